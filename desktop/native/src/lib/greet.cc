@@ -1,0 +1,14 @@
+// The greet command. Any thread.
+#include "lib/greet.h"
+
+#include "lib/command_table.h"
+
+namespace ombry {
+
+std::string greet(std::string name) { return "Hello, " + name + "! Welcome to Ombry Desktop."; }
+
+void add_greet_command(CommandTable& table) {
+  table.push_back(plain_command("greet", &greet, {"name"}));
+}
+
+}  // namespace ombry
