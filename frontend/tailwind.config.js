@@ -1,0 +1,29 @@
+/** @type {import('tailwindcss').Config} */
+export default {
+  content: ['./index.html', './src/**/*.{ts,tsx}'],
+  darkMode: 'class',
+  theme: {
+    extend: {
+      colors: {
+        ink: {
+          25: 'rgb(253 252 251 / <alpha-value>)',
+          50: 'rgb(249 248 246 / <alpha-value>)',
+          100: 'rgb(238 236 234 / <alpha-value>)',
+          150: 'rgb(230 228 224 / <alpha-value>)',
+          200: 'rgb(222 218 213 / <alpha-value>)',
+          300: 'rgb(202 198 191 / <alpha-value>)',
+          400: 'rgb(169 164 156 / <alpha-value>)',
+          500: 'rgb(131 126 118 / <alpha-value>)',
+          600: 'rgb(94 90 83 / <alpha-value>)',
+          700: 'rgb(65 62 56 / <alpha-value>)',
+          800: 'rgb(43 41 37 / <alpha-value>)',
+          900: 'rgb(28 26 23 / <alpha-value>)',
+        },
+      },
+      fontFamily: {
+        sans: ['Inter', 'system-ui', '-apple-system', 'Segoe UI', 'sans-serif'],
+      },
+    },
+  },
+  plugins: [],
+};
