@@ -65,8 +65,9 @@ bool take(const Payload& payload, std::string_view command, std::string_view key
           std::optional<std::string>& out, std::string& error);
 
 template <typename... A, std::size_t... I>
-std::expected<std::tuple<A...>, std::string> take_all(const Payload& payload, std::string_view command,
-                                                      const std::array<std::string_view, sizeof...(A)>& keys,
+std::expected<std::tuple<A...>, std::string> take_all([[maybe_unused]] const Payload& payload,
+                                                      [[maybe_unused]] std::string_view command,
+                                                      [[maybe_unused]] const std::array<std::string_view, sizeof...(A)>& keys,
                                                       std::index_sequence<I...>) {
   std::tuple<A...> values;
   std::string error;
