@@ -1,0 +1,148 @@
+// Database, property, view and row records read from the cache. Connection-owning thread.
+#include "commands/databases/database_records.h"
+
+#include <utility>
+
+namespace ombry::databases {
+namespace {
+
+using local_store::column_json;
+using local_store::column_real;
+using local_store::column_text;
+using local_store::Step;
+
+constexpr std::string_view kSelectDatabaseById =
+    "SELECT id, workspace_id, page_id, title, created_by, created_at, updated_at FROM databases "
+    "WHERE id = ?1";
+constexpr std::string_view kSelectDatabaseByPage =
+    "SELECT id, workspace_id, page_id, title, created_by, created_at, updated_at FROM databases "
+    "WHERE page_id = ?1";
+constexpr std::string_view kSelectPropertiesOfDatabase =
+    "SELECT id, database_id, name, type, config, position, created_at FROM database_properties "
+    "WHERE database_id = ?1 ORDER BY position ASC";
+constexpr std::string_view kSelectViewsOfDatabase =
+    "SELECT id, database_id, name, type, config, position, created_by, created_at, updated_at "
+    "FROM database_views WHERE database_id = ?1 ORDER BY position ASC";
+constexpr std::string_view kSelectRowById =
+    "SELECT id, database_id, cells, position, created_by, created_at, updated_at FROM database_rows "
+    "WHERE id = ?1";
+
+enum class Kind { text, real, json };
+struct Field {
+  const char* key;
+  Kind kind;
+};
+
+// One key per selected column, in column order.
+template <std::size_t N>
+std::optional<Json> row_to_json(const Statement& row, const Field (&fields)[N]) {
+  Json record = Json::object();
+  for (std::size_t i = 0; i < N; ++i) {
+    const int column = static_cast<int>(i);
+    std::optional<Json> value;
+    switch (fields[i].kind) {
+      case Kind::text: value = column_text(row, column); break;
+      case Kind::real: value = column_real(row, column); break;
+      case Kind::json: value = column_json(row, column); break;
+    }
+    if (!value) return std::nullopt;
+    record.emplace(fields[i].key, std::move(*value));
+  }
+  return record;
+}
+
+constexpr Field kPropertyFields[] = {{"id", Kind::text},       {"database_id", Kind::text},
+                                     {"name", Kind::text},     {"type", Kind::text},
+                                     {"config", Kind::json},   {"position", Kind::real},
+                                     {"created_at", Kind::text}};
+constexpr Field kViewFields[] = {{"id", Kind::text},         {"database_id", Kind::text},
+                                 {"name", Kind::text},       {"type", Kind::text},
+                                 {"config", Kind::json},     {"position", Kind::real},
+                                 {"created_by", Kind::text}, {"created_at", Kind::text},
+                                 {"updated_at", Kind::text}};
+constexpr Field kRowFields[] = {{"id", Kind::text},         {"database_id", Kind::text},
+                                {"cells", Kind::json},      {"position", Kind::real},
+                                {"created_by", Kind::text}, {"created_at", Kind::text},
+                                {"updated_at", Kind::text}};
+constexpr Field kDatabaseFields[] = {{"id", Kind::text},         {"workspace_id", Kind::text},
+                                     {"page_id", Kind::text},    {"title", Kind::text},
+                                     {"created_by", Kind::text}, {"created_at", Kind::text},
+                                     {"updated_at", Kind::text}};
+
+// A statement is reused across lookups; a failure of its previous run was already reported by
+// the step that met it, so the reset's copy of that error carries nothing new.
+void rewind(Statement& statement) { (void)statement.reset(); }
+
+}  // namespace
+
+std::optional<Json> property_row_to_json(const Statement& row) { return row_to_json(row, kPropertyFields); }
+std::optional<Json> view_row_to_json(const Statement& row) { return row_to_json(row, kViewFields); }
+std::optional<Json> database_row_to_json(const Statement& row) { return row_to_json(row, kRowFields); }
+
+std::expected<DatabaseLoader, std::string> DatabaseLoader::prepare(Connection& connection,
+                                                                   DatabaseLookup lookup) {
+  auto database = connection.prepare(lookup == DatabaseLookup::by_id ? kSelectDatabaseById
+                                                                     : kSelectDatabaseByPage);
+  if (!database) return std::unexpected(database.error());
+  auto properties = connection.prepare(kSelectPropertiesOfDatabase);
+  if (!properties) return std::unexpected(properties.error());
+  auto views = connection.prepare(kSelectViewsOfDatabase);
+  if (!views) return std::unexpected(views.error());
+  return DatabaseLoader(std::move(*database), std::move(*properties), std::move(*views));
+}
+
+std::expected<Json, std::string> DatabaseLoader::load(std::string_view value) {
+  rewind(database_);
+  auto step = database_.bind(1, std::string_view(value)).step();
+  if (!step) return std::unexpected(step.error());
+  if (*step == Step::done) return std::unexpected(std::string(local_store::kNoRowsMessage));
+  auto record = row_to_json(database_, kDatabaseFields);
+  if (!record) return std::unexpected(std::string("Invalid column type"));
+  const std::string& id = (*record)["id"].get_ref<const std::string&>();
+
+  rewind(properties_);
+  properties_.bind(1, std::string_view(id));
+  record->emplace("properties", local_store::read_list(properties_, property_row_to_json));
+  rewind(views_);
+  views_.bind(1, std::string_view(id));
+  record->emplace("views", local_store::read_list(views_, view_row_to_json));
+  return std::move(*record);
+}
+
+std::expected<std::string, std::string> load_database(Connection& connection, DatabaseLookup lookup,
+                                                      std::string_view value) {
+  auto loader = DatabaseLoader::prepare(connection, lookup);
+  if (!loader) return std::unexpected(loader.error());
+  auto record = loader->load(value);
+  if (!record) return std::unexpected(record.error());
+  return local_store::to_compact_json(*record);
+}
+
+std::expected<std::string, std::string> load_row(Connection& connection, std::string_view row_id) {
+  auto statement = connection.prepare(kSelectRowById);
+  if (!statement) return std::unexpected(statement.error());
+  statement->bind(1, std::string_view(row_id));
+  return local_store::read_one(*statement, database_row_to_json);
+}
+
+std::string_view text_member(const Json& record, std::string_view key) {
+  // A literal, never a default view: binding a null data pointer would store SQL NULL.
+  constexpr std::string_view kEmpty = "";
+  if (!record.is_object()) return kEmpty;
+  const auto it = record.find(key);
+  return it != record.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>())
+                                               : kEmpty;
+}
+
+double next_position(Connection& connection, std::string_view max_position_sql,
+                     std::string_view database_id) {
+  constexpr double kFirstPosition = 1.0;
+  auto statement = connection.prepare(max_position_sql);
+  if (!statement) return kFirstPosition;
+  auto step = statement->bind(1, std::string_view(database_id)).step();
+  if (!step || *step != Step::row) return kFirstPosition;
+  const auto largest = statement->real(0);
+  return largest ? *largest + 1.0 : kFirstPosition;
+}
+
+}  // namespace ombry::databases
