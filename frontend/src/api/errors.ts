@@ -1,0 +1,43 @@
+// Errors of service calls. A reply with a status carries it, so callers can tell the service's
+// verdict (most 4xx) from a service that cannot be used right now.
+
+export class ApiError extends Error {
+  constructor(
+    readonly status: number,
+    message: string,
+  ) {
+    super(message);
+    this.name = 'ApiError';
+  }
+}
+
+export function statusOf(error: unknown): number | undefined {
+  return error instanceof ApiError ? error.status : undefined;
+}
+
+/** Statuses that say "try again later" rather than "no". */
+export function isRetryableStatus(status: number): boolean {
+  return status === 408 || status === 429 || status >= 500;
+}
+
+/**
+ * True when the service could not be used: no network, a failed connection, a time-out, or a
+ * retryable status. A 4xx verdict or a failure of our own (an image that cannot be decoded) is not.
+ */
+export function isServiceUnavailable(error: unknown): boolean {
+  if (error instanceof ApiError) return isRetryableStatus(error.status);
+  // fetch rejects with a TypeError when the connection fails, and with an AbortError or
+  // TimeoutError when it is cut short.
+  if (error instanceof TypeError) return true;
+  if (typeof error === 'object' && error !== null && 'name' in error) {
+    const name = (error as { name: unknown }).name;
+    return name === 'AbortError' || name === 'TimeoutError' || name === 'NetworkError';
+  }
+  return false;
+}
+
+export function messageOf(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  if (typeof error === 'string') return error;
+  return String(error);
+}
