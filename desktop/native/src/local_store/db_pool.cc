@@ -13,7 +13,8 @@ struct PooledConnection::Core {
   std::filesystem::path file;
   PoolSettings settings;
   std::mutex mutex;
-  std::condition_variable available;
+  std::condition_variable available;    // takers wait here
+  std::condition_variable reaper_wake;  // the clean-up thread waits here
   std::deque<std::unique_ptr<Entry>> idle;  // most recently returned at the back
   std::size_t open_count = 0;               // idle + taken + being opened
   std::string last_error;
@@ -38,6 +39,11 @@ struct PooledConnection::Core {
     return std::make_unique<Entry>(Entry{std::move(*connection), now, now});
   }
 
+  // Called without the lock: the connection belongs to the caller alone.
+  std::expected<void, std::string> check(Connection& connection) const {
+    return settings.check ? settings.check(connection) : connection.execute_batch("");
+  }
+
   void give_back(std::unique_ptr<Entry> entry) {
     const std::lock_guard lock(mutex);
     entry->returned = Clock::now();
@@ -55,6 +61,16 @@ PooledConnection::~PooledConnection() {
   if (entry_ && core_) core_->give_back(std::move(entry_));
 }
 
+PooledConnection& PooledConnection::operator=(PooledConnection&& other) noexcept {
+  if (this != &other) {
+    // Give back what this one holds first, so the pool keeps its count.
+    if (entry_ && core_) core_->give_back(std::move(entry_));
+    core_ = std::move(other.core_);
+    entry_ = std::move(other.entry_);
+  }
+  return *this;
+}
+
 DbPool::DbPool(std::shared_ptr<Core> core) : core_(std::move(core)) {
   reaper_ = std::thread([this] { reap_loop(); });
 }
@@ -64,7 +80,7 @@ DbPool::~DbPool() {
     const std::lock_guard lock(core_->mutex);
     core_->stopping = true;
   }
-  core_->available.notify_all();
+  core_->reaper_wake.notify_all();
   if (reaper_.joinable()) reaper_.join();
 }
 
@@ -102,17 +118,16 @@ std::expected<PooledConnection, std::string> DbPool::get() {
     if (!core.idle.empty()) {
       auto entry = std::move(core.idle.back());
       core.idle.pop_back();
-      if (core.expired(*entry, Clock::now())) {
-        --core.open_count;
-        lock.unlock();
-        entry.reset();
-        lock.lock();
-        continue;
-      }
+      const bool expired = core.expired(*entry, Clock::now());
       lock.unlock();
-      // The check on take: a connection that cannot run an empty batch is discarded.
-      if (entry->connection.execute_batch("")) return PooledConnection(core_, std::move(entry));
-      entry.reset();
+      if (!expired) {
+        auto checked = core.check(entry->connection);
+        if (checked) return PooledConnection(core_, std::move(entry));
+        lock.lock();
+        core.last_error = std::move(checked.error());
+        lock.unlock();
+      }
+      entry.reset();  // closed outside the lock
       lock.lock();
       --core.open_count;
       continue;
@@ -122,13 +137,15 @@ std::expected<PooledConnection, std::string> DbPool::get() {
       lock.unlock();
       if (auto entry = core.open_one()) return PooledConnection(core_, std::move(entry));
       lock.lock();
+      if (Clock::now() >= deadline) return std::unexpected(core.timeout_message());
       // Opening failed: back off briefly rather than spin on a broken file.
       core.available.wait_until(lock, std::min(deadline, Clock::now() + std::chrono::milliseconds(50)));
-    } else if (core.available.wait_until(lock, deadline) == std::cv_status::timeout &&
-               core.idle.empty()) {
+      continue;
+    }
+    if (core.available.wait_until(lock, deadline) == std::cv_status::timeout && core.idle.empty() &&
+        core.open_count >= core.settings.max_size) {
       return std::unexpected(core.timeout_message());
     }
-    if (Clock::now() >= deadline && core.idle.empty()) return std::unexpected(core.timeout_message());
   }
 }
 
@@ -136,7 +153,7 @@ void DbPool::reap_loop() {
   Core& core = *core_;
   std::unique_lock lock(core.mutex);
   while (!core.stopping) {
-    core.available.wait_for(lock, core.settings.reaper_interval);
+    core.reaper_wake.wait_for(lock, core.settings.reaper_interval);
     if (core.stopping) break;
     std::vector<std::unique_ptr<Entry>> closing;
     const auto now = Clock::now();

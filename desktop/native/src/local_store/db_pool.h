@@ -8,6 +8,7 @@
 #include <deque>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,9 @@ struct PoolSettings {
   std::chrono::milliseconds max_lifetime = std::chrono::minutes(30);
   std::chrono::milliseconds idle_timeout = std::chrono::minutes(10);
   std::chrono::milliseconds reaper_interval = std::chrono::seconds(30);
+  // Run on every take; a connection that fails it is discarded and another taken. Empty means
+  // the standard check, an empty statement batch.
+  std::function<std::expected<void, std::string>(Connection&)> check;
 };
 
 inline constexpr const char* kPoolTimeoutMessage = "timed out waiting for connection";
@@ -33,7 +37,7 @@ class DbPool;
 class PooledConnection {
  public:
   PooledConnection(PooledConnection&&) noexcept = default;
-  PooledConnection& operator=(PooledConnection&&) noexcept = default;
+  PooledConnection& operator=(PooledConnection&& other) noexcept;
   ~PooledConnection();
 
   Connection& operator*() { return entry_->connection; }

@@ -24,8 +24,20 @@ std::expected<Json, std::string> parse_json_array(std::string_view text) {
   auto value = parse_json_text(text);
   if (!value) return value;
   if (!value->is_array()) {
+    // Point at the end of the value, as the parser does for its own errors.
+    std::size_t line = 1, column = 0;
+    const std::size_t end = text.find_last_not_of(" \t\r\n");
+    for (std::size_t i = 0; end != std::string_view::npos && i <= end; ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        column = 0;
+      } else {
+        ++column;
+      }
+    }
     return std::unexpected("invalid type: " + std::string(value->type_name()) +
-                           ", expected a sequence at line 1 column " + std::to_string(text.size()));
+                           ", expected a sequence at line " + std::to_string(line) + " column " +
+                           std::to_string(column));
   }
   return value;
 }

@@ -96,7 +96,9 @@ std::expected<void, std::string> Statement::execute() {
 }
 
 std::expected<void, std::string> Statement::reset() {
-  if (sqlite3_reset(stmt_.get()) != SQLITE_OK) return std::unexpected(std::string(sqlite3_errmsg(db_)));
+  // sqlite3_reset repeats the error of a failed last step, which the step has already reported;
+  // the statement is reset all the same and ready for new bindings.
+  sqlite3_reset(stmt_.get());
   sqlite3_clear_bindings(stmt_.get());
   bind_error_ = SQLITE_OK;
   return {};
@@ -105,6 +107,7 @@ std::expected<void, std::string> Statement::reset() {
 std::optional<std::string> Statement::text(int column) const {
   if (column_type(column) != SQLITE_TEXT) return std::nullopt;
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), column));
+  if (!data) return std::nullopt;  // out of memory while converting
   return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column)));
 }
 

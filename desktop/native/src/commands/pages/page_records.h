@@ -1,0 +1,41 @@
+// Page rows and their records: the upsert from a page object and the PageRecord writer shared by
+// the page commands. The thread that holds the connection.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "local_store/records.h"
+#include "local_store/sqlite.h"
+
+namespace ombry::commands::pages {
+
+using local_store::Json;
+using local_store::Statement;
+
+// ?1..?16 are the page object's members in column order; a cached page is never dirty.
+inline constexpr const char* kUpsertPageSql =
+    "INSERT OR REPLACE INTO pages (id, workspace_id, parent_id, title, icon, cover_image, content, "
+    "position, page_type, page_width, created_by, created_at, updated_at, locked_by, locked_at, "
+    "locked_by_name, dirty) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+    "?15, ?16, 0)";
+
+inline constexpr const char* kReadPageSql =
+    "SELECT id, workspace_id, parent_id, title, icon, cover_image, content, position, page_type, "
+    "page_width, created_by, created_at, updated_at, locked_by, locked_at, locked_by_name "
+    "FROM pages WHERE id = ?1";
+
+inline constexpr const char* kReadPagesSql =
+    "SELECT id, workspace_id, parent_id, title, icon, cover_image, content, position, page_type, "
+    "page_width, created_by, created_at, updated_at, locked_by, locked_at, locked_by_name "
+    "FROM pages WHERE workspace_id = ?1 ORDER BY position ASC";
+
+// Binds the members of one page object (any JSON value) to a statement prepared from
+// kUpsertPageSql, runs it and resets it for the next page.
+std::expected<void, std::string> upsert_page_json(Statement& upsert, const Json& page);
+
+// The PageRecord of a row of the 16 page columns; nullopt when a column cannot be read.
+std::optional<Json> page_row_to_json(const Statement& row);
+
+}  // namespace ombry::commands::pages
