@@ -32,9 +32,10 @@ export function bodyObject(body: unknown): JsonObject {
   return body;
 }
 
+/** A string member; absent and null both read as not given. */
 export function optionalString(body: JsonObject, key: string): string | undefined {
   const value = body[key];
-  if (value === undefined) return undefined;
+  if (value === undefined || value === null) return undefined;
   if (typeof value !== "string") throw badRequest(`${key} must be a string`);
   return value;
 }

@@ -23,18 +23,21 @@ export function issueTokenSet(ctx: Ctx, user: UserRow, familyId: string = newId(
 
 export function rotateRefreshToken(ctx: Ctx, token: string): TokenSet {
   const nowIso = ctx.nowIso();
-  return ctx.db.transaction(() => {
+  // The outcome is returned, not thrown, so that a revocation inside the transaction is kept.
+  const outcome = ctx.db.transaction((): TokenSet | string => {
     const row = findRefreshToken(ctx.db, token);
-    if (!row || row.revoked_at || row.expires_at <= nowIso) throw unauthorized("Invalid refresh token");
+    if (!row || row.revoked_at || row.expires_at <= nowIso) return "Invalid refresh token";
     if (!spendRefreshToken(ctx.db, token, nowIso)) {
       // A replayed token may have been stolen: end every session descended from it.
       revokeFamily(ctx.db, row.family_id, nowIso);
-      throw unauthorized("Refresh token already used");
+      return "Refresh token already used";
     }
     const user = findUserById(ctx.db, row.user_id);
-    if (!user) throw unauthorized("Invalid refresh token");
+    if (!user) return "Invalid refresh token";
     return issueTokenSet(ctx, user, row.family_id);
   })();
+  if (typeof outcome === "string") throw unauthorized(outcome);
+  return outcome;
 }
 
 export function endSession(ctx: Ctx, token: string): void {

@@ -1,0 +1,120 @@
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { startService, type Harness } from "./helpers.js";
+
+describe("accounts and tokens", () => {
+  let h: Harness;
+  before(async () => {
+    h = await startService();
+  });
+  after(() => h.close());
+
+  it("registers, signs in and reads the user; the first account is the administrator", async () => {
+    const a = await h.signUp("first@example.com", "First");
+    const me = await h.api("GET", "/api/v1/me", { token: a.token });
+    assert.deepEqual(me.body, { id: a.userId, email: "first@example.com", name: "First", is_admin: true });
+    const b = await h.signUp("second@example.com");
+    assert.equal((await h.api("GET", "/api/v1/me", { token: b.token })).body.is_admin, false);
+
+    const login = await h.api("POST", "/api/v1/auth/login", { body: { email: "FIRST@example.com", password: "correct horse" } });
+    assert.equal(login.status, 200);
+    assert.equal(login.body.expires_in, 900);
+    assert.equal(login.body.user.id, a.userId);
+  });
+
+  it("refuses bad sign-ups and sign-ins with an error text", async () => {
+    const cases: [unknown, number][] = [
+      [{ email: "first@example.com", password: "correct horse", name: "x", accept_terms: true }, 409],
+      [{ email: "not-an-email", password: "correct horse", name: "x", accept_terms: true }, 400],
+      [{ email: "short@example.com", password: "short", name: "x", accept_terms: true }, 400],
+      [{ email: "terms@example.com", password: "correct horse", name: "x" }, 400],
+    ];
+    for (const [body, status] of cases) {
+      const res = await h.api("POST", "/api/v1/auth/register", { body });
+      assert.equal(res.status, status, JSON.stringify(body));
+      assert.equal(typeof res.body.error, "string");
+    }
+    const wrong = await h.api("POST", "/api/v1/auth/login", { body: { email: "first@example.com", password: "wrong password" } });
+    assert.deepEqual([wrong.status, wrong.body], [401, { error: "Invalid email or password" }]);
+  });
+
+  it("needs a valid, unexpired bearer token on private endpoints", async () => {
+    const a = await h.signUp("expiry@example.com");
+    assert.equal((await h.api("GET", "/api/v1/workspaces")).status, 401);
+    assert.equal((await h.api("GET", "/api/v1/workspaces", { token: a.token + "x" })).status, 401);
+    const forged = Buffer.from(JSON.stringify({ sub: a.userId, iat: 0, exp: 9999999999 })).toString("base64url") + "." + a.token.split(".")[1];
+    assert.equal((await h.api("GET", "/api/v1/workspaces", { token: forged })).status, 401);
+    assert.equal((await h.api("GET", "/api/v1/health")).status, 200);
+    h.advance(15 * 60 * 1000 + 1000);
+    const expired = await h.api("GET", "/api/v1/workspaces", { token: a.token });
+    assert.deepEqual([expired.status, expired.body], [401, { error: "Unauthorized" }]);
+  });
+
+  it("rotates refresh tokens and ends the family when a spent one comes back", async () => {
+    const a = await h.signUp("rotate@example.com");
+    const first = await h.api("POST", "/api/v1/auth/refresh", { body: { refresh_token: a.refresh } });
+    assert.equal(first.status, 200);
+    assert.notEqual(first.body.refresh_token, a.refresh);
+    assert.equal((await h.api("GET", "/api/v1/me", { token: first.body.access_token })).status, 200);
+
+    const replay = await h.api("POST", "/api/v1/auth/refresh", { body: { refresh_token: a.refresh } });
+    assert.deepEqual([replay.status, replay.body], [401, { error: "Refresh token already used" }]);
+    // The replay also ends the token handed out by the first rotation.
+    const next = await h.api("POST", "/api/v1/auth/refresh", { body: { refresh_token: first.body.refresh_token } });
+    assert.equal(next.status, 401);
+  });
+
+  it("logout ends the sign-in's refresh token", async () => {
+    const a = await h.signUp("logout@example.com");
+    assert.equal((await h.api("POST", "/api/v1/auth/logout", { body: { refresh_token: a.refresh } })).status, 204);
+    assert.equal((await h.api("POST", "/api/v1/auth/refresh", { body: { refresh_token: a.refresh } })).status, 401);
+  });
+
+  it("resets a forgotten password through the outbox link, once", async () => {
+    const a = await h.signUp("forgot@example.com");
+    assert.equal((await h.api("POST", "/api/v1/auth/forgot-password", { body: { email: "nobody@example.com" } })).status, 204);
+    assert.equal((await h.api("POST", "/api/v1/auth/forgot-password", { body: { email: a.email } })).status, 204);
+    const outbox = await h.api("GET", "/__test/outbox");
+    const mail = outbox.body.filter((m: { to: string }) => m.to === a.email).pop();
+    const token = decodeURIComponent(/token=([^\s]+)/.exec(mail.body)![1]!);
+    const reset = await h.api("POST", "/api/v1/auth/reset-password", { body: { token, new_password: "a new password" } });
+    assert.equal(reset.status, 204);
+    assert.equal((await h.api("POST", "/api/v1/auth/reset-password", { body: { token, new_password: "another one!" } })).status, 400);
+    assert.equal((await h.api("POST", "/api/v1/auth/login", { body: { email: a.email, password: "a new password" } })).status, 200);
+    // Sessions from before the reset are over.
+    assert.equal((await h.api("POST", "/api/v1/auth/refresh", { body: { refresh_token: a.refresh } })).status, 401);
+  });
+
+  it("changes the password only with the current one, and deletes the account with DELETE and the password", async () => {
+    const a = await h.signUp("change@example.com");
+    const bad = await h.api("PATCH", "/api/v1/me/password", { token: a.token, body: { current_password: "nope", new_password: "brand new pass" } });
+    assert.equal(bad.status, 400);
+    const ok = await h.api("PATCH", "/api/v1/me/password", { token: a.token, body: { current_password: "correct horse", new_password: "brand new pass" } });
+    assert.equal(ok.status, 204);
+    assert.equal((await h.api("DELETE", "/api/v1/me", { token: a.token, body: { password: "brand new pass", confirm: "" } })).status, 400);
+    assert.equal((await h.api("DELETE", "/api/v1/me", { token: a.token, body: { password: "wrong", confirm: "DELETE" } })).status, 403);
+    assert.equal((await h.api("DELETE", "/api/v1/me", { token: a.token, body: { password: "brand new pass", confirm: "DELETE" } })).status, 204);
+    assert.equal((await h.api("GET", "/api/v1/me", { token: a.token })).status, 401);
+  });
+
+  it("signs in through the development OAuth page and refuses a foreign redirect", async () => {
+    const config = await h.api("GET", "/api/v1/auth/oauth/config");
+    assert.ok(config.body.google_client_id);
+    const foreign = await fetch(`${h.base}/api/v1/auth/oauth/authorize?provider=google&redirect_uri=${encodeURIComponent("https://evil.example/auth/callback/google")}&state=s`);
+    assert.equal(foreign.status, 400);
+    const redirectUri = "ombry://localhost/auth/callback/google";
+    const form = new URLSearchParams({ provider: "google", redirect_uri: redirectUri, state: "xyz", email: "oauth@example.com", name: "OAuth User", decision: "allow" });
+    const res = await fetch(`${h.base}/api/v1/auth/oauth/authorize`, { method: "POST", body: form, redirect: "manual" });
+    assert.equal(res.status, 302);
+    const location = new URL(res.headers.get("location")!);
+    assert.equal(location.searchParams.get("state"), "xyz");
+    const code = location.searchParams.get("code")!;
+    const mismatch = await h.api("POST", "/api/v1/auth/oauth/github", { body: { code } });
+    assert.equal(mismatch.status, 401); // the code was for Google, and is spent now
+    const res2 = await fetch(`${h.base}/api/v1/auth/oauth/authorize`, { method: "POST", body: form, redirect: "manual" });
+    const code2 = new URL(res2.headers.get("location")!).searchParams.get("code")!;
+    const signIn = await h.api("POST", "/api/v1/auth/oauth/google", { body: { code: code2, redirect_uri: redirectUri } });
+    assert.equal(signIn.status, 200);
+    assert.equal(signIn.body.user.email, "oauth@example.com");
+  });
+});
