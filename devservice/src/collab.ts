@@ -31,6 +31,7 @@ export function createCollab(ctx: Ctx): Collab {
   const hocuspocus = new Hocuspocus({
     quiet: true,
     stopOnSignals: false,
+    timeout: ctx.config.collabTimeoutMs,
     debounce: 1000,
     maxDebounce: 5000,
     async onAuthenticate({ token, documentName, connection }) {

@@ -16,6 +16,8 @@ export interface Config {
   collabPath: string;
   /** Separate collaboration port; 0 = serve it on the HTTP port under collabPath. */
   collabPort: number;
+  /** Collaboration keep-alive and authentication time-out in ms. */
+  collabTimeoutMs: number;
   /** Switches on fault injection, the request log and the data reset. */
   testMode: boolean;
   /** JSON file of canned assistant replies; empty = the assistant answers 503. */
@@ -64,6 +66,7 @@ export function configFromEnv(env: NodeJS.ProcessEnv = process.env): Config {
     tokenSecret: env.TOKEN_SECRET || "",
     collabPath: env.COLLAB_PATH || "/collab",
     collabPort: intSetting(env, "COLLAB_PORT", 0),
+    collabTimeoutMs: intSetting(env, "COLLAB_TIMEOUT_MS", 30_000),
     testMode: flag(env, "OMBRY_DEV_TEST"),
     aiScriptFile: env.AI_SCRIPT_FILE || "",
     storageLimitBytes: intSetting(env, "STORAGE_LIMIT_BYTES", 1024 * 1024 * 1024),

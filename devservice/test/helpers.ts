@@ -39,6 +39,8 @@ export async function startService(overrides: Partial<Config> = {}): Promise<Har
     host: "127.0.0.1",
     dataDir,
     scryptCost: 1024,
+    // Short, so that the test process is not held by time-outs of refused connections.
+    collabTimeoutMs: 1000,
     testMode: true,
     now: () => new Date(clock),
     ...overrides,
