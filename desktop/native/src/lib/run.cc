@@ -1,0 +1,126 @@
+// Start-up in its fixed order: builder, opener, updater, dialog, process, ombry-local, setup hook,
+// commands, context, event loop. Main thread.
+#include "lib/run.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "lib/command_table.h"
+#include "lib/setup_hook.h"
+#if __has_include("protocol/local_file_scheme.h")
+#include "protocol/local_file_scheme.h"
+#define OMBRY_HAS_LOCAL_FILE_SCHEME 1
+#endif
+#include "shell/app_paths.h"
+#include "shell/webkit/application.h"
+#include "shell/webkit/embedded_assets.h"
+#include "shell/webkit/glib_util.h"
+#include "shell/webkit/plugins.h"
+
+// The packed web application and the window icon, linked in by the build (see cmake/shell.cmake).
+extern "C" const std::uint8_t ombry_assets_blob[];
+extern "C" const std::uint8_t ombry_assets_blob_end[];
+extern "C" const std::uint8_t ombry_window_icon[];
+extern "C" const std::uint8_t ombry_window_icon_end[];
+
+namespace ombry {
+namespace {
+
+namespace webkit = shell::webkit;
+
+constexpr const char* kProductName = "Ombry";
+constexpr const char* kVersion = OMBRY_VERSION;
+constexpr int kIconSize = 32;
+
+std::vector<std::string> saved_arguments;
+
+// Replaces the process with a fresh start of the same program and arguments.
+void restart_process() {
+  std::vector<char*> argv;
+  for (std::string& argument : saved_arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  execv("/proc/self/exe", argv.data());
+  std::fprintf(stderr, "error while running Ombry desktop app: restart failed: %s\n", std::strerror(errno));
+  std::_Exit(EXIT_FAILURE);
+}
+
+bool automation_requested(int argc, char** argv) {
+#ifdef OMBRY_ALLOW_AUTOMATION
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0) return true;
+  }
+#else
+  (void)argc;
+  (void)argv;
+#endif
+  return false;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  saved_arguments.assign(argv, argv + argc);
+
+  webkit::ApplicationBuilder builder;
+  builder.plugin(webkit::make_opener_plugin());
+  builder.plugin(webkit::make_updater_plugin(
+      {.endpoint = OMBRY_UPDATE_ENDPOINT, .pubkey = OMBRY_UPDATE_PUBKEY, .current_version = kVersion}));
+  builder.plugin(webkit::make_dialog_plugin());
+  builder.plugin(webkit::make_process_plugin({
+      .exit = [](int code) {
+        webkit::run_on_main([code] {
+          std::fflush(nullptr);
+          std::_Exit(code);
+        });
+      },
+      .restart = [] { webkit::run_on_main(restart_process); },
+  }));
+#ifdef OMBRY_HAS_LOCAL_FILE_SCHEME
+  builder.register_uri_scheme(protocol::kLocalFileScheme, protocol::handle_local_file_request);
+#else
+  builder.register_uri_scheme("ombry-local", [](const shell::AppHandle&, const shell::SchemeRequest&) {
+    return shell::SchemeResponse{404, {{"Content-Type", "text/plain"}}, "not found"};
+  });
+#endif
+  builder.setup([](const shell::AppHandle& app) { return setup_hook(app); });
+  builder.invoke_handler(build_command_table());
+
+  const std::span<const std::uint8_t> blob(ombry_assets_blob, ombry_assets_blob_end);
+  auto assets = webkit::EmbeddedAssets::parse(blob);
+  if (!assets) {
+    std::fprintf(stderr, "%s\n", assets.error().c_str());
+    return EXIT_FAILURE;
+  }
+  webkit::Context context{
+      .product_name = kProductName,
+      .version = kVersion,
+      .identifier = shell::kAppIdentifier,
+      .window = {.label = "main",
+                 .title = "Ombry",
+                 .width = 1200,
+                 .height = 800,
+                 .min_width = 800,
+                 .min_height = 600,
+                 .url = std::string(webkit::kAppOrigin) + "/",
+                 .icon_rgba = std::span<const std::uint8_t>(ombry_window_icon, ombry_window_icon_end),
+                 .icon_size = kIconSize},
+      .assets = &*assets,
+      .automation = automation_requested(argc, argv),
+  };
+
+  const auto result = builder.run(std::move(context));
+  if (!result) {
+    std::fprintf(stderr, "error while running Ombry desktop app: %s\n", result.error().c_str());
+    return EXIT_FAILURE;
+  }
+  return *result;
+}
+
+}  // namespace ombry

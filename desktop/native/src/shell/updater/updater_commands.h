@@ -1,0 +1,19 @@
+// The updater plugin's commands (`updater.check`, `updater.install`). Registered at start-up from
+// the build's updater settings; the handlers run on the command thread.
+#pragma once
+
+#include <string>
+
+#include "lib/command_table.h"
+
+namespace ombry::shell {
+
+struct UpdaterSettings {
+  std::string endpoint;  // the release manifest URL
+  std::string pubkey;    // base64 minisign public key of update packages
+  std::string current_version;
+};
+
+void add_updater_commands(CommandTable& table, const UpdaterSettings& settings);
+
+}  // namespace ombry::shell

@@ -1,0 +1,209 @@
+// Builds the web context, schemes, command runner and window, and runs the GTK main loop.
+// Main thread only, except where a closure is handed to the command thread.
+#include "shell/webkit/application.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <list>
+
+#include <gtk/gtk.h>
+
+#include "lib/command_runner.h"
+#include "shell/app_paths.h"
+#include "shell/webkit/glib_util.h"
+#include "shell/webkit/scheme_glue.h"
+#include "shell/webkit/window.h"
+
+namespace ombry::shell::webkit {
+namespace {
+
+// Everything that lives while the main loop runs.
+struct Runtime {
+  Context context;
+  AppHandle app;
+  SetupHook setup;
+  std::vector<std::unique_ptr<Plugin>>& plugins;
+  GObjectPtr<WebKitWebContext> web_context;
+  std::unique_ptr<CommandRunner> runner;
+  std::vector<std::pair<std::string, SchemeHandler>> schemes;
+  std::list<std::unique_ptr<Window>> windows;
+};
+
+struct SchemeSlot {
+  Runtime* runtime;
+  SchemeHandler handler;
+};
+
+void invoke(Runtime& runtime, GtkWindow* parent, std::string name, Payload payload,
+            std::function<void(Answer)> reply) {
+  if (const Json* args = std::get_if<Json>(&payload)) {
+    MainReply main_reply = reply;
+    for (const auto& plugin : runtime.plugins) {
+      if (plugin->handle_on_main(name, *args, parent, main_reply)) return;
+    }
+  }
+  runtime.runner->submit(std::move(name), std::move(payload), [reply = std::move(reply)](Answer answer) mutable {
+    run_on_main([reply = std::move(reply), answer = std::move(answer)] { reply(answer); });
+  });
+}
+
+void serve_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& runtime = *static_cast<Runtime*>(data);
+  const SchemeRequest parsed = read_scheme_request(request);
+  if (!runtime.context.assets) {
+    finish_scheme_request(request, {404, {{"Content-Type", "text/plain; charset=utf-8"}}, "not found"});
+    return;
+  }
+  finish_scheme_request(request, serve_app_asset(*runtime.context.assets, parsed));
+}
+
+// Synchronous handlers run on the command thread between commands; the request is finished (and
+// released) on the main loop.
+void serve_slot_scheme(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& slot = *static_cast<SchemeSlot*>(data);
+  auto held = std::shared_ptr<WebKitURISchemeRequest>(static_cast<WebKitURISchemeRequest*>(g_object_ref(request)),
+                                                      GObjectUnref{});
+  slot.runtime->runner->post([handler = slot.handler, app = slot.runtime->app, parsed = read_scheme_request(request),
+                              held = std::move(held)]() mutable {
+    SchemeResponse response;
+    try {
+      response = handler(app, parsed);
+    } catch (const std::exception& error) {
+      response = {500, {{"Content-Type", "text/plain; charset=utf-8"}}, error.what()};
+    }
+    run_on_main([held = std::move(held), response = std::move(response)] { finish_scheme_request(held.get(), response); });
+  });
+}
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  auto& runtime = *static_cast<Runtime*>(data);
+  for (const auto& window : runtime.windows) {
+    if (window->view()) return window->view();
+  }
+  return nullptr;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto& runtime = *static_cast<Runtime*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, runtime.context.product_name.c_str());
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+void emit_to_windows(Runtime& runtime, const std::string& event, const std::string& payload) {
+  for (const auto& window : runtime.windows) {
+    if (window->view()) Bridge::emit(window->view(), event, payload);
+  }
+}
+
+// The loop is ready: create the window (it starts loading), run the setup hook, then serve commands.
+gboolean on_ready(gpointer data) {
+  auto& runtime = *static_cast<Runtime*>(data);
+  auto created = std::make_unique<Window>(Window::Options{
+      .config = runtime.context.window,
+      .context = runtime.web_context.get(),
+      .invoke = [&runtime](std::string name, Payload payload, std::function<void(Answer)> reply) {
+        GtkWindow* parent = runtime.windows.empty() ? nullptr : runtime.windows.front()->gtk_window();
+        invoke(runtime, parent, std::move(name), std::move(payload), std::move(reply));
+      },
+      .plugins = runtime.plugins,
+      .automation = runtime.context.automation,
+      .on_destroyed = [] { gtk_main_quit(); },
+  });
+  Window* window = created.get();
+  runtime.windows.push_back(std::move(created));
+  window->show_and_load();
+
+  if (runtime.setup) {
+    if (auto result = runtime.setup(runtime.app); !result) {
+      std::fprintf(stderr, "%s\n", result.error().c_str());
+      std::fflush(nullptr);
+      std::_Exit(EXIT_FAILURE);
+    }
+  }
+  runtime.runner->open();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+ApplicationBuilder::ApplicationBuilder() = default;
+
+ApplicationBuilder& ApplicationBuilder::plugin(std::unique_ptr<Plugin> plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+ApplicationBuilder& ApplicationBuilder::register_uri_scheme(std::string scheme, SchemeHandler handler) {
+  schemes_.emplace_back(std::move(scheme), std::move(handler));
+  return *this;
+}
+
+ApplicationBuilder& ApplicationBuilder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+ApplicationBuilder& ApplicationBuilder::invoke_handler(CommandTable table) {
+  table_ = std::move(table);
+  return *this;
+}
+
+std::expected<int, std::string> ApplicationBuilder::run(Context context) {
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
+
+  const auto data_dir = app_.app_data_dir();
+  if (!data_dir) return std::unexpected(data_dir.error());
+  const auto cache_dir = resolve_app_cache_dir();
+  if (!cache_dir) return std::unexpected(cache_dir.error());
+
+  for (const auto& plugin : plugins_) plugin->add_commands(table_);
+
+  Runtime runtime{.context = std::move(context), .app = app_, .setup = std::move(setup_), .plugins = plugins_,
+                  .web_context = {}, .runner = {}, .schemes = std::move(schemes_), .windows = {}};
+  runtime.runner = std::make_unique<CommandRunner>(std::move(table_), app_);
+
+  const std::string storage = (*data_dir / "webview").string();
+  const std::string cache = (*cache_dir / "webview").string();
+  GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
+      "base-data-directory", storage.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+  runtime.web_context.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  WebKitWebContext* web_context = runtime.web_context.get();
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
+
+  const std::string app_scheme(kAppScheme);
+  webkit_web_context_register_uri_scheme(web_context, app_scheme.c_str(), serve_app_scheme, &runtime, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(security, app_scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app_scheme.c_str());
+
+  std::list<SchemeSlot> slots;
+  for (auto& [scheme, handler] : runtime.schemes) {
+    SchemeSlot& slot = slots.emplace_back(SchemeSlot{&runtime, handler});
+    webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), serve_slot_scheme, &slot, nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  }
+
+  if (runtime.context.automation) {
+    webkit_web_context_set_automation_allowed(web_context, TRUE);
+    g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &runtime);
+  }
+
+  app_.set_event_sink([&runtime](std::string_view event, std::string payload) {
+    run_on_main([&runtime, event = std::string(event), payload = std::move(payload)] {
+      emit_to_windows(runtime, event, payload);
+    });
+  });
+
+  g_idle_add(on_ready, &runtime);
+  gtk_main();
+
+  // The program has no exit handling of its own: the sync engine thread and any command still
+  // running end with the process.
+  std::fflush(nullptr);
+  std::_Exit(EXIT_SUCCESS);
+}
+
+}  // namespace ombry::shell::webkit

@@ -1,0 +1,122 @@
+// Bridge wiring: user scripts, the isolated world's message handler, replies and events.
+// Main thread only.
+#include "shell/webkit/bridge.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "shell/webkit/application.h"
+#include "shell/webkit/bridge_scripts.h"
+
+namespace ombry::shell::webkit {
+namespace {
+
+constexpr const char* kAllowList[] = {"ombry://localhost/*", nullptr};
+
+struct ScriptUnref {
+  void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
+};
+
+void add_script(WebKitUserContentManager* manager, const char* source, const char* world) {
+  std::unique_ptr<WebKitUserScript, ScriptUnref> script(
+      world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               kAllowList, nullptr)
+            : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kAllowList, nullptr));
+  webkit_user_content_manager_add_script(manager, script.get());
+}
+
+// The reply text the relay hands back to the page script.
+std::string reply_text(const Json& id, const Answer& answer) {
+  Json out = Json::object();
+  out["id"] = id;
+  if (answer) {
+    out["ok"] = *answer;
+  } else {
+    out["error"] = answer.error();
+  }
+  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
+  GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+  webkit_script_message_reply_return_value(reply, value.get());
+}
+
+}  // namespace
+
+bool is_app_origin_uri(std::string_view uri) {
+  const std::string prefix = std::string(kAppOrigin) + "/";
+  return uri.starts_with(prefix) || uri == kAppOrigin;
+}
+
+Bridge::Bridge(InvokeFn invoke)
+    : invoke_(std::move(invoke)), manager_(webkit_user_content_manager_new()) {
+  add_script(manager_.get(), kPageBridgeScript, nullptr);
+  add_script(manager_.get(), kRelayScript, kBridgeWorld);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager_.get(), "ombry", kBridgeWorld);
+  handler_id_ = g_signal_connect(manager_.get(), "script-message-with-reply-received::ombry",
+                                 G_CALLBACK(&Bridge::on_message), this);
+}
+
+Bridge::~Bridge() { g_signal_handler_disconnect(manager_.get(), handler_id_); }
+
+gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                            gpointer self) {
+  return static_cast<Bridge*>(self)->handle(message, reply) ? TRUE : FALSE;
+}
+
+bool Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
+  // Only the relay in the app origin's top frame holds the handler; the view's address is checked
+  // too, in case the page has navigated elsewhere meanwhile.
+  if (!view_ || !is_app_origin_uri(webkit_web_view_get_uri(view_) ? webkit_web_view_get_uri(view_) : "")) {
+    webkit_script_message_reply_return_error_message(reply, "the command bridge is not available here");
+    return true;
+  }
+  if (!jsc_value_is_string(message)) {
+    webkit_script_message_reply_return_error_message(reply, "bridge messages are JSON text");
+    return true;
+  }
+  const GCharPtr text(jsc_value_to_string(message));
+  const Json parsed = Json::parse(text.get(), nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("name") || !parsed["name"].is_string()) {
+    webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
+    return true;
+  }
+  const Json id = parsed.value("id", Json());
+  Payload payload;
+  if (const auto raw = parsed.find("raw"); raw != parsed.end() && raw->is_array()) {
+    RawBytes bytes;
+    bytes.reserve(raw->size());
+    for (const Json& byte : *raw) bytes.push_back(static_cast<std::byte>(byte.is_number_unsigned() ? byte.get<std::uint8_t>() : 0));
+    payload = std::move(bytes);
+  } else {
+    payload = parsed.value("args", Json::object());
+  }
+
+  webkit_script_message_reply_ref(reply);
+  auto context = ref_object(jsc_value_get_context(message));
+  auto replied = std::shared_ptr<WebKitScriptMessageReply>(reply, webkit_script_message_reply_unref);
+  invoke_(parsed["name"].get<std::string>(), std::move(payload),
+          [replied, context = std::shared_ptr<JSCContext>(context.release(), GObjectUnref{}), id](Answer answer) {
+            send_reply(replied.get(), context.get(), reply_text(id, answer));
+          });
+  return true;
+}
+
+void Bridge::emit(WebKitWebView* view, std::string_view event, const std::string& payload_json) {
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!uri || !is_app_origin_uri(uri)) return;
+  Json payload = Json::parse(payload_json, nullptr, false);
+  if (payload.is_discarded()) payload = Json(payload_json);
+  const std::string detail = Json{{"event", std::string(event)}, {"payload", std::move(payload)}}.dump(
+      -1, ' ', false, Json::error_handler_t::replace);
+  // A JSON string literal is a valid JavaScript string literal.
+  const std::string script = "document.dispatchEvent(new CustomEvent('ombry:event', { detail: " +
+                             Json(detail).dump(-1, ' ', false, Json::error_handler_t::replace) + " }));";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), kBridgeWorld,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace ombry::shell::webkit

@@ -1,0 +1,80 @@
+// The document-start scripts of the command bridge. The page script defines window.__ombry in the
+// page's world; the relay runs in the isolated "ombry" world, the only one that can reach the
+// native message handler. They talk through DOM CustomEvents carrying JSON text. Main thread.
+#pragma once
+
+namespace ombry::shell::webkit {
+
+inline constexpr const char* kBridgeWorld = "ombry";
+
+inline constexpr const char* kPageBridgeScript = R"JS((() => {
+  if (window.__ombry) return;
+  const pending = new Map();
+  const listeners = new Map();
+  let nextId = 1;
+  const deliver = (event, payload) => {
+    const handlers = listeners.get(event);
+    if (!handlers) return;
+    for (const handler of [...handlers]) {
+      try { handler(payload); } catch (error) { console.error(error); }
+    }
+  };
+  document.addEventListener('ombry:reply', (event) => {
+    let message;
+    try { message = JSON.parse(event.detail); } catch { return; }
+    const call = pending.get(message.id);
+    if (!call) return;
+    pending.delete(message.id);
+    if ('error' in message) call.reject(message.error); else call.resolve(message.ok);
+  });
+  document.addEventListener('ombry:event', (event) => {
+    let message;
+    try { message = JSON.parse(event.detail); } catch { return; }
+    deliver(message.event, message.payload);
+  });
+  const bridge = {
+    invoke(name, args) {
+      return new Promise((resolve, reject) => {
+        const id = nextId++;
+        let message;
+        if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+          const bytes = args instanceof ArrayBuffer ? new Uint8Array(args)
+            : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
+          message = { id, name: String(name), raw: Array.from(bytes) };
+        } else {
+          message = { id, name: String(name), args: args === undefined ? {} : args };
+        }
+        let text;
+        try { text = JSON.stringify(message); } catch (error) { reject(String(error)); return; }
+        pending.set(id, { resolve, reject });
+        document.dispatchEvent(new CustomEvent('ombry:invoke', { detail: text }));
+      });
+    },
+    listen(event, handler) {
+      const key = String(event);
+      if (!listeners.has(key)) listeners.set(key, new Set());
+      const entry = (payload) => handler(payload);
+      listeners.get(key).add(entry);
+      return () => { listeners.get(key)?.delete(entry); };
+    },
+    emit(event, payload) { deliver(String(event), payload); },
+  };
+  Object.defineProperty(window, '__ombry', { value: Object.freeze(bridge), writable: false, configurable: false });
+})();)JS";
+
+inline constexpr const char* kRelayScript = R"JS((() => {
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ombry;
+  if (!handler) return;
+  const send = (text) => document.dispatchEvent(new CustomEvent('ombry:reply', { detail: text }));
+  document.addEventListener('ombry:invoke', (event) => {
+    const text = event.detail;
+    if (typeof text !== 'string') return;
+    let id;
+    try { id = JSON.parse(text).id; } catch { return; }
+    handler.postMessage(text).then(
+      (reply) => send(String(reply)),
+      (error) => send(JSON.stringify({ id, error: String((error && error.message) || error) })));
+  });
+})();)JS";
+
+}  // namespace ombry::shell::webkit
