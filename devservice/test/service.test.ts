@@ -1,0 +1,244 @@
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { startService, type Account, type Harness } from "./helpers.js";
+
+describe("databases over HTTP", () => {
+  let h: Harness;
+  let a: Account;
+  before(async () => {
+    h = await startService();
+    a = await h.signUp("db@example.com");
+  });
+  after(() => h.close());
+
+  it("filters and sorts rows by the query, merges cell edits and drops cells of removed columns", async () => {
+    const database = (await h.api("POST", `/api/v1/workspaces/${a.workspaceId}/databases`, { token: a.token, body: { title: "Stock" } })).body;
+    assert.deepEqual([database.properties, database.views.map((v: { type: string }) => v.type)], [[], ["table"]]);
+    const name = (await h.api("POST", `/api/v1/databases/${database.id}/properties`, { token: a.token, body: { name: "Name", type: "text", config: {} } })).body;
+    const qty = (await h.api("POST", `/api/v1/databases/${database.id}/properties`, { token: a.token, body: { name: "Qty", type: "number", config: { format: "number" } } })).body;
+    for (const [n, q] of [["b", 9], ["a", 10], ["c", 100]] as const) {
+      await h.api("POST", `/api/v1/databases/${database.id}/rows`, { token: a.token, body: { cells: { [name.id]: n, [qty.id]: q } } });
+    }
+    const filters = encodeURIComponent(JSON.stringify([{ property_id: qty.id, operator: "greater_than", value: 9 }]));
+    const sorts = encodeURIComponent(JSON.stringify([{ property_id: qty.id, direction: "desc" }]));
+    const rows = (await h.api("GET", `/api/v1/databases/${database.id}/rows?filters=${filters}&sorts=${sorts}`, { token: a.token })).body;
+    assert.deepEqual(rows.map((r: { cells: Record<string, string> }) => r.cells[name.id]), ["c", "a"]);
+    assert.equal((await h.api("GET", `/api/v1/databases/${database.id}/rows?filters=nope`, { token: a.token })).status, 400);
+
+    const row = rows[0];
+    const merged = await h.api("PATCH", `/api/v1/databases/${database.id}/rows/${row.id}`, { token: a.token, body: { cells: { [qty.id]: 5 } } });
+    assert.deepEqual(merged.body.cells, { [name.id]: "c", [qty.id]: 5 });
+    await h.api("DELETE", `/api/v1/databases/${database.id}/properties/${qty.id}`, { token: a.token });
+    const after = (await h.api("GET", `/api/v1/databases/${database.id}/rows`, { token: a.token })).body;
+    assert.ok(after.every((r: { cells: object }) => !(qty.id in r.cells)));
+
+    const third = (await h.api("POST", `/api/v1/databases/${database.id}/properties`, { token: a.token, body: { name: "Due", type: "date" } })).body;
+    assert.equal((await h.api("POST", `/api/v1/databases/${database.id}/properties/reorder`, { token: a.token, body: { ordered_ids: [third.id, name.id] } })).status, 204);
+    const props = (await h.api("GET", `/api/v1/databases/${database.id}/properties`, { token: a.token })).body;
+    assert.deepEqual(props.map((p: { id: string }) => p.id), [third.id, name.id]);
+    const view = (await h.api("PATCH", `/api/v1/databases/${database.id}/views/${database.views[0].id}`, { token: a.token, body: { config: { filters: [], sorts: [] } } })).body;
+    assert.deepEqual(view.config, { filters: [], sorts: [] });
+  });
+});
+
+describe("files, preferences, notifications and export", () => {
+  let h: Harness;
+  let a: Account;
+  before(async () => {
+    h = await startService({ storageLimitBytes: 64 });
+    a = await h.signUp("files@example.com", "Fay");
+  });
+  after(() => h.close());
+
+  const upload = (content: string, name: string, type: string) => {
+    const form = new FormData();
+    form.append("file", new Blob([content], { type }), name);
+    return fetch(`${h.base}/api/v1/workspaces/${a.workspaceId}/files`, { method: "POST", headers: { authorization: `Bearer ${a.token}` }, body: form });
+  };
+
+  it("stores an upload, serves it back with its type, counts it and deletes it", async () => {
+    const res = await upload("\x89PNG fake image", "../../etc/photo.png", "image/png");
+    assert.equal(res.status, 201);
+    const file = (await res.json()) as { id: string; url: string; filename: string; size_bytes: number; content_type: string };
+    assert.deepEqual([file.filename, file.content_type, file.size_bytes, file.url], ["photo.png", "image/png", 16, `/api/v1/files/${file.id}`]);
+    const back = await fetch(h.base + file.url);
+    assert.equal(back.headers.get("content-type"), "image/png");
+    assert.equal(await back.text(), "\x89PNG fake image");
+    const storage = (await h.api("GET", "/api/v1/me/storage", { token: a.token })).body;
+    assert.deepEqual([storage.used_bytes, storage.limit_bytes, storage.files.length], [16, 64, 1]);
+    assert.equal((await upload("x".repeat(60), "big.txt", "text/plain")).status, 413);
+    assert.equal((await h.api("DELETE", `/api/v1/files/${file.id}`, { token: a.token })).status, 204);
+    assert.equal((await fetch(h.base + file.url)).status, 404);
+  });
+
+  it("keeps unknown preference keys and checks the known ones", async () => {
+    const prefs = await h.api("PATCH", "/api/v1/me/preferences", { token: a.token, body: { pinned_toolbar_items: ["bold"], ai_settings: { enabled: true }, theme: "dark" } });
+    assert.deepEqual(prefs.body, { pinned_toolbar_items: ["bold"], ai_settings: { enabled: true }, theme: "dark" });
+    await h.api("PATCH", "/api/v1/me/preferences", { token: a.token, body: { ai_settings: { enabled: false } } });
+    assert.equal((await h.api("GET", "/api/v1/me/preferences", { token: a.token })).body.theme, "dark");
+    assert.equal((await h.api("PATCH", "/api/v1/me/preferences", { token: a.token, body: { pinned_toolbar_items: "bold" } })).status, 400);
+  });
+
+  it("notifies the page's author of comments and replies, unless muted", async () => {
+    const b = await h.signUp("commenter@example.com", "Cam");
+    await h.api("POST", `/api/v1/workspaces/${a.workspaceId}/invitations`, { token: a.token, body: { email: b.email, role: "member" } });
+    const inv = (await h.api("GET", "/api/v1/me/invitations", { token: b.token })).body[0];
+    await h.api("POST", `/api/v1/invitations/${inv.token}/accept`, { token: b.token });
+    const page = (await h.api("POST", `/api/v1/workspaces/${a.workspaceId}/pages`, { token: a.token, body: { title: "Plan" } })).body;
+    const comment = (await h.api("POST", `/api/v1/pages/${page.id}/comments`, { token: b.token, body: { content: "Question?", parent_id: null, block_id: "blk" } })).body;
+    await h.api("POST", `/api/v1/pages/${page.id}/comments`, { token: a.token, body: { content: "Answer", parent_id: comment.id, block_id: null } });
+    const thread = (await h.api("GET", `/api/v1/pages/${page.id}/comments`, { token: a.token })).body;
+    assert.deepEqual([thread.length, thread[0].replies[0].content, thread[0].block_id], [1, "Answer", "blk"]);
+    assert.equal((await h.api("GET", "/api/v1/notifications/unread-count", { token: a.token })).body.count, 1);
+    const bNotes = (await h.api("GET", "/api/v1/notifications?unread=true", { token: b.token })).body;
+    assert.deepEqual(bNotes.map((n: { type: string }) => n.type), ["comment_reply", "invitation"]);
+
+    await h.api("POST", `/api/v1/pages/${page.id}/mute`, { token: a.token });
+    assert.deepEqual((await h.api("GET", `/api/v1/pages/${page.id}/mute`, { token: a.token })).body, { muted: true });
+    await h.api("POST", `/api/v1/pages/${page.id}/comments`, { token: b.token, body: { content: "Again", parent_id: null, block_id: null } });
+    await h.api("POST", `/api/v1/pages/${page.id}/mention-notify`, { token: b.token, body: { mentioned_user_id: a.userId } });
+    assert.equal((await h.api("GET", "/api/v1/notifications/unread-count", { token: a.token })).body.count, 1);
+    await h.api("POST", "/api/v1/notifications/mark-all-read", { token: a.token });
+    assert.equal((await h.api("GET", "/api/v1/notifications/unread-count", { token: a.token })).body.count, 0);
+    assert.equal((await h.api("PATCH", `/api/v1/notifications/${bNotes[0].id}/read`, { token: a.token })).status, 404);
+  });
+
+  it("exports the user's data as a named JSON download", async () => {
+    const res = await fetch(`${h.base}/api/v1/me/export`, { headers: { authorization: `Bearer ${a.token}` } });
+    assert.match(res.headers.get("content-disposition")!, /^attachment; filename="ombry-data-export-2026-03-02\.json"$/);
+    const data = (await res.json()) as { user: { email: string }; workspaces: { pages: unknown[] }[] };
+    assert.equal(data.user.email, a.email);
+    assert.ok(data.workspaces[0]!.pages.length >= 1);
+  });
+});
+
+describe("assistant, promotions and default pages", () => {
+  let h: Harness;
+  let admin: Account;
+  const script = path.join(os.tmpdir(), `ai-script-${process.pid}.json`);
+  before(async () => {
+    fs.writeFileSync(script, JSON.stringify({ model: "canned", replies: [
+      { match: "create", tool_calls: [{ name: "create_page", arguments: { title: "New" } }] },
+      { content: "Hello from the script", credits: 2 },
+    ] }));
+    h = await startService({ aiScriptFile: script, aiDailyCredits: 3, accessTokenTtl: 7 * 86400 });
+    admin = await h.signUp("admin@example.com", "Ada");
+  });
+  after(async () => {
+    fs.rmSync(script, { force: true });
+    await h.close();
+  });
+
+  it("answers chat turns from the script, in the chat-completions shape, within the day's credits", async () => {
+    const chat = (content: string) => h.api("POST", "/api/v1/ai/chat", { token: admin.token, body: { model: "canned", messages: [{ role: "user", content }] } });
+    assert.deepEqual([(await chat("hi")).status, (await chat("hi")).body], [403, { error: "AI consent required" }]);
+    await h.api("POST", "/api/v1/ai/consent", { token: admin.token });
+    assert.deepEqual((await h.api("GET", "/api/v1/ai/consent", { token: admin.token })).body.consented, true);
+    const text = await chat("hi");
+    assert.deepEqual(text.body.response.choices[0].message, { role: "assistant", content: "Hello from the script" });
+    const tool = (await chat("please create a page")).body.response.choices[0];
+    assert.equal(tool.finish_reason, "tool_calls");
+    assert.deepEqual(tool.message.tool_calls[0], { id: "call_0", type: "function", function: { name: "create_page", arguments: '{"title":"New"}' } });
+    const usage = (await h.api("GET", "/api/v1/ai/usage", { token: admin.token })).body;
+    assert.deepEqual([usage.daily.used, usage.daily.limit], [3, 3]);
+    assert.deepEqual((await chat("hi")).body, { error: "daily_limit_exceeded" });
+    h.advance(86400_000);
+    assert.equal((await chat("hi")).status, 200);
+  });
+
+  it("answers 503 when no script is configured", async () => {
+    const bare = await startService();
+    const u = await bare.signUp("bare@example.com");
+    await bare.api("POST", "/api/v1/ai/consent", { token: u.token });
+    const res = await bare.api("POST", "/api/v1/ai/chat", { token: u.token, body: { messages: [] } });
+    assert.equal(res.status, 503);
+    assert.match(res.body.error, /not available/);
+    await bare.close();
+  });
+
+  it("applies a promotion code at sign-up until it is used up", async () => {
+    const created = await h.api("POST", "/api/v1/admin/promo-codes", { token: admin.token, body: {
+      code: "SPRING", sponsor_name: "Acme", daily_limit_credits: 50, weekly_limit_credits: 200, duration_days: 10, max_redemptions: 1, expires_at: null, active: true,
+    } });
+    assert.equal(created.status, 201);
+    const reg = await h.api("POST", "/api/v1/auth/register", { body: { email: "promo@example.com", password: "correct horse", name: "P", accept_terms: true, promo_code: "spring" } });
+    assert.equal(reg.body.promo_applied.sponsor_name, "Acme");
+    assert.equal(reg.body.promo_applied.daily_limit_credits, 50);
+    const usage = (await h.api("GET", "/api/v1/ai/usage", { token: reg.body.access_token })).body;
+    assert.equal(usage.daily.limit, 50);
+    const second = await h.api("POST", "/api/v1/auth/register", { body: { email: "promo2@example.com", password: "correct horse", name: "Q", accept_terms: true, promo_code: "SPRING" } });
+    assert.equal(second.body.promo_applied, undefined);
+    const list = (await h.api("GET", "/api/v1/admin/promo-codes", { token: admin.token })).body.promo_codes;
+    assert.equal(list[0].redemption_count, 1);
+    const off = await h.api("PATCH", `/api/v1/admin/promo-codes/${list[0].id}`, { token: admin.token, body: { active: false } });
+    assert.equal(off.body.active, false);
+  });
+
+  it("clones the default pages into the workspace of a new account", async () => {
+    const page = (await h.api("POST", `/api/v1/workspaces/${admin.workspaceId}/pages`, { token: admin.token, body: { title: "Welcome", icon: "👋", content: { type: "doc", content: [] } } })).body;
+    const template = await h.api("POST", `/api/v1/admin/default-pages/from-page/${page.id}`, { token: admin.token });
+    assert.deepEqual([template.body.title, template.body.database_snapshots], ["Welcome", []]);
+    const fresh = await h.signUp("fresh@example.com");
+    const pages = (await h.api("GET", `/api/v1/workspaces/${fresh.workspaceId}/pages`, { token: fresh.token })).body;
+    assert.deepEqual(pages.map((p: { title: string; icon: string }) => [p.title, p.icon]), [["Welcome", "👋"]]);
+    const stats = (await h.api("GET", "/api/v1/admin/stats", { token: admin.token })).body;
+    assert.equal(stats.total_users, 4);
+  });
+});
+
+describe("test switch and CORS", () => {
+  let h: Harness;
+  before(async () => {
+    h = await startService();
+  });
+  after(() => h.close());
+
+  it("injects faults per route: status and body, HTML, dropped connection, a limited number of times", async () => {
+    await h.api("POST", "/__test/faults", { body: { method: "GET", path: "/api/v1/health", status: 500, body: {}, times: 1 } });
+    assert.deepEqual([(await h.api("GET", "/api/v1/health")).status, (await h.api("GET", "/api/v1/health")).status], [500, 200]);
+    await h.api("POST", "/__test/faults", { body: { path: "/api/v1/auth/*", status: 502, html: "<html>Bad gateway</html>" } });
+    const html = await h.api("POST", "/api/v1/auth/login", { body: {} });
+    assert.deepEqual([html.status, html.body, html.headers.get("content-type")], [502, "<html>Bad gateway</html>", "text/html; charset=utf-8"]);
+    await h.api("DELETE", "/__test/faults");
+    await h.api("POST", "/__test/faults", { body: { path: "/api/v1/health", drop: true, delay_ms: 5 } });
+    await assert.rejects(fetch(`${h.base}/api/v1/health`));
+    await h.api("DELETE", "/__test/faults");
+    assert.equal((await h.api("GET", "/api/v1/health")).status, 200);
+  });
+
+  it("logs requests and resets all data", async () => {
+    await h.api("DELETE", "/__test/requests");
+    const a = await h.signUp("reset@example.com");
+    const log = (await h.api("GET", "/__test/requests")).body;
+    assert.deepEqual(log.map((r: { method: string; path: string; status: number }) => `${r.method} ${r.path} ${r.status}`), [
+      "POST /api/v1/auth/register 201", "GET /api/v1/workspaces 200",
+    ]);
+    assert.equal((await h.api("POST", "/__test/reset")).status, 204);
+    assert.equal((await h.api("GET", "/api/v1/me", { token: a.token })).status, 401);
+    assert.equal((await h.api("POST", "/api/v1/auth/login", { body: { email: a.email, password: "correct horse" } })).status, 401);
+  });
+
+  it("has no test endpoints unless switched on", async () => {
+    const off = await startService({ testMode: false });
+    assert.equal((await off.api("POST", "/__test/reset")).status, 404);
+    await off.close();
+  });
+
+  it("allows the app origin and loopback origins, with preflight for PATCH and Authorization", async () => {
+    for (const origin of ["ombry://localhost", "http://127.0.0.1:5173", "http://localhost:41234"]) {
+      const res = await fetch(`${h.base}/api/v1/pages/x`, {
+        method: "OPTIONS",
+        headers: { origin, "access-control-request-method": "PATCH", "access-control-request-headers": "authorization,content-type" },
+      });
+      assert.equal(res.status, 204, origin);
+      assert.equal(res.headers.get("access-control-allow-origin"), origin);
+      assert.match(res.headers.get("access-control-allow-methods")!, /PATCH.*DELETE|DELETE.*PATCH/);
+      assert.match(res.headers.get("access-control-allow-headers")!.toLowerCase(), /authorization/);
+    }
+    const foreign = await fetch(`${h.base}/api/v1/health`, { headers: { origin: "https://evil.example" } });
+    assert.equal(foreign.headers.get("access-control-allow-origin"), null);
+  });
+});
