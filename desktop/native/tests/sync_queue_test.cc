@@ -72,6 +72,25 @@ TEST(SyncQueue, StoresAndListsEntriesAsGiven) {
   EXPECT_EQ(list[2]["id"], third);
 }
 
+// The listing writes its text itself; it must match the JSON library's output byte for byte,
+// invalid UTF-8 (replaced) included.
+TEST(SyncQueue, ListingEscapesLikeTheJsonLibrary) {
+  TestApp app;
+  const std::vector<std::string> payloads = {
+      "plain", "\"quoted\" \\ /", std::string("nul\0and\x01\x1f\x7f", 13), "\b\f\n\r\t",
+      "é 日本 😀", "\xC3", "a\xFF" "b", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+      "\xF0\x9F\x98", "ok \xE2\x82\xAC end"};
+  for (const auto& payload : payloads) enqueue(app, "op", "page", payload, payload);
+  const std::string text = app.invoke("get_sync_queue_entries").value().get<std::string>();
+  for (const auto& payload : payloads) {
+    const std::string expected =
+        Json(payload).dump(-1, ' ', false, Json::error_handler_t::replace);
+    EXPECT_NE(text.find("\"payload\":" + expected + ",\"retries\""), std::string::npos) << expected;
+    EXPECT_NE(text.find("\"entity_id\":" + expected + ",\"entity_type\""), std::string::npos) << expected;
+  }
+  EXPECT_EQ(Json::parse(text).size(), payloads.size());
+}
+
 TEST(SyncQueue, OrderFollowsCreatedAtThenId) {
   TestApp app;
   const auto late = enqueue(app, "updatePage", "page", "late");

@@ -1,6 +1,10 @@
 // The sync queue commands and their registration. Command thread.
 #include "commands/sync/sync_queue_commands.h"
 
+#include <charconv>
+#include <optional>
+#include <string_view>
+
 #include "commands/sync/queue_compaction.h"
 #include "lib/command_table.h"
 #include "local_store/records.h"
@@ -24,18 +28,59 @@ constexpr const char* kMarkFailedSql =
 constexpr const char* kClearPageDirtySql = "UPDATE pages SET dirty = 0 WHERE id = ?1";
 constexpr const char* kClearRowDirtySql = "UPDATE database_rows SET dirty = 0 WHERE id = ?1";
 
-// A JSON string as to_compact_json writes it. Plain ASCII, the usual case, is escaped here;
-// anything else goes through the JSON library so that invalid UTF-8 is replaced the same way.
-void append_json_string(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      out += local_store::to_compact_json(local_store::Json(std::string(text)));
-      return;
-    }
+// Length of the well-formed UTF-8 sequence at `at` (lead byte >= 0x80), or 0 when it is not one.
+std::size_t utf8_sequence(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+  } else {
+    return 0;
   }
+  if (at + length > text.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// A JSON string exactly as to_compact_json writes it, without building a JSON value. Text that
+// is not valid UTF-8 goes through the JSON library, which replaces the bad bytes.
+void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
+  const std::size_t start = out.size();
   out += '"';
-  for (const char c : text) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80) {
+      const std::size_t length = utf8_sequence(text, i);
+      if (length == 0) {
+        out.resize(start);
+        out += local_store::to_compact_json(local_store::Json(std::string(text)));
+        return;
+      }
+      i += length;
+      continue;
+    }
+    if (c != '"' && c != '\\' && u >= 0x20) {
+      ++i;
+      continue;
+    }
+    out.append(text.data() + run, i - run);
+    run = ++i;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -45,28 +90,39 @@ void append_json_string(std::string& out, std::string_view text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\\u00";
-          out += kHex[(c >> 4) & 0xF];
-          out += kHex[c & 0xF];
-        } else {
-          out += c;
-        }
+        out += "\\u00";
+        out += kHex[(u >> 4) & 0xF];
+        out += kHex[u & 0xF];
     }
   }
+  out.append(text.data() + run, text.size() - run);
   out += '"';
+}
+
+// Column reads without copies; the row's text stays valid until the next step.
+std::optional<std::string_view> text_view(const Statement& row, int column) {
+  if (row.column_type(column) != SQLITE_TEXT) return std::nullopt;
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(row.raw(), column));
+  return std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(row.raw(), column)));
+}
+
+void append_integer(std::string& out, std::int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
 }
 
 // One SyncQueueEntry, keys in ascending byte order; false when a column is not of its type.
 bool append_entry(std::string& out, const Statement& row) {
   const auto id = row.integer(0);
-  const auto operation = row.text(1);
-  const auto entity_type = row.text(2);
-  const auto entity_id = row.text(3);
-  const auto payload = row.text(4);
-  const auto created_at = row.text(5);
+  const auto operation = text_view(row, 1);
+  const auto entity_type = text_view(row, 2);
+  const auto entity_id = text_view(row, 3);
+  const auto payload = text_view(row, 4);
+  const auto created_at = text_view(row, 5);
   const auto retries = row.integer(6);
-  const auto last_error = row.optional_text(7);
+  const bool error_is_null = row.column_type(7) == SQLITE_NULL;
+  const auto last_error = error_is_null ? std::optional<std::string_view>("") : text_view(row, 7);
   if (!id || !operation || !entity_type || !entity_id || !payload || !created_at || !retries ||
       !last_error) {
     return false;
@@ -78,19 +134,19 @@ bool append_entry(std::string& out, const Statement& row) {
   out += ",\"entity_type\":";
   append_json_string(out, *entity_type);
   out += ",\"id\":";
-  out += std::to_string(*id);
+  append_integer(out, *id);
   out += ",\"last_error\":";
-  if (*last_error) {
-    append_json_string(out, **last_error);
-  } else {
+  if (error_is_null) {
     out += "null";
+  } else {
+    append_json_string(out, *last_error);
   }
   out += ",\"operation\":";
   append_json_string(out, *operation);
   out += ",\"payload\":";
   append_json_string(out, *payload);
   out += ",\"retries\":";
-  out += std::to_string(*retries);
+  append_integer(out, *retries);
   out += '}';
   return true;
 }
