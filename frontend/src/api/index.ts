@@ -1,5 +1,12 @@
-// Public surface of the service client. Screens call `apiClient`; the token helpers serve the
-// sign-in flow (authStore.bootstrap) and `onSignInRequired` tells the shell the sign-in ended.
+// Public surface of the service client. Screens call `apiClient`.
+//
+// For the shell's sign-in flow:
+// - `onSignInRequired(fn)`: fires once when the service refuses a refresh (the tokens are already
+//   cleared); authStore sets `user` to null so the guard shows the sign-in page.
+// - `apiClient.refreshSession()` answers 'refreshed' | 'refused' | 'unreachable' | 'no-token'.
+//   Bootstrap should clear the tokens only on 'refused' / 'no-token': starting offline with an
+//   expired access token ('unreachable') keeps the refresh token and goes on to `me`, which the
+//   offline layer answers from the cached user. `tryRefresh()` is the same call as a boolean.
 export * from './types';
 export { ApiError, isServiceUnavailable, messageOf, statusOf } from './errors';
 export {
