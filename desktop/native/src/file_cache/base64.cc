@@ -1,0 +1,45 @@
+// Base64 over libsodium. Any thread.
+#include "file_cache/base64.h"
+
+#include <sodium.h>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace ombry::file_cache {
+namespace {
+
+constexpr int kVariant = sodium_base64_VARIANT_ORIGINAL;
+
+void ensure_sodium() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+  });
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> decode_base64(std::string_view text) {
+  ensure_sodium();
+  std::string bytes(text.size() / 4 * 3 + 3, '\0');
+  std::size_t length = 0;
+  // No ignore set and no end pointer: every character must belong to the encoding.
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
+                        text.size(), nullptr, &length, nullptr, kVariant) != 0) {
+    return std::unexpected(std::string("invalid base64 data"));
+  }
+  bytes.resize(length);
+  return bytes;
+}
+
+std::string encode_base64(std::string_view bytes) {
+  ensure_sodium();
+  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), kVariant), '\0');
+  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), kVariant);
+  text.resize(text.size() - 1);  // the terminating NUL
+  return text;
+}
+
+}  // namespace ombry::file_cache

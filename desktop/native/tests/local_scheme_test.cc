@@ -1,0 +1,159 @@
+// The ombry-local scheme on a real data directory: id parsing, rows, the pending fallback and
+// the not-found answer.
+#include <gtest/gtest.h>
+
+#include "file_cache_test_support.h"
+#include "file_cache/utf8_text.h"
+#include "protocol/local_file_scheme.h"
+#include "test_support.h"
+
+namespace ombry {
+namespace {
+
+using protocol::handle_local_file_request;
+using shell::Headers;
+using shell::SchemeResponse;
+using testing::TestApp;
+using testing::write_file;
+
+const Headers kNotFoundHeaders = {{"Content-Type", "text/plain"}};
+
+Headers served(const std::string& type) { return {{"Content-Type", type}, {"Access-Control-Allow-Origin", "*"}}; }
+
+SchemeResponse request(const TestApp& app, const std::string& uri) {
+  return handle_local_file_request(app.app(), {.uri = uri, .method = "GET", .headers = {}});
+}
+
+class LocalScheme : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // "\x89PNG" + bytes: a cached image, and pending uploads with and without rows.
+    ASSERT_TRUE(app_.invoke("cache_file_data", {{"file_id", "img1"}, {"data_base64", "iVBORwABAg=="},
+                                                {"filename", "p.png"}, {"content_type", "image/png"},
+                                                {"server_url", "https://s/img1"}}).has_value());
+    ASSERT_TRUE(app_.invoke("save_pending_upload", {{"temp_id", "T1"}, {"data_base64", "dDE="},
+                                                    {"filename", "shot.png"}, {"content_type", "image/png"}}).has_value());
+    ASSERT_TRUE(app_.invoke("save_pending_upload", {{"temp_id", "T2"}, {"data_base64", "dDI="},
+                                                    {"filename", "doc.PDF"}, {"content_type", "application/pdf"}}).has_value());
+    app_.query("DELETE FROM cached_files WHERE id = 'T1'");
+    app_.query("UPDATE cached_files SET cached_at = '2000-01-01 00:00:00'");
+  }
+  std::string cached_at(const std::string& id) {
+    return app_.query("SELECT cached_at FROM cached_files WHERE id = '" + id + "'").at(0).at(0);
+  }
+  TestApp app_;
+};
+
+TEST_F(LocalScheme, Requests) {
+  const std::filesystem::path pending = app_.data_dir() / "files" / "pending";
+  write_file(pending / "T3raw", "t3");
+  write_file(pending / "A.JPG", "a");
+  const std::string png("\x89PNG\x00\x01\x02", 7);
+  struct Case {
+    const char* uri;
+    int status;
+    Headers headers;
+    std::string body;
+  } const cases[] = {
+      {"ombry-local://localhost/img1", 200, served("image/png"), png},
+      {"ombry-local://localhost//img1", 200, served("image/png"), png},
+      {"ombry-local://localhost///img1", 200, served("image/png"), png},
+      {"ombry-local://localhostimg1", 200, served("image/png"), png},
+      {"ombry-local://localhost/img1?v=1", 404, kNotFoundHeaders, "not found"},
+      {"ombry-local://localhost/img1/", 404, kNotFoundHeaders, "not found"},
+      {"ombry-local://other/img1", 404, kNotFoundHeaders, "not found"},
+      {"ombry-local://localhost/", 404, kNotFoundHeaders, "not found"},
+      {"ombry-local://localhost", 404, kNotFoundHeaders, "not found"},
+      {"ombry-local://localhost/%69mg1", 404, kNotFoundHeaders, "not found"},  // escapes are not decoded
+      {"ombry-local://localhost/T1", 200, served("image/png"), "t1"},           // pending file without a row
+      {"ombry-local://localhost/T2.pdf", 200, served("application/pdf"), "t2"}, // a stored name
+      {"ombry-local://localhost/T3", 200, served("application/octet-stream"), "t3"},
+      {"ombry-local://localhost/A", 200, served("image/jpeg"), "a"},
+      {"ombry-local://localhost/T9", 404, kNotFoundHeaders, "not found"},
+  };
+  for (const auto& c : cases) {
+    const SchemeResponse response = request(app_, c.uri);
+    EXPECT_EQ(response.status, c.status) << c.uri;
+    EXPECT_EQ(response.headers, c.headers) << c.uri;
+    EXPECT_EQ(response.body, c.body) << c.uri;
+  }
+}
+
+TEST_F(LocalScheme, ServingARowMarksItUsed) {
+  ASSERT_EQ(request(app_, "ombry-local://localhost/img1").status, 200);
+  EXPECT_NE(cached_at("img1"), "2000-01-01 00:00:00");
+  // The stored-name fallback touches no row.
+  ASSERT_EQ(request(app_, "ombry-local://localhost/T2.pdf").status, 200);
+  EXPECT_EQ(cached_at("T2"), "2000-01-01 00:00:00");
+}
+
+TEST_F(LocalScheme, RowWithoutItsFileIsNotFoundDespiteAPendingMatch) {
+  std::filesystem::remove(app_.data_dir() / "files" / "img1.png");
+  write_file(app_.data_dir() / "files" / "pending" / "img1.png", "imposter");
+  const SchemeResponse response = request(app_, "ombry-local://localhost/img1");
+  EXPECT_EQ(response.status, 404);
+  EXPECT_EQ(response.headers, kNotFoundHeaders);
+  EXPECT_EQ(response.body, "not found");
+  EXPECT_NE(cached_at("img1"), "2000-01-01 00:00:00");  // touched before the read failed
+}
+
+TEST_F(LocalScheme, ContentTypeThatCannotBeAHeaderIsNotFound) {
+  app_.query("UPDATE cached_files SET content_type = 'image/png' || char(13, 10) || 'X-Injected: 1' WHERE id = 'img1'");
+  EXPECT_EQ(request(app_, "ombry-local://localhost/img1").status, 404);
+}
+
+TEST(LocalSchemeWithoutState, NoPoolIsNotFound) {
+  testing::TempDir dir;
+  const shell::AppHandle app([&] { return std::expected<std::filesystem::path, std::string>(dir.path()); }, nullptr);
+  const SchemeResponse response = handle_local_file_request(app, {.uri = "ombry-local://localhost/x", .method = "GET", .headers = {}});
+  EXPECT_EQ(response.status, 404);
+  EXPECT_EQ(response.body, "not found");
+}
+
+TEST(MimeTypes, ByLowerCasedExtension) {
+  struct Case {
+    const char* name;
+    const char* type;
+  } const cases[] = {
+      {"A.JPG", "image/jpeg"},     {"a.jpeg", "image/jpeg"},       {"a.png", "image/png"},
+      {"a.gif", "image/gif"},      {"a.WebP", "image/webp"},       {"a.svg", "image/svg+xml"},
+      {"a.pdf", "application/pdf"}, {"a.mp4", "video/mp4"},        {"a.webm", "video/webm"},
+      {"a.mp3", "audio/mpeg"},     {"a.ogg", "audio/ogg"},         {"a.txt", "text/plain"},
+      {"a.HTM", "text/html"},      {"a.html", "text/html"},        {"a.json", "application/json"},
+      {"a.zip", "application/zip"}, {"a.tar.gz", "application/octet-stream"},
+      {"README", "application/octet-stream"}, {"notes.", "application/octet-stream"},
+      {"png", "application/octet-stream"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(protocol::mime_type_for_extension(c.name), c.type) << c.name;
+}
+
+}  // namespace
+}  // namespace ombry
+
+namespace ombry {
+namespace {
+
+TEST(PendingFileNames, IllFormedBytesBecomeReplacementCharacters) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  } const cases[] = {
+      {"T1.png", "T1.png"},
+      {"a\xff" "b", "a\xEF\xBF\xBD" "b"},
+      {"a\xe2\x82", "a\xEF\xBF\xBD"},                                              // truncated sequence: one
+      {"\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                   // a surrogate: three
+      {"\xc3\xa9\xf0\x9f\x98\x80", "\xc3\xa9\xf0\x9f\x98\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(file_cache::to_valid_utf8(c.bytes), c.text);
+}
+
+TEST_F(LocalScheme, PendingNameWithIllFormedBytesStillMatchesByPrefix) {
+  write_file(app_.data_dir() / "files" / "pending" / "T5\xff.gif", "t5");
+  const SchemeResponse response = request(app_, "ombry-local://localhost/T5");
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.headers, served("image/gif"));
+  EXPECT_EQ(response.body, "t5");
+}
+
+}  // namespace
+}  // namespace ombry
