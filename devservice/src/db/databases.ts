@@ -197,6 +197,46 @@ export function listRows(db: Db, databaseId: string): RowRecord[] {
   return rows.map(rowRecord);
 }
 
+/** Rows with their cells still as stored JSON text, for listings that evaluate and re-emit them. */
+export interface StoredRow {
+  id: string;
+  cellsText: string;
+  cells: Record<string, unknown>;
+  position: number;
+  created_by: string | null;
+  created_at: string;
+  updated_at: string;
+}
+
+export function listStoredRows(db: Db, databaseId: string): StoredRow[] {
+  const rows = db
+    .prepare("SELECT id, cells, position, created_by, created_at, updated_at FROM database_rows WHERE database_id = ? ORDER BY position, created_at")
+    .raw()
+    .all(databaseId) as [string, string, number, string | null, string, string][];
+  return rows.map(([id, cellsText, position, created_by, created_at, updated_at]) => {
+    let cells: Record<string, unknown> = {};
+    try {
+      const parsed: unknown = JSON.parse(cellsText);
+      if (parsed && typeof parsed === "object" && !Array.isArray(parsed)) cells = parsed as Record<string, unknown>;
+      else cellsText = "{}";
+    } catch {
+      cellsText = "{}";
+    }
+    return { id, cellsText, cells, position, created_by, created_at, updated_at };
+  });
+}
+
+/** JSON text of a row list, reusing each row's stored cells text. */
+export function rowsToJson(databaseId: string, rows: StoredRow[]): string {
+  const db = JSON.stringify(databaseId);
+  const parts = rows.map(
+    (r) =>
+      `{"id":${JSON.stringify(r.id)},"database_id":${db},"cells":${r.cellsText},"position":${JSON.stringify(r.position)},` +
+      `"created_by":${JSON.stringify(r.created_by)},"created_at":${JSON.stringify(r.created_at)},"updated_at":${JSON.stringify(r.updated_at)}}`,
+  );
+  return `[${parts.join(",")}]`;
+}
+
 export function findRow(db: Db, databaseId: string, id: string): RowRecord | undefined {
   const row = db.prepare("SELECT * FROM database_rows WHERE id = ? AND database_id = ?").get(id, databaseId) as Stored<RowRecord> | undefined;
   return row && rowRecord(row);

@@ -154,9 +154,9 @@ export function registerDatabaseRoutes(app: FastifyInstance, ctx: Ctx): void {
 
   // Rows
 
-  app.get<DbParams & { Querystring: Record<string, string> }>("/api/v1/databases/:id/rows", async (request) => {
+  app.get<DbParams & { Querystring: Record<string, string> }>("/api/v1/databases/:id/rows", async (request, reply) => {
     const { database } = requireDatabase(ctx.db, currentUser(request).id, request.params.id, "view");
-    return listRowsWithQuery(ctx, database.id, request.query);
+    return reply.type("application/json; charset=utf-8").send(listRowsWithQuery(ctx, database.id, request.query));
   });
 
   app.post<DbParams>("/api/v1/databases/:id/rows", async (request, reply) => {

@@ -2,7 +2,7 @@
 import type { FastifyInstance } from "fastify";
 import { currentUser, type Ctx } from "../context.js";
 import {
-  findPage, insertPage, listLivePages, listTrash, pageRecord, purgePage, restorePage, searchPages, setLock,
+  findPage, insertPage, listLivePagesJson, listTrash, pageRecord, purgePage, restorePage, searchPages, setLock,
   subtreeIds, trashPage, updatePage, type PageChange, type PageRow,
 } from "../db/pages.js";
 import { setDatabaseTitle, findDatabaseByPage } from "../db/databases.js";
@@ -53,10 +53,10 @@ export function registerPageRoutes(app: FastifyInstance, ctx: Ctx): void {
     if (movingId && subtreeIds(ctx.db, movingId).includes(parentId)) throw badRequest("A page cannot be moved below itself");
   };
 
-  app.get<{ Params: { id: string } }>("/api/v1/workspaces/:id/pages", async (request) => {
+  app.get<{ Params: { id: string } }>("/api/v1/workspaces/:id/pages", async (request, reply) => {
     const { role } = requireWorkspace(ctx.db, currentUser(request).id, request.params.id, "read");
     const permission = roleAllows(role, "write") ? "edit" : "view";
-    return listLivePages(ctx.db, request.params.id).map((p) => pageRecord(p, { withContent: false, permission }));
+    return reply.type("application/json; charset=utf-8").send(listLivePagesJson(ctx.db, request.params.id, permission));
   });
 
   app.post<{ Params: { id: string } }>("/api/v1/workspaces/:id/pages", async (request, reply) => {

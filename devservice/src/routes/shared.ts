@@ -47,6 +47,7 @@ export function registerSharedRoutes(app: FastifyInstance, ctx: Ctx): void {
   app.get<{ Params: { token: string; id: string }; Querystring: Record<string, string> }>(
     "/api/v1/shared/:token/databases/:id/rows",
     open,
-    async (request) => listRowsWithQuery(ctx, sharedDatabase(request.params.token, request.params.id).id, request.query),
+    async (request, reply) =>
+      reply.type("application/json; charset=utf-8").send(listRowsWithQuery(ctx, sharedDatabase(request.params.token, request.params.id).id, request.query)),
   );
 }
