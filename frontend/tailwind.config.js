@@ -22,6 +22,13 @@ export default {
       },
       fontFamily: {
         sans: ['Inter', 'system-ui', '-apple-system', 'Segoe UI', 'sans-serif'],
+        mono: ['ui-monospace', 'SFMono-Regular', 'Menlo', 'Consolas', 'Liberation Mono', 'monospace'],
+      },
+      boxShadow: {
+        soft: '0 1px 2px rgb(16 15 13 / 0.04), 0 1px 3px rgb(16 15 13 / 0.04)',
+        card: '0 1px 3px rgb(16 15 13 / 0.06), 0 4px 12px rgb(16 15 13 / 0.05)',
+        elevated: '0 4px 12px rgb(16 15 13 / 0.08), 0 12px 32px rgb(16 15 13 / 0.08)',
+        modal: '0 12px 32px rgb(16 15 13 / 0.14), 0 32px 80px rgb(16 15 13 / 0.18)',
       },
     },
   },

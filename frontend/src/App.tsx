@@ -1,24 +1,38 @@
-import { useEffect, useState } from 'react';
-import { invoke, isDesktop } from './native/bridge';
+// The application shell: the routes and the widgets that are always mounted beside them.
+import { useEffect } from 'react';
+import { AppRoutes } from './routes/AppRoutes';
+import { capturePromoCode } from './app/promoCode';
+import { useVersionPoll } from './app/versionPoll';
+import { DesktopUpdater } from './components/DesktopUpdater';
+import { PromoDialog } from './components/PromoDialog';
+import { ToastStack } from './components/ToastStack';
+import { UpdateOverlay } from './components/UpdateOverlay';
+import { OfflineBanner, SyncBadge } from './offline';
+import { useAuthStore } from './stores/authStore';
 
-// First screen until the application shell lands: proves the bridge end to end.
+let startedOnce = false;
+
+/** The first effects of the application: restore the sign-in, take a promotion code from the address. */
+function startOnce(): void {
+  if (startedOnce) return;
+  startedOnce = true;
+  void useAuthStore.getState().bootstrap();
+  capturePromoCode();
+}
+
 export default function App() {
-  const [greeting, setGreeting] = useState<string>('');
-  const [error, setError] = useState<string>('');
-
-  useEffect(() => {
-    if (!isDesktop()) return;
-    invoke<string>('greet', { name: 'World' }).then(setGreeting, (e: Error) => setError(e.message));
-  }, []);
-
+  useEffect(startOnce, []);
+  const otherVersion = useVersionPoll();
   return (
-    <main className="flex min-h-screen items-center justify-center">
-      <div className="text-center">
-        <h1 className="text-2xl font-semibold">Ombry</h1>
-        <p id="greeting" className="mt-2 text-ink-600">
-          {greeting || error}
-        </p>
-      </div>
-    </main>
+    <>
+      <OfflineBanner />
+      <AppRoutes />
+      {otherVersion && <UpdateOverlay />}
+      {/* The assistant (a later screen) moves the stack up while it is enabled or open. */}
+      <ToastStack dock="disabled" />
+      <PromoDialog />
+      <DesktopUpdater />
+      <SyncBadge />
+    </>
   );
 }

@@ -1,10 +1,23 @@
+// Entry module: the shared client and the messages are set up at load, then the shell renders
+// into #root, replacing the start-up skeleton.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { QueryClientProvider } from '@tanstack/react-query';
+import { BrowserRouter } from 'react-router-dom';
+import './api/client';
+import { setupI18n } from './i18n';
+import { queryClient } from './app/queryClient';
 import App from './App';
 import './index.css';
 
+setupI18n();
+
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <App />
+    <QueryClientProvider client={queryClient}>
+      <BrowserRouter>
+        <App />
+      </BrowserRouter>
+    </QueryClientProvider>
   </StrictMode>,
 );

@@ -1,0 +1,6 @@
+// Route placeholder until the screen itself lands.
+import { Placeholder } from '../../components/Placeholder';
+
+export default function InvitationScreen() {
+  return <Placeholder screen="Invitation" />;
+}
