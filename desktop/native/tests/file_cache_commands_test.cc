@@ -210,5 +210,27 @@ TEST(FileCacheCommands, RewriteCountsPagesMatchedByLike) {
   EXPECT_EQ(app.query("SELECT COUNT(*) FROM sync_queue")[0][0], "0");
 }
 
+TEST(FileCacheCommands, ReachableThroughOmbryCmd) {
+  testing::TempDir dir;
+  const auto data_dir = dir.path() / "data";
+  const auto out = testing::run_ombry_cmd(
+      data_dir, {{{"cmd", "save_pending_upload"}, {"args", pending_args("t1", "dGVzdA==", "a.png")}},
+                 {{"cmd", "read_pending_upload"}, {"args", {{"temp_id", "t1"}}}},
+                 {{"cmd", "get_file_cache_stats"}},
+                 {{"cmd", "evict_file_cache"}},
+                 {{"cmd", "rewrite_file_urls_in_pages"}, {"args", {{"old_url", "a"}, {"new_url", "b"}}}},
+                 {{"cmd", "delete_pending_upload"}, {"args", {{"temp_id", "t1"}}}},
+                 {{"cmd", "cache_file_data"}, {"args", cache_args("f/1", "dGVzdA==", "a.png")}}});
+  ASSERT_EQ(out.size(), 7u);
+  EXPECT_EQ(out[0], Json::parse(R"({"ok":null})"));
+  EXPECT_EQ(out[1], Json::parse(R"({"ok":"dGVzdA=="})"));
+  EXPECT_EQ(out[2], Json::parse(R"({"ok":"{\"file_count\":1,\"max_bytes\":524288000,\"total_bytes\":4}"})"));
+  EXPECT_EQ(out[3], Json::parse(R"({"ok":null})"));
+  EXPECT_EQ(out[4], Json::parse(R"({"ok":0})"));
+  EXPECT_EQ(out[5], Json::parse(R"({"ok":null})"));
+  EXPECT_EQ(out[6], Json::parse(R"({"error":"invalid file id: f/1"})"));
+  EXPECT_TRUE(file_names(data_dir / "files" / "pending").empty());
+}
+
 }  // namespace
 }  // namespace ombry
