@@ -74,7 +74,10 @@ export function createCollab(ctx: Ctx): Collab {
       hocuspocus.closeConnections();
     },
     async close() {
-      hocuspocus.closeConnections();
+      // destroy() closes every connection and resolves once the documents are stored and unloaded.
+      let timer: NodeJS.Timeout | undefined;
+      await Promise.race([hocuspocus.destroy(), new Promise((resolve) => (timer = setTimeout(resolve, 3000)))]);
+      clearTimeout(timer);
       await new Promise<void>((resolve) => wss.close(() => resolve()));
     },
   };

@@ -48,7 +48,7 @@ describe("files, preferences, notifications and export", () => {
   let h: Harness;
   let a: Account;
   before(async () => {
-    h = await startService({ storageLimitBytes: 64 });
+    h = await startService({ storageLimitBytes: 64, maxUploadBytes: 128 });
     a = await h.signUp("files@example.com", "Fay");
   });
   after(() => h.close());
@@ -70,8 +70,16 @@ describe("files, preferences, notifications and export", () => {
     const storage = (await h.api("GET", "/api/v1/me/storage", { token: a.token })).body;
     assert.deepEqual([storage.used_bytes, storage.limit_bytes, storage.files.length], [16, 64, 1]);
     assert.equal((await upload("x".repeat(60), "big.txt", "text/plain")).status, 413);
+    assert.equal(fs.readdirSync(path.join(h.dataDir, "files")).length, 1);
     assert.equal((await h.api("DELETE", `/api/v1/files/${file.id}`, { token: a.token })).status, 204);
     assert.equal((await fetch(h.base + file.url)).status, 404);
+  });
+
+  it("refuses a file above the upload limit and keeps nothing of it", async () => {
+    const res = await upload("y".repeat(200), "huge.bin", "application/octet-stream");
+    assert.equal(res.status, 413);
+    assert.equal(typeof ((await res.json()) as { error: string }).error, "string");
+    assert.equal(fs.readdirSync(path.join(h.dataDir, "files")).length, 0);
   });
 
   it("keeps unknown preference keys and checks the known ones", async () => {

@@ -34,7 +34,12 @@ export function registerFileRoutes(app: FastifyInstance, ctx: Ctx): void {
     const id = newId();
     const storedName = id;
     const target = path.join(ctx.filesDir, storedName);
-    await pipeline(part.file, fs.createWriteStream(target, { mode: 0o600 }));
+    try {
+      await pipeline(part.file, fs.createWriteStream(target, { mode: 0o600 }));
+    } catch (err) {
+      fs.rmSync(target, { force: true }); // a cut-off upload leaves nothing behind
+      throw err;
+    }
     const size = fs.statSync(target).size;
     if (part.file.truncated) {
       fs.rmSync(target, { force: true });
