@@ -103,6 +103,10 @@ describe("accounts and tokens", () => {
     const foreign = await fetch(`${h.base}/api/v1/auth/oauth/authorize?provider=google&redirect_uri=${encodeURIComponent("https://evil.example/auth/callback/google")}&state=s`);
     assert.equal(foreign.status, 400);
     const redirectUri = "ombry://localhost/auth/callback/google";
+    // Without a provider parameter the callback path names it, as a provider's own page would be called.
+    const page = await fetch(`${h.base}/api/v1/auth/oauth/authorize?client_id=x&redirect_uri=${encodeURIComponent(redirectUri)}&state=s&response_type=code`);
+    assert.equal(page.status, 200);
+    assert.match(await page.text(), /Stand-in for Google/);
     const form = new URLSearchParams({ provider: "google", redirect_uri: redirectUri, state: "xyz", email: "oauth@example.com", name: "OAuth User", decision: "allow" });
     const res = await fetch(`${h.base}/api/v1/auth/oauth/authorize`, { method: "POST", body: form, redirect: "manual" });
     assert.equal(res.status, 302);

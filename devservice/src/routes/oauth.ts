@@ -43,8 +43,11 @@ function authorizePage(provider: Provider, redirectUri: string, state: string): 
 <button type="submit" name="decision" value="deny">Cancel</button></form></body></html>`;
 }
 
-function parseProvider(value: unknown): Provider {
-  if (typeof value === "string" && (PROVIDERS as readonly string[]).includes(value)) return value as Provider;
+/** The provider named by the request, else by the callback path it returns to. */
+function parseProvider(value: unknown, redirectUri: unknown): Provider {
+  let name = value;
+  if (name === undefined && typeof redirectUri === "string") name = /\/auth\/callback\/([a-z]+)$/.exec(redirectUri.split("?")[0]!)?.[1];
+  if (typeof name === "string" && (PROVIDERS as readonly string[]).includes(name)) return name as Provider;
   throw badRequest("Unknown OAuth provider");
 }
 
@@ -59,7 +62,7 @@ export function registerOAuthRoutes(app: FastifyInstance, ctx: Ctx): void {
 
   app.get("/api/v1/auth/oauth/authorize", open, async (request, reply) => {
     const q = request.query as Record<string, string | undefined>;
-    const provider = parseProvider(q.provider);
+    const provider = parseProvider(q.provider, q.redirect_uri);
     const redirectUri = q.redirect_uri ?? "";
     if (!allowedRedirect(redirectUri, provider)) throw badRequest("redirect_uri is not allowed");
     return reply.type("text/html; charset=utf-8").send(authorizePage(provider, redirectUri, q.state ?? ""));
@@ -67,7 +70,7 @@ export function registerOAuthRoutes(app: FastifyInstance, ctx: Ctx): void {
 
   app.post("/api/v1/auth/oauth/authorize", open, async (request, reply) => {
     const form = bodyObject(request.body);
-    const provider = parseProvider(form.provider);
+    const provider = parseProvider(form.provider, form.redirect_uri);
     const redirectUri = requiredString(form, "redirect_uri");
     if (!allowedRedirect(redirectUri, provider)) throw badRequest("redirect_uri is not allowed");
     const target = new URL(redirectUri);
