@@ -227,5 +227,48 @@ TEST(SyncQueue, CompactionRemovesRecordsCreatedAndDeletedOffline) {
   }
 }
 
+// A queue delete that fails stops the command with its message, while the engine goes on; a
+// local delete that fails stops neither.
+TEST(SyncQueue, CompactionFailures) {
+  for (const bool engine : {false, true}) {
+    TestApp app;
+    app.connection().execute_batch(
+        "INSERT INTO pages (id, workspace_id, created_by, created_at, updated_at) "
+        "VALUES ('a', 'w', 'u', 't', 't'), ('b', 'w', 'u', 't', 't'), ('c', 'w', 'u', 't', 't');"
+        "CREATE TRIGGER keep_b BEFORE DELETE ON sync_queue WHEN old.entity_id = 'b' "
+        "BEGIN SELECT RAISE(ABORT, 'b is kept'); END;"
+        "CREATE TRIGGER keep_pages BEFORE DELETE ON pages BEGIN SELECT RAISE(ABORT, 'pages are kept'); END;");
+    for (const char* id : {"a", "b", "c"}) {
+      enqueue(app, "createPage", "page", id);
+      enqueue(app, "deletePage", "page", id);
+    }
+    if (engine) {
+      sync_engine::compact_queue_in_engine(app.pool());
+      EXPECT_EQ(app.query("SELECT DISTINCT entity_id FROM sync_queue"), (Rows{{"b"}}));
+    } else {
+      const Answer answer = app.invoke("compact_sync_queue");
+      ASSERT_FALSE(answer.has_value());
+      EXPECT_EQ(answer.error(), "b is kept");
+      // The pairs handled before the failure stay compacted; the failing one stays queued.
+      const auto left = app.query("SELECT DISTINCT entity_id FROM sync_queue ORDER BY entity_id");
+      EXPECT_EQ(left.front(), (std::vector<std::string>{"b"})) << left.size();
+      EXPECT_EQ(app.invoke("get_sync_queue_count").value(), 2 * left.size());
+    }
+    EXPECT_EQ(app.query("SELECT COUNT(*) FROM pages"), (Rows{{"3"}}));
+  }
+  // Failed local deletes alone do not fail the command.
+  TestApp app;
+  app.connection().execute_batch(
+      "INSERT INTO databases (id, workspace_id, page_id, created_by, created_at, updated_at) "
+      "VALUES ('d', 'w', 'p', 'u', 't', 't');"
+      "INSERT INTO database_rows (id, database_id, created_by, created_at, updated_at) "
+      "VALUES ('r', 'd', 'u', 't', 't');"
+      "CREATE TRIGGER keep_rows BEFORE DELETE ON database_rows BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+  enqueue(app, "createRow", "row", "r");
+  enqueue(app, "deleteRow", "row", "r");
+  EXPECT_EQ(app.invoke("compact_sync_queue").value(), 2);
+  EXPECT_EQ(app.query("SELECT COUNT(*) FROM database_rows"), (Rows{{"1"}}));
+}
+
 }  // namespace
 }  // namespace ombry
