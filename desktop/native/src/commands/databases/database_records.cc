@@ -3,6 +3,9 @@
 
 #include <utility>
 
+#include <nlohmann/detail/output/output_adapters.hpp>
+#include <nlohmann/detail/output/serializer.hpp>
+
 namespace ombry::databases {
 namespace {
 
@@ -73,7 +76,102 @@ constexpr Field kDatabaseFields[] = {{"id", Kind::text},         {"workspace_id"
 // the step that met it, so the reset's copy of that error carries nothing new.
 void rewind(Statement& statement) { (void)statement.reset(); }
 
+// Appends JSON values to one text with the serializer that to_compact_json uses, so strings are
+// escaped and numbers written exactly as there.
+class RecordText {
+ public:
+  RecordText() : serializer_(nlohmann::detail::output_adapter<char>(text_), ' ', Json::error_handler_t::replace) {}
+
+  void raw(std::string_view part) { text_.append(part); }
+  void value(const Json& value) { serializer_.dump(value, false, false, 0); }
+  // A text column as a JSON string; false when the column holds no text.
+  bool text_column(const Statement& row, int column) {
+    if (row.column_type(column) != SQLITE_TEXT) return false;
+    scratch_.get_ref<std::string&>().assign(column_view(row, column));
+    value(scratch_);
+    return true;
+  }
+  bool real_column(const Statement& row, int column) {
+    const auto number = row.real(column);
+    if (!number) return false;
+    value(Json(*number));
+    return true;
+  }
+  // A JSON column parsed; NULL and text that is not JSON give {}.
+  bool json_column(const Statement& row, int column) {
+    const int type = row.column_type(column);
+    if (type == SQLITE_NULL) {
+      raw("{}");
+      return true;
+    }
+    if (type != SQLITE_TEXT) return false;
+    const std::string_view stored = column_view(row, column);
+    const Json parsed = Json::parse(stored.begin(), stored.end(), nullptr, false);
+    if (parsed.is_discarded()) {
+      raw("{}");
+    } else {
+      value(parsed);
+    }
+    return true;
+  }
+
+  std::size_t size() const { return text_.size(); }
+  void truncate(std::size_t size) { text_.resize(size); }
+  std::string take() { return std::move(text_); }
+
+ private:
+  static std::string_view column_view(const Statement& row, int column) {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(row.raw(), column));
+    return {data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(row.raw(), column))};
+  }
+
+  std::string text_;
+  nlohmann::detail::serializer<Json> serializer_;
+  Json scratch_ = Json::string_t();
+};
+
+// One RowRecord, keys in ascending order; false (and nothing kept) when a column is unreadable.
+bool append_row_record(RecordText& out, const Statement& row) {
+  const std::size_t start = out.size();
+  out.raw(R"({"cells":)");
+  bool ok = out.json_column(row, 2);
+  out.raw(R"(,"created_at":)");
+  ok = ok && out.text_column(row, 5);
+  out.raw(R"(,"created_by":)");
+  ok = ok && out.text_column(row, 4);
+  out.raw(R"(,"database_id":)");
+  ok = ok && out.text_column(row, 1);
+  out.raw(R"(,"id":)");
+  ok = ok && out.text_column(row, 0);
+  out.raw(R"(,"position":)");
+  ok = ok && out.real_column(row, 3);
+  out.raw(R"(,"updated_at":)");
+  ok = ok && out.text_column(row, 6);
+  out.raw("}");
+  if (!ok) out.truncate(start);
+  return ok;
+}
+
 }  // namespace
+
+std::string write_row_list(Statement& statement) {
+  RecordText out;
+  out.raw("[");
+  bool first = true;
+  for (;;) {
+    auto step = statement.step();
+    if (!step || *step == Step::done) break;
+    const std::size_t before = out.size();
+    if (!first) out.raw(",");
+    if (append_row_record(out, statement)) {
+      first = false;
+    } else {
+      out.truncate(before);
+    }
+  }
+  out.raw("]");
+  return out.take();
+}
 
 std::optional<Json> property_row_to_json(const Statement& row) { return row_to_json(row, kPropertyFields); }
 std::optional<Json> view_row_to_json(const Statement& row) { return row_to_json(row, kViewFields); }

@@ -51,6 +51,11 @@ class DatabaseLoader {
 // JSON text of one DatabaseRecord.
 std::expected<std::string, std::string> load_database(Connection& connection, DatabaseLookup lookup,
                                                       std::string_view value);
+// JSON text of the RowRecords of a list query over the row columns (id, database_id, cells,
+// position, created_by, created_at, updated_at), written straight from the columns: the same text
+// as read_list with database_row_to_json, without building a JSON tree per row.
+std::string write_row_list(Statement& statement);
+
 // JSON text of the RowRecord of row_id; "Query returned no rows" when it is not cached.
 std::expected<std::string, std::string> load_row(Connection& connection, std::string_view row_id);
 

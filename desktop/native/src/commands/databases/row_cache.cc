@@ -95,7 +95,7 @@ std::expected<std::string, std::string> get_cached_database_rows(DbPool& db, std
   auto statement = (*connection)->prepare(kSelectRowsOfDatabase);
   if (!statement) return std::unexpected(statement.error());
   statement->bind(1, std::string_view(database_id));
-  return local_store::to_compact_json(local_store::read_list(*statement, database_row_to_json));
+  return write_row_list(*statement);
 }
 
 std::expected<std::string, std::string> create_row_locally(DbPool& db, std::string row_id,
