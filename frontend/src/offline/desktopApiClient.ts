@@ -1,7 +1,7 @@
 // The data layer every screen calls: the service first when the web view has a network, its
 // replies copied into the local store, and the local store (with queued changes) when the service
 // cannot be used. A 4xx answer is the service's verdict and reaches the caller unchanged.
-import { isServiceUnavailable } from '../api/errors';
+import { isServiceUnavailable, messageOf } from '../api/errors';
 import { ServerApiClient } from '../api/serverApiClient';
 import type {
   CreatePageParams,
@@ -92,7 +92,7 @@ export class DesktopApiClient extends ServerApiClient {
       return await remote(mapId);
     } catch (error) {
       if (!isServiceUnavailable(error)) throw error;
-      console.warn('[DesktopApiClient] service unavailable, using the local store:', error);
+      console.warn('[DesktopApiClient] service unavailable, using the local store:', messageOf(error));
       return local();
     }
   }
