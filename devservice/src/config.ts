@@ -59,7 +59,7 @@ function flag(env: NodeJS.ProcessEnv, name: string): boolean {
 export function configFromEnv(env: NodeJS.ProcessEnv = process.env): Config {
   return {
     port: intSetting(env, "PORT", 8080),
-    host: env.HOST || "0.0.0.0",
+    host: env.HOST || "localhost",
     dataDir: path.resolve(env.DATA_DIR || path.join(serviceRoot, ".data")),
     accessTokenTtl: intSetting(env, "ACCESS_TOKEN_TTL", 15 * 60),
     refreshTokenTtl: intSetting(env, "REFRESH_TOKEN_TTL", 30 * 24 * 3600),

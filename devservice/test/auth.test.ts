@@ -120,5 +120,11 @@ describe("accounts and tokens", () => {
     const signIn = await h.api("POST", "/api/v1/auth/oauth/google", { body: { code: code2, redirect_uri: redirectUri } });
     assert.equal(signIn.status, 200);
     assert.equal(signIn.body.user.email, "oauth@example.com");
+
+    // An account with a password cannot be entered through the stand-in page.
+    const takeover = new URLSearchParams({ redirect_uri: redirectUri, state: "s", email: "first@example.com", decision: "allow" });
+    const res3 = await fetch(`${h.base}/api/v1/auth/oauth/authorize`, { method: "POST", body: takeover, redirect: "manual" });
+    const code3 = new URL(res3.headers.get("location")!).searchParams.get("code")!;
+    assert.equal((await h.api("POST", "/api/v1/auth/oauth/google", { body: { code: code3, redirect_uri: redirectUri } })).status, 409);
   });
 });

@@ -6,7 +6,7 @@ import { findUserByEmail } from "../db/users.js";
 import { insertOAuthCode, takeOAuthCode } from "../db/sessions.js";
 import { issueTokenSet } from "../auth/session.js";
 import { createAccount } from "../accounts.js";
-import { badRequest, unauthorized } from "../http/errors.js";
+import { badRequest, conflict, unauthorized } from "../http/errors.js";
 import { bodyObject, isoSecondsFrom, optionalString, randomToken, requiredString } from "../util.js";
 import { validEmail } from "./auth.js";
 
@@ -97,6 +97,8 @@ export function registerOAuthRoutes(app: FastifyInstance, ctx: Ctx): void {
         throw unauthorized("redirect_uri does not match the authorisation request");
       }
       const existing = findUserByEmail(ctx.db, grant.email);
+      // The development page vouches for any address; it must not open accounts that have a password.
+      if (existing?.password_hash) throw conflict("An account with this email already exists; sign in with its password");
       if (existing) return issueTokenSet(ctx, existing);
       const { user, promo } = createAccount(ctx, {
         email: grant.email, name: grant.name, passwordHash: null, promoCode: optionalString(body, "promo_code"),
