@@ -64,6 +64,12 @@ describe("accounts and tokens", () => {
     assert.equal(next.status, 401);
   });
 
+  it("lets exactly one of several simultaneous refreshes with one token through", async () => {
+    const a = await h.signUp("race@example.com");
+    const replies = await Promise.all(Array.from({ length: 5 }, () => h.api("POST", "/api/v1/auth/refresh", { body: { refresh_token: a.refresh } })));
+    assert.equal(replies.filter((r) => r.status === 200).length, 1);
+  });
+
   it("logout ends the sign-in's refresh token", async () => {
     const a = await h.signUp("logout@example.com");
     assert.equal((await h.api("POST", "/api/v1/auth/logout", { body: { refresh_token: a.refresh } })).status, 204);

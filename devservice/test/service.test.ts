@@ -28,6 +28,15 @@ describe("databases over HTTP", () => {
     assert.deepEqual(rows.map((r: { cells: Record<string, string> }) => r.cells[name.id]), ["c", "a"]);
     assert.equal((await h.api("GET", `/api/v1/databases/${database.id}/rows?filters=nope`, { token: a.token })).status, 400);
 
+    // Simultaneous edits of different cells of one row all survive.
+    const extra = await Promise.all(Array.from({ length: 8 }, (_, i) =>
+      h.api("POST", `/api/v1/databases/${database.id}/properties`, { token: a.token, body: { name: `C${i}`, type: "number" } })));
+    await Promise.all(extra.map((p, i) =>
+      h.api("PATCH", `/api/v1/databases/${database.id}/rows/${rows[1].id}`, { token: a.token, body: { cells: { [p.body.id]: i } } })));
+    const edited = (await h.api("GET", `/api/v1/databases/${database.id}/rows`, { token: a.token })).body.find((r: { id: string }) => r.id === rows[1].id);
+    assert.deepEqual(extra.map((p) => edited.cells[p.body.id]), [0, 1, 2, 3, 4, 5, 6, 7]);
+    for (const p of extra) await h.api("DELETE", `/api/v1/databases/${database.id}/properties/${p.body.id}`, { token: a.token });
+
     const row = rows[0];
     const merged = await h.api("PATCH", `/api/v1/databases/${database.id}/rows/${row.id}`, { token: a.token, body: { cells: { [qty.id]: 5 } } });
     assert.deepEqual(merged.body.cells, { [name.id]: "c", [qty.id]: 5 });
