@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setBridge, localFileUrl } from '../native/bridge';
+import { onSignInRequired } from '../api/session';
+import { saveTokens } from '../api/tokens';
 import { DesktopApiClient } from './desktopApiClient';
 import { notePendingCreate, recordServerId } from './idMap';
 import { fakeBridge, fakeFetch, jsonReply, type FakeBridge, type Route } from './testing/fakes';
@@ -97,6 +99,32 @@ describe('the per-call gate', () => {
     recordServerId('p1', 'srv-9');
     await client.updatePage('p1', { title: 'Y' });
     expect(service.sent.map((s) => s.path)).toEqual(['/api/v1/pages/srv-9']);
+  });
+});
+
+describe('sign-in ended', () => {
+  it('a 401 after a refused refresh reaches the caller, nothing is queued, and sign-in is asked for', async () => {
+    saveTokens({ access_token: 'a', refresh_token: 'r', expires_in: -60 });
+    const signIn = vi.fn();
+    const off = onSignInRequired(signIn);
+    const service = useService({
+      'POST /api/v1/auth/refresh': () => jsonReply(401, { error: 'refresh token revoked' }),
+      'PATCH /api/v1/pages/p1': () => jsonReply(401, { error: 'missing token' }),
+    });
+    await expect(client.updatePage('p1', { title: 'X' })).rejects.toThrow('missing token');
+    off();
+    expect(signIn).toHaveBeenCalledTimes(1);
+    expect(service.sent[1].headers.Authorization).toBeUndefined();
+    expect(bridge.names()).not.toContain('update_page_locally');
+  });
+
+  it('starting offline with an expired access token keeps the refresh token and answers from the cache', async () => {
+    saveTokens({ access_token: 'a', refresh_token: 'r', expires_in: -60 });
+    setOnline(false);
+    useService({});
+    await expect(client.refreshSession()).resolves.toBe('unreachable');
+    await expect(client.me()).resolves.toMatchObject({ id: 'u1' });
+    expect(localStorage.getItem('qv_refresh_token')).toBe('r');
   });
 });
 

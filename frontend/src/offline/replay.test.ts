@@ -172,6 +172,24 @@ describe('replaySyncQueue', () => {
   });
 });
 
+describe('replay listener', () => {
+  it('runs a replay on sync-replay-request and logs a failing run', async () => {
+    const q = queueBridge([entry('removeFavorite', 'favorite', 'f', { page_id: 'p' })]);
+    useService({ 'DELETE /api/v1/pages/p/favorite': () => new Response(null, { status: 204 }) });
+    const listening = new DesktopApiClient(BASE, { background: false });
+    listening.setupReplayListener();
+    q.bridge.emit('sync-replay-request', 1);
+    await vi.waitFor(() => expect(q.entries).toEqual([]));
+
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    q.bridge.handlers.get_sync_queue_entries = () => {
+      throw 'database disk image is malformed';
+    };
+    q.bridge.emit('sync-replay-request', 0);
+    await vi.waitFor(() => expect(error).toHaveBeenCalledWith('[DesktopApiClient] sync replay failed:', expect.anything()));
+  });
+});
+
 describe('records created offline', () => {
   it('later entries reach the created record across runs, and the local copy leaves the cache', async () => {
     const q = queueBridge([
