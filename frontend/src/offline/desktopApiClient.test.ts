@@ -42,6 +42,7 @@ beforeEach(() => {
   setBridge(bridge);
   client = new DesktopApiClient(BASE, { background: false });
   setOnline(true);
+  useService({}); // nothing leaves the machine unless a test routes it
 });
 
 afterEach(() => {

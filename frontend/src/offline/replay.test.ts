@@ -54,6 +54,7 @@ beforeEach(() => {
   localStorage.clear();
   saveTokens({ access_token: 'a', refresh_token: 'r', expires_in: 3600 });
   client = new DesktopApiClient(BASE, { background: false });
+  useService({}); // nothing leaves the machine unless a test routes it
   vi.spyOn(console, 'warn').mockImplementation(() => {});
 });
 afterEach(() => {
