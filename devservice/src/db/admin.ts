@@ -107,7 +107,7 @@ export function listTemplates(db: Db): TemplateRow[] {
 
 export function insertTemplate(
   db: Db,
-  t: { title: string; icon: string | null; pageType: string; content: string | null; snapshots: Json },
+  t: { title: string; icon: string | null; pageType: string; content: string | null; snapshots: readonly object[] },
   now: string,
 ): TemplateRow {
   const id = newId();

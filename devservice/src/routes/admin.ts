@@ -96,7 +96,7 @@ export function registerAdminRoutes(app: FastifyInstance, ctx: Ctx): void {
     const { page } = requirePage(ctx.db, user.id, request.params.id, "view");
     const database = findDatabaseByPage(ctx.db, page.id);
     const snapshots = database ? [snapshotDatabase(ctx.db, databaseRecord(ctx.db, database))] : [];
-    const row = insertTemplate(ctx.db, { title: page.title, icon: page.icon, pageType: page.page_type, content: page.content, snapshots: snapshots as never }, ctx.nowIso());
+    const row = insertTemplate(ctx.db, { title: page.title, icon: page.icon, pageType: page.page_type, content: page.content, snapshots }, ctx.nowIso());
     reply.code(201);
     return templateRecord(row);
   });
