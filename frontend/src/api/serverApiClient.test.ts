@@ -237,3 +237,33 @@ describe('getInvitation', () => {
     expect(service.sent[0].headers.Authorization).toBeUndefined();
   });
 });
+
+describe('exportMyData', () => {
+  it.each([
+    ['attachment; filename="mine.json"', 'mine.json'],
+    [null, `ombry-data-export-${new Date().toISOString().slice(0, 10)}.json`],
+  ])('saves the reply under the name from %s', async (disposition, name) => {
+    signedIn();
+    const headers: Record<string, string> = disposition ? { 'Content-Disposition': disposition } : {};
+    const service = useService({ 'GET /api/v1/me/export': () => new Response('{"pages":[]}', { status: 200, headers }) });
+    // jsdom has no object URLs
+    const urls = URL as unknown as Record<string, unknown>;
+    urls.createObjectURL = () => 'blob:x';
+    urls.revokeObjectURL = () => {};
+    const clicked: string[] = [];
+    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      clicked.push(this.download);
+    });
+    await new ServerApiClient(BASE).exportMyData();
+    click.mockRestore();
+    delete urls.createObjectURL;
+    delete urls.revokeObjectURL;
+    expect(clicked).toEqual([name]);
+    expect(service.sent[0].headers).toEqual({ Authorization: 'Bearer a1' });
+  });
+
+  it('rejects with the error text, else "export failed"', async () => {
+    useService({ 'GET /api/v1/me/export': () => new Response('oops', { status: 500 }) });
+    await expect(new ServerApiClient(BASE).exportMyData()).rejects.toThrow('export failed');
+  });
+});

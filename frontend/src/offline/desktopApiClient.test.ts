@@ -167,6 +167,19 @@ describe('local writes', () => {
     ]);
   });
 
+  it('an offline favourite carries the cached page details, or defaults when the page is not cached', async () => {
+    setOnline(false);
+    bridge.handlers.add_favorite_locally = (a) => JSON.stringify(a);
+    await client.addFavorite('p1');
+    bridge.handlers.get_cached_page = () => {
+      throw 'Query returned no rows';
+    };
+    await client.addFavorite('p2');
+    const [withPage, without] = bridge.calls.filter((c) => c.name === 'add_favorite_locally').map((c) => c.args);
+    expect(withPage).toMatchObject({ user_id: 'u1', page_id: 'p1', page_title: 'Old', page_icon: '', page_type: 'document', page_workspace_id: 'w' });
+    expect(without).toMatchObject({ page_id: 'p2', page_title: '', page_icon: '', page_type: 'document', page_workspace_id: '' });
+  });
+
   it('an offline delete is queued by the local command and awaited', async () => {
     setOnline(false);
     await client.deletePage('p1');
