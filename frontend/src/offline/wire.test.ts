@@ -112,4 +112,38 @@ describe.skipIf(unavailable !== null)('against the development service and ombry
     expect(content).toContain(service.baseUrl);
     await expect(invoke('read_pending_upload', { temp_id: upload.id })).rejects.toBeTruthy();
   }, 30_000);
+
+  it('a refusal of the service reaches the caller and queues nothing; a 503 queues the change', async () => {
+    const page = await client.createPage(workspaceId, { title: 'Guarded' });
+    const inject = (status: number) =>
+      fetch(`${service.baseUrl}/__test/faults`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ method: 'PATCH', path: `/api/v1/pages/${page.id}`, status, times: 1 }),
+      });
+    await inject(403);
+    await expect(client.updatePage(page.id, { title: 'Refused' })).rejects.toThrow('403');
+    expect(await queue()).toEqual([]);
+
+    await inject(503);
+    await expect(client.updatePage(page.id, { title: 'Later' })).resolves.toMatchObject({ title: 'Later' });
+    expect((await queue()).map((e) => e.operation)).toEqual(['updatePage']);
+    await client.replaySyncQueue();
+    expect((await client.server.getPage(page.id)).title).toBe('Later');
+  }, 30_000);
+
+  it('an entry the service answers 404 is marked failed and the run goes on', async () => {
+    const page = await client.createPage(workspaceId, { title: 'Kept' });
+    await invoke('enqueue_sync_entry', { operation: 'updatePage', entity_type: 'page', entity_id: 'no-such-page', payload: '{"title":"x"}' });
+    setNetworkFlag(false);
+    await client.updatePage(page.id, { title: 'Kept and renamed' });
+    setNetworkFlag(true);
+
+    await client.replaySyncQueue();
+    const left = await queue();
+    expect(left.map((e) => [e.entity_id, e.retries])).toEqual([['no-such-page', 1]]);
+    expect(left[0].last_error).toBeTruthy();
+    expect((await client.server.getPage(page.id)).title).toBe('Kept and renamed');
+    await invoke('delete_sync_queue_entry', { entry_id: left[0].id });
+  }, 30_000);
 });
