@@ -75,32 +75,15 @@ void serve_slot_scheme(WebKitURISchemeRequest* request, gpointer data) {
   });
 }
 
-WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
-  auto& runtime = *static_cast<Runtime*>(data);
-  for (const auto& window : runtime.windows) {
-    if (window->view()) return window->view();
-  }
-  return nullptr;
-}
-
-void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-  auto& runtime = *static_cast<Runtime*>(data);
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, runtime.context.product_name.c_str());
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
-  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
-}
-
 void emit_to_windows(Runtime& runtime, const std::string& event, const std::string& payload) {
   for (const auto& window : runtime.windows) {
     if (window->view()) Bridge::emit(window->view(), event, payload);
   }
 }
 
-// The loop is ready: create the window (it starts loading), run the setup hook, then serve commands.
-gboolean on_ready(gpointer data) {
-  auto& runtime = *static_cast<Runtime*>(data);
+// Creates the window `main` once; it starts loading at once.
+Window& ensure_main_window(Runtime& runtime) {
+  if (!runtime.windows.empty()) return *runtime.windows.front();
   auto created = std::make_unique<Window>(Window::Options{
       .config = runtime.context.window,
       .context = runtime.web_context.get(),
@@ -112,10 +95,16 @@ gboolean on_ready(gpointer data) {
       .automation = runtime.context.automation,
       .on_destroyed = [] { gtk_main_quit(); },
   });
-  Window* window = created.get();
+  Window& window = *created;
   runtime.windows.push_back(std::move(created));
-  window->show_and_load();
+  window.show_and_load();
+  return window;
+}
 
+// The loop is ready: create the window, run the setup hook, then serve commands.
+gboolean on_ready(gpointer data) {
+  auto& runtime = *static_cast<Runtime*>(data);
+  ensure_main_window(runtime);
   if (runtime.setup) {
     if (auto result = runtime.setup(runtime.app); !result) {
       std::fprintf(stderr, "%s\n", result.error().c_str());
@@ -125,6 +114,20 @@ gboolean on_ready(gpointer data) {
   }
   runtime.runner->open();
   return G_SOURCE_REMOVE;
+}
+
+// An automation session may start before the loop's ready event: it gets the same window.
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  return ensure_main_window(*static_cast<Runtime*>(data)).view();
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto& runtime = *static_cast<Runtime*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, runtime.context.product_name.c_str());
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
 
 }  // namespace

@@ -1,0 +1,187 @@
+// Drives the real program through WebKitWebDriver: the window, the embedded page and its bridge,
+// the opener, embeds of other origins and the end of the process. Needs a display (Xvfb).
+// Usage: node --test window.wd.mjs, with OMBRY_DESKTOP pointing at the program.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
+import { writeFileSync } from 'node:fs';
+import { Session, startDriver, makeHome, waitFor, childPids, pngSummary } from './webdriver.mjs';
+
+const binary = process.env.OMBRY_DESKTOP;
+const screenshotPath = process.env.OMBRY_SCREENSHOT;
+const GREETING = 'Hello, World! Welcome to Ombry Desktop.';
+
+let home;
+let driver;
+let session;
+let embedServer;
+let embedOrigin;
+
+before(async () => {
+  assert.ok(binary, 'OMBRY_DESKTOP must name the program');
+  home = makeHome();
+  driver = await startDriver(home.env);
+  session = await Session.create(driver.base, binary);
+  // A page of another origin that tries every way to reach the bridge and reports to its parent.
+  embedServer = createServer((_request, response) => {
+    response.writeHead(200, { 'content-type': 'text/html' });
+    response.end(`<!doctype html><script>
+      const report = {};
+      report.ownBridge = typeof window.__ombry;
+      report.ownHandler = typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ombry);
+      try { report.parentBridge = typeof window.parent.__ombry; } catch (e) { report.parentBridge = 'blocked'; }
+      const message = JSON.stringify({ id: 1, name: 'enqueue_sync_entry', args: { operation: 'delete', entity_type: 'page', entity_id: 'from-embed', payload: '{}' } });
+      try { window.webkit.messageHandlers.ombry.postMessage(message); report.posted = true; } catch (e) { report.posted = false; }
+      document.dispatchEvent(new CustomEvent('ombry:invoke', { detail: message }));
+      try { window.parent.document.dispatchEvent(new CustomEvent('ombry:invoke', { detail: message })); report.parentDocument = 'reached'; } catch (e) { report.parentDocument = 'blocked'; }
+      window.parent.postMessage(JSON.stringify(report), '*');
+    </script>`);
+  });
+  await new Promise((resolve) => embedServer.listen(0, '127.0.0.1', resolve));
+  embedOrigin = `http://127.0.0.1:${embedServer.address().port}`;
+});
+
+after(async () => {
+  await session?.end().catch(() => {});
+  await driver?.stop();
+  embedServer?.close();
+  // The web view's helper processes may still be writing their caches for a moment.
+  if (home) await waitFor('the test home to be removed', () => { home.remove(); return true; });
+});
+
+// Greets through the bridge from the page and shows the answer in an element of its own, so the
+// checks hold whatever the web application's current screen is.
+async function greetingText() {
+  await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    window.__ombry.invoke('greet', { name: 'World' }).then((answer) => {
+      let out = document.getElementById('greeting-probe');
+      if (!out) { out = document.createElement('p'); out.id = 'greeting-probe'; document.body.prepend(out); }
+      out.textContent = answer;
+      done();
+    }, (error) => done(String(error)));`);
+  return session.text(await session.find('#greeting-probe'));
+}
+
+test('the window shows the embedded page, which greets through the bridge', async () => {
+  await waitFor('the embedded page', async () => (await session.execute('return document.readyState')) === 'complete');
+  assert.equal(await greetingText(), GREETING);
+  assert.equal(await session.title(), 'Ombry');
+  assert.match(await session.url(), /^ombry:\/\/localhost\//);
+  const rect = await session.rect();
+  assert.equal(rect.width, 1200);
+  assert.equal(rect.height, 800);
+
+  // The first snapshots after load can come before the page's first paint reached the view.
+  const shot = await waitFor('a painted screenshot', async () => {
+    const png = await session.screenshot();
+    return pngSummary(png).uniform ? null : png;
+  });
+  const summary = pngSummary(shot);
+  assert.ok(summary.width >= 1200 && summary.height >= 800, `screenshot ${summary.width} x ${summary.height}`);
+  if (screenshotPath) writeFileSync(screenshotPath, shot);
+});
+
+test('a click reaches the page and its answer can be read back', async () => {
+  await session.execute(`
+    const button = document.createElement('button');
+    button.id = 'probe'; button.textContent = 'not clicked';
+    button.addEventListener('click', async () => { button.textContent = await window.__ombry.invoke('greet', { name: 'Click' }); });
+    document.body.append(button);`);
+  await session.click(await session.find('#probe'));
+  await waitFor('the click', async () => (await session.text(await session.find('#probe'))) === 'Hello, Click! Welcome to Ombry Desktop.');
+});
+
+test('bridge answers keep the kinds and the rejection messages of the dispatcher', async () => {
+  const results = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const settle = (p) => p.then((ok) => ({ ok }), (error) => ({ error }));
+    Promise.all([
+      settle(window.__ombry.invoke('greet', { name: '' })),
+      settle(window.__ombry.invoke('greet', {})),
+      settle(window.__ombry.invoke('Greet', { name: 'x' })),
+      settle(window.__ombry.invoke('get_sync_queue_count', {})),
+      settle(window.__ombry.invoke('greet', new Uint8Array([1, 2]))),
+    ]).then(done);`);
+  assert.deepEqual(results[0], { ok: 'Hello, ! Welcome to Ombry Desktop.' });
+  assert.equal(typeof results[1].error, 'string');
+  assert.match(results[1].error, /name/);
+  assert.match(results[2].error, /not found/);
+  assert.deepEqual(results[3], { ok: 0 });
+  assert.match(results[4].error, /raw bytes|expected a value/);
+});
+
+test('the window cannot be made smaller than 800 x 600', async () => {
+  await session.setRect({ width: 400, height: 300 });
+  const rect = await session.rect();
+  assert.ok(rect.width >= 800 && rect.height >= 600, `window shrank to ${rect.width} x ${rect.height}`);
+  await session.setRect({ width: 1200, height: 800 });
+});
+
+test('a reload at a deep route loads index.html', async () => {
+  const index = await session.execute(`return fetch('/index.html').then((r) => r.text())`);
+  const loadedAt = () =>
+    session.execute(`const entry = performance.getEntriesByType('navigation')[0];
+      return { url: entry.name, type: entry.type, html: document.documentElement.outerHTML, ready: document.readyState }`);
+  await session.navigate('ombry://localhost/app/page/x');
+  for (const step of ['navigate', 'reload']) {
+    // The app may have routed elsewhere (sign-in) since: reload at the deep route itself.
+    if (step === 'reload') await session.execute(`history.replaceState(null, '', '/app/page/x'); location.reload();`);
+    const page = await waitFor(`the page after ${step}`, async () => {
+      const state = await loadedAt();
+      return state.ready === 'complete' && state.type === step && state.url === 'ombry://localhost/app/page/x' ? state : null;
+    });
+    // The served document is index.html: its module script is there (the app may have routed since).
+    const script = index.match(/<script[^>]*src="([^"]+)"/)[1];
+    assert.ok(page.html.includes(script), `${step}: the document is not index.html`);
+    assert.equal(await greetingText(), GREETING);
+  }
+});
+
+test('new-window links to web addresses go to the system opener; the window keeps its page', async () => {
+  const before = await session.url();
+  await session.execute(`
+    for (const [id, href] of [['js', 'javascript:void(0)'], ['file', 'file:///etc/hostname'], ['web', 'https://example.com/opened?x=1']]) {
+      const link = document.createElement('a');
+      link.id = id; link.href = href; link.target = '_blank'; link.textContent = id;
+      link.style.display = 'block';
+      document.body.prepend(link);
+    }`);
+  await session.click(await session.find('#js'));
+  await session.click(await session.find('#file'));
+  await session.click(await session.find('#web'));
+  await waitFor('the opener', () => home.opened().length > 0);
+  assert.deepEqual(home.opened(), ['https://example.com/opened?x=1']);
+  assert.equal(await session.url(), before);
+  assert.equal(await greetingText(), GREETING);
+});
+
+test('a script in an embed of another origin cannot invoke any command', async () => {
+  const report = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    window.addEventListener('message', (event) => done(JSON.parse(event.data)), { once: true });
+    const frame = document.createElement('iframe');
+    frame.src = arguments[0];
+    document.body.append(frame);`, [embedOrigin + '/embed']);
+  assert.deepEqual(report, {
+    ownBridge: 'undefined',
+    ownHandler: 'undefined',
+    parentBridge: 'blocked',
+    posted: false,
+    parentDocument: 'blocked',
+  });
+  // Commands run one at a time in arrival order, so anything the embed got through would be
+  // counted before this answer.
+  const count = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    window.__ombry.invoke('get_sync_queue_count', {}).then(done, (e) => done(e));`);
+  assert.equal(count, 0);
+});
+
+test('closing the window ends the process', async () => {
+  const [program] = childPids(driver.pid);
+  assert.ok(program, 'the program runs as the driver\'s child');
+  await session.closeWindow().catch(() => {});
+  await waitFor('the program to end', () => !childPids(driver.pid).includes(program));
+  session = null;
+});
