@@ -1,0 +1,315 @@
+// The block editor of a page: TipTap over the document schema, with live collaboration while the
+// page is editable and the user signed in. It saves nothing itself; changes go to onUpdate.
+import { useEffect, useMemo, useRef, useState, type RefObject } from 'react';
+import { EditorContent, useEditor, type Editor as TiptapEditor, type JSONContent } from '@tiptap/react';
+import type { Transaction } from '@tiptap/pm/state';
+import type { HocuspocusProvider } from '@hocuspocus/provider';
+import { ySyncPluginKey } from 'y-prosemirror';
+import { useTranslation } from 'react-i18next';
+import { useQueryClient } from '@tanstack/react-query';
+import { useNavigate } from 'react-router-dom';
+import { apiClient, getToken, type JsonObject } from '../api';
+import { COLLAB_URL } from '../config';
+import { queryKeys } from '../app/queryClient';
+import { onWindowEvent } from '../app/windowEvents';
+import { useAuthStore, useLayoutStore, useWorkspaceStore } from '../stores';
+import { editorExtensions, type LiveCollaboration } from './extensions';
+import { startCollaboration, type CollaborationSession } from './collaboration';
+import { cursorColor } from './cursorColor';
+import { hasStoredContent, isEmptyDocument, sameJson } from './documentRules';
+import { seedIfEmpty } from './seed';
+import { insertUploadsInOrder, isImageFile, nodeForUpload } from './uploads';
+import { getCurrentEditor } from './currentEditor';
+import type { ImageCleanupStorage } from './nodes';
+
+export interface EditorProps {
+  initialContent: JSONContent | null;
+  onUpdate?: (doc: JSONContent) => void;
+  currentPageId: string | null;
+  editable?: boolean;
+  onProvider?: (provider: HocuspocusProvider | null) => void;
+  onEditorReady?: (editor: TiptapEditor | null) => void;
+  fullWidth?: boolean;
+  scrollContainerRef?: RefObject<HTMLElement | null>;
+  shareToken?: string;
+}
+
+const SEED_WAIT_MS = 2000;
+
+/** A change typed (or undone) here, as opposed to one that arrived through the shared document. */
+export function isLocalChange(tr: Transaction): boolean {
+  const meta = tr.getMeta(ySyncPluginKey) as { isChangeOrigin?: boolean; isUndoRedoOperation?: boolean } | undefined;
+  return !meta?.isChangeOrigin || !!meta.isUndoRedoOperation;
+}
+
+/** The editor that should act on a window event sent from a menu. */
+function actsOnMenuEvent(editor: TiptapEditor): boolean {
+  if (editor.isFocused) return true;
+  const focusedEditor = document.activeElement?.closest('.ProseMirror');
+  return !focusedEditor && getCurrentEditor() === editor;
+}
+
+export function Editor(props: EditorProps) {
+  const { initialContent, currentPageId, editable = true, fullWidth = false, shareToken } = props;
+  const { t } = useTranslation('editor');
+  const user = useAuthStore((s) => s.user);
+  const workspace = useWorkspaceStore((s) => s.current);
+  const spellcheck = useLayoutStore((s) => s.editorSpellcheck);
+  const queryClient = useQueryClient();
+  const navigate = useNavigate();
+
+  const callbacks = useRef(props);
+  callbacks.current = props;
+  const initialRef = useRef(initialContent);
+  initialRef.current = initialContent;
+  const workspaceRef = useRef(workspace);
+  workspaceRef.current = workspace;
+  const reporting = useRef(false);
+  const seeded = useRef(false);
+
+  const [session, setSession] = useState<CollaborationSession | null>(null);
+  const userId = user?.id ?? null;
+  const userName = user?.name || 'Anonymous';
+
+  // Live collaboration, per page and editable state.
+  useEffect(() => {
+    reporting.current = false;
+    if (!editable || !currentPageId || !getToken()) {
+      setSession(null);
+      callbacks.current.onProvider?.(null);
+      return;
+    }
+    seeded.current = false;
+    const started = startCollaboration({
+      pageId: currentPageId,
+      url: COLLAB_URL,
+      token: () => getToken() ?? '',
+      recordPageAccess: (id) => apiClient.recordPageAccess(id),
+    });
+    setSession(started);
+    callbacks.current.onProvider?.(started.provider);
+    return () => {
+      started.destroy();
+      setSession(null);
+      callbacks.current.onProvider?.(null);
+    };
+  }, [currentPageId, editable]);
+
+  const collaboration: LiveCollaboration | null = useMemo(
+    () => (session ? { document: session.doc, provider: session.provider, user: { name: userName, color: cursorColor(userId) } } : null),
+    // The user's name and colour are read when the instance is built.
+    [session],
+  );
+
+  const editor = useEditor(
+    {
+      extensions: editorExtensions({
+        collaboration,
+        placeholder: { heading: 'Heading…', other: t('typeToStart') },
+      }),
+      content: collaboration ? undefined : (initialRef.current ?? undefined),
+      editable,
+      editorProps: {
+        attributes: { class: 'focus:outline-none', spellcheck: spellcheck ? 'true' : 'false' },
+        handlePaste: (_view, event) => {
+          if (!editable) return false;
+          const files = Array.from(event.clipboardData?.files ?? []).filter(isImageFile);
+          if (files.length === 0) return false;
+          event.preventDefault();
+          const ws = workspaceRef.current;
+          if (!ws) return true;
+          void insertUploadsInOrder(
+            files,
+            (file) => apiClient.uploadFile(ws.id, file),
+            (file, record) => editorRef.current?.chain().focus().insertContent(nodeForUpload(file, record)).run(),
+            (error) => console.error('Image upload failed:', error),
+          );
+          return true;
+        },
+        handleDrop: (view, event) => {
+          const files = Array.from(event.dataTransfer?.files ?? []);
+          if (files.length === 0 || !editable) return true;
+          event.preventDefault();
+          const at = view.posAtCoords({ left: event.clientX, top: event.clientY });
+          const current = editorRef.current;
+          if (current) void insertDroppedFiles(current, files, at ? at.pos : view.state.selection.from);
+          return true;
+        },
+      },
+      onUpdate: ({ editor: ed, transaction }) => {
+        if (!reporting.current) return;
+        if (collaboration && !isLocalChange(transaction)) return;
+        callbacks.current.onUpdate?.(ed.getJSON());
+      },
+    },
+    [collaboration],
+  );
+  const editorRef = useRef<TiptapEditor | null>(null);
+  editorRef.current = editor;
+
+  const insertDroppedFiles = async (ed: TiptapEditor, files: File[], position: number) => {
+    const ws = workspaceRef.current;
+    if (!ws) return;
+    let pos = position;
+    await insertUploadsInOrder(
+      files,
+      (file) => apiClient.uploadFile(ws.id, file),
+      (file, record) => {
+        if (ed.isDestroyed) return;
+        const before = ed.state.doc.content.size;
+        ed.chain().insertContentAt(Math.min(pos, before), nodeForUpload(file, record)).run();
+        pos += ed.state.doc.content.size - before;
+      },
+      (error) => console.error('File upload failed:', error),
+    );
+  };
+
+  // Hand each instance to the host; start reporting after the first frame when not collaborating.
+  useEffect(() => {
+    if (!editor) return;
+    session?.setEditor(editor);
+    callbacks.current.onEditorReady?.(editor);
+    let frame = 0;
+    if (!collaboration) frame = requestAnimationFrame(() => (reporting.current = true));
+    return () => {
+      cancelAnimationFrame(frame);
+      reporting.current = false;
+      session?.setEditor(null);
+      (editor.storage.imageCleanup as ImageCleanupStorage | undefined)?.flush();
+      callbacks.current.onEditorReady?.(null);
+    };
+  }, [editor, collaboration, session]);
+
+  // Seed an empty shared document from the stored content, once per collaboration.
+  useEffect(() => {
+    if (!editor || !session) return;
+    let frame = 0;
+    const cancel = session.whenSettled(SEED_WAIT_MS, () => {
+      if (seeded.current) return;
+      seeded.current = true;
+      const stored = initialRef.current;
+      if (hasStoredContent(stored) && !isEmptyDocument(stored) && isEmptyDocument(editor.getJSON())) {
+        if (!seedIfEmpty(session.doc, editor.schema, stored)) editor.commands.setContent(stored, false);
+      }
+      frame = requestAnimationFrame(() => (reporting.current = true));
+    });
+    return () => {
+      cancel();
+      cancelAnimationFrame(frame);
+    };
+  }, [editor, session]);
+
+  // Follow the stored content while not collaborating.
+  useEffect(() => {
+    if (!editor || collaboration || editor.isDestroyed) return;
+    if (!initialContent || sameJson(initialContent, editor.getJSON())) return;
+    editor.commands.setContent(initialContent, false);
+  }, [editor, collaboration, initialContent]);
+
+  useEffect(() => {
+    editor?.setEditable(editable, false);
+  }, [editor, editable]);
+
+  useEffect(() => {
+    if (!editor || editor.isDestroyed) return;
+    editor.view.dom.setAttribute('spellcheck', spellcheck ? 'true' : 'false');
+  }, [editor, spellcheck]);
+
+  useEffect(() => {
+    if (!editor) return;
+    (editor.storage.databaseBlock as { shareToken?: string }).shareToken = shareToken;
+  }, [editor, shareToken]);
+
+  // Window events from the "/" menu.
+  useEffect(() => {
+    if (!editor || !editable) return;
+    const offPicker = onWindowEvent('open-media-picker', (detail) => {
+      if (!actsOnMenuEvent(editor)) return;
+      const ws = workspaceRef.current;
+      if (!ws) return;
+      const input = document.createElement('input');
+      input.type = 'file';
+      input.accept = detail.type === 'image' ? 'image/*' : '*/*';
+      input.onchange = () => {
+        const file = input.files?.[0];
+        if (!file) return;
+        apiClient.uploadFile(ws.id, file).then(
+          (record) => {
+            if (detail.type === 'image') editor.chain().focus().insertContent({ type: 'image', attrs: { src: record.url, alt: record.filename } }).run();
+            else
+              editor.chain().focus().insertFileAttachment({
+                fileId: record.id, filename: record.filename, contentType: record.content_type, sizeBytes: record.size_bytes, url: record.url,
+              }).run();
+          },
+          (error: unknown) => console.error('File upload failed:', error),
+        );
+      };
+      input.click();
+    });
+    const offNewPage = onWindowEvent('create-new-page', () => {
+      if (!actsOnMenuEvent(editor)) return;
+      void createLinkedPage(editor);
+    });
+    return () => {
+      offPicker();
+      offNewPage();
+    };
+  });
+
+  const createLinkedPage = async (ed: TiptapEditor) => {
+    const ws = workspaceRef.current;
+    if (!ws) return;
+    const pageId = callbacks.current.currentPageId;
+    let created;
+    try {
+      created = await apiClient.createPage(ws.id, pageId ? { title: '', parent_id: pageId } : { title: '' });
+    } catch (error) {
+      console.error('Failed to create page:', error);
+      return;
+    }
+    ed.chain().focus().insertContent({ type: 'pageMention', attrs: { pageId: created.id } }).run();
+    if (pageId && !session) {
+      try {
+        await apiClient.updatePage(pageId, { content: ed.getJSON() as JsonObject });
+      } catch (error) {
+        console.error('Failed to save page mention:', error);
+      }
+    }
+    void queryClient.invalidateQueries({ queryKey: queryKeys.pages(ws.id) });
+    navigate(`/app/page/${created.id}`);
+  };
+
+  return (
+    <div className="flex flex-col" data-testid="editor">
+      <div
+        className={`editor-content ${fullWidth ? 'px-4 sm:px-16' : 'px-4 sm:px-2'}`}
+        onDrop={(e) => {
+          if (e.dataTransfer.files.length === 0) e.preventDefault();
+        }}
+      >
+        <EditorContent editor={editor} />
+      </div>
+    </div>
+  );
+}
+
+/** Database picker hooks: an existing database, or a new one under the current page. */
+export async function insertNewDatabase(
+  editor: TiptapEditor,
+  workspaceId: string,
+  name: string,
+  pageId: string | null,
+  invalidatePages: () => void,
+): Promise<void> {
+  try {
+    const db = await apiClient.createDatabase(workspaceId, name, pageId);
+    invalidatePages();
+    editor.chain().focus().setDatabaseBlock(db.id).run();
+  } catch (error) {
+    console.error('Failed to create inline database:', error);
+  }
+}
+
+export function insertExistingDatabase(editor: TiptapEditor, databaseId: string): boolean {
+  return editor.chain().focus().setDatabaseBlock(databaseId).run();
+}

@@ -1,0 +1,153 @@
+// One page's live collaboration: the Yjs document, its IndexedDB copy and the service connection,
+// with the collaborator cursor list. Built and torn down by the editor.
+import { HocuspocusProvider, type HocuspocusProviderWebsocket } from '@hocuspocus/provider';
+import type { Editor } from '@tiptap/core';
+import { IndexeddbPersistence } from 'y-indexeddb';
+import { relativePositionToAbsolutePosition, ySyncPluginKey } from 'y-prosemirror';
+import * as Y from 'yjs';
+import { yjsDatabaseName } from '../app/storageKeys';
+import { WINDOW_EVENTS } from '../app/windowEvents';
+import { COLLAB_FIELD } from './extensions';
+import { safeColor } from './cursorColor';
+
+export interface CollaboratorCursor {
+  anchor: number;
+  head: number;
+  name: string;
+  color: string;
+}
+
+declare global {
+  interface Window {
+    __collabAwarenessPositions?: CollaboratorCursor[];
+  }
+}
+
+export interface CollaborationOptions {
+  pageId: string;
+  url: string;
+  /** Read at every (re)connection, so a refreshed access token is used. */
+  token: () => string;
+  recordPageAccess?: (pageId: string) => void;
+  /** Keep a local copy in IndexedDB (off in Node tests). */
+  persist?: boolean;
+  /** A socket made by the caller (Node tests pass one with a WebSocket polyfill). */
+  websocketProvider?: HocuspocusProviderWebsocket;
+}
+
+export interface CollaborationSession {
+  doc: Y.Doc;
+  provider: HocuspocusProvider;
+  /** The editor bound to the document, for mapping cursors to positions. */
+  setEditor(editor: Editor | null): void;
+  /** Calls back once, on the first successful sync or after the wait, whichever is first. */
+  whenSettled(waitMs: number, callback: () => void): () => void;
+  destroy(): void;
+}
+
+type AwarenessState = Record<string, unknown>;
+
+interface CursorState {
+  anchor: unknown;
+  head: unknown;
+}
+
+/** The cursors of the other collaborators as positions in the local document. */
+export function collaboratorCursors(
+  states: Map<number, AwarenessState>,
+  ownClientId: number,
+  toPosition: (relative: unknown) => number | null,
+): CollaboratorCursor[] {
+  const out: CollaboratorCursor[] = [];
+  states.forEach((state, clientId) => {
+    if (clientId === ownClientId) return;
+    const user = state.user as Record<string, unknown> | undefined;
+    const cursor = state.cursor as CursorState | null | undefined;
+    if (!user || !cursor || cursor.anchor == null || cursor.head == null) return;
+    const anchor = toPosition(cursor.anchor);
+    const head = toPosition(cursor.head);
+    if (anchor === null || head === null) return;
+    out.push({
+      anchor,
+      head,
+      name: typeof user.name === 'string' && user.name ? user.name : 'Unknown',
+      color: safeColor(user.color, '#888'),
+    });
+  });
+  return out;
+}
+
+function publishCursors(list: CollaboratorCursor[]): void {
+  window.__collabAwarenessPositions = list;
+  window.dispatchEvent(new CustomEvent(WINDOW_EVENTS.collabAwarenessChange));
+}
+
+export function startCollaboration(options: CollaborationOptions): CollaborationSession {
+  const doc = new Y.Doc();
+  const persistence = options.persist === false ? null : new IndexeddbPersistence(yjsDatabaseName(options.pageId), doc);
+  options.recordPageAccess?.(options.pageId);
+  const provider = new HocuspocusProvider({
+    ...(options.websocketProvider ? { websocketProvider: options.websocketProvider } : { url: options.url }),
+    name: options.pageId,
+    document: doc,
+    token: options.token,
+  });
+  let editor: Editor | null = null;
+
+  const toPosition = (relative: unknown): number | null => {
+    const binding = editor && !editor.isDestroyed ? ySyncPluginKey.getState(editor.state)?.binding : null;
+    if (!binding) return null;
+    try {
+      return relativePositionToAbsolutePosition(doc, doc.getXmlFragment(COLLAB_FIELD), Y.createRelativePositionFromJSON(relative), binding.mapping);
+    } catch {
+      return null;
+    }
+  };
+  const onAwareness = () => {
+    const awareness = provider.awareness;
+    if (!awareness) return;
+    publishCursors(collaboratorCursors(awareness.getStates() as Map<number, AwarenessState>, awareness.clientID, toPosition));
+  };
+  provider.awareness?.on('change', onAwareness);
+
+  const settleWaiters = new Set<() => void>();
+
+  return {
+    doc,
+    provider,
+    setEditor(next) {
+      editor = next;
+    },
+    whenSettled(waitMs, callback) {
+      let done = false;
+      const finish = () => {
+        if (done) return;
+        done = true;
+        cancel();
+        callback();
+      };
+      const onSynced = ({ state }: { state: boolean }) => {
+        if (state) finish();
+      };
+      const timer = setTimeout(finish, waitMs);
+      provider.on('synced', onSynced);
+      const cancel = () => {
+        clearTimeout(timer);
+        provider.off('synced', onSynced);
+        settleWaiters.delete(cancel);
+      };
+      settleWaiters.add(cancel);
+      if (provider.isSynced) finish();
+      return cancel;
+    },
+    destroy() {
+      settleWaiters.forEach((cancel) => cancel());
+      provider.awareness?.off('change', onAwareness);
+      window.__collabAwarenessPositions = [];
+      provider.destroy();
+      options.websocketProvider?.destroy();
+      void persistence?.destroy();
+      doc.destroy();
+    },
+  };
+}

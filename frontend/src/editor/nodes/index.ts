@@ -1,0 +1,15 @@
+// The program's own nodes, in the editor's extension order.
+export { Image } from './image';
+export { ImageCleanup, type ImageCleanupStorage } from './imageCleanup';
+export { FileAttachment, type FileAttachmentAttrs } from './fileAttachment';
+export { Youtube } from './youtube';
+export { GenericEmbed } from './genericEmbed';
+export { MathBlock } from './mathBlock';
+export { DatabaseBlock, type DatabaseBlockStorage } from './databaseBlock';
+export { Callout } from './callout';
+export { Toggle } from './toggle';
+export { ColumnLayout } from './columnLayout';
+export { Column } from './column';
+export { PageMention } from './pageMention';
+export { UserMention } from './userMention';
+export { DateMention } from './dateMention';
