@@ -149,6 +149,9 @@ TEST(DatabaseCache, Failures) {
     const std::string message = error_of(app.invoke("cache_database", {{"database", text}}));
     EXPECT_NE(message.find("parse error at line 1, column"), std::string::npos) << message;
   }
+  // A number beyond a double is refused the same way rather than ending the program.
+  EXPECT_EQ(error_of(app.invoke("cache_database", {{"database", R"({"id":"d9","title":1e400})"}})),
+            "[json.exception.out_of_range.406] number overflow parsing '1e400'");
   EXPECT_EQ(count(app, "SELECT 1 FROM databases"), 0u);
 
   // A duplicate property id fails its insert; what came before stays.

@@ -170,6 +170,7 @@ TEST(DatabaseEdits, UpdateFailures) {
   EXPECT_NE(error_of(app.invoke("update_view_locally", {{"database_id", "d1"}, {"view_id", "v"}, {"params", ""}}))
                 .find("parse error"),
             std::string::npos);
+  EXPECT_FALSE(app.invoke("update_view_locally", {{"database_id", "d1"}, {"view_id", "v"}, {"params", R"({"config":1e999})"}}));
   EXPECT_TRUE(queue(app).empty());
 
   // Not cached: the entry is queued, then the read back fails.

@@ -111,7 +111,7 @@ std::expected<std::string, std::string> get_one(DbPool& db, DatabaseLookup looku
 }  // namespace
 
 std::expected<void, std::string> cache_database(DbPool& db, std::string database) {
-  const auto parsed = local_store::parse_json_text(database);
+  const auto parsed = parse_argument(database);
   if (!parsed) return std::unexpected(parsed.error());
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());

@@ -173,6 +173,22 @@ std::string write_row_list(Statement& statement) {
   return out.take();
 }
 
+std::expected<Json, std::string> parse_argument(std::string_view text) {
+  try {
+    return local_store::parse_json_text(text);
+  } catch (const Json::exception& error) {
+    return std::unexpected(std::string(error.what()));
+  }
+}
+
+std::expected<Json, std::string> parse_list_argument(std::string_view text) {
+  try {
+    return local_store::parse_json_array(text);
+  } catch (const Json::exception& error) {
+    return std::unexpected(std::string(error.what()));
+  }
+}
+
 std::optional<Json> property_row_to_json(const Statement& row) { return row_to_json(row, kPropertyFields); }
 std::optional<Json> view_row_to_json(const Statement& row) { return row_to_json(row, kViewFields); }
 std::optional<Json> database_row_to_json(const Statement& row) { return row_to_json(row, kRowFields); }

@@ -24,6 +24,11 @@ inline constexpr std::string_view kSelectViewById =
     "SELECT id, database_id, name, type, config, position, created_by, created_at, updated_at "
     "FROM database_views WHERE id = ?1";
 
+// The JSON reader over an argument text. Also a number too large for a double ends as the
+// reader's message instead of an exception.
+std::expected<Json, std::string> parse_argument(std::string_view text);
+std::expected<Json, std::string> parse_list_argument(std::string_view text);
+
 // Row mappers for read_one / read_list: nullopt when a column is not of its record type.
 std::optional<Json> property_row_to_json(const Statement& row);  // PropertyRecord
 std::optional<Json> view_row_to_json(const Statement& row);      // ViewRecord

@@ -150,7 +150,7 @@ std::expected<std::string, std::string> create_property_locally(DbPool& db, std:
 std::expected<std::string, std::string> update_property_locally(DbPool& db, std::string database_id,
                                                                 std::string property_id,
                                                                 std::string params) {
-  const auto changes = local_store::parse_json_text(params);
+  const auto changes = parse_argument(params);
   if (!changes) return std::unexpected(changes.error());
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());
@@ -225,7 +225,7 @@ std::expected<std::string, std::string> create_view_locally(DbPool& db, std::str
 
 std::expected<std::string, std::string> update_view_locally(DbPool& db, std::string database_id,
                                                             std::string view_id, std::string params) {
-  const auto changes = local_store::parse_json_text(params);
+  const auto changes = parse_argument(params);
   if (!changes) return std::unexpected(changes.error());
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());

@@ -2,6 +2,7 @@
 #include "commands/databases/row_cache.h"
 
 #include "commands/databases/database_records.h"
+#include "commands/databases/listed_rows.h"
 #include "local_store/clock.h"
 #include "local_store/sync_queue_append.h"
 #include "local_store/write_transaction.h"
@@ -9,8 +10,6 @@
 namespace ombry::databases {
 namespace {
 
-using local_store::member_json_text;
-using local_store::member_number;
 namespace queue_kind = local_store::queue_kind;
 
 constexpr std::string_view kClearCleanRows = "DELETE FROM database_rows WHERE database_id = ?1 AND dirty = 0";
@@ -54,7 +53,7 @@ void merge_top_level(Json& stored, const Json& changes) {
 }
 
 std::expected<void, std::string> write_rows(Connection& connection, const std::string& database_id,
-                                            const Json& rows) {
+                                            const std::vector<ListedRow>& rows) {
   {
     auto clear = connection.prepare(kClearCleanRows);
     if (!clear) return std::unexpected(clear.error());
@@ -63,16 +62,15 @@ std::expected<void, std::string> write_rows(Connection& connection, const std::s
   if (rows.empty()) return {};
   auto insert = connection.prepare(kCacheRow);
   if (!insert) return std::unexpected(insert.error());
-  for (const Json& row : rows) {
+  for (const ListedRow& row : rows) {
     (void)insert->reset();  // cannot fail: the previous run succeeded
-    auto cells = member_json_text(row, "cells");
-    insert->bind(1, text_member(row, "id"))
+    insert->bind(1, std::string_view(row.id))
         .bind(2, std::string_view(database_id))
-        .bind(3, cells ? std::string_view(*cells) : std::string_view("{}"))
-        .bind(4, member_number(row, "position"))
-        .bind(5, text_member(row, "created_by"))
-        .bind(6, text_member(row, "created_at"))
-        .bind(7, text_member(row, "updated_at"));
+        .bind(3, std::string_view(row.cells))
+        .bind(4, row.position)
+        .bind(5, std::string_view(row.created_by))
+        .bind(6, std::string_view(row.created_at))
+        .bind(7, std::string_view(row.updated_at));
     if (auto done = insert->execute(); !done) return done;
   }
   return {};
@@ -81,7 +79,7 @@ std::expected<void, std::string> write_rows(Connection& connection, const std::s
 }  // namespace
 
 std::expected<void, std::string> cache_database_rows(DbPool& db, std::string database_id, std::string rows) {
-  const auto parsed = local_store::parse_json_array(rows);
+  const auto parsed = read_listed_rows(rows);
   if (!parsed) return std::unexpected(parsed.error());
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());
