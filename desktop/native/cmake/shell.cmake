@@ -87,4 +87,5 @@ if(OMBRY_BUILD_TESTS)
   # WebKitWebDriver may drive the window only in builds with the tests.
   target_compile_definitions(ombry-desktop PRIVATE OMBRY_ALLOW_AUTOMATION=1)
   add_subdirectory(tests/shell)
+  add_subdirectory(tests/devhost)
 endif()
