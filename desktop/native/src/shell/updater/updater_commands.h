@@ -1,5 +1,5 @@
 // The updater plugin's commands (`updater.check`, `updater.install`). Registered at start-up from
-// the build's updater settings; the handlers run on the command thread.
+// the build's updater settings; the handlers run on worker threads (a download takes a while).
 #pragma once
 
 #include <string>
