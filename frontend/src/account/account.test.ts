@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { checkNewPassword } from './resetPasswordRules';
 import { loginErrorKey } from './loginErrors';
 import { resolveNextTarget } from './nextTarget';
 import { filterNotices, NOTICE_SEPARATOR, packageCount } from './notices';
@@ -84,4 +85,13 @@ describe('site links', () => {
     expect(termsUrl('https://site.example')).toBe('https://site.example/terms');
     expect(invitationUrl('a/b?c', 'https://site.example')).toBe('https://site.example/invitation/a%2Fb%3Fc');
   });
+});
+
+describe('checkNewPassword', () => {
+  it.each([
+    [null, 'longenough', 'longenough', 'errorNoToken'],
+    ['t', 'seven77', 'seven77', 'errorTooShort'],
+    ['t', 'eight888', 'eight889', 'errorMismatch'],
+    ['t', 'eight888', 'eight888', null],
+  ])('token %s, %s / %s', (token, pw, confirm, result) => expect(checkNewPassword(token, pw, confirm)).toBe(result));
 });

@@ -1,6 +1,2 @@
-// Route placeholder until the screen itself lands.
-import { Placeholder } from '../../components/Placeholder';
-
-export default function ForgotPasswordScreen() {
-  return <Placeholder screen="Forgot password" />;
-}
+// The forgot password route.
+export { default } from '../../account/ForgotPasswordPage';

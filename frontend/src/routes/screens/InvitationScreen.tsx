@@ -1,6 +1,2 @@
-// Route placeholder until the screen itself lands.
-import { Placeholder } from '../../components/Placeholder';
-
-export default function InvitationScreen() {
-  return <Placeholder screen="Invitation" />;
-}
+// The invitation route.
+export { default } from '../../account/InvitationPage';

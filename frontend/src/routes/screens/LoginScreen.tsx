@@ -1,6 +1,2 @@
-// Route placeholder until the screen itself lands.
-import { Placeholder } from '../../components/Placeholder';
-
-export default function LoginScreen() {
-  return <Placeholder screen="Sign in" />;
-}
+// The login route.
+export { default } from '../../account/LoginPage';

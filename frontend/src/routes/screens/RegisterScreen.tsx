@@ -1,6 +1,2 @@
-// Route placeholder until the screen itself lands.
-import { Placeholder } from '../../components/Placeholder';
-
-export default function RegisterScreen() {
-  return <Placeholder screen="Registration" />;
-}
+// The register route.
+export { default } from '../../account/RegisterPage';

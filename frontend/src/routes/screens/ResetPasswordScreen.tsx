@@ -1,6 +1,2 @@
-// Route placeholder until the screen itself lands.
-import { Placeholder } from '../../components/Placeholder';
-
-export default function ResetPasswordScreen() {
-  return <Placeholder screen="Reset password" />;
-}
+// The reset password route.
+export { default } from '../../account/ResetPasswordPage';
