@@ -154,6 +154,26 @@ test('new-window links to web addresses go to the system opener; the window keep
   assert.deepEqual(home.opened(), ['https://example.com/opened?x=1']);
   assert.equal(await session.url(), before);
   assert.equal(await greetingText(), GREETING);
+
+  // A Ctrl-click on a plain link goes the same way.
+  await session.execute(`
+    const link = document.createElement('a');
+    link.id = 'plain'; link.href = 'mailto:someone@example.com'; link.textContent = 'mail';
+    link.style.display = 'block';
+    document.body.prepend(link);`);
+  const plain = await session.find('#plain');
+  await session.actions([
+    { type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: '\uE009' }] },
+    { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', origin: { 'element-6066-11e4-a52e-4f735466cecf': plain }, x: 0, y: 0 },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 },
+    ] },
+  ]);
+  await session.cmd('DELETE', '/actions');
+  await waitFor('the opener after a Ctrl-click', () => home.opened().length > 1);
+  assert.deepEqual(home.opened(), ['https://example.com/opened?x=1', 'mailto:someone@example.com']);
+  assert.equal(await session.url(), before);
 });
 
 test('a script in an embed of another origin cannot invoke any command', async () => {
@@ -176,6 +196,17 @@ test('a script in an embed of another origin cannot invoke any command', async (
     const done = arguments[arguments.length - 1];
     window.__ombry.invoke('get_sync_queue_count', {}).then(done, (e) => done(e));`);
   assert.equal(count, 0);
+});
+
+test('events of the native side reach the page listeners', async () => {
+  // The sync engine reports its status after its first pause; nothing here serves its base URL.
+  await session.cmd('POST', '/timeouts', { script: 60000 });
+  const payload = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const unlisten = window.__ombry.listen('sync-status', (payload) => { unlisten(); done(payload); });`);
+  assert.equal(typeof payload, 'object');
+  assert.ok(['offline', 'synced', 'syncing', 'error'].includes(payload.status), JSON.stringify(payload));
+  assert.equal(typeof payload.pending, 'number');
 });
 
 test('closing the window ends the process', async () => {
