@@ -45,7 +45,7 @@ std::expected<void, std::string> run(Connection& connection, std::string_view sq
                                      std::string_view database_id) {
   auto statement = connection.prepare(sql);
   if (!statement) return std::unexpected(statement.error());
-  return statement->bind(1, std::string_view(database_id)).execute();
+  return statement->bind(1, database_id).execute();
 }
 
 std::expected<void, std::string> write_database(Connection& connection, const Json& database) {
@@ -53,7 +53,7 @@ std::expected<void, std::string> write_database(Connection& connection, const Js
   {
     auto upsert = connection.prepare(kUpsertDatabase);
     if (!upsert) return std::unexpected(upsert.error());
-    upsert->bind(1, std::string_view(id))
+    upsert->bind(1, id)
         .bind(2, text_member(database, "workspace_id"))
         .bind(3, text_member(database, "page_id"))
         .bind(4, text_member(database, "title"))
@@ -70,10 +70,10 @@ std::expected<void, std::string> write_database(Connection& connection, const Js
     for (const Json& property : properties) {
       (void)insert->reset();  // cannot fail: the previous run succeeded
       insert->bind(1, text_member(property, "id"))
-          .bind(2, std::string_view(id))
+          .bind(2, id)
           .bind(3, text_member(property, "name"))
           .bind(4, text_member(property, "type"))
-          .bind(5, std::string_view(config_text(property)))
+          .bind(5, config_text(property))
           .bind(6, member_number(property, "position"))
           .bind(7, text_member(property, "created_at"));
       if (auto done = insert->execute(); !done) return done;
@@ -87,10 +87,10 @@ std::expected<void, std::string> write_database(Connection& connection, const Js
     for (const Json& view : views) {
       (void)insert->reset();  // cannot fail: the previous run succeeded
       insert->bind(1, text_member(view, "id"))
-          .bind(2, std::string_view(id))
+          .bind(2, id)
           .bind(3, text_member(view, "name"))
           .bind(4, text_member(view, "type"))
-          .bind(5, std::string_view(config_text(view)))
+          .bind(5, config_text(view))
           .bind(6, member_number(view, "position"))
           .bind(7, text_member(view, "created_by"))
           .bind(8, text_member(view, "created_at"))
@@ -136,7 +136,7 @@ std::expected<std::string, std::string> get_cached_databases(DbPool& db, std::st
   {
     auto select = sqlite.prepare(kSelectWorkspaceDatabaseIds);
     if (!select) return std::unexpected(select.error());
-    select->bind(1, std::string_view(workspace_id));
+    select->bind(1, workspace_id);
     for (;;) {
       auto step = select->step();
       if (!step || *step == local_store::Step::done) break;

@@ -207,7 +207,7 @@ std::expected<DatabaseLoader, std::string> DatabaseLoader::prepare(Connection& c
 
 std::expected<Json, std::string> DatabaseLoader::load(std::string_view value) {
   rewind(database_);
-  auto step = database_.bind(1, std::string_view(value)).step();
+  auto step = database_.bind(1, value).step();
   if (!step) return std::unexpected(step.error());
   if (*step == Step::done) return std::unexpected(std::string(local_store::kNoRowsMessage));
   auto record = row_to_json(database_, kDatabaseFields);
@@ -215,10 +215,10 @@ std::expected<Json, std::string> DatabaseLoader::load(std::string_view value) {
   const std::string& id = (*record)["id"].get_ref<const std::string&>();
 
   rewind(properties_);
-  properties_.bind(1, std::string_view(id));
+  properties_.bind(1, id);
   record->emplace("properties", local_store::read_list(properties_, property_row_to_json));
   rewind(views_);
-  views_.bind(1, std::string_view(id));
+  views_.bind(1, id);
   record->emplace("views", local_store::read_list(views_, view_row_to_json));
   return std::move(*record);
 }
@@ -235,7 +235,7 @@ std::expected<std::string, std::string> load_database(Connection& connection, Da
 std::expected<std::string, std::string> load_row(Connection& connection, std::string_view row_id) {
   auto statement = connection.prepare(kSelectRowById);
   if (!statement) return std::unexpected(statement.error());
-  statement->bind(1, std::string_view(row_id));
+  statement->bind(1, row_id);
   return local_store::read_one(*statement, database_row_to_json);
 }
 
@@ -253,7 +253,7 @@ double next_position(Connection& connection, std::string_view max_position_sql,
   constexpr double kFirstPosition = 1.0;
   auto statement = connection.prepare(max_position_sql);
   if (!statement) return kFirstPosition;
-  auto step = statement->bind(1, std::string_view(database_id)).step();
+  auto step = statement->bind(1, database_id).step();
   if (!step || *step != Step::row) return kFirstPosition;
   const auto largest = statement->real(0);
   return largest ? *largest + 1.0 : kFirstPosition;

@@ -76,8 +76,8 @@ std::expected<void, std::string> run_update(Connection& connection, std::string_
   auto update = connection.prepare(assignments.sql(prefix));
   if (!update) return std::unexpected(update.error());
   int index = 1;
-  for (const std::string& value : assignments.values) update->bind(index++, std::string_view(value));
-  update->bind(index, std::string_view(id));
+  for (const std::string& value : assignments.values) update->bind(index++, value);
+  update->bind(index, id);
   return update->execute();
 }
 
@@ -88,7 +88,7 @@ std::expected<void, std::string> delete_and_queue(Connection& connection, std::s
     {
       auto remove = connection.prepare(delete_sql);
       if (!remove) return std::unexpected(remove.error());
-      if (auto done = remove->bind(1, std::string_view(id)).execute(); !done) return done;
+      if (auto done = remove->bind(1, id).execute(); !done) return done;
     }
     const Json payload = {{"database_id", database_id}};
     return local_store::append_queue_entry(connection, kind, id, local_store::to_compact_json(payload));
@@ -101,7 +101,7 @@ std::expected<std::string, std::string> read_back(Connection& connection, std::s
                                                   const std::string& id, RowToJson&& to_json) {
   auto select = connection.prepare(sql);
   if (!select) return std::unexpected(select.error());
-  select->bind(1, std::string_view(id));
+  select->bind(1, id);
   return local_store::read_one(*select, to_json);
 }
 
@@ -123,13 +123,13 @@ std::expected<std::string, std::string> create_property_locally(DbPool& db, std:
     {
       auto insert = sqlite.prepare(kCreateProperty);
       if (!insert) return std::unexpected(insert.error());
-      insert->bind(1, std::string_view(property_id))
-          .bind(2, std::string_view(database_id))
-          .bind(3, std::string_view(name))
-          .bind(4, std::string_view(property_type))
-          .bind(5, std::string_view(config))
+      insert->bind(1, property_id)
+          .bind(2, database_id)
+          .bind(3, name)
+          .bind(4, property_type)
+          .bind(5, config)
           .bind(6, position)
-          .bind(7, std::string_view(now));
+          .bind(7, now);
       if (auto done = insert->execute(); !done) return done;
     }
     const Json payload = {{"config", parsed_config},
@@ -198,14 +198,14 @@ std::expected<std::string, std::string> create_view_locally(DbPool& db, std::str
     {
       auto insert = sqlite.prepare(kCreateView);
       if (!insert) return std::unexpected(insert.error());
-      insert->bind(1, std::string_view(view_id))
-          .bind(2, std::string_view(database_id))
-          .bind(3, std::string_view(name))
-          .bind(4, std::string_view(view_type))
-          .bind(5, std::string_view(config))
+      insert->bind(1, view_id)
+          .bind(2, database_id)
+          .bind(3, name)
+          .bind(4, view_type)
+          .bind(5, config)
           .bind(6, position)
-          .bind(7, std::string_view(created_by))
-          .bind(8, std::string_view(now));
+          .bind(7, created_by)
+          .bind(8, now);
       if (auto done = insert->execute(); !done) return done;
     }
     const Json payload = {{"config", parsed_config},

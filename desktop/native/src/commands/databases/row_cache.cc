@@ -40,7 +40,7 @@ Json cells_or_empty(std::string_view text) {
 Json stored_cells(Connection& connection, std::string_view row_id) {
   auto statement = connection.prepare(kSelectStoredCells);
   if (!statement) return Json::object();
-  auto step = statement->bind(1, std::string_view(row_id)).step();
+  auto step = statement->bind(1, row_id).step();
   if (!step || *step != local_store::Step::row) return Json::object();
   const auto text = statement->optional_text(0);
   return text ? local_store::parse_json_column(*text) : Json::object();
@@ -57,20 +57,20 @@ std::expected<void, std::string> write_rows(Connection& connection, const std::s
   {
     auto clear = connection.prepare(kClearCleanRows);
     if (!clear) return std::unexpected(clear.error());
-    if (auto done = clear->bind(1, std::string_view(database_id)).execute(); !done) return done;
+    if (auto done = clear->bind(1, database_id).execute(); !done) return done;
   }
   if (rows.empty()) return {};
   auto insert = connection.prepare(kCacheRow);
   if (!insert) return std::unexpected(insert.error());
   for (const ListedRow& row : rows) {
     (void)insert->reset();  // cannot fail: the previous run succeeded
-    insert->bind(1, std::string_view(row.id))
-        .bind(2, std::string_view(database_id))
-        .bind(3, std::string_view(row.cells))
+    insert->bind(1, row.id)
+        .bind(2, database_id)
+        .bind(3, row.cells)
         .bind(4, row.position)
-        .bind(5, std::string_view(row.created_by))
-        .bind(6, std::string_view(row.created_at))
-        .bind(7, std::string_view(row.updated_at));
+        .bind(5, row.created_by)
+        .bind(6, row.created_at)
+        .bind(7, row.updated_at);
     if (auto done = insert->execute(); !done) return done;
   }
   return {};
@@ -92,7 +92,7 @@ std::expected<std::string, std::string> get_cached_database_rows(DbPool& db, std
   if (!connection) return std::unexpected(connection.error());
   auto statement = (*connection)->prepare(kSelectRowsOfDatabase);
   if (!statement) return std::unexpected(statement.error());
-  statement->bind(1, std::string_view(database_id));
+  statement->bind(1, database_id);
   return write_row_list(*statement);
 }
 
@@ -109,7 +109,7 @@ std::expected<std::string, std::string> create_row_locally(DbPool& db, std::stri
     {
       auto insert = sqlite.prepare(kCreateRow);
       if (!insert) return std::unexpected(insert.error());
-      insert->bind(1, std::string_view(row_id)).bind(2, std::string_view(database_id)).bind(3, std::string_view(cells)).bind(4, position).bind(5, std::string_view(created_by)).bind(6, std::string_view(now));
+      insert->bind(1, row_id).bind(2, database_id).bind(3, cells).bind(4, position).bind(5, created_by).bind(6, now);
       if (auto done = insert->execute(); !done) return done;
     }
     const Json payload = {{"cells", cells_or_empty(cells)}, {"database_id", database_id}};
@@ -137,9 +137,9 @@ std::expected<std::string, std::string> update_row_locally(DbPool& db, std::stri
       auto update = sqlite.prepare(position ? kUpdateRowWithPosition : kUpdateRowWithoutPosition);
       if (!update) return std::unexpected(update.error());
       if (position) {
-        update->bind(1, std::string_view(merged_text)).bind(2, *position).bind(3, std::string_view(now)).bind(4, std::string_view(row_id));
+        update->bind(1, merged_text).bind(2, *position).bind(3, now).bind(4, row_id);
       } else {
-        update->bind(1, std::string_view(merged_text)).bind(2, std::string_view(now)).bind(3, std::string_view(row_id));
+        update->bind(1, merged_text).bind(2, now).bind(3, row_id);
       }
       if (auto done = update->execute(); !done) return done;
     }
@@ -161,7 +161,7 @@ std::expected<void, std::string> delete_row_locally(DbPool& db, std::string data
     {
       auto remove = sqlite.prepare(kDeleteRow);
       if (!remove) return std::unexpected(remove.error());
-      if (auto done = remove->bind(1, std::string_view(row_id)).execute(); !done) return done;
+      if (auto done = remove->bind(1, row_id).execute(); !done) return done;
     }
     const Json payload = {{"database_id", database_id}};
     return local_store::append_queue_entry(sqlite, queue_kind::delete_row, row_id,
