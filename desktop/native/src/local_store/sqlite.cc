@@ -47,7 +47,8 @@ std::expected<Statement, std::string> Connection::prepare(std::string_view sql) 
 std::string Connection::last_error() const { return sqlite3_errmsg(db_.get()); }
 
 Statement& Statement::bind(int index, std::string_view text) {
-  const int rc = sqlite3_bind_text64(stmt_.get(), index, text.data(), text.size(),
+  // SQLite binds NULL for a null pointer; an empty view may carry one and must stay ''.
+  const int rc = sqlite3_bind_text64(stmt_.get(), index, text.data() ? text.data() : "", text.size(),
                                      SQLITE_TRANSIENT, SQLITE_UTF8);
   if (bind_error_ == SQLITE_OK) bind_error_ = rc;
   return *this;
