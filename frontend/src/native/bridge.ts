@@ -25,10 +25,82 @@ export function setBridge(bridge: NativeBridge | null): void {
   override = bridge;
 }
 
+// The test host (ombry-devhost) serves the application over HTTP and marks its pages with
+// <meta name="ombry-bridge" content="devhost">; commands then go over HTTP and events come as
+// server-sent events from the same origin.
+const DEVHOST_INVOKE = '/__bridge/invoke';
+const DEVHOST_EVENTS = '/__bridge/events';
+
+function servedByDevhost(): boolean {
+  return typeof document !== 'undefined' && document.querySelector('meta[name="ombry-bridge"][content="devhost"]') !== null;
+}
+
+type DevhostReply = { ok: unknown } | { error: string };
+
+function createDevhostBridge(): NativeBridge {
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  let source: EventSource | null = null;
+  const deliver = (event: string, payload: unknown) => {
+    for (const handler of [...(listeners.get(event) ?? [])]) {
+      try {
+        handler(payload);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  };
+  const subscribe = () => {
+    if (source) return;
+    source = new EventSource(DEVHOST_EVENTS);
+    source.onmessage = (message: MessageEvent<string>) => {
+      let parsed: { event?: unknown; payload?: unknown };
+      try {
+        parsed = JSON.parse(message.data) as { event?: unknown; payload?: unknown };
+      } catch {
+        return;
+      }
+      if (typeof parsed.event === 'string') deliver(parsed.event, parsed.payload);
+    };
+  };
+  return {
+    async invoke(name, args) {
+      const body: unknown =
+        args instanceof ArrayBuffer || ArrayBuffer.isView(args)
+          ? { name, raw: Array.from(args instanceof ArrayBuffer ? new Uint8Array(args) : new Uint8Array(args.buffer, args.byteOffset, args.byteLength)) }
+          : { name, args: args ?? {} };
+      let response: Response;
+      try {
+        response = await fetch(DEVHOST_INVOKE, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+      } catch (error) {
+        throw error instanceof Error ? error.message : String(error);
+      }
+      const reply = (await response.json()) as DevhostReply;
+      if ('error' in reply) throw reply.error;
+      return reply.ok;
+    },
+    listen(event, handler) {
+      subscribe();
+      const set = listeners.get(event) ?? new Set();
+      const entry = (payload: unknown) => handler(payload);
+      set.add(entry);
+      listeners.set(event, set);
+      return () => {
+        set.delete(entry);
+      };
+    },
+    emit(event, payload) {
+      deliver(event, payload);
+    },
+  };
+}
+
+let devhost: NativeBridge | null | undefined;
+
 function current(): NativeBridge | null {
   if (override) return override;
   if (typeof window !== 'undefined' && window.__ombry) return window.__ombry;
-  return null;
+  if (devhost === undefined) devhost = servedByDevhost() ? createDevhostBridge() : null;
+  return devhost;
 }
 
 export function isDesktop(): boolean {
@@ -69,5 +141,6 @@ export function emit(event: string, payload: unknown): void {
 
 /** URL under which the local file scheme serves a cached or pending file. */
 export function localFileUrl(id: string): string {
+  if (servedByDevhost()) return `${window.location.origin}/__local/${encodeURIComponent(id)}`;
   return `ombry-local://localhost/${encodeURIComponent(id)}`;
 }

@@ -120,9 +120,23 @@ struct DevhostServer::Impl {
     }
     if (method != "GET" && method != "HEAD") return respond_text(msg, 405, "method not allowed");
     if (path.starts_with(kLocalPrefix)) return serve_local_file(msg, path.substr(kLocalPrefix.size()));
-    respond_scheme(msg, shell::webkit::serve_app_asset(*options.assets, {.uri = "ombry://localhost" + path,
-                                                                         .method = std::string(method),
-                                                                         .headers = {}}));
+    auto response = shell::webkit::serve_app_asset(*options.assets, {.uri = "ombry://localhost" + path,
+                                                                     .method = std::string(method),
+                                                                     .headers = {}});
+    mark_page(response);
+    respond_scheme(msg, response);
+  }
+
+  // The web application's bridge module looks for this mark to talk HTTP instead of the window's
+  // script message handler.
+  static void mark_page(shell::SchemeResponse& response) {
+    static constexpr std::string_view kMark = R"(<meta name="ombry-bridge" content="devhost">)";
+    const bool html = std::ranges::any_of(response.headers, [](const auto& entry) {
+      return g_ascii_strcasecmp(entry.first.c_str(), "Content-Type") == 0 && entry.second.starts_with("text/html");
+    });
+    if (!html || response.status != 200) return;
+    const auto head = response.body.find("<head>");
+    response.body.insert(head == std::string::npos ? 0 : head + 6, kMark);
   }
 
   // Body: {"name": NAME, "args": VALUE} or {"name": NAME, "raw": [bytes]}, as the window's bridge.
