@@ -170,10 +170,13 @@ TEST(PageCache, InvalidJsonArgumentsChangeNothing) {
       {"cache_pages", {{"pages", "[{\"id\":\"p1\"},"}}},
       {"update_page_locally", {{"page_id", "p1"}, {"params", "{title: 1}"}}},
       {"update_page_locally", {{"page_id", "p1"}, {"params", ""}}},
+      {"cache_page", {{"page", R"({"id":"p1","position":1e400})"}}},
+      {"cache_pages", {{"pages", R"([{"id":"p1","position":1e400}])"}}},
   };
   for (const auto& c : cases) {
     const std::string error = error_of(app.invoke(c.command, c.args));
-    EXPECT_NE(error.find("line 1, column"), std::string::npos) << c.command << ": " << error;
+    EXPECT_TRUE(error.find("line 1, column") != std::string::npos || error.find("number overflow") != std::string::npos)
+        << c.command << ": " << error;
   }
   EXPECT_EQ(snapshot(), before);
 }

@@ -15,7 +15,7 @@ const Json* member(const Json& record, std::string_view key) {
 std::expected<Json, std::string> parse_json_text(std::string_view text) {
   try {
     return Json::parse(text);
-  } catch (const Json::parse_error& error) {
+  } catch (const Json::exception& error) {  // parse errors, and numbers too large for a double
     return std::unexpected(std::string(error.what()));
   }
 }

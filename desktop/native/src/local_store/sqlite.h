@@ -54,6 +54,10 @@ class Statement {
   Statement& bind(int index, double value);
   Statement& bind(int index, std::nullptr_t);
   Statement& bind(int index, const std::optional<std::string>& text);
+  // Text, or NULL when absent.
+  Statement& bind_optional(int index, std::optional<std::string_view> text) {
+    return text ? bind(index, *text) : bind(index, nullptr);
+  }
 
   // The first binding error, if any, is reported by the next step/execute.
   std::expected<Step, std::string> step();

@@ -44,16 +44,16 @@ std::expected<void, std::string> cache_page(DbPool& db, std::string page) {
 }
 
 std::expected<void, std::string> cache_pages(DbPool& db, std::string pages) {
-  const auto parsed = parse_json_array(pages);
-  if (!parsed) return std::unexpected(parsed.error());
+  const auto list = read_record_list(pages, page_members());
+  if (!list) return std::unexpected(list.error());
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());
   return in_write_transaction(**connection, [&]() -> std::expected<void, std::string> {
     auto upsert = (*connection)->prepare(kUpsertPageSql);
     if (!upsert) return std::unexpected(upsert.error());
     // The first failure stops the list; what was written before it stays.
-    for (const Json& page : *parsed) {
-      if (auto done = upsert_page_json(*upsert, page); !done) return done;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      if (auto done = upsert_page_record(*upsert, list->record(i)); !done) return done;
     }
     return {};
   });
@@ -65,7 +65,7 @@ std::expected<std::string, std::string> get_cached_page(DbPool& db, std::string 
   auto read = (*connection)->prepare(kReadPageSql);
   if (!read) return std::unexpected(read.error());
   read->bind(1, page_id);
-  return read_one(*read, page_row_to_json);
+  return read_one_text(*read, page_row_to_json);
 }
 
 std::expected<std::string, std::string> get_cached_pages(DbPool& db, std::string workspace_id) {
@@ -74,7 +74,7 @@ std::expected<std::string, std::string> get_cached_pages(DbPool& db, std::string
   auto read = (*connection)->prepare(kReadPagesSql);
   if (!read) return std::unexpected(read.error());
   read->bind(1, workspace_id);
-  return to_compact_json(read_list(*read, page_row_to_json));
+  return read_list_text(*read, page_row_to_json);
 }
 
 std::expected<std::string, std::string> search_cached_pages(DbPool& db, std::string workspace_id,

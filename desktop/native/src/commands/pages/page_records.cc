@@ -27,46 +27,76 @@ std::expected<void, std::string> upsert_page_json(Statement& upsert, const Json&
   return done;
 }
 
-std::optional<Json> page_row_to_json(const Statement& row) {
-  auto id = column_text(row, 0);
-  auto workspace_id = column_text(row, 1);
-  auto parent_id = column_optional_text(row, 2);
-  auto title = column_text(row, 3);
-  auto icon = column_text(row, 4);
-  auto cover_image = column_text(row, 5);
-  auto content = column_json(row, 6);
-  auto position = column_real(row, 7);
-  auto page_type = column_text(row, 8);
-  auto page_width = column_text(row, 9);
-  auto created_by = column_text(row, 10);
-  auto created_at = column_text(row, 11);
-  auto updated_at = column_text(row, 12);
-  auto locked_by = column_optional_text(row, 13);
-  auto locked_at = column_optional_text(row, 14);
-  auto locked_by_name = column_optional_text(row, 15);
-  if (!id || !workspace_id || !parent_id || !title || !icon || !cover_image || !content || !position ||
-      !page_type || !page_width || !created_by || !created_at || !updated_at || !locked_by ||
-      !locked_at || !locked_by_name) {
-    return std::nullopt;
-  }
-  Json record = Json::object();
-  record["content"] = std::move(*content);
-  record["cover_image"] = std::move(*cover_image);
-  record["created_at"] = std::move(*created_at);
-  record["created_by"] = std::move(*created_by);
-  record["icon"] = std::move(*icon);
-  record["id"] = std::move(*id);
-  record["locked_at"] = std::move(*locked_at);
-  record["locked_by"] = std::move(*locked_by);
-  record["locked_by_name"] = std::move(*locked_by_name);
-  record["page_type"] = std::move(*page_type);
-  record["page_width"] = std::move(*page_width);
-  record["parent_id"] = std::move(*parent_id);
-  record["position"] = std::move(*position);
-  record["title"] = std::move(*title);
-  record["updated_at"] = std::move(*updated_at);
-  record["workspace_id"] = std::move(*workspace_id);
-  return record;
+namespace {
+
+constexpr MemberSpec kPageMembers[] = {
+    {"id"},         {"workspace_id"}, {"parent_id"},  {"title"},      {"icon"},      {"cover_image"},
+    {"content", MemberKind::json},    {"position"},   {"page_type"},  {"page_width"}, {"created_by"},
+    {"created_at"}, {"updated_at"},   {"locked_by"},  {"locked_at"},  {"locked_by_name"}};
+
+}  // namespace
+
+std::span<const MemberSpec> page_members() { return kPageMembers; }
+
+std::expected<void, std::string> upsert_page_record(Statement& upsert, std::span<const MemberValue> page) {
+  upsert.bind(1, page[0].text_or(""))
+      .bind(2, page[1].text_or(""))
+      .bind_optional(3, page[2].optional_text())
+      .bind(4, page[3].text_or(""))
+      .bind(5, page[4].text_or(""))
+      .bind(6, page[5].text_or(""))
+      .bind_optional(7, page[6].json_text())
+      .bind(8, page[7].number_or_zero())
+      .bind(9, page[8].text_or("document"))
+      .bind(10, page[9].text_or("lg"))
+      .bind(11, page[10].text_or(""))
+      .bind(12, page[11].text_or(""))
+      .bind(13, page[12].text_or(""))
+      .bind_optional(14, page[13].optional_text())
+      .bind_optional(15, page[14].optional_text())
+      .bind_optional(16, page[15].optional_text());
+  auto done = upsert.execute();
+  (void)upsert.reset();
+  return done;
+}
+
+bool page_row_to_json(RecordWriter& out, const Statement& row) {
+  // Keys in ascending byte order; the numbers are the select's columns.
+  out.begin_object();
+  out.key("content");
+  if (!out.json_column(row, 6)) return false;
+  out.key("cover_image");
+  if (!out.text_column(row, 5)) return false;
+  out.key("created_at");
+  if (!out.text_column(row, 11)) return false;
+  out.key("created_by");
+  if (!out.text_column(row, 10)) return false;
+  out.key("icon");
+  if (!out.text_column(row, 4)) return false;
+  out.key("id");
+  if (!out.text_column(row, 0)) return false;
+  out.key("locked_at");
+  if (!out.optional_text_column(row, 14)) return false;
+  out.key("locked_by");
+  if (!out.optional_text_column(row, 13)) return false;
+  out.key("locked_by_name");
+  if (!out.optional_text_column(row, 15)) return false;
+  out.key("page_type");
+  if (!out.text_column(row, 8)) return false;
+  out.key("page_width");
+  if (!out.text_column(row, 9)) return false;
+  out.key("parent_id");
+  if (!out.optional_text_column(row, 2)) return false;
+  out.key("position");
+  if (!out.real_column(row, 7)) return false;
+  out.key("title");
+  if (!out.text_column(row, 3)) return false;
+  out.key("updated_at");
+  if (!out.text_column(row, 12)) return false;
+  out.key("workspace_id");
+  if (!out.text_column(row, 1)) return false;
+  out.end_object();
+  return true;
 }
 
 }  // namespace ombry::commands::pages

@@ -4,8 +4,11 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 
+#include "local_store/record_list.h"
+#include "local_store/record_writer.h"
 #include "local_store/records.h"
 #include "local_store/sqlite.h"
 
@@ -35,7 +38,14 @@ inline constexpr const char* kReadPagesSql =
 // kUpsertPageSql, runs it and resets it for the next page.
 std::expected<void, std::string> upsert_page_json(Statement& upsert, const Json& page);
 
-// The PageRecord of a row of the 16 page columns; nullopt when a column cannot be read.
-std::optional<Json> page_row_to_json(const Statement& row);
+// The members of a page object, in column order, for read_record_list.
+std::span<const local_store::MemberSpec> page_members();
+
+// The same upsert from one element of a page list read with page_members().
+std::expected<void, std::string> upsert_page_record(Statement& upsert,
+                                                    std::span<const local_store::MemberValue> page);
+
+// Writes the PageRecord of a row of the 16 page columns; false when a column cannot be read.
+bool page_row_to_json(local_store::RecordWriter& out, const Statement& row);
 
 }  // namespace ombry::commands::pages

@@ -1,0 +1,80 @@
+// Direct compact JSON writing of records. Any thread.
+#include "local_store/record_writer.h"
+
+namespace ombry::local_store {
+namespace {
+
+// Text the JSON serialiser would copy unchanged: printable ASCII without quote or backslash.
+bool plain(std::string_view text) {
+  for (const unsigned char c : text) {
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RecordWriter::key(std::string_view name) {
+  if (!first_) out_.push_back(',');
+  first_ = false;
+  out_.push_back('"');
+  out_ += name;
+  out_ += "\":";
+}
+
+void RecordWriter::string(std::string_view text) {
+  if (plain(text)) {
+    out_.push_back('"');
+    out_ += text;
+    out_.push_back('"');
+  } else {
+    // Escapes and invalid UTF-8 exactly as the serialiser handles them.
+    out_ += to_compact_json(Json(std::string(text)));
+  }
+}
+
+void RecordWriter::real(double value) { out_ += Json(value).dump(); }
+
+bool RecordWriter::text_column(const Statement& row, int column) {
+  if (row.column_type(column) != SQLITE_TEXT) return false;
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(row.raw(), column));
+  if (!data) return false;
+  string(std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(row.raw(), column))));
+  return true;
+}
+
+bool RecordWriter::optional_text_column(const Statement& row, int column) {
+  if (row.column_type(column) == SQLITE_NULL) {
+    null();
+    return true;
+  }
+  return text_column(row, column);
+}
+
+bool RecordWriter::real_column(const Statement& row, int column) {
+  const auto value = row.real(column);
+  if (!value) return false;
+  real(*value);
+  return true;
+}
+
+bool RecordWriter::json_column(const Statement& row, int column) {
+  const int type = row.column_type(column);
+  if (type == SQLITE_NULL) {
+    out_ += "{}";
+    return true;
+  }
+  if (type != SQLITE_TEXT) return false;
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(row.raw(), column));
+  if (!data) return false;
+  const std::string_view text(data, static_cast<std::size_t>(sqlite3_column_bytes(row.raw(), column)));
+  const Json parsed = Json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) {
+    out_ += "{}";
+  } else {
+    json(parsed);
+  }
+  return true;
+}
+
+}  // namespace ombry::local_store
