@@ -111,6 +111,21 @@ test('bridge answers keep the kinds and the rejection messages of the dispatcher
   assert.match(results[4].error, /raw bytes|expected a value/);
 });
 
+test('cached files are served to the page at ombry-local://localhost/<id>', async () => {
+  const result = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const read = (url) => fetch(url).then(async (r) => ({ status: r.status, type: r.headers.get('content-type'), body: await r.text() }));
+    window.__ombry.invoke('cache_file_data', {
+      file_id: 'wd-file-1', data_base64: btoa('hello from the file cache'), filename: 'note.txt',
+      content_type: 'text/plain', server_url: 'http://localhost:8080/api/v1/files/wd-file-1',
+    }).then(() => Promise.all([read('ombry-local://localhost/wd-file-1')]))
+      .then(done, (error) => done({ error: String(error) }));`);
+  assert.ok(!result.error, result.error);
+  assert.equal(result[0].status, 200);
+  assert.equal(result[0].body, 'hello from the file cache');
+  assert.match(result[0].type, /^text\/plain/);
+});
+
 test('the window cannot be made smaller than 800 x 600', async () => {
   await session.setRect({ width: 400, height: 300 });
   const rect = await session.rect();

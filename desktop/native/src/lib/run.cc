@@ -13,10 +13,7 @@
 
 #include "lib/command_table.h"
 #include "lib/setup_hook.h"
-#if __has_include("protocol/local_file_scheme.h")
 #include "protocol/local_file_scheme.h"
-#define OMBRY_HAS_LOCAL_FILE_SCHEME 1
-#endif
 #include "shell/app_paths.h"
 #include "shell/webkit/application.h"
 #include "shell/webkit/embedded_assets.h"
@@ -82,13 +79,7 @@ int run(int argc, char** argv) {
       },
       .restart = [] { webkit::run_on_main(restart_process); },
   }));
-#ifdef OMBRY_HAS_LOCAL_FILE_SCHEME
   builder.register_uri_scheme(protocol::kLocalFileScheme, protocol::handle_local_file_request);
-#else
-  builder.register_uri_scheme("ombry-local", [](const shell::AppHandle&, const shell::SchemeRequest&) {
-    return shell::SchemeResponse{404, {{"Content-Type", "text/plain"}}, "not found"};
-  });
-#endif
   builder.setup([](const shell::AppHandle& app) { return setup_hook(app); });
   builder.invoke_handler(build_command_table());
 
