@@ -21,6 +21,7 @@ import { seedIfEmpty } from './seed';
 import { insertUploadsInOrder, isImageFile, nodeForUpload } from './uploads';
 import { getCurrentEditor } from './currentEditor';
 import type { ImageCleanupStorage } from './nodes';
+import './editor.css';
 
 export interface EditorProps {
   initialContent: JSONContent | null;

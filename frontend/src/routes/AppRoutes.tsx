@@ -14,7 +14,7 @@ const Licenses = lazy(() => import('./screens/LicensesScreen'));
 const OAuthCallback = lazy(() => import('./screens/OAuthCallbackScreen'));
 const AppLayout = lazy(() => import('./screens/AppLayoutScreen'));
 const WorkspaceHome = lazy(() => import('./screens/WorkspaceHomeScreen'));
-const PageView = lazy(() => import('./screens/PageScreen'));
+const PageView = lazy(() => import('../pages/PageEditorPage'));
 const Settings = lazy(() => import('./screens/SettingsScreen'));
 const Files = lazy(() => import('./screens/FilesScreen'));
 const Admin = lazy(() => import('./screens/AdminScreen'));

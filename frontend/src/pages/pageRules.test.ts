@@ -1,0 +1,73 @@
+import { describe, expect, it } from 'vitest';
+import { Editor } from '@tiptap/core';
+import { documentExtensions } from '../editor/extensions';
+import { collaboratorAvatars, effectiveWidth, isReadOnly, lockEntryKey, relativeTime, serviceFileId, trackActivity } from './pageRules';
+import { PAGE_TEMPLATES } from './templates';
+
+describe('page rules', () => {
+  it.each<[string, { permission?: 'view' | 'edit'; locked_by?: string | null }, boolean]>([
+    ['own page', {}, false],
+    ['cached page without permission', { locked_by: null }, false],
+    ['shared for view', { permission: 'view' }, true],
+    ['shared for edit', { permission: 'edit' }, false],
+    ['locked by me', { locked_by: 'me' }, false],
+    ['locked by someone else', { locked_by: 'other' }, true],
+  ])('%s: read-only %s', (_n, page, readOnly) => {
+    expect(isReadOnly(page, 'me')).toBe(readOnly);
+  });
+
+  it('labels the lock entry', () => {
+    expect(lockEntryKey({ locked_by: null }, 'me')).toBe('lockPage');
+    expect(lockEntryKey({ locked_by: 'me' }, 'me')).toBe('unlockPage');
+    expect(lockEntryKey({ locked_by: 'x' }, 'me')).toBe('forceUnlock');
+  });
+
+  it('takes the width from the shared map, then the page, then "lg"', () => {
+    expect(effectiveWidth('full', 'sm')).toBe('full');
+    expect(effectiveWidth('huge', 'sm')).toBe('sm');
+    expect(effectiveWidth(undefined, undefined)).toBe('lg');
+  });
+
+  it('recognises service cover files only', () => {
+    const id = '0b7c6f7e-1111-4a4a-9a9a-000000000001';
+    expect(serviceFileId(`http://localhost:8080/api/v1/files/${id}`)).toBe(id);
+    expect(serviceFileId(`http://localhost:8080/api/v1/files/${id}?x=1`)).toBeNull();
+    expect(serviceFileId('https://images.example/cover.jpg')).toBeNull();
+    expect(serviceFileId('')).toBeNull();
+  });
+
+  it('tells relative times', () => {
+    const now = Date.parse('2026-12-16T12:00:00Z');
+    expect(relativeTime('2026-12-16T11:59:30Z', now)).toEqual({ kind: 'justNow' });
+    expect(relativeTime('2026-12-16T11:15:00Z', now)).toEqual({ kind: 'minutes', count: 45 });
+    expect(relativeTime('2026-12-16T01:00:00Z', now)).toEqual({ kind: 'hours', count: 11 });
+    expect(relativeTime('2026-12-10T12:00:00Z', now)).toEqual({ kind: 'days', count: 6 });
+    expect(relativeTime('2026-12-01T12:00:00Z', now)?.kind).toBe('date');
+    expect(relativeTime('garbage', now)).toBeNull();
+  });
+
+  it('marks collaborators active for 5 s after a cursor move and checks their colours', () => {
+    const states = new Map<number, Record<string, unknown>>([
+      [1, { user: { name: 'ada', color: '#34d399' }, cursor: { anchor: 1, head: 1 } }],
+      [2, { user: { name: '', color: 'url(javascript:x)' } }],
+      [3, {}],
+    ]);
+    let activity = trackActivity(new Map(), states, 1000);
+    let avatars = collaboratorAvatars(states, activity, 1000);
+    expect(avatars.map((a) => [a.initial, a.color, a.active])).toEqual([['A', '#34d399', true], ['?', '#888', false]]);
+    const idle = new Map(states);
+    idle.set(1, { user: { name: 'ada', color: '#34d399' } });
+    activity = trackActivity(activity, idle, 7000);
+    avatars = collaboratorAvatars(idle, activity, 7000);
+    expect(avatars[0].active).toBe(false);
+  });
+
+  it('every template is a valid document that loads unchanged', () => {
+    expect(PAGE_TEMPLATES.map((t) => t.id)).toEqual(['meeting-notes', 'project-brief', 'weekly-review', 'bug-report', 'feature-spec', 'blank']);
+    for (const template of PAGE_TEMPLATES) {
+      const editor = new Editor({ extensions: documentExtensions(), content: template.content });
+      expect(editor.getJSON(), template.id).toEqual(template.content);
+      editor.destroy();
+    }
+  });
+});

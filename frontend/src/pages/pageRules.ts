@@ -1,0 +1,106 @@
+// Rules of the page view that need no screen: who may edit, which width holds, lock labels,
+// service cover files, relative times and the collaborator avatars.
+import type { Page } from '../api';
+import type { PageWidth } from '../stores';
+import { safeColor } from '../editor/cursorColor';
+
+export const PAGE_WIDTH_VALUES: readonly PageWidth[] = ['sm', 'md', 'lg', 'full'];
+
+export function isPageWidth(value: unknown): value is PageWidth {
+  return typeof value === 'string' && (PAGE_WIDTH_VALUES as readonly string[]).includes(value);
+}
+
+export function isLockedByOther(page: Pick<Page, 'locked_by'>, userId: string | null | undefined): boolean {
+  return !!page.locked_by && page.locked_by !== userId;
+}
+
+export function isReadOnly(page: Pick<Page, 'permission' | 'locked_by'>, userId: string | null | undefined): boolean {
+  return page.permission === 'view' || isLockedByOther(page, userId);
+}
+
+/** The shared map's value while collaborating, else the page's own, else "lg". */
+export function effectiveWidth(sharedWidth: unknown, pageWidth: unknown): PageWidth {
+  if (isPageWidth(sharedWidth)) return sharedWidth;
+  if (isPageWidth(pageWidth)) return pageWidth;
+  return 'lg';
+}
+
+/** The catalogue key of the lock entry of the "More options" menu. */
+export function lockEntryKey(page: Pick<Page, 'locked_by'>, userId: string | null | undefined): 'lockPage' | 'unlockPage' | 'forceUnlock' {
+  if (!page.locked_by) return 'lockPage';
+  return page.locked_by === userId ? 'unlockPage' : 'forceUnlock';
+}
+
+const SERVICE_FILE = /\/api\/v1\/files\/([0-9a-fA-F-]{36})$/;
+
+/** The service file behind a cover URL, when it is one. */
+export function serviceFileId(url: string | null | undefined): string | null {
+  return url ? (SERVICE_FILE.exec(url)?.[1] ?? null) : null;
+}
+
+export type RelativeTime =
+  | { kind: 'justNow' }
+  | { kind: 'minutes' | 'hours' | 'days'; count: number }
+  | { kind: 'date'; date: Date };
+
+export function relativeTime(iso: string, now: number): RelativeTime | null {
+  const at = Date.parse(iso);
+  if (Number.isNaN(at)) return null;
+  const minutes = Math.floor((now - at) / 60_000);
+  if (minutes < 1) return { kind: 'justNow' };
+  if (minutes < 60) return { kind: 'minutes', count: minutes };
+  const hours = Math.floor(minutes / 60);
+  if (hours < 24) return { kind: 'hours', count: hours };
+  const days = Math.floor(hours / 24);
+  if (days < 7) return { kind: 'days', count: days };
+  return { kind: 'date', date: new Date(at) };
+}
+
+export interface Avatar {
+  clientId: number;
+  initial: string;
+  name: string;
+  color: string;
+  active: boolean;
+}
+
+const ACTIVE_WINDOW_MS = 5000;
+
+/** Remembers, per awareness client, when its state last carried a cursor or a selection. */
+export function trackActivity(
+  previous: ReadonlyMap<number, number>,
+  states: ReadonlyMap<number, Record<string, unknown>>,
+  now: number,
+): Map<number, number> {
+  const next = new Map<number, number>();
+  states.forEach((state, id) => {
+    const moving = state.cursor != null || state.selection != null;
+    const last = moving ? now : previous.get(id);
+    if (last !== undefined) next.set(id, last);
+  });
+  return next;
+}
+
+export function collaboratorAvatars(
+  states: ReadonlyMap<number, Record<string, unknown>>,
+  activity: ReadonlyMap<number, number>,
+  now: number,
+): Avatar[] {
+  const out: Avatar[] = [];
+  states.forEach((state, clientId) => {
+    const user = state.user as Record<string, unknown> | undefined;
+    if (!user) return;
+    const name = typeof user.name === 'string' ? user.name : '';
+    const last = activity.get(clientId);
+    out.push({
+      clientId,
+      name,
+      initial: name ? name.charAt(0).toUpperCase() : '?',
+      color: safeColor(user.color, '#888'),
+      active: last !== undefined && now - last < ACTIVE_WINDOW_MS,
+    });
+  });
+  return out;
+}
+
+export const MAX_AVATARS = 6;
