@@ -1,7 +1,10 @@
 // The streaming list reader must read every element exactly as the tree-based member readers do.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "local_store/record_list.h"
+#include "local_store/record_writer.h"
 #include "local_store/records.h"
 
 namespace ombry::local_store {
@@ -87,6 +90,22 @@ TEST(RecordList, FailuresCarryTheWholeTextReadersMessage) {
     const auto list = read_record_list(text, kMembers);
     ASSERT_FALSE(list) << text;
     EXPECT_EQ(list.error(), parse_json_array(text).error()) << text;
+  }
+}
+
+TEST(RecordWriter, NumbersAndStringsAsTheSerialiserWritesThem) {
+  for (const double value : {0.0, -0.0, 3.0, -3.0, 0.1, 2.5, 1e14, 999999999999999.0, 1e15, 1e16, -1e20, 1e-7,
+                             123456789.125, std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()}) {
+    std::string out;
+    RecordWriter(out).real(value);
+    EXPECT_EQ(out, to_compact_json(Json(value))) << value;
+  }
+  for (const std::string& text : std::vector<std::string>{"", "plain", "quote \" and \\", "tab\t", std::string("nul\0", 4), "\x7f",
+                                 "é 😀", "bad \xff utf-8"}) {
+    std::string out;
+    RecordWriter(out).string(text);
+    EXPECT_EQ(out, to_compact_json(Json(text))) << text;
   }
 }
 

@@ -1,6 +1,10 @@
 // Direct compact JSON writing of records. Any thread.
 #include "local_store/record_writer.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
 namespace ombry::local_store {
 namespace {
 
@@ -33,7 +37,17 @@ void RecordWriter::string(std::string_view text) {
   }
 }
 
-void RecordWriter::real(double value) { out_ += Json(value).dump(); }
+void RecordWriter::real(double value) {
+  // Whole numbers below 1e15 print as digits and ".0", as the serialiser writes them.
+  if (value == std::trunc(value) && std::fabs(value) < 1e15 && !(value == 0 && std::signbit(value))) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value)).ptr;
+    out_.append(buffer, end);
+    out_ += ".0";
+    return;
+  }
+  out_ += Json(value).dump();
+}
 
 bool RecordWriter::text_column(const Statement& row, int column) {
   if (row.column_type(column) != SQLITE_TEXT) return false;
