@@ -1,0 +1,55 @@
+// The frame of every signed-in screen: sidebar, top bar with breadcrumbs, the routed screen,
+// the peek panel and the assistant's place.
+import { useEffect, useState } from 'react';
+import { Outlet, useLocation } from 'react-router-dom';
+import { Breadcrumbs } from '../components/Breadcrumbs';
+import { useLayoutStore } from '../stores/layoutStore';
+import { frameShortcut, isPagePath } from './layoutRules';
+import { PeekPanel } from './PeekPanel';
+import { ShortcutReference } from './ShortcutReference';
+import { Sidebar } from './Sidebar';
+import './layout.css';
+
+export default function AppLayout() {
+  const { pathname } = useLocation();
+  const [shortcutsOpen, setShortcutsOpen] = useState(false);
+  const collapsed = useLayoutStore((s) => s.sidebarCollapsed);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const action = frameShortcut(e);
+      if (action === 'toggleSidebar') {
+        e.preventDefault();
+        useLayoutStore.getState().toggleSidebar();
+      } else if (action === 'toggleShortcuts') {
+        e.preventDefault();
+        setShortcutsOpen((o) => !o);
+      } else if (e.key === 'Escape') {
+        setShortcutsOpen(false);
+      }
+    };
+    // Capture phase, beside the peek panel's Escape, so one Escape closes both.
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, []);
+
+  return (
+    <div className="flex h-screen min-w-[800px] overflow-hidden" data-testid="app-layout" data-sidebar-collapsed={collapsed ? 'true' : 'false'}>
+      {shortcutsOpen && <ShortcutReference onClose={() => setShortcutsOpen(false)} />}
+      <Sidebar />
+      <main className="flex min-w-0 flex-1 flex-col">
+        {!isPagePath(pathname) && (
+          <div className="flex h-11 shrink-0 items-center border-b border-ink-100 px-4" data-testid="top-bar">
+            <Breadcrumbs />
+          </div>
+        )}
+        <div key={pathname} className="custom-scroll min-h-0 flex-1 screen-enter overflow-y-auto">
+          <Outlet />
+        </div>
+      </main>
+      <PeekPanel />
+      {/* The assistant's chat panel takes this place once it is part of the build. */}
+      <div data-testid="chat-panel-slot" className="contents" />
+    </div>
+  );
+}
