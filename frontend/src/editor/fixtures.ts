@@ -46,7 +46,7 @@ export const EVERYTHING: JSONContent = {
           type: 'tableRow',
           content: [
             { type: 'tableHeader', attrs: { colspan: 1, rowspan: 1, colwidth: [120] }, content: [p('H')] },
-            { type: 'tableHeader', attrs: { colspan: 1, rowspan: 1, colwidth: null }, content: [p()] },
+            { type: 'tableHeader', attrs: { colspan: 1, rowspan: 1, colwidth: [80] }, content: [p()] },
           ],
         },
         { type: 'tableRow', content: [{ type: 'tableCell', attrs: { colspan: 2, rowspan: 1, colwidth: [120, 80] }, content: [p('wide')] }] },

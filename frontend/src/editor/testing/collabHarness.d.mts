@@ -1,0 +1,6 @@
+export const WebSocketPolyfill: typeof WebSocket;
+export function signUp(
+  baseUrl: string,
+  email: string,
+  name: string,
+): Promise<{ token: string; userId: string; workspaceId: string; createPage(title: string): Promise<string> }>;

@@ -1,0 +1,26 @@
+// Node-side pieces for collaboration tests: a WebSocket for the provider and account set-up.
+import WebSocket from 'ws';
+
+export const WebSocketPolyfill = WebSocket;
+
+export async function signUp(baseUrl, email, name) {
+  const post = async (path, body, token) => {
+    const res = await fetch(`${baseUrl}${path}`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json', ...(token ? { authorization: `Bearer ${token}` } : {}) },
+      body: JSON.stringify(body),
+    });
+    if (!res.ok) throw new Error(`${path}: ${res.status} ${await res.text()}`);
+    return res.json();
+  };
+  const reg = await post('/api/v1/auth/register', { email, password: 'correct horse', name, accept_terms: true });
+  const token = reg.access_token;
+  const workspaces = await (await fetch(`${baseUrl}/api/v1/workspaces`, { headers: { authorization: `Bearer ${token}` } })).json();
+  const workspaceId = workspaces[0].id;
+  return {
+    token,
+    userId: reg.user.id,
+    workspaceId,
+    createPage: async (title) => (await post(`/api/v1/workspaces/${workspaceId}/pages`, { title }, token)).id,
+  };
+}
