@@ -1,18 +1,16 @@
 // Two editors on one page converge through the real development service's collaboration endpoint.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import fs from 'node:fs';
-import path from 'node:path';
 import { Editor, type JSONContent } from '@tiptap/core';
 import { HocuspocusProviderWebsocket } from '@hocuspocus/provider';
-import { devserviceDir, freePort, removeDir, startDevService, tempDir } from '../offline/testing/nodeHarness.mjs';
-import { WebSocketPolyfill, signUp } from './testing/collabHarness.mjs';
+import { freePort, removeDir, startDevService, tempDir } from '../offline/testing/nodeHarness.mjs';
+import { WebSocketPolyfill, devserviceBuilt, signUp } from './testing/collabHarness.mjs';
 import { startCollaboration, type CollaborationSession } from './collaboration';
 import * as Y from 'yjs';
 import { COLLAB_FIELD, editorExtensions } from './extensions';
 import { seedIfEmpty } from './seed';
 import { EVERYTHING } from './fixtures';
 
-const built = fs.existsSync(path.join(devserviceDir(), 'dist', 'src', 'main.js'));
+const built = devserviceBuilt();
 if (!built) console.warn('[collaboration wire tests skipped] devservice not built (npm --prefix devservice ci)');
 
 async function waitFor(what: string, condition: () => boolean, limitMs = 8000): Promise<void> {

@@ -4,3 +4,4 @@ export function signUp(
   email: string,
   name: string,
 ): Promise<{ token: string; userId: string; workspaceId: string; createPage(title: string): Promise<string> }>;
+export function devserviceBuilt(): boolean;

@@ -1,5 +1,8 @@
 // Node-side pieces for collaboration tests: a WebSocket for the provider and account set-up.
+import fs from 'node:fs';
+import path from 'node:path';
 import WebSocket from 'ws';
+import { devserviceDir } from '../../offline/testing/nodeHarness.mjs';
 
 export const WebSocketPolyfill = WebSocket;
 
@@ -23,4 +26,8 @@ export async function signUp(baseUrl, email, name) {
     workspaceId,
     createPage: async (title) => (await post(`/api/v1/workspaces/${workspaceId}/pages`, { title }, token)).id,
   };
+}
+
+export function devserviceBuilt() {
+  return fs.existsSync(path.join(devserviceDir(), 'dist', 'src', 'main.js'));
 }
