@@ -229,6 +229,34 @@ TEST(DbPool, ConnectionFailingItsCheckIsReplaced) {
   EXPECT_EQ(*failed_checks, 1);
 }
 
+TEST(DbPool, ExpiredConnectionsAreReplacedWhileInUse) {
+  TempDir temp;
+  PoolSettings settings = short_wait(2s);
+  settings.idle_timeout = 5ms;
+  settings.max_lifetime = 15ms;
+  settings.reaper_interval = 2ms;
+  auto pool = open_db(temp.path(), settings);
+  std::vector<std::thread> users;
+  std::atomic<int> failures = 0;
+  for (int t = 0; t < 4; ++t) {
+    users.emplace_back([&] {
+      for (int i = 0; i < 100; ++i) {
+        auto connection = pool->get();
+        if (!connection || scalar(**connection, "PRAGMA foreign_keys") != "1") ++failures;
+        if (i % 10 == 0) std::this_thread::sleep_for(3ms);  // let some expire
+      }
+    });
+  }
+  for (auto& user : users) user.join();
+  EXPECT_EQ(failures, 0);
+  std::vector<PooledConnection> held;
+  for (int i = 0; i < 5; ++i) {
+    auto connection = pool->get();
+    ASSERT_TRUE(connection) << connection.error();
+    held.push_back(std::move(*connection));
+  }
+}
+
 TEST(DbPool, MoveAssigningGivesTheHeldConnectionBack) {
   TempDir temp;
   auto pool = open_db(temp.path());
