@@ -1,6 +1,7 @@
 // ombry-devhost --data-dir DIR --port P [--api-url URL] [--sync-pause-ms N]: the program's
 // commands, command thread, setup hook and sync engine behind an HTTP server on 127.0.0.1, for
-// browser tests. --sync-pause-ms shortens the engine's pauses (tests only). Prints
+// browser tests. --api-url names the service for the sync engine and for the page's reachability
+// probes of the build's address; --sync-pause-ms shortens the engine's pauses (tests only). Prints
 // "ombry-devhost listening on http://127.0.0.1:<port>/" once it serves. Main thread.
 #include <glib-unix.h>
 #include <glib.h>
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
   }
 
   CommandRunner runner(build_command_table(), app);
-  auto server = devhost::DevhostServer::start({.port = args->port, .assets = &*assets, .runner = &runner});
+  auto server = devhost::DevhostServer::start({.port = args->port, .assets = &*assets, .runner = &runner,
+                                                 .built_api_url = OMBRY_API_URL, .test_api_url = args->api_url});
   if (!server) {
     std::fprintf(stderr, "%s\n", server.error().c_str());
     return 1;

@@ -161,6 +161,7 @@ struct DevhostServer::Impl {
       payload = std::move(raw_bytes);
     } else {
       payload = parsed.value("args", Json::object());
+      redirect_probe(parsed["name"].get<std::string>(), std::get<Json>(payload));
     }
     auto pending = std::make_shared<PendingReply>(msg);
     options.runner->submit(parsed["name"].get<std::string>(), std::move(payload), [pending](Answer answer) {
@@ -169,6 +170,14 @@ struct DevhostServer::Impl {
         pending->finish([&](SoupServerMessage* m) { respond(m, 200, "application/json", text); });
       });
     });
+  }
+
+  void redirect_probe(const std::string& name, Json& args) const {
+    if (name != "check_server_reachable" || options.test_api_url.empty() || !args.is_object()) return;
+    const auto url = args.find("server_url");
+    if (url == args.end() || !url->is_string()) return;
+    const auto text = url->get<std::string>();
+    if (text == options.built_api_url) *url = options.test_api_url;
   }
 
   void serve_local_file(SoupServerMessage* msg, std::string encoded_id) {

@@ -22,6 +22,10 @@ class DevhostServer {
     std::uint16_t port = 0;  // 0 = any free port
     const shell::webkit::EmbeddedAssets* assets = nullptr;
     CommandRunner* runner = nullptr;
+    // The web application probes the service address it was built with; the devhost sends those
+    // probes to the service the tests started instead (empty = no rewrite).
+    std::string built_api_url;
+    std::string test_api_url;
   };
 
   static std::expected<std::unique_ptr<DevhostServer>, std::string> start(const Options& options);

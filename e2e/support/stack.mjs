@@ -1,0 +1,131 @@
+// The stack of one browser test file: the development service with its test switch, an
+// ombry-devhost in front of the real native commands, and headless Chromium on the devhost's page.
+// Every data directory is fresh; everything listens on 127.0.0.1 only.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { waitFor } from './wait.mjs';
+
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const outDir = join(repo, 'e2e', 'out');
+
+// The address the embedded web application was built with (VITE_API_URL's default).
+const BUILT_API_URL = process.env.OMBRY_BUILT_API_URL ?? 'http://localhost:8080';
+const DEVHOST = process.env.OMBRY_DEVHOST ?? join(repo, 'build/desktop/native/tests/devhost/ombry-devhost');
+const CHROMIUM = process.env.OMBRY_CHROMIUM ?? '/usr/bin/chromium';
+// Short engine pauses so a whole cycle fits in a test.
+const SYNC_PAUSE_MS = 300;
+const START_TIMEOUT_MS = 30000;
+
+const CHROMIUM_FLAGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+/** Starts `command` and resolves with the first stdout match of `ready`; keeps the output for errors. */
+function startProcess(name, command, args, env, ready) {
+  const child = spawn(command, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  const exited = new Promise((resolveExit) => child.once('exit', (code, signal) => resolveExit({ code, signal })));
+  const matched = new Promise((resolveMatch, reject) => {
+    const timer = setTimeout(() => reject(new Error(`${name} did not start within ${START_TIMEOUT_MS} ms:\n${output}`)), START_TIMEOUT_MS);
+    const onData = (chunk) => {
+      output += chunk;
+      const match = ready.exec(output);
+      if (match) {
+        clearTimeout(timer);
+        resolveMatch(match);
+      }
+    };
+    child.stdout.setEncoding('utf8').on('data', onData);
+    child.stderr.setEncoding('utf8').on('data', (chunk) => (output += chunk));
+    child.once('error', (error) => {
+      clearTimeout(timer);
+      reject(error);
+    });
+    exited.then(({ code, signal }) => {
+      clearTimeout(timer);
+      reject(new Error(`${name} ended (code ${code}, signal ${signal}) before it was ready:\n${output}`));
+    });
+  });
+  return {
+    matched,
+    output: () => output,
+    stop: async () => {
+      if (child.exitCode !== null || child.signalCode !== null) return;
+      child.kill('SIGTERM');
+      const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+      await exited;
+      clearTimeout(timer);
+    },
+  };
+}
+
+/** The development service with the test switch on, on a free port, over a fresh data directory. */
+export async function startDevservice(dataDir) {
+  const main = join(repo, 'devservice/dist/src/main.js');
+  if (!existsSync(main)) throw new Error(`the development service is not built (${main}); run scripts/setup`);
+  const proc = startProcess('devservice', process.execPath, [main],
+    { PORT: '0', HOST: '127.0.0.1', DATA_DIR: dataDir, OMBRY_DEV_TEST: '1', LOG_REQUESTS: '' },
+    /listening on http:\/\/localhost:(\d+)/);
+  const match = await proc.matched;
+  return { url: `http://127.0.0.1:${match[1]}`, stop: proc.stop, output: proc.output };
+}
+
+/** ombry-devhost on a free port over a fresh data directory, its engine pointed at `apiUrl`. */
+export async function startDevhost(dataDir, apiUrl) {
+  if (!existsSync(DEVHOST)) throw new Error(`ombry-devhost is not built (${DEVHOST}); run scripts/build or set OMBRY_DEVHOST`);
+  const proc = startProcess('ombry-devhost', DEVHOST,
+    ['--data-dir', dataDir, '--port', '0', '--api-url', apiUrl, '--sync-pause-ms', String(SYNC_PAUSE_MS)], {},
+    /listening on (http:\/\/127\.0\.0\.1:\d+)\//);
+  const match = await proc.matched;
+  return { url: match[1], dataDir, stop: proc.stop, output: proc.output };
+}
+
+/**
+ * The whole stack for one test file. The page reaches the service under the address it was built
+ * with; the browser context sends those requests to the service started here.
+ */
+export async function startStack() {
+  const root = mkdtempSync(join(tmpdir(), 'ombry-e2e-'));
+  const dirs = { service: join(root, 'service'), devhost: join(root, 'devhost'), browser: join(root, 'browser') };
+  for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true });
+  const stack = { root, service: null, devhost: null, context: null };
+  stack.stop = async () => {
+    await stack.context?.close().catch(() => {});
+    await stack.devhost?.stop();
+    await stack.service?.stop();
+    rmSync(root, { recursive: true, force: true, maxRetries: 5 });
+  };
+  try {
+    stack.service = await startDevservice(dirs.service);
+    stack.devhost = await startDevhost(dirs.devhost, stack.service.url);
+    stack.context = await chromium.launchPersistentContext(dirs.browser, {
+      executablePath: CHROMIUM,
+      headless: true,
+      args: CHROMIUM_FLAGS,
+      viewport: { width: 1280, height: 800 },
+    });
+    stack.context.setDefaultTimeout(15000);
+    await stack.context.route(`${BUILT_API_URL}/**`, (route) => {
+      const url = new URL(route.request().url());
+      route.continue({ url: stack.service.url + url.pathname + url.search });
+    });
+    stack.page = stack.context.pages()[0] ?? (await stack.context.newPage());
+  } catch (error) {
+    await stack.stop();
+    throw error;
+  }
+  return stack;
+}
+
+export { waitFor };
