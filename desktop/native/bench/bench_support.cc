@@ -1,10 +1,12 @@
 // Benchmark fixture.
 #include "bench_support.h"
 
+#include <charconv>
 #include <future>
 #include <random>
 
 #include "lib/setup_hook.h"
+#include "protocol/local_file_scheme.h"
 
 namespace ombry::bench {
 
@@ -35,28 +37,48 @@ std::string BenchApp::invoke(const std::string& name, const std::string& args_js
   return result->dump();
 }
 
+shell::SchemeResponse BenchApp::serve_local_file(const std::string& uri) {
+  std::promise<shell::SchemeResponse> response;
+  const shell::SchemeRequest request{.uri = uri, .method = "GET", .headers = {}};
+  runner_->post([&] { response.set_value(protocol::handle_local_file_request(runner_->app(), request)); });
+  return response.get_future().get();
+}
+
 void BenchApp::exec(const char* sql) { must(connection_->execute_batch(sql)); }
 
 void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
-  for (const char c : text) {
+  std::size_t run = 0;  // start of the bytes not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-          out += buffer;
-        } else {
-          out.push_back(c);
-        }
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default: {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+        out += buffer;
+      }
     }
   }
+  out.append(text.data() + run, text.size() - run);
   out.push_back('"');
+}
+
+void append_json_number(std::string& out, double value) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const std::string_view text(digits, static_cast<std::size_t>(end - digits));
+  out += text;
+  if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
 
 void must(std::expected<void, std::string> result) {

@@ -89,45 +89,56 @@ void BM_get_cached_pages_command(benchmark::State& state) {
 BENCHMARK(BM_get_cached_pages_command)->Name("get_cached_pages/command")->Unit(benchmark::kMillisecond);
 
 // The direct select, writing the same record text, then quoting it as the bridge answer.
+std::string floor_read_pages(local_store::Connection& db) {
+  auto list = must(db.prepare(kList));
+  list.bind(1, std::string_view("ws-1"));
+  std::string out = "[";
+  // Column texts read in place, as the command's writer reads them.
+  const auto text = [&](int column) {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(list.raw(), column));
+    append_json_string(out, std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(list.raw(), column))));
+  };
+  const auto text_or_null = [&](int column) {
+    if (list.column_type(column) == SQLITE_NULL) out += "null";
+    else text(column);
+  };
+  bool first = true;
+  while (must(list.step()) == local_store::Step::row) {
+    if (!first) out.push_back(',');
+    first = false;
+    out += "{\"content\":{}";
+    out += ",\"cover_image\":"; text(5);
+    out += ",\"created_at\":"; text(11);
+    out += ",\"created_by\":"; text(10);
+    out += ",\"icon\":"; text(4);
+    out += ",\"id\":"; text(0);
+    out += ",\"locked_at\":"; text_or_null(14);
+    out += ",\"locked_by\":"; text_or_null(13);
+    out += ",\"locked_by_name\":"; text_or_null(15);
+    out += ",\"page_type\":"; text(8);
+    out += ",\"page_width\":"; text(9);
+    out += ",\"parent_id\":"; text_or_null(2);
+    out += ",\"position\":"; append_json_number(out, sqlite3_column_double(list.raw(), 7));
+    out += ",\"title\":"; text(3);
+    out += ",\"updated_at\":"; text(12);
+    out += ",\"workspace_id\":"; text(1);
+    out.push_back('}');
+  }
+  out.push_back(']');
+  std::string answer;
+  append_json_string(answer, out);
+  return answer;
+}
+
 void BM_get_cached_pages_floor(benchmark::State& state) {
   BenchApp app;
   floor_insert_pages(app.connection(), kPages);
-  auto& db = app.connection();
-  for (auto _ : state) {
-    auto list = must(db.prepare(kList));
-    list.bind(1, std::string_view("ws-1"));
-    std::string out = "[";
-    const auto text_or_null = [&](int column) {
-      if (list.column_type(column) == SQLITE_NULL) out += "null";
-      else append_json_string(out, *list.text(column));
-    };
-    bool first = true;
-    while (must(list.step()) == local_store::Step::row) {
-      if (!first) out.push_back(',');
-      first = false;
-      out += "{\"content\":{}";
-      out += ",\"cover_image\":"; append_json_string(out, *list.text(5));
-      out += ",\"created_at\":"; append_json_string(out, *list.text(11));
-      out += ",\"created_by\":"; append_json_string(out, *list.text(10));
-      out += ",\"icon\":"; append_json_string(out, *list.text(4));
-      out += ",\"id\":"; append_json_string(out, *list.text(0));
-      out += ",\"locked_at\":"; text_or_null(14);
-      out += ",\"locked_by\":"; text_or_null(13);
-      out += ",\"locked_by_name\":"; text_or_null(15);
-      out += ",\"page_type\":"; append_json_string(out, *list.text(8));
-      out += ",\"page_width\":"; append_json_string(out, *list.text(9));
-      out += ",\"parent_id\":"; text_or_null(2);
-      out += ",\"position\":"; out += std::to_string(*list.real(7));
-      out += ",\"title\":"; append_json_string(out, *list.text(3));
-      out += ",\"updated_at\":"; append_json_string(out, *list.text(12));
-      out += ",\"workspace_id\":"; append_json_string(out, *list.text(1));
-      out.push_back('}');
-    }
-    out.push_back(']');
-    std::string answer;
-    append_json_string(answer, out);
-    benchmark::DoNotOptimize(answer);
+  // Both sides must write the same text for the comparison to mean anything.
+  if (floor_read_pages(app.connection()) != app.invoke("get_cached_pages", R"({"workspace_id":"ws-1"})")) {
+    std::fprintf(stderr, "get_cached_pages: the floor writes a different answer\n");
+    std::abort();
   }
+  for (auto _ : state) benchmark::DoNotOptimize(floor_read_pages(app.connection()));
 }
 BENCHMARK(BM_get_cached_pages_floor)->Name("get_cached_pages/floor")->Unit(benchmark::kMillisecond);
 
