@@ -283,7 +283,7 @@ export function Editor(props: EditorProps) {
   return (
     <div className="flex flex-col" data-testid="editor">
       <div
-        className={`editor-content ${fullWidth ? 'px-4 sm:px-16' : 'px-4 sm:px-2'}`}
+        className={`editor-content ${fullWidth ? 'sm:px-8' : ''}`}
         onDrop={(e) => {
           if (e.dataTransfer.files.length === 0) e.preventDefault();
         }}

@@ -22,6 +22,7 @@ export async function signUp(baseUrl, email, name) {
   const workspaceId = workspaces[0].id;
   return {
     token,
+    refresh: reg.refresh_token,
     userId: reg.user.id,
     workspaceId,
     createPage: async (title) => (await post(`/api/v1/workspaces/${workspaceId}/pages`, { title }, token)).id,

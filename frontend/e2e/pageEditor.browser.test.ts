@@ -1,0 +1,121 @@
+// The page view in Chromium against the real development service: typing, autosave and two
+// windows converging through live collaboration.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { build, preview, type PreviewServer } from 'vite';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { freePort, removeDir, startDevService, tempDir } from '../src/offline/testing/nodeHarness.mjs';
+import { devserviceBuilt, signUp } from '../src/editor/testing/collabHarness.mjs';
+
+const CHROMIUM = '/usr/bin/chromium';
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const missing = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} not installed` : !devserviceBuilt() ? 'devservice not built' : null;
+if (missing) console.warn(`[page editor browser tests skipped] ${missing}`);
+
+interface LoggedRequest {
+  method: string;
+  path: string;
+  status: number;
+}
+
+describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, () => {
+  let dataDir: string;
+  let service: Awaited<ReturnType<typeof startDevService>>;
+  let vite: PreviewServer;
+  let outDir: string;
+  let browser: Browser;
+  let appUrl: string;
+  let account: Awaited<ReturnType<typeof signUp>>;
+  const contexts: BrowserContext[] = [];
+
+  async function openWindow(pageId: string): Promise<Page> {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    contexts.push(context);
+    await context.addInitScript(
+      ([token, refresh]) => {
+        if (localStorage.getItem('qv_access_token')) return;
+        localStorage.setItem('qv_access_token', token);
+        localStorage.setItem('qv_refresh_token', refresh);
+        localStorage.setItem('qv_token_expires_at', String(Date.now() + 600_000));
+        localStorage.setItem('qv_language', 'en');
+      },
+      [account.token, account.refresh],
+    );
+    const page = await context.newPage();
+    await page.goto(`${appUrl}/app/page/${pageId}`);
+    await page.locator('.ProseMirror').waitFor();
+    return page;
+  }
+
+  const requests = async (): Promise<LoggedRequest[]> => (await fetch(`${service.baseUrl}/__test/requests`)).json() as Promise<LoggedRequest[]>;
+
+  beforeAll(async () => {
+    dataDir = tempDir('ombry-page-e2e-');
+    const servicePort = await freePort();
+    service = await startDevService(dataDir, servicePort);
+    account = await signUp(service.baseUrl, 'writer@example.com', 'Writer');
+    process.env.VITE_API_URL = service.baseUrl;
+    process.env.VITE_COLLAB_URL = `ws://127.0.0.1:${servicePort}/collab`;
+    // A built bundle loads at once; the dev server's first-visit dependency scan reloads pages.
+    outDir = tempDir('ombry-page-e2e-dist-');
+    await build({ root, logLevel: 'error', build: { outDir, emptyOutDir: true } });
+    const port = await freePort();
+    vite = await preview({ root, logLevel: 'error', build: { outDir }, preview: { host: '127.0.0.1', port, strictPort: true } });
+    appUrl = `http://127.0.0.1:${port}`;
+    browser = await chromium.launch({
+      executablePath: CHROMIUM,
+      args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+    });
+  });
+
+  afterAll(async () => {
+    for (const c of contexts) await c.close();
+    await browser?.close();
+    await vite?.close();
+    if (outDir) removeDir(outDir);
+    await service?.stop();
+    if (dataDir) removeDir(dataDir);
+  });
+
+  it('saves a title and text typed within 600 ms with one PATCH', async () => {
+    const pageId = await account.createPage('');
+    const page = await openWindow(pageId);
+    await expect.poll(() => page.locator('[data-testid="template-offer"]').count()).toBe(1);
+    await fetch(`${service.baseUrl}/__test/requests`, { method: 'DELETE' });
+    await page.locator('[data-testid="page-title"]').fill('Plans');
+    await page.locator('.ProseMirror').click();
+    await page.keyboard.type('First line');
+    await expect.poll(async () => (await page.locator('[data-testid="save-status"]').getAttribute('data-status')) ?? 'idle', { timeout: 5000 }).toBe('saved');
+    const patches = (await requests()).filter((r) => r.method === 'PATCH' && r.path.endsWith(`/pages/${pageId}`));
+    expect(patches).toHaveLength(1);
+    const stored = await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json();
+    expect(stored.title).toBe('Plans');
+    expect(JSON.stringify(stored.content)).toContain('First line');
+    await page.screenshot({ path: path.join(os.tmpdir(), 'ombry-page-view.png') });
+  });
+
+  it('two windows on one page see each other’s typing and avatars, and the stored content once', async () => {
+    const pageId = await account.createPage('Shared notes');
+    await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, {
+      method: 'PATCH',
+      headers: { authorization: `Bearer ${account.token}`, 'content-type': 'application/json' },
+      body: JSON.stringify({ content: { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Stored once' }] }] } }),
+    });
+    const [a, b] = await Promise.all([openWindow(pageId), openWindow(pageId)]);
+    await expect.poll(() => a.locator('.ProseMirror').innerText(), { timeout: 8000 }).toContain('Stored once');
+    await expect.poll(() => b.locator('.ProseMirror').innerText(), { timeout: 8000 }).toContain('Stored once');
+    await a.locator('.ProseMirror').click();
+    await a.keyboard.press('End');
+    await a.keyboard.type(' and more from A');
+    await expect.poll(() => b.locator('.ProseMirror').innerText(), { timeout: 8000 }).toContain('and more from A');
+    await b.locator('.ProseMirror').click();
+    await expect.poll(() => a.locator('[data-testid="collaborator-avatar"]').count(), { timeout: 8000 }).toBe(2);
+    await expect.poll(() => a.locator('.collaboration-cursor__label').allInnerTexts(), { timeout: 8000 }).toContain('Writer');
+    const text = await b.locator('.ProseMirror').innerText();
+    expect(text.split('Stored once').length - 1).toBe(1);
+    await a.screenshot({ path: path.join(os.tmpdir(), 'ombry-page-view-collab.png') });
+  });
+});
