@@ -7,6 +7,7 @@ import { scenario } from '../support/scenario.mjs';
 import { ServiceClient } from '../support/service.mjs';
 import { startStack, waitFor } from '../support/stack.mjs';
 import { invokeNative, invokeNativeJson } from '../support/native.mjs';
+import { badgeSays as badgeSaysOn, signIn } from '../support/app.mjs';
 
 const EMAIL = 'road@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-e2e';
@@ -29,20 +30,11 @@ after(async () => {
   await stack?.stop();
 });
 
-const badge = () => stack.page.getByTestId('sync-dot').locator('xpath=..');
-
-async function badgeSays(text) {
-  await waitFor(`the sync badge to say "${text}"`, async () => (await badge().innerText()).trim() === text);
-}
+const badgeSays = (text) => badgeSaysOn(stack.page, text);
 
 scenario('a rename made offline reaches the service within one engine cycle', () => stack?.page, async () => {
   const { page } = stack;
-  await page.goto(`${stack.devhost.url}/login`);
-  const form = page.getByTestId('login-form');
-  await form.locator('input[name="email"]').fill(EMAIL);
-  await form.locator('input[name="password"]').fill(PASSWORD);
-  await form.locator('button[type="submit"]').click();
-  await page.waitForURL(/\/app(\/|$)/);
+  await signIn(stack, EMAIL, PASSWORD);
   await badgeSays('All synced');
 
   const pages = await service.call('GET', `/api/v1/workspaces/${workspaceId}/pages`);
