@@ -1,0 +1,133 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, render } from '@testing-library/react';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { MemoryRouter } from 'react-router-dom';
+import type { Editor as TiptapEditor, JSONContent } from '@tiptap/react';
+import { Editor, type EditorProps } from './Editor';
+import { EVERYTHING } from './fixtures';
+import { canonicalJson } from './documentRules';
+
+const frame = () => act(() => new Promise<void>((r) => requestAnimationFrame(() => r())));
+
+function mount(props: Partial<EditorProps>) {
+  let editor: TiptapEditor | null = null;
+  const onUpdate = vi.fn();
+  const all: EditorProps = {
+    initialContent: EVERYTHING,
+    currentPageId: 'page-1',
+    onUpdate,
+    onEditorReady: (e) => (editor = e),
+    ...props,
+  };
+  const client = new QueryClient();
+  const tree = (p: EditorProps) => (
+    <QueryClientProvider client={client}>
+      <MemoryRouter>
+        <Editor {...p} />
+      </MemoryRouter>
+    </QueryClientProvider>
+  );
+  const view = render(tree(all));
+  return {
+    onUpdate,
+    editor: () => editor as TiptapEditor | null,
+    rerender: (next: Partial<EditorProps>) => view.rerender(tree({ ...all, ...next })),
+  };
+}
+
+describe('Editor', () => {
+  const sockets = vi.fn();
+  const idbOpen = vi.fn();
+
+  beforeEach(() => {
+    localStorage.clear();
+    sockets.mockClear();
+    idbOpen.mockClear();
+    vi.stubGlobal('WebSocket', class {
+      constructor() {
+        sockets();
+        throw new Error('no sockets in this test');
+      }
+    });
+    vi.stubGlobal('indexedDB', { open: idbOpen });
+  });
+  afterEach(() => {
+    cleanup();
+    vi.unstubAllGlobals();
+  });
+
+  it('signed out: loads the stored document unchanged without reporting it, and reports the first keystroke', async () => {
+    const m = mount({});
+    await frame();
+    await frame();
+    const editor = m.editor()!;
+    expect(editor.getJSON()).toEqual(EVERYTHING);
+    expect(m.onUpdate).not.toHaveBeenCalled();
+    act(() => void editor.chain().focus('start').insertContent('x').run());
+    expect(m.onUpdate).toHaveBeenCalledTimes(1);
+    expect(JSON.stringify(m.onUpdate.mock.calls[0][0])).toContain('xTitle');
+    expect(sockets).not.toHaveBeenCalled();
+    // Undo history is on without collaboration.
+    act(() => void editor.commands.undo());
+    expect(editor.getJSON()).toEqual(EVERYTHING);
+  });
+
+  it('read-only with a token: no socket, no IndexedDB, and follows stored content by structure', async () => {
+    localStorage.setItem('qv_access_token', 'token');
+    const m = mount({ editable: false });
+    await frame();
+    const editor = m.editor()!;
+    expect(editor.isEditable).toBe(false);
+    expect(sockets).not.toHaveBeenCalled();
+    expect(idbOpen).not.toHaveBeenCalled();
+
+    // The same document with keys sorted (as the local cache writes it) changes nothing.
+    const setContent = vi.spyOn(editor.commands, 'setContent');
+    m.rerender({ editable: false, initialContent: JSON.parse(canonicalJson(EVERYTHING)) as JSONContent });
+    expect(setContent).not.toHaveBeenCalled();
+
+    const next: JSONContent = { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'newer' }] }] };
+    m.rerender({ editable: false, initialContent: next });
+    expect(editor.getJSON()).toEqual(next);
+    expect(m.onUpdate).not.toHaveBeenCalled();
+  });
+
+  it('swallows drops that carry no files', async () => {
+    const m = mount({});
+    await frame();
+    const editor = m.editor()!;
+    const handled = editor.view.someProp('handleDrop', (f) => f(editor.view, new Event('drop') as DragEvent, editor.state.doc.slice(0), false));
+    expect(handled).toBe(true);
+  });
+});
+
+describe('which changes count as made here', () => {
+  it('typing and undo do, changes arriving through the shared document and the seed do not', async () => {
+    const { Editor: CoreEditor } = await import('@tiptap/core');
+    const Collaboration = (await import('@tiptap/extension-collaboration')).default;
+    const Y = await import('yjs');
+    const { documentExtensions, COLLAB_FIELD } = await import('./extensions');
+    const { seedIfEmpty } = await import('./seed');
+    const { isLocalChange } = await import('./Editor');
+    const doc = new Y.Doc();
+    const seen: boolean[] = [];
+    const editor = new CoreEditor({
+      extensions: [...documentExtensions(false), Collaboration.configure({ document: doc, field: COLLAB_FIELD })],
+      onUpdate: ({ transaction }) => seen.push(isLocalChange(transaction)),
+    });
+    seedIfEmpty(doc, editor.schema, { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'seed' }] }] });
+    expect(seen).toEqual([false]);
+    editor.chain().focus('end').insertContent('!').run();
+    expect(seen.at(-1)).toBe(true);
+    const remote = new Y.Doc();
+    Y.applyUpdate(remote, Y.encodeStateAsUpdate(doc));
+    remote.getXmlFragment(COLLAB_FIELD).insert(0, [new Y.XmlElement('horizontalRule')]);
+    Y.applyUpdate(doc, Y.encodeStateAsUpdate(remote));
+    expect(seen.at(-1)).toBe(false);
+    expect(editor.getJSON().content?.[0].type).toBe('horizontalRule');
+    editor.commands.undo();
+    expect(seen.at(-1)).toBe(true);
+    expect(editor.state.doc.textContent).toBe('seed');
+    editor.destroy();
+  });
+});
