@@ -1,0 +1,101 @@
+// The real program window (ombry-desktop under WebKitWebDriver, Xvfb): the web application's
+// screens in WebKitGTK, a cached image through ombry-local://, and an offline edit that outlives a
+// restart of the program. Usage: node --test offline_window.window.mjs, OMBRY_DESKTOP = the program.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Session, startDriver, makeHome, waitFor } from './webdriver.mjs';
+
+const binary = process.env.OMBRY_DESKTOP;
+const outDir = join(dirname(fileURLToPath(import.meta.url)), '..', 'out');
+// A 2x1 PNG: one red and one blue pixel.
+const PNG_BASE64 =
+  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDAAAAN/AL+o1jKtQAAAABJRU5ErkJggg==';
+const PAGE = { id: 'wd-page-1', workspace_id: 'wd-ws-1', title: 'Window notes', parent_id: null, position: 0 };
+
+let home;
+let driver;
+let session;
+
+async function openWindow() {
+  session = await Session.create(driver.base, binary);
+  await waitFor('the embedded page', async () => (await session.execute('return document.readyState')) === 'complete');
+}
+
+async function invoke(name, args) {
+  const reply = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     window.__ombry.invoke(arguments[0], arguments[1]).then((ok) => done({ ok }), (error) => done({ error: String(error) }));`,
+    [name, args]);
+  if ('error' in reply) throw new Error(`${name}: ${reply.error}`);
+  return reply.ok;
+}
+
+/** A window test that leaves a screenshot in e2e/out/ when it fails. */
+function windowTest(name, body) {
+  test(name, async () => {
+    try {
+      await body();
+    } catch (error) {
+      try {
+        mkdirSync(outDir, { recursive: true });
+        const file = join(outDir, `window-${name.replace(/[^a-z0-9]+/gi, '-')}.png`);
+        writeFileSync(file, await session.screenshot());
+        console.error(`failure screenshot: ${file}`);
+      } catch (shotError) {
+        console.error(`failure screenshot not taken: ${shotError.message}`);
+      }
+      throw error;
+    }
+  });
+}
+
+before(async () => {
+  assert.ok(binary, 'OMBRY_DESKTOP must name the program');
+  home = makeHome();
+  driver = await startDriver(home.env);
+  await openWindow();
+});
+
+after(async () => {
+  await session?.end().catch(() => {});
+  await driver?.stop();
+  if (home) await waitFor('the test home to be removed', () => { home.remove(); return true; });
+});
+
+windowTest('the sign-in screen and the sync badge render in the window', async () => {
+  await session.navigate('ombry://localhost/login');
+  await waitFor('the sign-in form', async () =>
+    session.execute(`return !!document.querySelector('[data-testid="login-form"] input[name="email"]')`));
+  assert.ok(await session.execute(`return !!document.querySelector('[data-testid="sync-dot"]')`));
+});
+
+windowTest('a cached image is shown from ombry-local://', async () => {
+  await invoke('cache_file_data', {
+    file_id: 'wd-image-1', data_base64: PNG_BASE64, filename: 'dot.png', content_type: 'image/png',
+    server_url: 'http://localhost:8080/api/v1/files/wd-image-1',
+  });
+  const size = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const img = document.createElement('img');
+    img.src = 'ombry-local://localhost/wd-image-1';
+    document.body.append(img);
+    img.decode().then(() => done([img.naturalWidth, img.naturalHeight]), (error) => done(String(error)));`);
+  assert.deepEqual(size, [2, 1]);
+});
+
+windowTest('an offline rename and its queue entry outlive a restart of the program', async () => {
+  await invoke('cache_pages', { pages: JSON.stringify([PAGE]) });
+  await invoke('update_page_locally', { page_id: PAGE.id, params: JSON.stringify({ title: 'Renamed in the window' }) });
+
+  await session.end();
+  session = null;
+  await openWindow();
+
+  const page = JSON.parse(await invoke('get_cached_page', { page_id: PAGE.id }));
+  assert.equal(page.title, 'Renamed in the window');
+  const queue = JSON.parse(await invoke('get_sync_queue_entries', {}));
+  assert.deepEqual(queue.map((e) => [e.operation, e.entity_id]), [['updatePage', PAGE.id]]);
+});
