@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
-import { createServer, type ViteDevServer } from 'vite';
+import { build, preview, type PreviewServer } from 'vite';
 
 export const CHROMIUM = '/usr/bin/chromium';
 const frontend = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -89,13 +89,14 @@ export async function startHarness(): Promise<Harness> {
   };
 
   await startService();
-  process.env.VITE_API_URL = apiUrl;
-  const vite: ViteDevServer = await createServer({
+  const outDir = await builtApp();
+  // The app calls its own origin, which forwards /api to the service: one build serves every port.
+  const vite: PreviewServer = await preview({
     root: frontend,
     logLevel: 'error',
-    server: { host: '127.0.0.1', port: appPort, strictPort: true, hmr: false },
+    build: { outDir },
+    preview: { host: '127.0.0.1', port: appPort, strictPort: true, proxy: { '/api': { target: apiUrl, changeOrigin: false } } },
   });
-  await vite.listen();
   const browser = await chromium.launch({
     executablePath: CHROMIUM,
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
@@ -120,6 +121,39 @@ export async function startHarness(): Promise<Harness> {
       fs.rmSync(dataDir, { recursive: true, force: true });
     },
   };
+}
+
+/** One production build per test run, shared by the test files (built by whichever starts first). */
+async function builtApp(): Promise<string> {
+  const outDir = path.join(os.tmpdir(), `ombry-web-e2e-${process.ppid}`);
+  const done = path.join(outDir, '.built');
+  const lock = `${outDir}.lock`;
+  for (const old of fs.readdirSync(os.tmpdir()).filter((n) => n.startsWith('ombry-web-e2e-') && !outDir.endsWith(n.replace(/\.lock$/, '')))) {
+    const full = path.join(os.tmpdir(), old);
+    if (Date.now() - fs.statSync(full).mtimeMs > 3_600_000) fs.rmSync(full, { recursive: true, force: true });
+  }
+  let owner = false;
+  try {
+    fs.mkdirSync(lock);
+    owner = true;
+  } catch {
+    // another test file is building
+  }
+  if (owner && !fs.existsSync(done)) {
+    await build({
+      root: frontend,
+      logLevel: 'error',
+      mode: 'production',
+      define: { 'import.meta.env.VITE_API_URL': JSON.stringify('') },
+      build: { outDir, emptyOutDir: true },
+    });
+    fs.writeFileSync(done, '');
+  }
+  for (let i = 0; !fs.existsSync(done); i++) {
+    if (i > 1200) throw new Error('web application build did not finish');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return outDir;
 }
 
 let counter = 0;

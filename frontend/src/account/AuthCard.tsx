@@ -3,10 +3,10 @@ import type { ReactNode } from 'react';
 
 export function AuthCard({ title, subtitle, children }: { title?: string; subtitle?: string; children: ReactNode }) {
   return (
-    <div className="flex min-h-screen items-center justify-center px-4 py-10">
+    <div className="flex min-h-screen items-center justify-center px-4 py-6">
       <div className="w-full max-w-sm">
-        <div className="mb-6 flex flex-col items-center text-center">
-          <img src="/logo-small.png" alt="Ombry" className="mb-4 h-10 w-10 rounded-xl" />
+        <div className="mb-4 flex flex-col items-center text-center">
+          <img src="/logo-small.png" alt="Ombry" className="mb-3 h-10 w-10 rounded-xl" />
           {title && <h1 className="text-xl font-semibold text-ink-900">{title}</h1>}
           {subtitle && <p className="mt-1 text-sm text-ink-500">{subtitle}</p>}
         </div>

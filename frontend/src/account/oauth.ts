@@ -17,7 +17,8 @@ export function callbackUri(origin: string, provider: OAuthProvider): string {
 }
 
 export function buildAuthorizeUrl(endpoint: string, provider: OAuthProvider, clientId: string, origin: string, state: string): string {
-  const url = new URL(endpoint);
+  // A relative endpoint (service on the app's own origin) resolves against the window's origin.
+  const url = new URL(endpoint, origin);
   const p = url.searchParams;
   p.set('client_id', clientId);
   p.set('redirect_uri', callbackUri(origin, provider));

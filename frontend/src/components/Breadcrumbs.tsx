@@ -26,9 +26,9 @@ export function Breadcrumbs() {
   const home = workspace?.name || 'Home';
   const homeItem = (active: boolean) =>
     active ? (
-      <span className={`${itemClass} flex items-center gap-1 font-medium text-ink-800`} aria-current="page"><Home size={14} />{home}</span>
+      <span className={`${itemClass} flex items-center gap-1 font-medium text-ink-800`} aria-current="page"><Home size={14} className="shrink-0" /><span className="truncate">{home}</span></span>
     ) : (
-      <Link to="/app" className={`${linkClass} flex items-center gap-1`}><Home size={14} />{home}</Link>
+      <Link to="/app" className={`${linkClass} flex items-center gap-1`}><Home size={14} className="shrink-0" /><span className="truncate">{home}</span></Link>
     );
   const chevron = <ChevronRight size={14} className="shrink-0 text-ink-300" />;
 

@@ -42,7 +42,6 @@ function TreeRow({ node, level, ...props }: PageTreeProps & { node: PageTreeNode
   const navigate = useNavigate();
   const openId = useMatch('/app/page/:pageId')?.params.pageId;
   const [zone, setZone] = useState<DropZone | null>(null);
-  const [hover, setHover] = useState(false);
   const open = props.expanded.has(node.id);
   const hasChildren = node.children.length > 0;
   const favorite = props.isFavorite(node.id);
@@ -95,8 +94,6 @@ function TreeRow({ node, level, ...props }: PageTreeProps & { node: PageTreeNode
         onDragOver={onDragOver}
         onDragLeave={() => setZone(null)}
         onDrop={onDrop}
-        onMouseEnter={() => setHover(true)}
-        onMouseLeave={() => setHover(false)}
         onClick={() => navigate(`/app/page/${node.id}`)}
         style={{ paddingLeft: INDENT_BASE_PX + INDENT_STEP_PX * level }}
         className={`group relative flex h-7 cursor-pointer items-center gap-1 rounded-md pr-1 text-sm ${
@@ -132,14 +129,13 @@ function TreeRow({ node, level, ...props }: PageTreeProps & { node: PageTreeNode
             <Lock size={12} />
           </span>
         )}
-        {hover && (
-          <span className="flex shrink-0 items-center gap-0.5">
-            {action(favorite ? t('removeFromFavorites') : t('addToFavorites'), <Star size={13} className={favorite ? 'fill-amber-400 text-amber-500' : ''} />, () => props.onToggleFavorite(node.id, favorite))}
-            {action(t('addChildPage'), <Plus size={13} />, () => props.onAddChild(node.id))}
-            {action(t('duplicatePage'), <Copy size={13} />, () => props.onDuplicate(node.id))}
-            {action(t('deletePage'), <Trash2 size={13} />, () => props.onDelete(node))}
-          </span>
-        )}
+        {/* Drawn by CSS hover so that a drag ending elsewhere leaves no row stuck in its hover state. */}
+        <span className="hidden shrink-0 items-center gap-0.5 group-hover:flex" data-testid="row-actions">
+          {action(favorite ? t('removeFromFavorites') : t('addToFavorites'), <Star size={13} className={favorite ? 'fill-amber-400 text-amber-500' : ''} />, () => props.onToggleFavorite(node.id, favorite))}
+          {action(t('addChildPage'), <Plus size={13} />, () => props.onAddChild(node.id))}
+          {action(t('duplicatePage'), <Copy size={13} />, () => props.onDuplicate(node.id))}
+          {action(t('deletePage'), <Trash2 size={13} />, () => props.onDelete(node))}
+        </span>
       </div>
       {hasChildren && (
         <div className="grid transition-[grid-template-rows] duration-[180ms] ease-out" style={{ gridTemplateRows: open ? '1fr' : '0fr' }}>

@@ -117,6 +117,7 @@ export function Sidebar() {
         {iconButton(t('files'), <FolderOpen size={16} />, () => navigate('/app/files'))}
         {iconButton(t('settings'), <Settings size={16} />, () => navigate('/app/settings'))}
         {iconButton(t('logout'), <LogOut size={16} />, () => void signOut())}
+        <div className="h-9 shrink-0" />
         {palette}
         {dialog}
       </aside>
@@ -142,13 +143,13 @@ export function Sidebar() {
       <div className="custom-scroll min-h-0 flex-1 overflow-y-auto px-2">
         <FavoritesSection favorites={favoriteList} />
         <div className="group flex items-center gap-1 px-2 py-1">
-          <button type="button" onClick={() => setPagesOpen((o) => !o)} className="flex-1 text-left text-xs font-medium text-ink-400 hover:text-ink-600">
+          <button type="button" onClick={() => setPagesOpen((o) => !o)} className="min-w-0 flex-1 truncate whitespace-nowrap text-left text-xs font-medium text-ink-400 hover:text-ink-600">
             {t('pages')} ({pages.data?.length ?? 0})
           </button>
           {pagesOpen && tree.length > 0 && (
             <>
-              <button type="button" onClick={() => setExpanded(new Set(all))} className="rounded px-1 text-[10px] text-ink-400 opacity-0 hover:bg-ink-200 group-hover:opacity-100">{t('expandAll')}</button>
-              <button type="button" onClick={() => setExpanded(new Set())} className="rounded px-1 text-[10px] text-ink-400 opacity-0 hover:bg-ink-200 group-hover:opacity-100">{t('collapseAll')}</button>
+              <button type="button" onClick={() => setExpanded(new Set(all))} className="hidden shrink-0 whitespace-nowrap rounded px-1 text-[10px] text-ink-400 hover:bg-ink-200 group-hover:inline-block">{t('expandAll')}</button>
+              <button type="button" onClick={() => setExpanded(new Set())} className="hidden shrink-0 whitespace-nowrap rounded px-1 text-[10px] text-ink-400 hover:bg-ink-200 group-hover:inline-block">{t('collapseAll')}</button>
             </>
           )}
           <button type="button" title={t('newDatabase')} aria-label={t('newDatabase')} onClick={newDatabase} className="rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700">
@@ -193,6 +194,8 @@ export function Sidebar() {
         {iconButton(t('settings'), <Settings size={16} />, () => navigate('/app/settings'))}
         {iconButton(t('logout'), <LogOut size={16} />, () => void signOut(), 'logout')}
       </div>
+      {/* Room for the sync badge, which sits in the window's bottom-left corner. */}
+      <div className="h-9 shrink-0" />
       {palette}
       {dialog}
     </aside>
