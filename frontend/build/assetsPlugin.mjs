@@ -1,7 +1,7 @@
 // Build-time assets of the embedded web application: version.json, the third-party notices of
 // the packages actually bundled, and brotli/gzip copies of the larger files.
 import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 import { collectNotices, packageRootsOf, renderNotices } from './notices.mjs';
 
@@ -15,7 +15,7 @@ export function embeddedAssets(options) {
     name: 'ombry-embedded-assets',
     apply: 'build',
     configResolved(config) {
-      outDir = join(config.root, config.build.outDir);
+      outDir = resolve(config.root, config.build.outDir);
     },
     generateBundle(_output, bundle) {
       const moduleIds = [];

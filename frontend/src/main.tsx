@@ -11,6 +11,7 @@ import App from './App';
 import './index.css';
 
 setupI18n();
+if (import.meta.env.MODE === 'e2e') void import('./app/testHooks').then((m) => m.installTestHooks());
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

@@ -1,19 +1,24 @@
 // Shown when a newer web application has been deployed: a short "Updating" screen, then a reload.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
 export const RELOAD_DELAY_MS = 2_000;
 const DOT_INTERVAL_MS = 400;
 
-export function UpdateOverlay({ reload = () => window.location.reload() }: { reload?: () => void }) {
+const reloadPage = () => window.location.reload();
+
+export function UpdateOverlay({ reload = reloadPage }: { reload?: () => void }) {
   const [dots, setDots] = useState(0);
+  // The reload is timed from when the overlay appeared, not from its latest re-render.
+  const reloadRef = useRef(reload);
+  reloadRef.current = reload;
   useEffect(() => {
     const tick = setInterval(() => setDots((d) => (d + 1) % 4), DOT_INTERVAL_MS);
-    const timer = setTimeout(reload, RELOAD_DELAY_MS);
+    const timer = setTimeout(() => reloadRef.current(), RELOAD_DELAY_MS);
     return () => {
       clearInterval(tick);
       clearTimeout(timer);
     };
-  }, [reload]);
+  }, []);
   return (
     <div className="fixed inset-0 z-[100] flex flex-col items-center justify-center bg-white" data-testid="update-overlay">
       <img src="/logo-small.png" alt="" className="h-12 w-12 animate-pulse" />

@@ -11,11 +11,40 @@ export { NAMESPACES, LANGUAGES, type Language, type Namespace } from './resource
 
 let initialised = false;
 
+// A stored choice decides alone, even one that is no longer offered (it then means English);
+// only without one does the web view's language count.
+const storedChoice = {
+  name: 'qvLanguage',
+  lookup(): string | undefined {
+    let stored: string | null = null;
+    try {
+      stored = localStorage.getItem(STORAGE_KEYS.language);
+    } catch {
+      return undefined;
+    }
+    if (!stored) return undefined;
+    return (LANGUAGES as readonly string[]).includes(stored) ? stored : 'en';
+  },
+};
+
 export function setupI18n(): typeof i18n {
   if (initialised) return i18n;
   initialised = true;
+  // The document's language follows the interface's, for assistive technology and spell checking.
+  i18n.on('languageChanged', (lng) => {
+    const language = lng.slice(0, 2) === 'fr' ? 'fr' : 'en';
+    if (typeof document !== 'undefined') document.documentElement.lang = language;
+    // Store the language without its region ("fr", not "fr-FR"), as the settings show it.
+    try {
+      localStorage.setItem(STORAGE_KEYS.language, language);
+    } catch {
+      // Storage unavailable: the choice lasts for this visit.
+    }
+  });
+  const detector = new LanguageDetector();
+  detector.addDetector(storedChoice);
   void i18n
-    .use(LanguageDetector)
+    .use(detector)
     .use(initReactI18next)
     .init({
       resources,
@@ -23,13 +52,11 @@ export function setupI18n(): typeof i18n {
       defaultNS: 'common',
       fallbackLng: 'en',
       supportedLngs: [...LANGUAGES],
-      nonExplicitSupportedLngs: true,
       load: 'languageOnly',
       interpolation: { escapeValue: false },
       detection: {
-        order: ['localStorage', 'navigator'],
-        lookupLocalStorage: STORAGE_KEYS.language,
-        caches: ['localStorage'],
+        order: [storedChoice.name, 'navigator'],
+        caches: [],
       },
       react: { useSuspense: false },
       initAsync: false,
@@ -43,7 +70,7 @@ export function currentLanguage(): Language {
   return lng === 'fr' ? 'fr' : 'en';
 }
 
-/** Switches every mounted component at once; the detector stores the choice. */
+/** Switches every mounted component at once; the languageChanged handler stores the choice. */
 export async function changeLanguage(language: Language): Promise<void> {
   await i18n.changeLanguage(language);
 }
