@@ -100,7 +100,7 @@ export function usePageActions(confirm: (o: ConfirmOptions) => Promise<boolean>)
     void stalePages();
     void staleTrash();
     toast.info(
-      `${t('trash.movedToTrash')}: "${title}"`,
+      t('trash.movedToTrash', { title }),
       {
         label: t('trash.undoRestore'),
         onClick: () => {
