@@ -20,7 +20,10 @@ function run(label, command, args, env = {}) {
   return result.status === 0;
 }
 
-let ok = run('browser tests', process.execPath, ['--test', '--test-concurrency=2', ...filesIn('browser', '.test.mjs')]);
+// The browser tests start the development service from its build output; bring it up to date.
+const serviceBuilt = run('development service build', process.execPath, [join(here, '..', 'devservice', 'tools', 'ensure_built.mjs')]);
+
+let ok = serviceBuilt && run('browser tests', process.execPath, ['--test', '--test-concurrency=2', ...filesIn('browser', '.test.mjs')]);
 
 // The window suites the shell's ctest run does not already cover.
 const windowSuites = filesIn('webdriver', '.window.mjs');
