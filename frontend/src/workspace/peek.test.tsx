@@ -1,0 +1,64 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { MemoryRouter } from 'react-router-dom';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { apiClient } from '../api/client';
+import type { Page } from '../api/types';
+import { sendWindowEvent } from '../app/windowEvents';
+import { setupI18n } from '../i18n';
+import { useLayoutStore } from '../stores/layoutStore';
+import { PEEK_SAVE_DELAY_MS, PeekPanel } from './PeekPanel';
+
+const doc = (id: string, extra: Partial<Page> = {}): Page => ({
+  id, parent_id: null, title: `Title ${id}`, icon: '', position: 1, workspace_id: 'w', cover_image: '', page_type: 'document', page_width: 'lg', created_by: 'u', created_at: '', updated_at: '', ...extra,
+});
+
+function mount(pages: Page[]) {
+  const qc = new QueryClient({ defaultOptions: { queries: { retry: false, staleTime: Infinity } } });
+  for (const p of pages) qc.setQueryData(['page', p.id], p);
+  render(
+    <QueryClientProvider client={qc}>
+      <MemoryRouter>
+        <PeekPanel />
+      </MemoryRouter>
+    </QueryClientProvider>,
+  );
+}
+
+beforeAll(() => setupI18n());
+afterEach(() => {
+  cleanup();
+  act(() => useLayoutStore.getState().closePeek());
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('PeekPanel', () => {
+  it('merges edits made within 600 ms into one save', async () => {
+    vi.useFakeTimers();
+    const update = vi.spyOn(apiClient, 'updatePage').mockImplementation(async (id, changes) => ({ ...doc(id), ...changes }) as Page);
+    mount([doc('p')]);
+    act(() => useLayoutStore.getState().openPeek('p'));
+    fireEvent.change(screen.getByTestId('peek-title'), { target: { value: 'New' } });
+    await act(() => vi.advanceTimersByTimeAsync(PEEK_SAVE_DELAY_MS - 100));
+    fireEvent.click(screen.getByTestId('icon-picker-trigger'));
+    fireEvent.click(screen.getAllByTestId('emoji')[0]);
+    expect(screen.getByTestId('peek-status').textContent).toBe('Saving…');
+    await act(() => vi.advanceTimersByTimeAsync(PEEK_SAVE_DELAY_MS));
+    expect(update).toHaveBeenCalledTimes(1);
+    expect(update).toHaveBeenCalledWith('p', { title: 'New', icon: '😀' });
+    expect(screen.getByTestId('peek-status').textContent).toBe('Saved');
+  });
+
+  it('shows a locked page read-only and switches pages on a peek-page event', () => {
+    const update = vi.spyOn(apiClient, 'updatePage');
+    mount([doc('locked', { locked_by: 'someone' }), doc('other')]);
+    act(() => useLayoutStore.getState().openPeek('locked'));
+    expect(screen.queryByTestId('peek-title')).toBeNull();
+    expect(screen.getByRole('heading', { name: 'Title locked' })).toBeTruthy();
+    expect(update).not.toHaveBeenCalled();
+    act(() => sendWindowEvent('peek-page', { pageId: 'other' }));
+    expect((screen.getByTestId('peek-title') as HTMLInputElement).value).toBe('Title other');
+    expect(screen.getByTestId('peek-panel')).toBeTruthy();
+  });
+});
