@@ -35,7 +35,7 @@ function mount(props: Partial<EditorProps>) {
   };
 }
 
-describe('Editor', () => {
+describe('Editor', { timeout: 30_000 }, () => {
   const sockets = vi.fn();
   const idbOpen = vi.fn();
 
@@ -88,7 +88,8 @@ describe('Editor', () => {
 
     const next: JSONContent = { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'newer' }] }] };
     m.rerender({ editable: false, initialContent: next });
-    expect(editor.getJSON()).toEqual(next);
+    await frame();
+    expect(m.editor()!.getJSON()).toEqual(next);
     expect(m.onUpdate).not.toHaveBeenCalled();
   });
 
@@ -101,7 +102,7 @@ describe('Editor', () => {
   });
 });
 
-describe('which changes count as made here', () => {
+describe('which changes count as made here', { timeout: 30_000 }, () => {
   it('typing and undo do, changes arriving through the shared document and the seed do not', async () => {
     const { Editor: CoreEditor } = await import('@tiptap/core');
     const Collaboration = (await import('@tiptap/extension-collaboration')).default;

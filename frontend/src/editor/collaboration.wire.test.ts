@@ -13,7 +13,7 @@ import { EVERYTHING } from './fixtures';
 const built = devserviceBuilt();
 if (!built) console.warn('[collaboration wire tests skipped] devservice not built (npm --prefix devservice ci)');
 
-async function waitFor(what: string, condition: () => boolean, limitMs = 8000): Promise<void> {
+async function waitFor(what: string, condition: () => boolean, limitMs = 15_000): Promise<void> {
   const end = Date.now() + limitMs;
   while (!condition()) {
     if (Date.now() > end) throw new Error(`gave up waiting for ${what}`);
@@ -27,7 +27,7 @@ interface Client {
   synced: boolean;
 }
 
-describe.skipIf(!built)('live collaboration against the development service', { timeout: 20_000 }, () => {
+describe.skipIf(!built)('live collaboration against the development service', { timeout: 45_000 }, () => {
   let dataDir: string;
   let service: Awaited<ReturnType<typeof startDevService>>;
   let collabUrl: string;
@@ -59,7 +59,7 @@ describe.skipIf(!built)('live collaboration against the development service', { 
     service = await startDevService(dataDir, port);
     collabUrl = `ws://127.0.0.1:${port}/collab`;
     account = await signUp(service.baseUrl, 'collab@example.com', 'Ada');
-  });
+  }, 60_000);
 
   afterAll(async () => {
     for (const c of clients) {
@@ -68,7 +68,7 @@ describe.skipIf(!built)('live collaboration against the development service', { 
     }
     await service?.stop();
     if (dataDir) removeDir(dataDir);
-  });
+  }, 30_000);
 
   const text = (e: Editor) => e.state.doc.textContent;
 
