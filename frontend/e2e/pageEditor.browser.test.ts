@@ -31,7 +31,7 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
   let account: Awaited<ReturnType<typeof signUp>>;
   const contexts: BrowserContext[] = [];
 
-  async function openWindow(pageId: string): Promise<Page> {
+  async function openWindow(pageId: string, who: Awaited<ReturnType<typeof signUp>> = account, waitForEditor = true): Promise<Page> {
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
     contexts.push(context);
     await context.addInitScript(
@@ -42,11 +42,11 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
         localStorage.setItem('qv_token_expires_at', String(Date.now() + 600_000));
         localStorage.setItem('qv_language', 'en');
       },
-      [account.token, account.refresh],
+      [who.token, who.refresh],
     );
     const page = await context.newPage();
     await page.goto(`${appUrl}/app/page/${pageId}`);
-    await page.locator('.ProseMirror').waitFor();
+    if (waitForEditor) await page.locator('.ProseMirror').waitFor();
     return page;
   }
 
@@ -117,5 +117,62 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     const text = await b.locator('.ProseMirror').innerText();
     expect(text.split('Stored once').length - 1).toBe(1);
     await a.screenshot({ path: path.join(os.tmpdir(), 'ombry-page-view-collab.png') });
+  });
+
+  it('keeps a save that failed while the service was down and sends it when it answers again', async () => {
+    const pageId = await account.createPage('Kept');
+    const page = await openWindow(pageId);
+    await fetch(`${service.baseUrl}/__test/faults`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ path: `/api/v1/pages/${pageId}`, method: 'PATCH', status: 503, times: 1 }),
+    });
+    await page.locator('.ProseMirror').click();
+    await page.keyboard.type('survives');
+    const status = () => page.locator('[data-testid="save-status"]').getAttribute('data-status');
+    await expect.poll(status, { timeout: 5000 }).toBe('failed');
+    await expect.poll(status, { timeout: 10_000 }).toBe('saved');
+    const stored = await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json();
+    expect(JSON.stringify(stored.content)).toContain('survives');
+  });
+
+  it('saves pending changes when the user goes to another page', async () => {
+    const pageId = await account.createPage('Leaving');
+    const other = await account.createPage('Elsewhere');
+    const page = await openWindow(pageId);
+    await page.locator('.ProseMirror').click();
+    await page.keyboard.type('written just before leaving');
+    await page.evaluate((id) => {
+      window.history.pushState({}, '', `/app/page/${id}`);
+      window.dispatchEvent(new PopStateEvent('popstate'));
+    }, other);
+    await page.locator('[data-testid="page-view"][data-page-id="' + other + '"]').waitFor();
+    await expect
+      .poll(async () => JSON.stringify((await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json()).content), { timeout: 5000 })
+      .toContain('written just before leaving');
+  });
+
+  it('a page shared for viewing opens no socket and no local copy, and shows "View only"', async () => {
+    const reader = await signUp(service.baseUrl, 'reader@example.com', 'Reader');
+    const pageId = await account.createPage('Read me');
+    const share = await fetch(`${service.baseUrl}/api/v1/pages/${pageId}/shares`, {
+      method: 'POST',
+      headers: { authorization: `Bearer ${account.token}`, 'content-type': 'application/json' },
+      body: JSON.stringify({ email: 'reader@example.com', permission: 'view' }),
+    });
+    expect(share.ok).toBe(true);
+    const page = await openWindow(pageId, reader, false);
+    const sockets: string[] = [];
+    page.on('websocket', (ws) => sockets.push(ws.url()));
+    await page.locator('[data-testid="view-only"]').waitFor();
+    await page.locator('.ProseMirror').waitFor();
+    await page.waitForTimeout(300);
+    expect(await page.locator('.ProseMirror').getAttribute('contenteditable')).toBe('false');
+    expect(sockets.filter((u) => u.includes('/collab'))).toEqual([]);
+    const databases = await page.evaluate(async () => (await indexedDB.databases()).map((d) => d.name ?? ''));
+    expect(databases.filter((n) => n.startsWith('ombry-page-'))).toEqual([]);
+    expect(await page.locator('[data-testid="save-status"]').count()).toBe(0);
+    await page.locator('[data-testid="more-options"]').click();
+    expect(await page.locator('[data-testid="toggle-lock"]').count()).toBe(0);
   });
 });

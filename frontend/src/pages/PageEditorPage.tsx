@@ -109,9 +109,9 @@ export default function PageEditorPage() {
     [autosave, pageId, readOnly],
   );
 
-  // The content handed to the editor changes only when it did not come from the editor itself.
-  const pageContent = (page?.content ?? null) as JSONContent | null;
-  const editorContent = localContent.current && pageContent === localContent.current ? (localContent.current as JSONContent) : pageContent;
+  // Once the editor has reported a change, it is the newest copy: a refetched page or a save
+  // reply holding older content must not roll it back.
+  const editorContent = (localContent.current ?? page?.content ?? null) as JSONContent | null;
 
   const onEditorUpdate = useCallback(
     (doc: JSONContent) => {
