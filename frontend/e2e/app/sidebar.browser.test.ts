@@ -105,6 +105,7 @@ describe.skipIf(missing !== null)('frame and sidebar', () => {
     await page.getByTestId('trash').getByRole('button', { name: 'Trash' }).click();
     await expect(page.getByTestId('trash-summary').textContent()).resolves.toBe('1 item · deleted after 30 days');
     await expect(page.getByTestId('days-left').textContent()).resolves.toBe('30d left');
+    await shoot(page, 'trash-1200x800');
     await page.getByTestId('trash-row').getByRole('button', { name: 'Restore' }).click();
     await row(page, ids.R1).waitFor();
     await context.close();
@@ -145,6 +146,7 @@ describe.skipIf(missing !== null)('frame and sidebar', () => {
     await page.getByTestId('breadcrumbs').waitFor();
     await page.keyboard.press('Control+Backslash');
     await page.locator('[data-testid=sidebar][data-collapsed=true]').waitFor();
+    await shoot(page, 'collapsed-1200x800');
     await page.keyboard.press('Control+Backslash');
     await page.locator('[data-testid=sidebar][data-collapsed=false]').waitFor();
     await page.keyboard.press('Control+Period');

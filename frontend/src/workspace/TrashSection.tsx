@@ -155,10 +155,10 @@ export function TrashSection({ collapsed, confirm }: { collapsed: boolean; confi
           <p className="px-8 py-1 text-xs text-ink-400">{trash.isLoading ? t('common:loading') : t('trash.empty')}</p>
         ) : (
           <div>
-            <div className="flex items-center justify-between px-3 py-1 text-[11px] text-ink-400">
-              <span data-testid="trash-summary">{t('trash.itemCount', { count: items.length, days: TRASH_RETENTION_DAYS })}</span>
+            <div className="flex items-center justify-between gap-1 px-2 py-1 text-[11px] text-ink-400">
+              <span data-testid="trash-summary" className="min-w-0 truncate whitespace-nowrap">{t('trash.itemCount', { count: items.length, days: TRASH_RETENTION_DAYS })}</span>
               {manage && (
-                <button type="button" disabled={clearing} onClick={() => void emptyAll()} className="rounded px-1.5 py-0.5 text-red-600 hover:bg-red-50">
+                <button type="button" disabled={clearing} onClick={() => void emptyAll()} className="shrink-0 rounded px-1.5 py-0.5 text-red-600 hover:bg-red-50">
                   {clearing ? t('trash.clearing') : t('trash.emptyBtn')}
                 </button>
               )}

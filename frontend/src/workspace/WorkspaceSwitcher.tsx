@@ -18,7 +18,7 @@ export function WorkspaceSwitcher({ collapsed }: { collapsed: boolean }) {
     </span>
   );
   return (
-    <div className="relative min-w-0 flex-1">
+    <div className={`relative ${collapsed ? '' : 'min-w-0 flex-1'}`}>
       <button type="button" onClick={() => setOpen((o) => !o)} className={`flex w-full items-center gap-2 rounded-md py-1 text-left hover:bg-ink-100 ${collapsed ? 'justify-center px-1' : 'px-1.5'}`} data-testid="workspace-switcher">
         {badge(current?.name, true)}
         {!collapsed && (
