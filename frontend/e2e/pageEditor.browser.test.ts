@@ -61,7 +61,14 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     process.env.VITE_COLLAB_URL = `ws://127.0.0.1:${servicePort}/collab`;
     // A built bundle loads at once; the dev server's first-visit dependency scan reloads pages.
     outDir = tempDir('ombry-page-e2e-dist-');
-    await build({ root, logLevel: 'error', build: { outDir, emptyOutDir: true } });
+    // Vitest runs with NODE_ENV=test, which would give a slow development bundle of React.
+    const nodeEnv = process.env.NODE_ENV;
+    process.env.NODE_ENV = 'production';
+    try {
+      await build({ root, mode: 'production', logLevel: 'error', build: { outDir, emptyOutDir: true } });
+    } finally {
+      process.env.NODE_ENV = nodeEnv;
+    }
     const port = await freePort();
     vite = await preview({ root, logLevel: 'error', build: { outDir }, preview: { host: '127.0.0.1', port, strictPort: true } });
     appUrl = `http://127.0.0.1:${port}`;
@@ -88,7 +95,7 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     await page.locator('[data-testid="page-title"]').fill('Plans');
     await page.locator('.ProseMirror').click();
     await page.keyboard.type('First line');
-    await expect.poll(async () => (await page.locator('[data-testid="save-status"]').getAttribute('data-status')) ?? 'idle', { timeout: 5000 }).toBe('saved');
+    await expect.poll(async () => (await page.locator('[data-testid="save-status"]').getAttribute('data-status')) ?? 'idle', { timeout: 15_000 }).toBe('saved');
     const patches = (await requests()).filter((r) => r.method === 'PATCH' && r.path.endsWith(`/pages/${pageId}`));
     expect(patches).toHaveLength(1);
     const stored = await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json();
@@ -105,15 +112,15 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
       body: JSON.stringify({ content: { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Stored once' }] }] } }),
     });
     const [a, b] = await Promise.all([openWindow(pageId), openWindow(pageId)]);
-    await expect.poll(() => a.locator('.ProseMirror').innerText(), { timeout: 8000 }).toContain('Stored once');
-    await expect.poll(() => b.locator('.ProseMirror').innerText(), { timeout: 8000 }).toContain('Stored once');
+    await expect.poll(() => a.locator('.ProseMirror').innerText(), { timeout: 15_000 }).toContain('Stored once');
+    await expect.poll(() => b.locator('.ProseMirror').innerText(), { timeout: 15_000 }).toContain('Stored once');
     await a.locator('.ProseMirror').click();
     await a.keyboard.press('End');
     await a.keyboard.type(' and more from A');
-    await expect.poll(() => b.locator('.ProseMirror').innerText(), { timeout: 8000 }).toContain('and more from A');
+    await expect.poll(() => b.locator('.ProseMirror').innerText(), { timeout: 15_000 }).toContain('and more from A');
     await b.locator('.ProseMirror').click();
-    await expect.poll(() => a.locator('[data-testid="collaborator-avatar"]').count(), { timeout: 8000 }).toBe(2);
-    await expect.poll(() => a.locator('.collaboration-cursor__label').allInnerTexts(), { timeout: 8000 }).toContain('Writer');
+    await expect.poll(() => a.locator('[data-testid="collaborator-avatar"]').count(), { timeout: 15_000 }).toBe(2);
+    await expect.poll(() => a.locator('.collaboration-cursor__label').allInnerTexts(), { timeout: 15_000 }).toContain('Writer');
     const text = await b.locator('.ProseMirror').innerText();
     expect(text.split('Stored once').length - 1).toBe(1);
     await a.screenshot({ path: path.join(os.tmpdir(), 'ombry-page-view-collab.png') });
@@ -131,7 +138,7 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     await page.keyboard.type('survives');
     const status = () => page.locator('[data-testid="save-status"]').getAttribute('data-status');
     await expect.poll(status, { timeout: 5000 }).toBe('failed');
-    await expect.poll(status, { timeout: 10_000 }).toBe('saved');
+    await expect.poll(status, { timeout: 20_000 }).toBe('saved');
     const stored = await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json();
     expect(JSON.stringify(stored.content)).toContain('survives');
   });
@@ -148,7 +155,7 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     }, other);
     await page.locator('[data-testid="page-view"][data-page-id="' + other + '"]').waitFor();
     await expect
-      .poll(async () => JSON.stringify((await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json()).content), { timeout: 5000 })
+      .poll(async () => JSON.stringify((await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json()).content), { timeout: 15_000 })
       .toContain('written just before leaving');
   });
 
