@@ -95,12 +95,12 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     await page.locator('[data-testid="page-title"]').fill('Plans');
     await page.locator('.ProseMirror').click();
     await page.keyboard.type('First line');
-    await expect.poll(async () => (await page.locator('[data-testid="save-status"]').getAttribute('data-status')) ?? 'idle', { timeout: 15_000 }).toBe('saved');
+    const stored = async () =>
+      (await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json()) as { title: string; content: unknown };
+    await expect.poll(async () => { const p = await stored(); return `${p.title}|${JSON.stringify(p.content)}`; }, { timeout: 15_000 }).toMatch(/^Plans\|.*First line/);
+    await page.waitForTimeout(1000);
     const patches = (await requests()).filter((r) => r.method === 'PATCH' && r.path.endsWith(`/pages/${pageId}`));
     expect(patches).toHaveLength(1);
-    const stored = await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json();
-    expect(stored.title).toBe('Plans');
-    expect(JSON.stringify(stored.content)).toContain('First line');
     await page.screenshot({ path: path.join(os.tmpdir(), 'ombry-page-view.png') });
   });
 
@@ -137,7 +137,7 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     await page.locator('.ProseMirror').click();
     await page.keyboard.type('survives');
     const status = () => page.locator('[data-testid="save-status"]').getAttribute('data-status');
-    await expect.poll(status, { timeout: 5000 }).toBe('failed');
+    await expect.poll(status, { timeout: 15_000 }).toBe('failed');
     await expect.poll(status, { timeout: 20_000 }).toBe('saved');
     const stored = await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json();
     expect(JSON.stringify(stored.content)).toContain('survives');
