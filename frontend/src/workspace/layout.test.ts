@@ -1,5 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { editedAgo, frameShortcut, mergeChanges } from './layoutRules';
+import type { AppNotification } from '../api/types';
+import { notificationTarget } from './NotificationsBell';
 import { unreadSource, useNotificationCountStore } from './notificationCountStore';
 
 const key = (k: Partial<KeyboardEvent>) => ({ key: '', code: '', ctrlKey: false, metaKey: false, altKey: false, ...k });
@@ -60,4 +62,16 @@ describe('notificationCountStore', () => {
     store.decrement();
     expect(useNotificationCountStore.getState().unreadCount).toBe(0);
   });
+});
+
+describe('notificationTarget', () => {
+  const n = (type: AppNotification['type'], page_id: string | null, comment_id: string | null = null, actor_id: string | null = null) => ({ type, page_id, comment_id, actor_id });
+  it.each([
+    [n('comment', 'p', 'c'), '/app/page/p?openComment=c'],
+    [n('comment_reply', 'p', 'c'), '/app/page/p?openComment=c'],
+    [n('mention', 'p', 'c', 'u'), '/app/page/p?openComment=c'],
+    [n('mention', 'p', null, 'u'), '/app/page/p?highlightMention=u'],
+    [n('share', 'a/b', 'c'), '/app/page/a%2Fb'],
+    [n('invitation', null), null],
+  ])('%o', (notification, target) => expect(notificationTarget(notification)).toBe(target));
 });
