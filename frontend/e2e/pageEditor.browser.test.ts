@@ -182,4 +182,21 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     await page.locator('[data-testid="more-options"]').click();
     expect(await page.locator('[data-testid="toggle-lock"]').count()).toBe(0);
   });
+
+  it('fills an empty page from a template and saves it; Ctrl+N opens a new untitled page', async () => {
+    const pageId = await account.createPage('');
+    const page = await openWindow(pageId);
+    await page.locator('[data-testid="browse-templates"]').click();
+    await page.locator('[data-testid="template-bug-report"]').click();
+    await expect.poll(() => page.locator('.ProseMirror').innerText(), { timeout: 15_000 }).toContain('Steps to Reproduce');
+    await expect
+      .poll(async () => JSON.stringify((await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json()).content), { timeout: 15_000 })
+      .toContain('Steps to Reproduce');
+    await page.locator('[data-testid="page-title"]').fill('Crash on start');
+    expect(await page.locator('[data-testid="template-offer"]').count()).toBe(0);
+    await page.keyboard.press('Control+n');
+    await page.waitForURL((url) => url.pathname.startsWith('/app/page/') && !url.pathname.endsWith(pageId), { timeout: 15_000 });
+    await page.locator('[data-testid="page-title"]').waitFor();
+    expect(await page.locator('[data-testid="page-title"]').inputValue()).toBe('');
+  });
 });
