@@ -56,7 +56,7 @@ export function decideCallback(pathname: string, query: URLSearchParams, keptSta
 
 export function keepState(state: string): void {
   try {
-    sessionStorage.setItem(OAUTH_STATE_KEY, state);
+    localStorage.setItem(OAUTH_STATE_KEY, state);
   } catch {
     // Without storage the return fails the state check, which is the safe outcome.
   }
@@ -65,8 +65,8 @@ export function keepState(state: string): void {
 /** Reads and removes the kept state: one value serves one attempt. */
 export function takeState(): string | null {
   try {
-    const value = sessionStorage.getItem(OAUTH_STATE_KEY);
-    sessionStorage.removeItem(OAUTH_STATE_KEY);
+    const value = localStorage.getItem(OAUTH_STATE_KEY);
+    localStorage.removeItem(OAUTH_STATE_KEY);
     return value;
   } catch {
     return null;
