@@ -199,4 +199,16 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     await page.locator('[data-testid="page-title"]').waitFor();
     expect(await page.locator('[data-testid="page-title"]').inputValue()).toBe('');
   });
+
+  it('a width chosen in one window changes every window on the page at once', async () => {
+    const pageId = await account.createPage('Wide one');
+    const [a, b] = await Promise.all([openWindow(pageId), openWindow(pageId)]);
+    await expect.poll(() => b.locator('[data-testid="collaborator-avatar"]').count(), { timeout: 15_000 }).toBe(2);
+    await a.locator('[data-testid="more-options"]').click();
+    await a.locator('[data-testid="width-full"]').click();
+    await expect.poll(() => b.locator('[data-testid="page-view"]').getAttribute('data-width'), { timeout: 15_000 }).toBe('full');
+    await expect
+      .poll(async () => (await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json()).page_width, { timeout: 15_000 })
+      .toBe('full');
+  });
 });

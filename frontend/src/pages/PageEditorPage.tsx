@@ -357,7 +357,7 @@ export default function PageEditorPage() {
   };
 
   return (
-    <div className="flex h-full min-h-screen flex-col bg-white" data-testid="page-view" data-page-id={page.id} data-editable={editable ? 'true' : 'false'}>
+    <div className="flex h-full min-h-screen flex-col bg-white" data-testid="page-view" data-page-id={page.id} data-width={width} data-editable={editable ? 'true' : 'false'}>
       <PageHeader
         page={page}
         userId={user?.id ?? null}

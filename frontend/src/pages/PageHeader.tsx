@@ -37,7 +37,7 @@ function WidthRow({ width, onWidth }: { width: PageWidth; onWidth(w: PageWidth):
         <button
           key={w.width}
           type="button"
-          className={`rounded px-2 py-1 text-xs ${w.width === width ? 'bg-ink-800 text-white' : 'bg-ink-100 text-ink-700 hover:bg-ink-150'}`}
+          className={`whitespace-nowrap rounded px-2 py-1 text-xs ${w.width === width ? 'bg-ink-800 text-white' : 'bg-ink-100 text-ink-700 hover:bg-ink-150'}`}
           onClick={() => onWidth(w.width)}
           data-testid={`width-${w.width}`}
         >
@@ -169,7 +169,7 @@ export function PageHeader(props: PageHeaderProps) {
             <MoreHorizontal size={18} />
           </button>
           {menuOpen && (
-            <div className="absolute right-0 top-full z-30 mt-1 w-64 rounded-lg border border-ink-150 bg-white p-1 shadow-elevated" data-testid="more-options-menu">
+            <div className="absolute right-0 top-full z-30 mt-1 w-80 rounded-lg border border-ink-150 bg-white p-1 shadow-elevated" data-testid="more-options-menu">
               {widthTool && !widthPinned && (
                 <>
                   <div className="px-3 py-1.5">
