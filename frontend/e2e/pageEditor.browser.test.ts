@@ -211,4 +211,27 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
       .poll(async () => (await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json()).page_width, { timeout: 15_000 })
       .toBe('full');
   });
+
+  it('replacing a cover deletes the old file only after the page points at the new one', async () => {
+    const pageId = await account.createPage('Covered');
+    const page = await openWindow(pageId);
+    // A 1x1 PNG.
+    const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
+    const cover = (name: string) => ({ name, mimeType: 'image/png', buffer: png });
+    const stored = async () =>
+      (await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json()) as { cover_image: string };
+    await page.locator('[data-testid="cover-input"]').last().setInputFiles(cover('first.png'));
+    await expect.poll(async () => (await stored()).cover_image, { timeout: 15_000 }).toMatch(/\/api\/v1\/files\/[0-9a-f-]{36}$/);
+    const first = (await stored()).cover_image;
+    await fetch(`${service.baseUrl}/__test/requests`, { method: 'DELETE' });
+    await page.locator('[data-testid="page-cover"] [data-testid="cover-input"]').setInputFiles(cover('second.png'));
+    await expect.poll(async () => (await stored()).cover_image, { timeout: 15_000 }).not.toBe(first);
+    const firstId = first.split('/').at(-1)!;
+    await expect.poll(async () => (await requests()).some((r) => r.method === 'DELETE' && r.path.endsWith(firstId)), { timeout: 15_000 }).toBe(true);
+    const log = await requests();
+    const patchAt = log.findIndex((r) => r.method === 'PATCH' && r.path.endsWith(`/pages/${pageId}`));
+    const deleteAt = log.findIndex((r) => r.method === 'DELETE' && r.path.endsWith(firstId));
+    expect(patchAt).toBeGreaterThanOrEqual(0);
+    expect(deleteAt).toBeGreaterThan(patchAt);
+  });
 });
