@@ -79,17 +79,33 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
   if (fd.get() < 0) return std::unexpected(errno_message());
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return std::unexpected(errno_message());
+  // Read straight into the result: a copy through a buffer would double the memory traffic of
+  // the large files the cache serves. One byte more than the size sees the end in the same pass;
+  // a file that grew meanwhile is read on in larger steps.
   std::string bytes;
-  if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno_message());
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
+  std::size_t length = 0;
+  std::size_t capacity = (info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0) + 1;
+  int error = 0;
+  bool at_end = false;
+  while (!at_end) {
+    bytes.resize_and_overwrite(capacity, [&](char* data, std::size_t size) {
+      while (length < size) {
+        const ssize_t got = ::read(fd.get(), data + length, size - length);
+        if (got < 0) {
+          if (errno == EINTR) continue;
+          error = errno;
+          break;
+        }
+        if (got == 0) {
+          at_end = true;
+          break;
+        }
+        length += static_cast<std::size_t>(got);
+      }
+      return length;
+    });
+    if (error != 0) return std::unexpected(std::error_code(error, std::system_category()).message());
+    capacity *= 2;
   }
   return bytes;
 }
