@@ -6,6 +6,8 @@
 #include <nlohmann/detail/output/output_adapters.hpp>
 #include <nlohmann/detail/output/serializer.hpp>
 
+#include "commands/databases/canonical_json.h"
+
 namespace ombry::databases {
 namespace {
 
@@ -106,6 +108,11 @@ class RecordText {
     }
     if (type != SQLITE_TEXT) return false;
     const std::string_view stored = column_view(row, column);
+    // What the cache writers store is already in the answer's form: copy it unparsed.
+    if (is_canonical_json(stored)) {
+      raw(stored);
+      return true;
+    }
     const Json parsed = Json::parse(stored.begin(), stored.end(), nullptr, false);
     if (parsed.is_discarded()) {
       raw("{}");
