@@ -1,0 +1,59 @@
+// The sidebar without the service, on the real native commands: the tree, the favourites and the
+// search palette answer from the local copy, and a page made offline reaches the service later.
+import { after, before } from 'node:test';
+import { scenario } from '../support/scenario.mjs';
+import { ServiceClient } from '../support/service.mjs';
+import { startStack, waitFor } from '../support/stack.mjs';
+import { signIn } from '../support/app.mjs';
+
+const EMAIL = 'sidebar@example.test';
+const PASSWORD = 'Sturdy-Passw0rd-e2e';
+
+let stack;
+let service;
+let workspaceId;
+let pageId;
+
+before(async () => {
+  stack = await startStack();
+  service = new ServiceClient(stack.service.url);
+  await service.register(EMAIL, PASSWORD);
+  workspaceId = (await service.call('GET', '/api/v1/workspaces'))[0].id;
+  pageId = (await service.call('POST', `/api/v1/workspaces/${workspaceId}/pages`, { title: 'Cached plan' })).id;
+  await service.call('POST', `/api/v1/pages/${pageId}/favorite`);
+});
+
+after(async () => {
+  await stack?.stop();
+});
+
+const treeRows = (page) => page.getByTestId('page-tree').getByTestId('tree-row');
+
+scenario('tree, favourites and search come from the local copy; a page made offline is sent later', () => stack?.page, async () => {
+  const { page } = stack;
+  await signIn(stack, EMAIL, PASSWORD);
+  // One start online, as after any restart, puts the signed-in user into the local copy too.
+  await page.reload();
+  await treeRows(page).filter({ hasText: 'Cached plan' }).waitFor();
+  await page.getByTestId('favorite-row').filter({ hasText: 'Cached plan' }).waitFor();
+  const before = await service.call('GET', `/api/v1/workspaces/${workspaceId}/pages`);
+
+  await service.takeAway();
+  await page.reload();
+  await treeRows(page).filter({ hasText: 'Cached plan' }).waitFor();
+  await page.getByTestId('favorite-row').filter({ hasText: 'Cached plan' }).waitFor();
+
+  await page.keyboard.press('Control+K');
+  await page.getByTestId('search-input').fill('Cached');
+  await page.getByTestId('search-row').filter({ hasText: 'Cached plan' }).waitFor();
+  await page.keyboard.press('Escape');
+
+  const rowsBefore = await treeRows(page).count();
+  await page.getByTestId('new-page').click();
+  await page.waitForURL(/\/app\/page\//);
+  await waitFor('the new page in the tree', async () => (await treeRows(page).count()) === rowsBefore + 1);
+
+  await service.bringBack();
+  await waitFor('the new page on the service', async () =>
+    (await service.call('GET', `/api/v1/workspaces/${workspaceId}/pages`)).length === before.length + 1, 30000);
+});
