@@ -63,6 +63,8 @@ export function Editor(props: EditorProps) {
   callbacks.current = props;
   const initialRef = useRef(initialContent);
   initialRef.current = initialContent;
+  const editableRef = useRef(editable);
+  editableRef.current = editable;
   const workspaceRef = useRef(workspace);
   workspaceRef.current = workspace;
   const reporting = useRef(false);
@@ -113,7 +115,7 @@ export function Editor(props: EditorProps) {
       editorProps: {
         attributes: { class: 'focus:outline-none', spellcheck: spellcheck ? 'true' : 'false' },
         handlePaste: (_view, event) => {
-          if (!editable) return false;
+          if (!editableRef.current) return false;
           const files = Array.from(event.clipboardData?.files ?? []).filter(isImageFile);
           if (files.length === 0) return false;
           event.preventDefault();
@@ -129,7 +131,7 @@ export function Editor(props: EditorProps) {
         },
         handleDrop: (view, event) => {
           const files = Array.from(event.dataTransfer?.files ?? []);
-          if (files.length === 0 || !editable) return true;
+          if (files.length === 0 || !editableRef.current) return true;
           event.preventDefault();
           const at = view.posAtCoords({ left: event.clientX, top: event.clientY });
           const current = editorRef.current;
