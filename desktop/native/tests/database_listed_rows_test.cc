@@ -51,6 +51,9 @@ TEST(DatabaseListedRows, ReadsWhatTheRecordRulesRead) {
       R"([{"id":"\u00e9\ud83d\ude00\n\"","cells":{"k\u0000":"\u001f"},"position":18446744073709551615}])",
       R"([{"position":9007199254740993,"cells":{"n":1.0,"m":-1e-400,"l":-0}}])",
       R"(  [ { "id" : "spaced" , "cells" : { "b" : 2 , "a" : 1 } } ]  )",
+      // Sorted cells are kept as written; repeated or unsorted keys at any depth are sorted.
+      R"([{"cells":{"a":[{"b":1,"c":[]},2.5,"x\ty"],"b":{"c":{}}}},{"cells":{"a":1,"a":2,"b":3}},)"
+      R"({"cells":[{"b":1,"a":{"d":1,"c":2}},{"a":1}]},{"cells":{"a":{"b":1,"b":{"z":1,"y":2}}}}])",
   };
   for (const char* text : lists) {
     const auto rows = read_listed_rows(text);

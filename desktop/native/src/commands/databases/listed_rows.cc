@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include <nlohmann/detail/output/output_adapters.hpp>
+#include <nlohmann/detail/output/serializer.hpp>
 #include <nlohmann/json.hpp>
 
 #include "commands/databases/database_records.h"
@@ -15,8 +17,93 @@ namespace {
 using local_store::Json;
 using DomBuilder = nlohmann::detail::json_sax_dom_parser<Json>;
 
+// Writes a cells value straight from the reader's events as compact text. When every object's
+// keys arrive in strictly ascending order that text is already what to_compact_json writes;
+// otherwise (unsorted or repeated keys) it is parsed once more and written sorted, the last of
+// repeated keys winning as in a JSON tree.
+class CellsWriter {
+ public:
+  CellsWriter() : serializer_(nlohmann::detail::output_adapter<char>(text_), ' ', Json::error_handler_t::replace) {}
+
+  bool null() { return scalar("null"); }
+  bool boolean(bool value) { return scalar(value ? "true" : "false"); }
+  bool number_integer(std::int64_t value) { return number(Json(value)); }
+  bool number_unsigned(std::uint64_t value) { return number(Json(value)); }
+  bool number_float(double value, const std::string&) { return number(Json(value)); }
+  bool string(std::string& value) {
+    separate();
+    serializer_.dump(Json(std::move(value)), false, false, 0);
+    return true;
+  }
+  bool key(std::string& name) {
+    Level& level = levels_.back();
+    if (level.has_key && !(level.last_key < name)) sorted_ = false;
+    if (level.count++ > 0) text_.push_back(',');
+    serializer_.dump(Json(name), false, false, 0);
+    text_.push_back(':');
+    level.last_key = std::move(name);
+    level.has_key = true;
+    after_key_ = true;
+    return true;
+  }
+  bool start_object(std::size_t) { return open('{', true); }
+  bool end_object() { return close('}'); }
+  bool start_array(std::size_t) { return open('[', false); }
+  bool end_array() { return close(']'); }
+
+  bool done() const { return levels_.empty(); }
+  std::string take() {
+    if (sorted_) return std::move(text_);
+    return local_store::to_compact_json(Json::parse(text_));
+  }
+
+ private:
+  struct Level {
+    bool object;
+    std::size_t count = 0;
+    bool has_key = false;
+    std::string last_key;
+  };
+
+  // Values inside arrays are separated here; object members at their key.
+  void separate() {
+    if (after_key_) {
+      after_key_ = false;
+      return;
+    }
+    if (!levels_.empty() && !levels_.back().object && levels_.back().count++ > 0) text_.push_back(',');
+  }
+  bool scalar(std::string_view text) {
+    separate();
+    text_ += text;
+    return true;
+  }
+  bool number(const Json& value) {
+    separate();
+    serializer_.dump(value, false, false, 0);
+    return true;
+  }
+  bool open(char bracket, bool object) {
+    separate();
+    text_.push_back(bracket);
+    levels_.push_back(Level{.object = object, .count = 0, .has_key = false, .last_key = {}});
+    return true;
+  }
+  bool close(char bracket) {
+    text_.push_back(bracket);
+    levels_.pop_back();
+    return true;
+  }
+
+  std::string text_;
+  nlohmann::detail::serializer<Json> serializer_;
+  std::vector<Level> levels_;
+  bool after_key_ = false;
+  bool sorted_ = true;
+};
+
 // Events arrive at these depths: 0 the list itself, 1 its elements, 2 the members of an element
-// object. Values of `cells` are built into a JSON value (and written compact when complete);
+// object. Values of `cells` are written as compact text while they are read (CellsWriter);
 // every other nested value is skipped.
 class ListReader {
  public:
@@ -24,16 +111,16 @@ class ListReader {
 
   bool not_a_list() const { return not_a_list_; }
 
-  bool null() { return scalar([](DomBuilder& b) { return b.null(); }, std::nullopt); }
-  bool boolean(bool value) { return scalar([&](DomBuilder& b) { return b.boolean(value); }, std::nullopt); }
+  bool null() { return scalar([](auto& b) { return b.null(); }, std::nullopt); }
+  bool boolean(bool value) { return scalar([&](auto& b) { return b.boolean(value); }, std::nullopt); }
   bool number_integer(std::int64_t value) {
-    return scalar([&](DomBuilder& b) { return b.number_integer(value); }, static_cast<double>(value));
+    return scalar([&](auto& b) { return b.number_integer(value); }, static_cast<double>(value));
   }
   bool number_unsigned(std::uint64_t value) {
-    return scalar([&](DomBuilder& b) { return b.number_unsigned(value); }, static_cast<double>(value));
+    return scalar([&](auto& b) { return b.number_unsigned(value); }, static_cast<double>(value));
   }
   bool number_float(double value, const std::string& text) {
-    return scalar([&](DomBuilder& b) { return b.number_float(value, text); }, value);
+    return scalar([&](auto& b) { return b.number_float(value, text); }, value);
   }
   bool string(std::string& value) {
     if (!cells_ && depth_ == 2 && skip_ == 0 && text_target_) {
@@ -41,7 +128,7 @@ class ListReader {
       clear_target();
       return true;
     }
-    return scalar([&](DomBuilder& b) { return b.string(value); }, std::nullopt);
+    return scalar([&](auto& b) { return b.string(value); }, std::nullopt);
   }
   bool binary(Json::binary_t&) { return true; }
 
@@ -115,8 +202,7 @@ class ListReader {
     }
     // A compound member value.
     if (cells_target_) {
-      cells_value_ = Json();
-      cells_.emplace(cells_value_, false);
+      cells_.emplace();
       cells_depth_ = 1;
       clear_target();
       return object ? cells_->start_object(size) : cells_->start_array(size);
@@ -142,7 +228,7 @@ class ListReader {
 
   bool finish_cells_if_done() {
     if (cells_depth_ > 0) return true;
-    rows_.back().cells = local_store::to_compact_json(cells_value_);
+    rows_.back().cells = cells_->take();
     cells_.reset();
     return true;
   }
@@ -164,8 +250,7 @@ class ListReader {
   std::string* text_target_ = nullptr;
   bool position_target_ = false;
   bool cells_target_ = false;
-  Json cells_value_;
-  std::optional<DomBuilder> cells_;
+  std::optional<CellsWriter> cells_;
   int cells_depth_ = 0;
   bool not_a_list_ = false;
 };
