@@ -7,16 +7,8 @@ namespace ombry {
 namespace {
 
 using testing::TestApp;
-
-std::string answer_text(const Answer& answer) {
-  EXPECT_TRUE(answer.has_value()) << answer.error();
-  return answer && answer->is_string() ? answer->get<std::string>() : "<not a string>";
-}
-
-std::string error_of(const Answer& answer) {
-  EXPECT_FALSE(answer.has_value());
-  return answer ? "<resolved>" : answer.error();
-}
+using testing::answer_text;
+using testing::error_of;
 
 Json database_object(const std::string& id, Json properties, Json views) {
   Json database = {{"id", id},           {"workspace_id", "w1"},        {"page_id", "page-" + id},

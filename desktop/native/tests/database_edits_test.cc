@@ -8,17 +8,9 @@ namespace ombry {
 namespace {
 
 using testing::TestApp;
+using testing::answer_text;
+using testing::error_of;
 using Rows = std::vector<std::vector<std::string>>;
-
-std::string answer_text(const Answer& answer) {
-  EXPECT_TRUE(answer.has_value()) << answer.error();
-  return answer && answer->is_string() ? answer->get<std::string>() : "<not a string>";
-}
-
-std::string error_of(const Answer& answer) {
-  EXPECT_FALSE(answer.has_value());
-  return answer ? "<resolved>" : answer.error();
-}
 
 void cache_database(TestApp& app, const std::string& id, Json properties = Json::array(),
                     Json views = Json::array()) {

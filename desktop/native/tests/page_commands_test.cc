@@ -11,21 +11,11 @@ namespace ombry {
 namespace {
 
 using testing::TestApp;
+using testing::answer_text;
+using testing::error_of;
+using testing::answer_json;
+using testing::expect_null;
 using Rows = std::vector<std::vector<std::string>>;
-
-std::string text_of(const Answer& answer) {
-  EXPECT_TRUE(answer.has_value()) << answer.error();
-  return answer && answer->is_string() ? answer->get<std::string>() : "<not a string>";
-}
-Json json_of(const Answer& answer) { return Json::parse(text_of(answer)); }
-std::string error_of(const Answer& answer) {
-  EXPECT_FALSE(answer.has_value());
-  return answer ? "<resolved>" : answer.error();
-}
-void expect_null(const Answer& answer) {
-  ASSERT_TRUE(answer.has_value()) << answer.error();
-  EXPECT_TRUE(answer->is_null());
-}
 
 Json page(const std::string& id, const std::string& title = "Title", const std::string& workspace = "w1") {
   return {{"id", id},
@@ -38,7 +28,7 @@ Json page(const std::string& id, const std::string& title = "Title", const std::
 
 Answer cache_page(TestApp& app, const Json& value) { return app.invoke("cache_page", {{"page", value.dump()}}); }
 Answer cache_pages(TestApp& app, const Json& list) { return app.invoke("cache_pages", {{"pages", list.dump()}}); }
-Json cached(TestApp& app, const std::string& id) { return json_of(app.invoke("get_cached_page", {{"page_id", id}})); }
+Json cached(TestApp& app, const std::string& id) { return answer_json(app.invoke("get_cached_page", {{"page_id", id}})); }
 
 Rows queue(TestApp& app) { return app.query("SELECT operation, entity_type, entity_id, payload FROM sync_queue ORDER BY id"); }
 
@@ -58,7 +48,7 @@ TEST(PageCache, RecordTextIsExact) {
                 {"dirty", 1},
                 {"unknown", true}});
   expect_null(cache_page(app, full));
-  EXPECT_EQ(text_of(app.invoke("get_cached_page", {{"page_id", "p1"}})),
+  EXPECT_EQ(answer_text(app.invoke("get_cached_page", {{"page_id", "p1"}})),
             R"({"content":{"attrs":{"a":2.5,"b":1},"type":"doc"},"cover_image":"c.png",)"
             R"("created_at":"2026-01-01T00:00:00Z","created_by":"u1","icon":"📄","id":"p1",)"
             R"("locked_at":"2026-01-03T00:00:00Z","locked_by":"u2","locked_by_name":"Ann","page_type":"database",)"
@@ -184,14 +174,14 @@ TEST(PageCache, InvalidJsonArgumentsChangeNothing) {
 TEST(PageCache, ReadsOfMissingAndUnreadableRows) {
   TestApp app;
   EXPECT_EQ(error_of(app.invoke("get_cached_page", {{"page_id", "nope"}})), "Query returned no rows");
-  EXPECT_EQ(text_of(app.invoke("get_cached_pages", {{"workspace_id", "w1"}})), "[]");
+  EXPECT_EQ(answer_text(app.invoke("get_cached_pages", {{"workspace_id", "w1"}})), "[]");
 
   Json a = page("a"), b = page("b"), other = page("o", "Other", "w2");
   a["position"] = 2;
   b["position"] = 1;
   expect_null(cache_pages(app, Json::array({a, b, other, page("bad")})));
   app.query("UPDATE pages SET position = 'x' WHERE id = 'bad'");  // a REAL read fails on text
-  const Json list = json_of(app.invoke("get_cached_pages", {{"workspace_id", "w1"}}));
+  const Json list = answer_json(app.invoke("get_cached_pages", {{"workspace_id", "w1"}}));
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]["id"], "b");
   EXPECT_EQ(list[1]["id"], "a");
@@ -216,7 +206,7 @@ TEST(PageSearch, LowerCasingTakesTheFullUnicodeRules) {
 }
 
 std::vector<std::string> hit_titles(TestApp& app, const std::string& query, const std::string& workspace = "w1") {
-  const Json hits = json_of(app.invoke("search_cached_pages", {{"workspace_id", workspace}, {"query", query}}));
+  const Json hits = answer_json(app.invoke("search_cached_pages", {{"workspace_id", workspace}, {"query", query}}));
   std::vector<std::string> titles;
   for (const auto& hit : hits) titles.push_back(hit["title"]);
   return titles;
@@ -250,7 +240,7 @@ TEST(PageSearch, PatternRulesAndOrder) {
   };
   for (const auto& c : cases) EXPECT_EQ(hit_titles(app, c.query), c.expected) << "query " << c.query;
 
-  EXPECT_EQ(text_of(app.invoke("search_cached_pages", {{"workspace_id", "w2"}, {"query", "ALP"}})),
+  EXPECT_EQ(answer_text(app.invoke("search_cached_pages", {{"workspace_id", "w2"}, {"query", "ALP"}})),
             R"([{"headline":"","icon":"","id":"other","rank":0.0,"title":"alpha","workspace_id":"w2"}])");
 }
 
@@ -286,7 +276,7 @@ TEST(PageEdits, CreateWritesADirtyEmptyPageAndItsEntry) {
        R"({"icon":"","parent_id":"n1","title":"Sub","workspace_id":"w1"})"},
   };
   for (const auto& c : cases) {
-    const Json record = json_of(app.invoke("create_page_locally", c.args));
+    const Json record = answer_json(app.invoke("create_page_locally", c.args));
     const std::string id = c.args["page_id"];
     EXPECT_EQ(record["id"], id);
     EXPECT_EQ(record["parent_id"], c.args.value("parent_id", Json(nullptr)));
@@ -342,7 +332,7 @@ TEST(PageEdits, UpdateSetsOnlyWhatItsParamsName) {
     app.query("DELETE FROM pages");
     app.query("DELETE FROM sync_queue");
     expect_null(cache_page(app, base));
-    const Json record = json_of(app.invoke("update_page_locally", {{"page_id", "p1"}, {"params", c.params}}));
+    const Json record = answer_json(app.invoke("update_page_locally", {{"page_id", "p1"}, {"params", c.params}}));
     for (const auto& [key, value] : c.expected.items()) {
       EXPECT_EQ(record[key].dump(), value.dump()) << c.params << " / " << key;
     }

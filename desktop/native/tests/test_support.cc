@@ -8,6 +8,8 @@
 #include <random>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "lib/setup_hook.h"
 
 namespace ombry::testing {
@@ -65,6 +67,23 @@ std::vector<std::vector<std::string>> TestApp::query(const std::string& sql) con
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+std::string answer_text(const Answer& answer) {
+  EXPECT_TRUE(answer.has_value()) << answer.error();
+  return answer && answer->is_string() ? answer->get<std::string>() : "<not a string>";
+}
+
+nlohmann::json answer_json(const Answer& answer) { return nlohmann::json::parse(answer_text(answer)); }
+
+std::string error_of(const Answer& answer) {
+  EXPECT_FALSE(answer.has_value());
+  return answer ? "<resolved>" : answer.error();
+}
+
+void expect_null(const Answer& answer) {
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_TRUE(answer->is_null());
 }
 
 std::vector<nlohmann::json> run_ombry_cmd(const std::filesystem::path& data_dir,

@@ -47,6 +47,12 @@ class TestApp {
   std::unique_ptr<CommandRunner> runner_;
 };
 
+// Reading answers in tests: each records a test failure when the answer is not of that kind.
+std::string answer_text(const Answer& answer);
+nlohmann::json answer_json(const Answer& answer);
+std::string error_of(const Answer& answer);
+void expect_null(const Answer& answer);
+
 // Runs ombry-cmd on `data_dir` with `lines` as input; returns its output lines parsed.
 std::vector<nlohmann::json> run_ombry_cmd(const std::filesystem::path& data_dir,
                                           const std::vector<nlohmann::json>& lines);

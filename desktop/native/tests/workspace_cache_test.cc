@@ -9,21 +9,11 @@ namespace {
 
 using testing::TempDir;
 using testing::TestApp;
+using testing::answer_text;
+using testing::error_of;
+using testing::answer_json;
+using testing::expect_null;
 using Rows = std::vector<std::vector<std::string>>;
-
-std::string text_of(const Answer& answer) {
-  EXPECT_TRUE(answer.has_value()) << answer.error();
-  return answer && answer->is_string() ? answer->get<std::string>() : "<not a string>";
-}
-Json json_of(const Answer& answer) { return Json::parse(text_of(answer)); }
-std::string error_of(const Answer& answer) {
-  EXPECT_FALSE(answer.has_value());
-  return answer ? "<resolved>" : answer.error();
-}
-void expect_null(const Answer& answer) {
-  ASSERT_TRUE(answer.has_value()) << answer.error();
-  EXPECT_TRUE(answer->is_null());
-}
 
 TEST(UserCache, OnlyJsonTrueMakesAnAdministrator) {
   TestApp app;
@@ -42,7 +32,7 @@ TEST(UserCache, OnlyJsonTrueMakesAnAdministrator) {
   };
   for (const auto& c : cases) {
     expect_null(app.invoke("cache_user", {{"user", c.user}}));
-    EXPECT_EQ(text_of(app.invoke("get_cached_user")), c.expected) << c.user;
+    EXPECT_EQ(answer_text(app.invoke("get_cached_user")), c.expected) << c.user;
     EXPECT_EQ(app.query("SELECT count(*) FROM local_user"), (Rows{{"1"}})) << "only the last user stays";
   }
   EXPECT_EQ(app.query("SELECT is_admin FROM local_user"), (Rows{{"0"}}));
@@ -64,12 +54,12 @@ TEST(WorkspaceCache, ListsAddAndReplaceButNeverRemove) {
   const Json alpha = {{"id", "w1"}, {"name", "alpha"}, {"slug", "a"}, {"owner_id", "u1"}, {"role", "owner"},
                       {"created_at", "2026-01-01"}, {"updated_at", "2026-01-02"}};
   expect_null(app.invoke("cache_workspace", {{"workspace", alpha.dump()}}));
-  EXPECT_EQ(text_of(app.invoke("get_cached_workspace", {{"workspace_id", "w1"}})),
+  EXPECT_EQ(answer_text(app.invoke("get_cached_workspace", {{"workspace_id", "w1"}})),
             R"({"created_at":"2026-01-01","id":"w1","name":"alpha","owner_id":"u1","role":"owner","slug":"a",)"
             R"("updated_at":"2026-01-02"})");
   expect_null(app.invoke("cache_workspaces",
                          {{"workspaces", R"([{"id":"w2","name":"Zeta","role":"member"},{"id":"w3","name":"beta"}])"}}));
-  const Json list = json_of(app.invoke("get_cached_workspaces"));
+  const Json list = answer_json(app.invoke("get_cached_workspaces"));
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0]["name"], "Zeta");  // byte order puts capitals first
   EXPECT_EQ(list[1]["name"], "alpha");
@@ -108,7 +98,7 @@ TEST(FavoriteCache, ServiceListReplacesEverythingAndReadsBackByPosition) {
                          {{"favorites", R"([{"id":"f2","user_id":"u1","page_id":"p2","position":4.5,)"
                                         R"("page_title":"B","page_icon":"","page_workspace_id":"w1","created_at":"c2"},)"
                                         R"({"id":"f1","page_id":"p1","position":1},{"id":"f3","position":"7"}])"}}));
-  EXPECT_EQ(text_of(app.invoke("get_cached_favorites")),
+  EXPECT_EQ(answer_text(app.invoke("get_cached_favorites")),
             R"([{"created_at":"","id":"f3","page_icon":"","page_id":"","page_title":"","page_type":"document",)"
             R"("page_workspace_id":"","position":0.0,"user_id":""},)"
             R"({"created_at":"","id":"f1","page_icon":"","page_id":"p1","page_title":"","page_type":"document",)"
@@ -117,11 +107,11 @@ TEST(FavoriteCache, ServiceListReplacesEverythingAndReadsBackByPosition) {
             R"("page_workspace_id":"w1","position":4.5,"user_id":"u1"}])");
   // The next local favourite goes after the highest position.
   app.query("DELETE FROM favorites WHERE id = 'f3'");
-  const Json added = json_of(add_favorite(app, "f4", "p4"));
+  const Json added = answer_json(add_favorite(app, "f4", "p4"));
   EXPECT_EQ(added["position"].dump(), "5.5");
 
   expect_null(app.invoke("cache_favorites", {{"favorites", "[]"}}));
-  EXPECT_EQ(text_of(app.invoke("get_cached_favorites")), "[]");
+  EXPECT_EQ(answer_text(app.invoke("get_cached_favorites")), "[]");
 }
 
 TEST(FavoriteCache, DuplicateIdsStopTheListAfterTheDeletion) {
@@ -137,7 +127,7 @@ TEST(FavoriteCache, DuplicateIdsStopTheListAfterTheDeletion) {
 
 TEST(FavoriteCache, AddReturnsTheRecordAndQueuesIt) {
   TestApp app;
-  const std::string record = text_of(add_favorite(app, "f1", "p1"));
+  const std::string record = answer_text(add_favorite(app, "f1", "p1"));
   const Json parsed = Json::parse(record);
   const std::string created_at = parsed["created_at"];
   EXPECT_EQ(record, R"({"created_at":")" + created_at +
@@ -148,8 +138,8 @@ TEST(FavoriteCache, AddReturnsTheRecordAndQueuesIt) {
   EXPECT_EQ(queue(app), (Rows{{"addFavorite", "favorite", "f1", R"({"page_id":"p1"})"}}));
 
   // The same id again replaces the row; a second id for the page stands beside it.
-  EXPECT_EQ(json_of(add_favorite(app, "f1", "p1"))["position"].dump(), "2.0");
-  EXPECT_EQ(json_of(add_favorite(app, "f2", "p1"))["position"].dump(), "3.0");
+  EXPECT_EQ(answer_json(add_favorite(app, "f1", "p1"))["position"].dump(), "2.0");
+  EXPECT_EQ(answer_json(add_favorite(app, "f2", "p1"))["position"].dump(), "3.0");
   EXPECT_EQ(app.query("SELECT id, position FROM favorites ORDER BY id"), (Rows{{"f1", "2.0"}, {"f2", "3.0"}}));
 }
 
