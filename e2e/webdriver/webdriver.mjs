@@ -70,9 +70,9 @@ export class Session {
     this.id = id;
   }
 
-  static async create(base, binary) {
+  static async create(base, binary, extraArgs = []) {
     const reply = await request(base, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...extraArgs] } } },
     });
     return new Session(base, reply.sessionId);
   }

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/command_table.h"
@@ -19,6 +22,7 @@
 #include "shell/webkit/embedded_assets.h"
 #include "shell/webkit/glib_util.h"
 #include "shell/webkit/plugins.h"
+#include "sync_engine/sync_engine.h"
 
 // The packed web application and the window icon, linked in by the build (see cmake/shell.cmake).
 extern "C" const std::uint8_t ombry_assets_blob[];
@@ -60,6 +64,44 @@ bool automation_requested(int argc, char** argv) {
   return false;
 }
 
+// Test builds only: the window suites point the sync engine at their own service and shorten its
+// pauses with --sync-api-url URL and --sync-pause-ms N.
+struct EngineOverride {
+  std::string base_url = OMBRY_API_URL;
+  std::chrono::milliseconds pause{0};
+};
+
+std::optional<EngineOverride> engine_override(int argc, char** argv) {
+  std::optional<EngineOverride> result;
+#ifdef OMBRY_ALLOW_AUTOMATION
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--sync-api-url") == 0) {
+      if (!result) result.emplace();
+      result->base_url = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--sync-pause-ms") == 0) {
+      if (!result) result.emplace();
+      result->pause = std::chrono::milliseconds(std::strtol(argv[i + 1], nullptr, 10));
+    }
+  }
+#else
+  (void)argc;
+  (void)argv;
+#endif
+  return result;
+}
+
+std::expected<void, std::string> setup(const shell::AppHandle& app, const std::optional<EngineOverride>& engine) {
+  if (!engine) return setup_hook(app);
+  auto done = setup_hook(app, {.start_sync_engine = false, .pool = {}});
+  if (!done) return done;
+  const auto cycle = engine->pause.count() > 0 ? engine->pause : sync_engine::SyncEngine::kCyclePause;
+  const auto wait = engine->pause.count() > 0 ? engine->pause : sync_engine::SyncEngine::kReplayWait;
+  std::thread([app, url = engine->base_url, cycle, wait] {
+    sync_engine::SyncEngine(app, url, cycle, wait).run();
+  }).detach();
+  return done;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -80,7 +122,7 @@ int run(int argc, char** argv) {
       .restart = [] { webkit::run_on_main(restart_process); },
   }));
   builder.register_uri_scheme(protocol::kLocalFileScheme, protocol::handle_local_file_request);
-  builder.setup([](const shell::AppHandle& app) { return setup_hook(app); });
+  builder.setup([engine = engine_override(argc, argv)](const shell::AppHandle& app) { return setup(app, engine); });
   builder.invoke_handler(build_command_table());
 
   const std::span<const std::uint8_t> blob(ombry_assets_blob, ombry_assets_blob_end);

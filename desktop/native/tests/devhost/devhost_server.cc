@@ -249,9 +249,9 @@ std::expected<std::unique_ptr<DevhostServer>, std::string> DevhostServer::start(
 std::uint16_t DevhostServer::port() const { return impl_->port; }
 
 void DevhostServer::broadcast(std::string_view event, std::string payload_json) {
-  Json payload = Json::parse(payload_json, nullptr, false);
-  if (payload.is_discarded()) payload = Json(std::move(payload_json));
-  std::string frame = "data: " + dump_json({{"event", std::string(event)}, {"payload", std::move(payload)}}) + "\n\n";
+  // The payload goes through as written: re-serialising it would reorder its keys.
+  const std::string payload = Json::accept(payload_json) ? payload_json : dump_json(Json(payload_json));
+  std::string frame = "data: {\"event\":" + dump_json(Json(std::string(event))) + ",\"payload\":" + payload + "}\n\n";
   run_on_main([impl = impl_.get(), frame = std::move(frame)] { impl->send_event(frame); });
 }
 

@@ -108,10 +108,12 @@ bool Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
 void Bridge::emit(WebKitWebView* view, std::string_view event, const std::string& payload_json) {
   const char* uri = webkit_web_view_get_uri(view);
   if (!uri || !is_app_origin_uri(uri)) return;
-  Json payload = Json::parse(payload_json, nullptr, false);
-  if (payload.is_discarded()) payload = Json(payload_json);
-  const std::string detail = Json{{"event", std::string(event)}, {"payload", std::move(payload)}}.dump(
-      -1, ' ', false, Json::error_handler_t::replace);
+  // The payload goes through as written: re-serialising it would reorder its keys.
+  const std::string payload = Json::accept(payload_json)
+                                  ? payload_json
+                                  : Json(payload_json).dump(-1, ' ', false, Json::error_handler_t::replace);
+  const std::string detail = "{\"event\":" + Json(std::string(event)).dump(-1, ' ', false, Json::error_handler_t::replace) +
+                             ",\"payload\":" + payload + "}";
   // A JSON string literal is a valid JavaScript string literal.
   const std::string script = "document.dispatchEvent(new CustomEvent('ombry:event', { detail: " +
                              Json(detail).dump(-1, ' ', false, Json::error_handler_t::replace) + " }));";
