@@ -14,20 +14,7 @@ struct Case {
   bool canonical;
 };
 
-class CanonicalJsonTest : public ::testing::TestWithParam<Case> {};
-
-TEST_P(CanonicalJsonTest, AcceptsOnlyWhatTheWriterReproduces) {
-  const Case& c = GetParam();
-  EXPECT_EQ(is_canonical_json(c.text), c.canonical) << c.text;
-  if (c.canonical) {
-    // Whatever is accepted must come out of a parse and write unchanged.
-    EXPECT_EQ(local_store::to_compact_json(local_store::Json::parse(c.text)), c.text);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, CanonicalJsonTest,
-    ::testing::Values(
+const Case kCases[] = {
         Case{R"({})", true}, Case{R"([])", true}, Case{R"(null)", true}, Case{R"("text")", true},
         Case{R"({"a":1,"b":[true,false,null],"c":{"d":"e"}})", true},
         Case{R"({"n":-12,"f":1.5})", false},  // keys out of order
@@ -45,7 +32,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{R"({"\u0061":1})", false}, Case{R"({"B":1,"a":2})", true}, Case{"{\"a\":1,\"\xc3\xa9\":2}", true},
         Case{"", false}, Case{"{", false}, Case{R"({"a"})", false}, Case{R"([1,])", false},
         Case{R"([1]x)", false}, Case{"tru", false}, Case{"nulls", false},
-        Case{std::string(100, '[') + std::string(100, ']'), false}));
+        Case{std::string(100, '[') + std::string(100, ']'), false},
+};
+
+TEST(CanonicalJson, AcceptsOnlyWhatTheWriterReproduces) {
+  for (const Case& c : kCases) {
+    EXPECT_EQ(is_canonical_json(c.text), c.canonical) << c.text;
+    if (c.canonical) {
+      // Whatever is accepted must come out of a parse and write unchanged.
+      EXPECT_EQ(local_store::to_compact_json(local_store::Json::parse(c.text)), c.text);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace ombry::databases
