@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,8 @@ class HttpTestServer {
   struct Reply {
     int status = 200;
     std::chrono::milliseconds delay{0};
+    std::string body{};
+    std::optional<std::size_t> cut_after{};  // send only this many body bytes, then close
   };
 
   HttpTestServer() : listener_(bind_loopback()) {
@@ -52,7 +55,7 @@ class HttpTestServer {
     replies_[path] = reply;
   }
 
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string url(const std::string& path = "") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
   // Request targets in arrival order.
   std::vector<std::string> requests() const {
@@ -121,7 +124,7 @@ class HttpTestServer {
     const auto second_space = head.find(' ', first_space + 1);
     const std::string target = head.substr(first_space + 1, second_space - first_space - 1);
 
-    Reply reply{404, {}};
+    Reply reply{.status = 404, .body = "not found"};
     {
       std::unique_lock lock(mutex_);
       requests_.push_back(target);
@@ -132,9 +135,15 @@ class HttpTestServer {
         return;
       }
     }
-    const std::string answer = "HTTP/1.1 " + std::to_string(reply.status) +
-                               " Scripted\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+    std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Length: " +
+                         std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    answer += reply.body.substr(0, reply.cut_after.value_or(reply.body.size()));
+    for (std::size_t sent = 0; sent < answer.size();) {
+      const ssize_t n = ::send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    ::shutdown(client, SHUT_RDWR);
     ::close(client);
   }
 

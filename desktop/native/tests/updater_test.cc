@@ -298,7 +298,7 @@ TEST_F(UpdaterInstallTest, FailuresLeaveTheInstallationAsItWas) {
        },
        "does not match the package"},
       {"download cut off", [&] { serve_release("0.2.0", good, nullptr, good.size() / 2); }, "failed"},
-      {"package missing", [&] { serve_release("0.2.0", good); feed_.put("/p.tar.gz", {.body = "gone", .status = 404}); }, "HTTP 404"},
+      {"package missing", [&] { serve_release("0.2.0", good); feed_.put("/p.tar.gz", {.status = 404, .body = "gone"}); }, "HTTP 404"},
       {"lower version", [&] { serve_release("0.1.89", good); }, "no update is available"},
       {"same version", [&] { serve_release("0.1.90", good); }, "no update is available"},
       {"manifest not JSON", [&] { feed_.put("/latest.json", {.body = "<html>"}); }, "not JSON"},
