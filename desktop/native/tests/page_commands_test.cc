@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "commands/pages/unicode_lower.h"
+#include "lib/unicode_lower.h"
 #include "test_support.h"
 
 namespace ombry {
@@ -189,7 +189,7 @@ TEST(PageCache, ReadsOfMissingAndUnreadableRows) {
 }
 
 TEST(PageSearch, LowerCasingTakesTheFullUnicodeRules) {
-  using commands::pages::to_lower_unicode;
+
   struct Case {
     const char* text;
     const char* lower;

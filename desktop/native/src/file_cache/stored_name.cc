@@ -1,7 +1,7 @@
 // The stored-name rule. Any thread.
 #include "file_cache/stored_name.h"
 
-#include "commands/pages/unicode_lower.h"
+#include "lib/unicode_lower.h"
 
 namespace ombry::file_cache {
 namespace {
@@ -16,7 +16,7 @@ bool leaves_directory(std::string_view part) {
 std::string stored_extension(std::string_view filename) {
   const auto dot = filename.rfind('.');
   if (dot == std::string_view::npos) return "bin";
-  return commands::pages::to_lower_unicode(filename.substr(dot + 1));
+  return to_lower_unicode(filename.substr(dot + 1));
 }
 
 std::expected<std::string, std::string> stored_name(std::string_view id, std::string_view filename) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "commands/pages/unicode_lower.h"
+#include "lib/unicode_lower.h"
 
 namespace ombry::protocol {
 namespace {
@@ -24,7 +24,7 @@ constexpr std::string_view kDefaultType = "application/octet-stream";
 std::string_view mime_type_for_extension(std::string_view file_name) {
   const auto dot = file_name.rfind('.');
   if (dot == std::string_view::npos) return kDefaultType;
-  const std::string extension = commands::pages::to_lower_unicode(file_name.substr(dot + 1));
+  const std::string extension = to_lower_unicode(file_name.substr(dot + 1));
   for (const auto& [known, type] : kMimeTypes) {
     if (extension == known) return type;
   }

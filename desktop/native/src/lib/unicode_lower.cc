@@ -1,12 +1,12 @@
 // Full Unicode lower-casing through ICU's root locale. Any thread.
-#include "commands/pages/unicode_lower.h"
+#include "lib/unicode_lower.h"
 
 #include <unicode/ucasemap.h>
 #include <unicode/utypes.h>
 
 #include <memory>
 
-namespace ombry::commands::pages {
+namespace ombry {
 namespace {
 
 struct CaseMapCloser {
@@ -37,4 +37,4 @@ std::string to_lower_unicode(std::string_view text) {
   return std::string(text);
 }
 
-}  // namespace ombry::commands::pages
+}  // namespace ombry
