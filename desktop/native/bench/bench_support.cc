@@ -5,6 +5,7 @@
 #include <future>
 #include <random>
 
+#include "lib/message_json.h"
 #include "lib/setup_hook.h"
 #include "protocol/local_file_scheme.h"
 
@@ -28,7 +29,7 @@ BenchApp::~BenchApp() {
 
 std::string BenchApp::invoke(const std::string& name, const std::string& args_json) {
   std::promise<Answer> answer;
-  runner_->submit(name, Json::parse(args_json), [&answer](Answer result) { answer.set_value(std::move(result)); });
+  runner_->submit(name, *parse_message_json(args_json), [&answer](Answer result) { answer.set_value(std::move(result)); });
   Answer result = answer.get_future().get();
   if (!result) {
     std::fprintf(stderr, "%s failed: %s\n", name.c_str(), result.error().c_str());

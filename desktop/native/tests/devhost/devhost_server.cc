@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/message_json.h"
 #include "loopback_guard.h"
 #include "protocol/local_file_scheme.h"
 #include "shell/webkit/glib_util.h"
@@ -145,9 +146,9 @@ struct DevhostServer::Impl {
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     const std::string_view text = data ? std::string_view(data, size) : std::string_view();
-    const Json parsed = Json::parse(text, nullptr, false);
+    const Json parsed = parse_message_json(text).value_or(Json());
     g_bytes_unref(bytes);
-    if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("name") || !parsed["name"].is_string()) {
+    if (!parsed.is_object() || !parsed.contains("name") || !parsed["name"].is_string()) {
       respond(msg, 400, "application/json", dump_json({{"error", "malformed bridge message"}}));
       return;
     }

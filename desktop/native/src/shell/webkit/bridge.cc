@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "lib/message_json.h"
 #include "shell/webkit/application.h"
 #include "shell/webkit/bridge_scripts.h"
 
@@ -79,11 +80,13 @@ bool Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     return true;
   }
   const GCharPtr text(jsc_value_to_string(message));
-  const Json parsed = Json::parse(text.get(), nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("name") || !parsed["name"].is_string()) {
+  auto message_json = parse_message_json(text.get());
+  if (!message_json || !message_json->is_object() || !message_json->contains("name") ||
+      !(*message_json)["name"].is_string()) {
     webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
     return true;
   }
+  Json& parsed = *message_json;
   const Json id = parsed.value("id", Json());
   Payload payload;
   if (const auto raw = parsed.find("raw"); raw != parsed.end() && raw->is_array()) {
@@ -91,8 +94,10 @@ bool Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     bytes.reserve(raw->size());
     for (const Json& byte : *raw) bytes.push_back(static_cast<std::byte>(byte.is_number_unsigned() ? byte.get<std::uint8_t>() : 0));
     payload = std::move(bytes);
+  } else if (const auto args = parsed.find("args"); args != parsed.end()) {
+    payload = std::move(*args);  // file contents can be megabytes: no copy
   } else {
-    payload = parsed.value("args", Json::object());
+    payload = Json::object();
   }
 
   webkit_script_message_reply_ref(reply);
