@@ -130,7 +130,9 @@ async function builtApp(): Promise<string> {
   const lock = `${outDir}.lock`;
   for (const old of fs.readdirSync(os.tmpdir()).filter((n) => n.startsWith('ombry-web-e2e-') && !outDir.endsWith(n.replace(/\.lock$/, '')))) {
     const full = path.join(os.tmpdir(), old);
-    if (Date.now() - fs.statSync(full).mtimeMs > 3_600_000) fs.rmSync(full, { recursive: true, force: true });
+    // Another test file may be clearing the same leftovers at this moment.
+    const age = Date.now() - (fs.statSync(full, { throwIfNoEntry: false })?.mtimeMs ?? Date.now());
+    if (age > 3_600_000) fs.rmSync(full, { recursive: true, force: true });
   }
   let owner = false;
   try {
