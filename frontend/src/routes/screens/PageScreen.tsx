@@ -1,6 +1,0 @@
-// Route placeholder until the screen itself lands.
-import { Placeholder } from '../../components/Placeholder';
-
-export default function PageScreen() {
-  return <Placeholder screen="Page" />;
-}
