@@ -89,3 +89,8 @@ if(OMBRY_BUILD_TESTS)
   add_subdirectory(tests/shell)
   add_subdirectory(tests/devhost)
 endif()
+
+# A bare WebKitGTK window: the floor scripts/bench-window measures the program against.
+add_executable(ombry-bare-window bench/window/bare_window.cc)
+target_link_libraries(ombry-bare-window PRIVATE PkgConfig::WEBKIT)
+target_compile_options(ombry-bare-window PRIVATE ${OMBRY_WARNINGS})

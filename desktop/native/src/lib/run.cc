@@ -52,14 +52,17 @@ void restart_process() {
   std::_Exit(EXIT_FAILURE);
 }
 
-bool automation_requested(int argc, char** argv) {
+// Test builds only: --automation lets WebKitWebDriver drive the window; --report-answers stamps
+// each answered bridge command on stderr for the window benchmarks.
+bool test_flag(int argc, char** argv, const char* flag) {
 #ifdef OMBRY_ALLOW_AUTOMATION
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--automation") == 0) return true;
+    if (std::strcmp(argv[i], flag) == 0) return true;
   }
 #else
   (void)argc;
   (void)argv;
+  (void)flag;
 #endif
   return false;
 }
@@ -145,7 +148,8 @@ int run(int argc, char** argv) {
                  .icon_rgba = std::span<const std::uint8_t>(ombry_window_icon, ombry_window_icon_end),
                  .icon_size = kIconSize},
       .assets = &*assets,
-      .automation = automation_requested(argc, argv),
+      .automation = test_flag(argc, argv, "--automation"),
+      .report_answers = test_flag(argc, argv, "--report-answers"),
   };
 
   const auto result = builder.run(std::move(context));

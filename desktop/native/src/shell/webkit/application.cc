@@ -36,6 +36,12 @@ struct SchemeSlot {
 
 void invoke(Runtime& runtime, GtkWindow* parent, std::string name, Payload payload,
             std::function<void(Answer)> reply) {
+  if (runtime.context.report_answers) {
+    reply = [name, reply = std::move(reply)](Answer answer) {
+      reply(std::move(answer));
+      std::fprintf(stderr, "answered %s at %lld\n", name.c_str(), static_cast<long long>(g_get_monotonic_time()));
+    };
+  }
   if (const Json* args = std::get_if<Json>(&payload)) {
     MainReply main_reply = reply;
     for (const auto& plugin : runtime.plugins) {

@@ -59,6 +59,7 @@ struct Context {
   WindowConfig window;
   const EmbeddedAssets* assets = nullptr;  // served at ombry://localhost/
   bool automation = false;                 // let WebKitWebDriver drive the window (test builds)
+  bool report_answers = false;             // "answered <name> at <monotonic us>" on stderr (test builds)
 };
 
 using SetupHook = std::function<std::expected<void, std::string>(const AppHandle&)>;

@@ -1,0 +1,252 @@
+// The window benchmarks: ombry-desktop next to a bare WebKitGTK window, on a display (scripts/bench-window
+// provides Xvfb). Prints one line per target like scripts/bench; exits 1 on a miss.
+// Usage: node scripts/bench_window.mjs <ombry-desktop> <ombry-bare-window>
+// Both programs stamp each answered message on stderr ("answered <name> at <us>", monotonic clock,
+// the same clock as process.hrtime), so round trips and start-up are timed to the microsecond.
+import { spawn } from 'node:child_process';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { Session, freePort, makeHome, waitFor } from '../e2e/webdriver/webdriver.mjs';
+
+const [desktop, bare] = process.argv.slice(2);
+const LAUNCHES = Number(process.env.LAUNCHES ?? 5);
+const ROUND_TRIPS = 1000;
+const WARM_UP = 50;
+const PAGES = 20000;
+const CACHE_RUNS = 3;
+const IDLE_MS = Number(process.env.IDLE_MS ?? 5000);
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const nowUs = () => Number(process.hrtime.bigint() / 1000n);
+
+/** Collects the "answered" stamps of a child's stderr; `first` resolves with the first one. */
+function answerLog(stream) {
+  const stamps = [];
+  let resolveFirst;
+  const first = new Promise((resolve) => (resolveFirst = resolve));
+  let rest = '';
+  stream.setEncoding('utf8');
+  stream.on('data', (chunk) => {
+    const lines = (rest + chunk).split('\n');
+    rest = lines.pop();
+    for (const line of lines) {
+      const match = /^answered (\S+) at (\d+)$/.exec(line);
+      if (!match) continue;
+      stamps.push({ name: match[1], at: Number(match[2]) });
+      if (stamps.length === 1) resolveFirst(stamps[0]);
+    }
+  });
+  return { stamps, first };
+}
+
+/** The process and all its descendants (web, network and any other helper processes). */
+function processTree(pid) {
+  const all = [pid];
+  for (let i = 0; i < all.length; ++i) {
+    const taskDir = `/proc/${all[i]}/task`;
+    let tasks = [];
+    try {
+      tasks = readdirSync(taskDir);
+    } catch {
+      continue;
+    }
+    for (const task of tasks) {
+      try {
+        all.push(...readFileSync(`${taskDir}/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number));
+      } catch {
+        // the task ended meanwhile
+      }
+    }
+  }
+  return [...new Set(all)];
+}
+
+function pssKiB(pid) {
+  try {
+    const match = /^Pss:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+    return match ? Number(match[1]) : 0;
+  } catch {
+    return 0;
+  }
+}
+
+async function stopTree(child) {
+  const pids = processTree(child.pid).reverse();
+  const exited = child.exitCode === null ? new Promise((resolve) => child.once('exit', resolve)) : null;
+  for (const pid of pids) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+  await exited;
+  await waitFor('the helper processes to end', () => pids.every((pid) => !existsSync(`/proc/${pid}`)), 10000);
+}
+
+/** One launch: time to the first answer, then the tree's PSS once idle. */
+async function launch(binary, args, home) {
+  const started = nowUs();
+  const child = spawn(binary, args, { env: home.env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const log = answerLog(child.stderr);
+  try {
+    const first = await Promise.race([
+      log.first,
+      sleep(60000).then(() => {
+        throw new Error(`${binary}: no answer within 60 s`);
+      }),
+    ]);
+    await sleep(IDLE_MS);
+    const tree = processTree(child.pid);
+    const pss = tree.reduce((sum, pid) => sum + pssKiB(pid), 0);
+    return { startupMs: (first.at - started) / 1000, pssMiB: pss / 1024, processes: tree.length, first: first.name };
+  } finally {
+    await stopTree(child);
+  }
+}
+
+/** Medians of start-up and memory over LAUNCHES launches of each, taken in turns after a warm-up each. */
+async function startupAndMemory() {
+  const homes = { desktop: makeHome(), bare: makeHome() };
+  const runs = { desktop: [], bare: [] };
+  try {
+    await launch(desktop, ['--report-answers'], homes.desktop);
+    await launch(bare, [], homes.bare);
+    for (let i = 0; i < LAUNCHES; ++i) {
+      runs.desktop.push(await launch(desktop, ['--report-answers'], homes.desktop));
+      runs.bare.push(await launch(bare, [], homes.bare));
+    }
+  } finally {
+    homes.desktop.remove();
+    homes.bare.remove();
+  }
+  const figure = (list, key) => median(list.map((run) => run[key]));
+  return {
+    startup: [figure(runs.desktop, 'startupMs'), figure(runs.bare, 'startupMs')],
+    memory: [figure(runs.desktop, 'pssMiB'), figure(runs.bare, 'pssMiB')],
+    detail: `first answer: ${runs.desktop[0].first}; processes ${runs.desktop[0].processes} vs ${runs.bare[0].processes}`,
+  };
+}
+
+/** Intervals between consecutive answers of `name`: one full round trip each, page to handler and back. */
+function roundTrips(stamps, name, count) {
+  const times = stamps.filter((stamp) => stamp.name === name).slice(-(count + 1)).map((stamp) => stamp.at);
+  if (times.length !== count + 1) throw new Error(`expected ${count + 1} answers of ${name}, got ${times.length}`);
+  return times.slice(1).map((at, i) => (at - times[i]) / 1000);
+}
+
+async function bareRoundTrip() {
+  const home = makeHome();
+  try {
+    const child = spawn(bare, ['--round-trips', String(ROUND_TRIPS + 1)], { env: home.env, stdio: ['ignore', 'ignore', 'pipe'] });
+    const log = answerLog(child.stderr);
+    const code = await new Promise((resolve) => child.once('exit', resolve));
+    if (code !== 0) throw new Error(`ombry-bare-window exited with ${code}`);
+    return median(roundTrips(log.stamps, 'ping', ROUND_TRIPS));
+  } finally {
+    home.remove();
+  }
+}
+
+const greetLoop = `
+const done = arguments[arguments.length - 1];
+(async () => {
+  for (let i = 0; i < ${WARM_UP + ROUND_TRIPS + 1}; ++i) await window.__ombry.invoke('greet', { name: 'bench' });
+  done(null);
+})().catch((error) => done(String(error)));`;
+
+// The argument is built before the frames are watched; the gap counts from a frame before the
+// call to the first frame after its answer.
+const cachePagesWatch = `
+const done = arguments[arguments.length - 1];
+const pages = [];
+for (let i = 0; i < ${PAGES}; ++i) {
+  pages.push({ id: 'bench-page-' + i, workspace_id: 'bench-ws', parent_id: i % 10 ? 'bench-page-0' : null,
+    title: 'Page title number ' + i, icon: '📄', cover_image: '', position: i, page_type: 'document',
+    page_width: 'lg', created_by: 'user-1', created_at: '2026-01-01T00:00:00Z', updated_at: '2026-01-02T00:00:00Z',
+    locked_by: null });
+}
+const args = { pages: JSON.stringify(pages) };
+const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+(async () => {
+  for (let i = 0; i < 5; ++i) await frame();
+  let last = await frame(), longest = 0, frames = 0, running = true;
+  const tick = (at) => {
+    longest = Math.max(longest, at - last);
+    last = at;
+    ++frames;
+    if (running) requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+  const start = performance.now();
+  await window.__ombry.invoke('cache_pages', args);
+  const elapsed = performance.now() - start;
+  await frame();
+  await frame();
+  running = false;
+  done({ longest, frames, elapsed });
+})().catch((error) => done(String(error)));`;
+
+async function desktopWindow() {
+  const home = makeHome();
+  const port = await freePort();
+  // The browser's stderr reaches us through the driver's.
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: home.env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const log = answerLog(driver.stderr);
+  const base = `http://127.0.0.1:${port}`;
+  let session;
+  try {
+    await waitFor('WebKitWebDriver', async () => (await fetch(`${base}/status`)).ok);
+    session = await Session.create(base, desktop, ['--report-answers']);
+    await session.cmd('POST', '/timeouts', { script: 300000 });
+    await waitFor('the web application', () =>
+      session.execute("return document.readyState === 'complete' && !!window.__ombry && !!document.querySelector('#root > :not(#app-skeleton)')"));
+    await sleep(2000);  // the first screen's own commands settle
+
+    const failed = await session.executeAsync(greetLoop);
+    if (failed) throw new Error(`greet loop: ${failed}`);
+    const roundTrip = median(roundTrips(log.stamps, 'greet', ROUND_TRIPS));
+
+    const gaps = [];
+    for (let i = 0; i < CACHE_RUNS; ++i) {
+      const result = await session.executeAsync(cachePagesWatch);
+      if (typeof result === 'string') throw new Error(`cache_pages: ${result}`);
+      gaps.push(result);
+    }
+    return { roundTrip, gaps };
+  } finally {
+    if (session) await session.end().catch(() => {});
+    await stopTree(driver);
+    home.remove();
+  }
+}
+
+const lines = [];
+let failed = false;
+const report = (name, shown, target, ok, detail) => {
+  failed ||= !ok;
+  lines.push(`${name.padEnd(30)} ${shown.padStart(9)}  target ${target.padEnd(8)} ${ok ? 'pass' : 'FAIL'}   (${detail})`);
+};
+const ratioLine = (name, [ours, floor], target, unit, digits) => {
+  const ratio = ours / floor;
+  report(name, `${ratio.toFixed(2)}x`, `${target.toFixed(1)}x`, ratio <= target,
+    `${ours.toFixed(digits)} vs ${floor.toFixed(digits)} ${unit}`);
+};
+
+const bareTrip = await bareRoundTrip();
+const window = await desktopWindow();
+ratioLine('bridge_round_trip', [window.roundTrip, bareTrip], 1.5, 'ms', 3);
+const byGap = [...window.gaps].sort((a, b) => a.longest - b.longest);
+const typical = byGap[byGap.length >> 1];
+report('frame_gap_during_cache_pages', `${typical.longest.toFixed(0)} ms`, '<100 ms', typical.longest < 100,
+  `median of ${CACHE_RUNS} runs; longest ${byGap.at(-1).longest.toFixed(0)} ms; cache_pages ${typical.elapsed.toFixed(0)} ms over ${typical.frames} frames`);
+const launches = await startupAndMemory();
+ratioLine('startup_time', launches.startup, 1.2, 'ms', 0);
+ratioLine('idle_memory', launches.memory, 1.3, 'MiB PSS', 1);
+for (const line of lines) console.log(line);
+console.log(`# ${launches.detail}; medians of ${LAUNCHES} launches each`);
+process.exit(failed ? 1 : 0);
