@@ -29,18 +29,17 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    ombry::Json out;
+    std::string out;
     const ombry::Json input = ombry::Json::parse(line, nullptr, false);
     if (input.is_discarded() || !input.is_object() || !input.contains("cmd") || !input["cmd"].is_string()) {
-      out = {{"error", "ombry-cmd: each line must be a JSON object with a string \"cmd\""}};
+      out = ombry::reply_json(std::unexpected("ombry-cmd: each line must be a JSON object with a string \"cmd\""));
     } else {
       std::promise<ombry::Answer> answer;
       runner.submit(input["cmd"].get<std::string>(), input.value("args", ombry::Json::object()),
                     [&answer](ombry::Answer result) { answer.set_value(std::move(result)); });
-      auto result = answer.get_future().get();
-      out = result ? ombry::Json{{"ok", std::move(*result)}} : ombry::Json{{"error", std::move(result.error())}};
+      out = ombry::reply_json(answer.get_future().get());
     }
-    std::cout << out.dump(-1, ' ', false, ombry::Json::error_handler_t::replace) << '\n' << std::flush;
+    std::cout << out << '\n' << std::flush;
   }
   return 0;
 }

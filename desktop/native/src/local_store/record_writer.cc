@@ -5,18 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "lib/json_text.h"
+
 namespace ombry::local_store {
-namespace {
-
-// Text the JSON serialiser would copy unchanged: printable ASCII without quote or backslash.
-bool plain(std::string_view text) {
-  for (const unsigned char c : text) {
-    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 void RecordWriter::key(std::string_view name) {
   if (!first_) out_.push_back(',');
@@ -26,16 +17,7 @@ void RecordWriter::key(std::string_view name) {
   out_ += "\":";
 }
 
-void RecordWriter::string(std::string_view text) {
-  if (plain(text)) {
-    out_.push_back('"');
-    out_ += text;
-    out_.push_back('"');
-  } else {
-    // Escapes and invalid UTF-8 exactly as the serialiser handles them.
-    out_ += to_compact_json(Json(std::string(text)));
-  }
-}
+void RecordWriter::string(std::string_view text) { append_json_string(out_, text); }
 
 void RecordWriter::real(double value) {
   // Whole numbers below 1e15 print as digits and ".0", as the serialiser writes them.

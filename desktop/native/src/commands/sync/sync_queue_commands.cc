@@ -7,6 +7,7 @@
 
 #include "commands/sync/queue_compaction.h"
 #include "lib/command_table.h"
+#include "lib/json_text.h"
 #include "local_store/records.h"
 #include "local_store/write_transaction.h"
 
@@ -27,77 +28,6 @@ constexpr const char* kMarkFailedSql =
     "UPDATE sync_queue SET retries = retries + 1, last_error = ?1 WHERE id = ?2";
 constexpr const char* kClearPageDirtySql = "UPDATE pages SET dirty = 0 WHERE id = ?1";
 constexpr const char* kClearRowDirtySql = "UPDATE database_rows SET dirty = 0 WHERE id = ?1";
-
-// Length of the well-formed UTF-8 sequence at `at` (lead byte >= 0x80), or 0 when it is not one.
-std::size_t utf8_sequence(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // overlong
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // overlong
-    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-// A JSON string exactly as to_compact_json writes it, without building a JSON value. Text that
-// is not valid UTF-8 goes through the JSON library, which replaces the bad bytes.
-void append_json_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  const std::size_t start = out.size();
-  out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x80) {
-      const std::size_t length = utf8_sequence(text, i);
-      if (length == 0) {
-        out.resize(start);
-        out += local_store::to_compact_json(local_store::Json(std::string(text)));
-        return;
-      }
-      i += length;
-      continue;
-    }
-    if (c != '"' && c != '\\' && u >= 0x20) {
-      ++i;
-      continue;
-    }
-    out.append(text.data() + run, i - run);
-    run = ++i;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        out += "\\u00";
-        out += kHex[(u >> 4) & 0xF];
-        out += kHex[u & 0xF];
-    }
-  }
-  out.append(text.data() + run, text.size() - run);
-  out += '"';
-}
 
 // Column reads without copies; the row's text stays valid until the next step.
 std::optional<std::string_view> text_view(const Statement& row, int column) {

@@ -28,18 +28,6 @@ void add_script(WebKitUserContentManager* manager, const char* source, const cha
   webkit_user_content_manager_add_script(manager, script.get());
 }
 
-// The reply text the relay hands back to the page script.
-std::string reply_text(const Json& id, const Answer& answer) {
-  Json out = Json::object();
-  out["id"] = id;
-  if (answer) {
-    out["ok"] = *answer;
-  } else {
-    out["error"] = answer.error();
-  }
-  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
   GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
   webkit_script_message_reply_return_value(reply, value.get());
@@ -105,7 +93,7 @@ bool Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
   auto replied = std::shared_ptr<WebKitScriptMessageReply>(reply, webkit_script_message_reply_unref);
   invoke_(parsed["name"].get<std::string>(), std::move(payload),
           [replied, context = std::shared_ptr<JSCContext>(context.release(), GObjectUnref{}), id](Answer answer) {
-            send_reply(replied.get(), context.get(), reply_text(id, answer));
+            send_reply(replied.get(), context.get(), reply_json(answer, &id));
           });
   return true;
 }
