@@ -115,15 +115,21 @@ test('cached files are served to the page at ombry-local://localhost/<id>', asyn
   const result = await session.executeAsync(`
     const done = arguments[arguments.length - 1];
     const read = (url) => fetch(url).then(async (r) => ({ status: r.status, type: r.headers.get('content-type'), body: await r.text() }));
-    window.__ombry.invoke('cache_file_data', {
-      file_id: 'wd-file-1', data_base64: btoa('hello from the file cache'), filename: 'note.txt',
-      content_type: 'text/plain', server_url: 'http://localhost:8080/api/v1/files/wd-file-1',
-    }).then(() => Promise.all([read('ombry-local://localhost/wd-file-1')]))
-      .then(done, (error) => done({ error: String(error) }));`);
+    // The large one is streamed from disk in many reads.
+    const big = 'abcdefghij'.repeat(300000);
+    const cache = (file_id, text) => window.__ombry.invoke('cache_file_data', {
+      file_id, data_base64: btoa(text), filename: 'note.txt',
+      content_type: 'text/plain', server_url: 'http://localhost:8080/api/v1/files/' + file_id,
+    });
+    Promise.all([cache('wd-file-1', 'hello from the file cache'), cache('wd-file-2', big)])
+      .then(() => Promise.all([read('ombry-local://localhost/wd-file-1'), read('ombry-local://localhost/wd-file-2')]))
+      .then(([small, large]) => done([small, { status: large.status, same: large.body === big, length: large.body.length }]),
+            (error) => done({ error: String(error) }));`);
   assert.ok(!result.error, result.error);
   assert.equal(result[0].status, 200);
   assert.equal(result[0].body, 'hello from the file cache');
   assert.match(result[0].type, /^text\/plain/);
+  assert.deepEqual(result[1], { status: 200, same: true, length: 3000000 });
 });
 
 test('the window cannot be made smaller than 800 x 600', async () => {

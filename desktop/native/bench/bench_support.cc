@@ -5,6 +5,7 @@
 #include <future>
 #include <random>
 
+#include "lib/json_text.h"
 #include "lib/message_json.h"
 #include "lib/setup_hook.h"
 #include "protocol/local_file_scheme.h"
@@ -28,14 +29,18 @@ BenchApp::~BenchApp() {
 }
 
 std::string BenchApp::invoke(const std::string& name, const std::string& args_json) {
-  std::promise<Answer> answer;
-  runner_->submit(name, *parse_message_json(args_json), [&answer](Answer result) { answer.set_value(std::move(result)); });
-  Answer result = answer.get_future().get();
+  // The answer text is written in the reply callback, on the command thread, as the bridge does.
+  std::promise<std::expected<std::string, std::string>> answer;
+  runner_->submit(name, *parse_message_json(args_json), [&answer](Answer result) {
+    answer.set_value(result ? std::expected<std::string, std::string>(json_text(*result))
+                            : std::unexpected(std::move(result.error())));
+  });
+  auto result = answer.get_future().get();
   if (!result) {
     std::fprintf(stderr, "%s failed: %s\n", name.c_str(), result.error().c_str());
     std::abort();
   }
-  return result->dump();
+  return std::move(*result);
 }
 
 shell::SchemeResponse BenchApp::serve_local_file(const std::string& uri) {

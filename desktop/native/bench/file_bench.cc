@@ -79,8 +79,11 @@ void BM_local_file_scheme_command(benchmark::State& state) {
   BenchApp app;
   app.invoke("cache_file_data", cache_args(base64(random_bytes())));
   for (auto _ : state) {
+    // The response streams the file: its bytes are read into memory as the web view reads them.
     const auto response = app.serve_local_file(kFileUri);
-    if (response.status != 200 || response.body.size() != kFileBytes) std::abort();
+    const auto bytes = shell::response_bytes(response);
+    if (response.status != 200 || !bytes || bytes->size() != kFileBytes) std::abort();
+    benchmark::DoNotOptimize(*bytes);
   }
 }
 BENCHMARK(BM_local_file_scheme_command)->Name("local_file_scheme/command")->Unit(benchmark::kMillisecond);
@@ -112,3 +115,4 @@ BENCHMARK(BM_local_file_scheme_floor)->Name("local_file_scheme/floor")->Unit(ben
 
 }  // namespace
 }  // namespace ombry::bench
+

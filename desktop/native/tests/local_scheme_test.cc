@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "file_cache_test_support.h"
+#include "file_cache/file_io.h"
 #include "file_cache/utf8_text.h"
 #include "protocol/local_file_scheme.h"
 #include "test_support.h"
@@ -19,6 +20,8 @@ using testing::write_file;
 const Headers kNotFoundHeaders = {{"Content-Type", "text/plain"}};
 
 Headers served(const std::string& type) { return {{"Content-Type", type}, {"Access-Control-Allow-Origin", "*"}}; }
+
+std::string body_of(const SchemeResponse& response) { return shell::response_bytes(response).value_or("<unreadable>"); }
 
 SchemeResponse request(const TestApp& app, const std::string& uri) {
   return handle_local_file_request(app.app(), {.uri = uri, .method = "GET", .headers = {}});
@@ -75,7 +78,7 @@ TEST_F(LocalScheme, Requests) {
     const SchemeResponse response = request(app_, c.uri);
     EXPECT_EQ(response.status, c.status) << c.uri;
     EXPECT_EQ(response.headers, c.headers) << c.uri;
-    EXPECT_EQ(response.body, c.body) << c.uri;
+    EXPECT_EQ(body_of(response), c.body) << c.uri;
   }
 }
 
@@ -93,8 +96,21 @@ TEST_F(LocalScheme, RowWithoutItsFileIsNotFoundDespiteAPendingMatch) {
   const SchemeResponse response = request(app_, "ombry-local://localhost/img1");
   EXPECT_EQ(response.status, 404);
   EXPECT_EQ(response.headers, kNotFoundHeaders);
-  EXPECT_EQ(response.body, "not found");
+  EXPECT_EQ(body_of(response), "not found");
   EXPECT_NE(cached_at("img1"), "2000-01-01 00:00:00");  // touched before the read failed
+}
+
+TEST_F(LocalScheme, StreamedFileIsTheOneServedEvenWhenReplacedMeanwhile) {
+  const SchemeResponse response = request(app_, "ombry-local://localhost/img1");
+  ASSERT_TRUE(std::holds_alternative<shell::FileBodyPtr>(response.body));
+  ASSERT_TRUE(file_cache::write_file_atomically(app_.data_dir() / "files" / "img1.png", "newer"));
+  EXPECT_EQ(body_of(response), std::string("\x89PNG\x00\x01\x02", 7));
+}
+
+TEST_F(LocalScheme, RowPointingAtADirectoryIsNotFound) {
+  std::filesystem::create_directory(app_.data_dir() / "files" / "folder");
+  app_.query("UPDATE cached_files SET local_path = 'folder' WHERE id = 'img1'");
+  EXPECT_EQ(request(app_, "ombry-local://localhost/img1").status, 404);
 }
 
 TEST_F(LocalScheme, ContentTypeThatCannotBeAHeaderIsNotFound) {
@@ -107,7 +123,7 @@ TEST(LocalSchemeWithoutState, NoPoolIsNotFound) {
   const shell::AppHandle app([&] { return std::expected<std::filesystem::path, std::string>(dir.path()); }, nullptr);
   const SchemeResponse response = handle_local_file_request(app, {.uri = "ombry-local://localhost/x", .method = "GET", .headers = {}});
   EXPECT_EQ(response.status, 404);
-  EXPECT_EQ(response.body, "not found");
+  EXPECT_EQ(body_of(response), "not found");
 }
 
 TEST(MimeTypes, ByLowerCasedExtension) {
@@ -152,7 +168,7 @@ TEST_F(LocalScheme, PendingNameWithIllFormedBytesStillMatchesByPrefix) {
   const SchemeResponse response = request(app_, "ombry-local://localhost/T5");
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.headers, served("image/gif"));
-  EXPECT_EQ(response.body, "t5");
+  EXPECT_EQ(body_of(response), "t5");
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 // The ombry-local scheme handler. Command thread.
 #include "protocol/local_file_scheme.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
-#include "file_cache/file_io.h"
+#include "file_cache/file_io.h"  // kTemporaryPrefix
 #include "file_cache/utf8_text.h"
 #include "local_store/db_pool.h"
 
@@ -38,8 +43,22 @@ bool is_valid_header_value(std::string_view value) {
   return true;
 }
 
-SchemeResponse file_response(std::string content_type, std::string body) {
+// The file opened for streaming; only regular files are served.
+shell::FileBodyPtr open_body(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_shared<const shell::FileBody>(fd, static_cast<std::uint64_t>(info.st_size));
+}
+
+SchemeResponse file_response(std::string content_type, const std::filesystem::path& file) {
   if (!is_valid_header_value(content_type)) return not_found_response();
+  auto body = open_body(file);
+  if (!body) return not_found_response();
   return {.status = 200,
           .headers = {{"Content-Type", std::move(content_type)}, {"Access-Control-Allow-Origin", "*"}},
           .body = std::move(body)};
@@ -71,9 +90,7 @@ SchemeResponse serve_row(const shell::AppHandle& app, local_store::Connection& c
   }
   auto data_dir = app.app_data_dir();
   if (!data_dir) return not_found_response();
-  auto bytes = file_cache::read_whole_file(*data_dir / "files" / row.local_path);
-  if (!bytes) return not_found_response();
-  return file_response(std::move(row.content_type), std::move(*bytes));
+  return file_response(std::move(row.content_type), *data_dir / "files" / row.local_path);
 }
 
 // A pending upload whose row is gone, or one asked for by its stored name: the first file of
@@ -89,9 +106,7 @@ SchemeResponse serve_pending_by_prefix(const shell::AppHandle& app, std::string_
     const std::string name = file_cache::to_valid_utf8(entries->path().filename().native());
     // Half-written files left by a crash are never served.
     if (name.starts_with(file_cache::kTemporaryPrefix) || !name.starts_with(id)) continue;
-    auto bytes = file_cache::read_whole_file(entries->path());
-    if (!bytes) return not_found_response();
-    return file_response(std::string(mime_type_for_extension(name)), std::move(*bytes));
+    return file_response(std::string(mime_type_for_extension(name)), entries->path());
   }
   return not_found_response();
 }

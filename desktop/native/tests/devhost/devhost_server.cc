@@ -47,7 +47,12 @@ void respond_scheme(SoupServerMessage* msg, const shell::SchemeResponse& respons
       soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
   }
-  respond(msg, response.status, content_type, response.body);
+  auto bytes = shell::response_bytes(response);
+  if (!bytes) {
+    respond_text(msg, 500, bytes.error());
+    return;
+  }
+  respond(msg, response.status, content_type, *bytes);
 }
 
 std::optional<std::string_view> header(SoupServerMessage* msg, const char* name) {
@@ -135,9 +140,10 @@ struct DevhostServer::Impl {
     const bool html = std::ranges::any_of(response.headers, [](const auto& entry) {
       return g_ascii_strcasecmp(entry.first.c_str(), "Content-Type") == 0 && entry.second.starts_with("text/html");
     });
-    if (!html || response.status != 200) return;
-    const auto head = response.body.find("<head>");
-    response.body.insert(head == std::string::npos ? 0 : head + 6, kMark);
+    auto* page = std::get_if<std::string>(&response.body);
+    if (!html || !page || response.status != 200) return;
+    const auto head = page->find("<head>");
+    page->insert(head == std::string::npos ? 0 : head + 6, kMark);
   }
 
   // Body: {"name": NAME, "args": VALUE} or {"name": NAME, "raw": [bytes]}, as the window's bridge.
@@ -166,7 +172,7 @@ struct DevhostServer::Impl {
     }
     auto pending = std::make_shared<PendingReply>(msg);
     options.runner->submit(parsed["name"].get<std::string>(), std::move(payload), [pending](Answer answer) {
-      std::string text = answer ? dump_json({{"ok", std::move(*answer)}}) : dump_json({{"error", answer.error()}});
+      std::string text = reply_json(answer);
       run_on_main([pending, text = std::move(text)] {
         pending->finish([&](SoupServerMessage* m) { respond(m, 200, "application/json", text); });
       });

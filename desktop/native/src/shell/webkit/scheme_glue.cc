@@ -1,7 +1,11 @@
 // Custom-scheme requests and responses. Main thread only.
 #include "shell/webkit/scheme_glue.h"
 
+#include <gio/gunixinputstream.h>
 #include <libsoup/soup.h>
+#include <unistd.h>
+
+#include <memory>
 
 #include "shell/webkit/glib_util.h"
 
@@ -29,12 +33,32 @@ SchemeRequest read_scheme_request(WebKitURISchemeRequest* request) {
   return out;
 }
 
-void finish_scheme_request(WebKitURISchemeRequest* request, const SchemeResponse& response) {
-  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse response) {
+  GObjectPtr<GInputStream> stream;
+  gint64 length = 0;
+  if (const auto* file = std::get_if<FileBodyPtr>(&response.body)) {
+    // The descriptor is shared with whatever still holds the response: the stream gets its own.
+    const int fd = ::dup((*file)->fd());
+    if (fd < 0) {
+      response = text_response(500, "the file could not be read");
+    } else {
+      stream.reset(g_unix_input_stream_new(fd, TRUE));
+      length = static_cast<gint64>((*file)->size());
+    }
+  }
+  if (!stream) {
+    // The bytes are handed over, not copied: a body can be a large decompressed asset.
+    auto owned = std::make_unique<std::string>(std::move(std::get<std::string>(response.body)));
+    length = static_cast<gint64>(owned->size());
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer body) { std::unique_ptr<std::string>(static_cast<std::string*>(body)); },
+                                               owned.get());
+    owned.release();  // now owned by the GBytes
+    stream.reset(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+  }
   GObjectPtr<WebKitURISchemeResponse> reply(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
+      webkit_uri_scheme_response_new(stream.get(), length));
   webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : response.headers) {

@@ -10,7 +10,7 @@
 namespace ombry::shell::webkit {
 
 SchemeRequest read_scheme_request(WebKitURISchemeRequest* request);
-void finish_scheme_request(WebKitURISchemeRequest* request, const SchemeResponse& response);
+void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse response);
 
 // ombry://localhost/<path> by the fallback rules; 404 for other hosts or when nothing matches.
 SchemeResponse serve_app_asset(const EmbeddedAssets& assets, const SchemeRequest& request);
