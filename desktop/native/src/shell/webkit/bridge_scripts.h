@@ -69,8 +69,11 @@ inline constexpr const char* kRelayScript = R"JS((() => {
   document.addEventListener('ombry:invoke', (event) => {
     const text = event.detail;
     if (typeof text !== 'string') return;
-    let id;
-    try { id = JSON.parse(text).id; } catch { return; }
+    // The page script writes the id first; reading it from there spares parsing a message that
+    // may carry megabytes, on the page's thread.
+    const head = /^\{"id":(\d+),/.exec(text);
+    if (!head) return;
+    const id = Number(head[1]);
     handler.postMessage(text).then(
       (reply) => send(String(reply)),
       (error) => send(JSON.stringify({ id, error: String((error && error.message) || error) })));
