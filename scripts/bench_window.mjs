@@ -4,14 +4,16 @@
 // Both programs stamp each answered message on stderr ("answered <name> at <us>", monotonic clock,
 // the same clock as process.hrtime), so round trips and start-up are timed to the microsecond.
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { Session, freePort, makeHome, waitFor } from '../e2e/webdriver/webdriver.mjs';
+import { makeHome, waitFor } from '../e2e/webdriver/webdriver.mjs';
 
 const [desktop, bare] = process.argv.slice(2);
 const LAUNCHES = Number(process.env.LAUNCHES ?? 5);
 const ROUND_TRIPS = 1000;
-const WARM_UP = 50;
+const WARM_UP = 500;
+const WINDOW_LAUNCHES = Number(process.env.WINDOW_LAUNCHES ?? 3);
 const PAGES = 20000;
 const CACHE_RUNS = 3;
 const IDLE_MS = Number(process.env.IDLE_MS ?? 5000);
@@ -23,24 +25,30 @@ const median = (values) => {
 };
 const nowUs = () => Number(process.hrtime.bigint() / 1000n);
 
-/** Collects the "answered" stamps of a child's stderr; `first` resolves with the first one. */
+/**
+ * Collects the "answered" stamps of a child's stderr; `first` resolves with the first one,
+ * `result` with the page script's outcome.
+ */
 function answerLog(stream) {
   const stamps = [];
-  let resolveFirst;
+  let resolveFirst, resolveResult;
   const first = new Promise((resolve) => (resolveFirst = resolve));
+  const result = new Promise((resolve) => (resolveResult = resolve));
   let rest = '';
   stream.setEncoding('utf8');
   stream.on('data', (chunk) => {
     const lines = (rest + chunk).split('\n');
     rest = lines.pop();
     for (const line of lines) {
+      const outcome = /^page script (result|failed): (.*)$/.exec(line);
+      if (outcome) resolveResult({ ok: outcome[1] === 'result', text: outcome[2] });
       const match = /^answered (\S+) at (\d+)$/.exec(line);
       if (!match) continue;
       stamps.push({ name: match[1], at: Number(match[2]) });
       if (stamps.length === 1) resolveFirst(stamps[0]);
     }
   });
-  return { stamps, first };
+  return { stamps, first, result };
 }
 
 /** The process and all its descendants (web, network and any other helper processes). */
@@ -74,6 +82,14 @@ function pssKiB(pid) {
   }
 }
 
+function processName(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return String(pid);
+  }
+}
+
 async function stopTree(child) {
   const pids = processTree(child.pid).reverse();
   const exited = child.exitCode === null ? new Promise((resolve) => child.once('exit', resolve)) : null;
@@ -101,9 +117,10 @@ async function launch(binary, args, home) {
       }),
     ]);
     await sleep(IDLE_MS);
-    const tree = processTree(child.pid);
-    const pss = tree.reduce((sum, pid) => sum + pssKiB(pid), 0);
-    return { startupMs: (first.at - started) / 1000, pssMiB: pss / 1024, processes: tree.length, first: first.name };
+    const tree = processTree(child.pid).map((pid) => ({ pid, kib: pssKiB(pid), name: processName(pid) }));
+    const pss = tree.reduce((sum, process) => sum + process.kib, 0);
+    const parts = tree.map((process) => `${process.name} ${(process.kib / 1024).toFixed(0)}`).join(' + ');
+    return { startupMs: (first.at - started) / 1000, pssMiB: pss / 1024, parts, first: first.name };
   } finally {
     await stopTree(child);
   }
@@ -128,7 +145,7 @@ async function startupAndMemory() {
   return {
     startup: [figure(runs.desktop, 'startupMs'), figure(runs.bare, 'startupMs')],
     memory: [figure(runs.desktop, 'pssMiB'), figure(runs.bare, 'pssMiB')],
-    detail: `first answer: ${runs.desktop[0].first}; processes ${runs.desktop[0].processes} vs ${runs.bare[0].processes}`,
+    detail: `first answer: ${runs.desktop[0].first}; MiB PSS ${runs.desktop[0].parts} vs ${runs.bare[0].parts}`,
   };
 }
 
@@ -152,27 +169,25 @@ async function bareRoundTrip() {
   }
 }
 
-const greetLoop = `
-const done = arguments[arguments.length - 1];
-(async () => {
-  for (let i = 0; i < ${WARM_UP + ROUND_TRIPS + 1}; ++i) await window.__ombry.invoke('greet', { name: 'bench' });
-  done(null);
-})().catch((error) => done(String(error)));`;
-
-// The argument is built before the frames are watched; the gap counts from a frame before the
-// call to the first frame after its answer.
-const cachePagesWatch = `
-const done = arguments[arguments.length - 1];
-const pages = [];
-for (let i = 0; i < ${PAGES}; ++i) {
-  pages.push({ id: 'bench-page-' + i, workspace_id: 'bench-ws', parent_id: i % 10 ? 'bench-page-0' : null,
-    title: 'Page title number ' + i, icon: '📄', cover_image: '', position: i, page_type: 'document',
-    page_width: 'lg', created_by: 'user-1', created_at: '2026-01-01T00:00:00Z', updated_at: '2026-01-02T00:00:00Z',
-    locked_by: null });
-}
-const args = { pages: JSON.stringify(pages) };
+// Run in the page by --page-script (not through WebDriver: a view under automation answers every
+// message more slowly). The pages argument is built before the frames are watched; the gap counts
+// from a frame before the call to the first frame after its answer.
+const windowScript = `
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-(async () => {
+while (!window.__ombry || !document.querySelector('#root > :not(#app-skeleton)')) await sleep(50);
+await sleep(3000);  // the first screen's own commands and first paints settle
+for (let i = 0; i < ${WARM_UP + ROUND_TRIPS + 1}; ++i) await window.__ombry.invoke('greet', { name: 'bench' });
+const gaps = [];
+for (let run = 0; run < ${CACHE_RUNS}; ++run) {
+  const pages = [];
+  for (let i = 0; i < ${PAGES}; ++i) {
+    pages.push({ id: 'bench-page-' + i, workspace_id: 'bench-ws', parent_id: i % 10 ? 'bench-page-0' : null,
+      title: 'Page title number ' + i, icon: '📄', cover_image: '', position: i, page_type: 'document',
+      page_width: 'lg', created_by: 'user-1', created_at: '2026-01-01T00:00:00Z', updated_at: '2026-01-02T00:00:00Z',
+      locked_by: null });
+  }
+  const args = { pages: JSON.stringify(pages) };
   for (let i = 0; i < 5; ++i) await frame();
   let last = await frame(), longest = 0, frames = 0, running = true;
   const tick = (at) => {
@@ -188,39 +203,32 @@ const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
   await frame();
   await frame();
   running = false;
-  done({ longest, frames, elapsed });
-})().catch((error) => done(String(error)));`;
+  gaps.push({ longest, frames, elapsed });
+  await sleep(500);
+}
+return gaps;`;
 
 async function desktopWindow() {
   const home = makeHome();
-  const port = await freePort();
-  // The browser's stderr reaches us through the driver's.
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: home.env, stdio: ['ignore', 'ignore', 'pipe'] });
-  const log = answerLog(driver.stderr);
-  const base = `http://127.0.0.1:${port}`;
-  let session;
+  const script = join(home.root, 'window-bench.js');
+  writeFileSync(script, windowScript);
+  const child = spawn(desktop, ['--report-answers', '--page-script', script], {
+    env: home.env,
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  const log = answerLog(child.stderr);
   try {
-    await waitFor('WebKitWebDriver', async () => (await fetch(`${base}/status`)).ok);
-    session = await Session.create(base, desktop, ['--report-answers']);
-    await session.cmd('POST', '/timeouts', { script: 300000 });
-    await waitFor('the web application', () =>
-      session.execute("return document.readyState === 'complete' && !!window.__ombry && !!document.querySelector('#root > :not(#app-skeleton)')"));
-    await sleep(2000);  // the first screen's own commands settle
-
-    const failed = await session.executeAsync(greetLoop);
-    if (failed) throw new Error(`greet loop: ${failed}`);
+    const result = await Promise.race([
+      log.result,
+      sleep(300000).then(() => {
+        throw new Error('ombry-desktop: no page script result within 300 s');
+      }),
+    ]);
+    if (!result.ok) throw new Error(`page script: ${result.text}`);
     const roundTrip = median(roundTrips(log.stamps, 'greet', ROUND_TRIPS));
-
-    const gaps = [];
-    for (let i = 0; i < CACHE_RUNS; ++i) {
-      const result = await session.executeAsync(cachePagesWatch);
-      if (typeof result === 'string') throw new Error(`cache_pages: ${result}`);
-      gaps.push(result);
-    }
-    return { roundTrip, gaps };
+    return { roundTrip, gaps: JSON.parse(result.text) };
   } finally {
-    if (session) await session.end().catch(() => {});
-    await stopTree(driver);
+    await stopTree(child);
     home.remove();
   }
 }
@@ -237,13 +245,21 @@ const ratioLine = (name, [ours, floor], target, unit, digits) => {
     `${ours.toFixed(digits)} vs ${floor.toFixed(digits)} ${unit}`);
 };
 
-const bareTrip = await bareRoundTrip();
-const window = await desktopWindow();
-ratioLine('bridge_round_trip', [window.roundTrip, bareTrip], 1.5, 'ms', 3);
-const byGap = [...window.gaps].sort((a, b) => a.longest - b.longest);
+// Bare and program runs in turns: the machine's load drifts.
+const bareTrips = [];
+const desktopTrips = [];
+const gaps = [];
+for (let i = 0; i < WINDOW_LAUNCHES; ++i) {
+  bareTrips.push(await bareRoundTrip());
+  const run = await desktopWindow();
+  desktopTrips.push(run.roundTrip);
+  gaps.push(...run.gaps);
+}
+ratioLine('bridge_round_trip', [median(desktopTrips), median(bareTrips)], 1.5, 'ms', 3);
+const byGap = [...gaps].sort((a, b) => a.longest - b.longest);
 const typical = byGap[byGap.length >> 1];
 report('frame_gap_during_cache_pages', `${typical.longest.toFixed(0)} ms`, '<100 ms', typical.longest < 100,
-  `median of ${CACHE_RUNS} runs; longest ${byGap.at(-1).longest.toFixed(0)} ms; cache_pages ${typical.elapsed.toFixed(0)} ms over ${typical.frames} frames`);
+  `median of ${gaps.length} runs, worst ${byGap.at(-1).longest.toFixed(0)} ms; cache_pages ${typical.elapsed.toFixed(0)} ms`);
 const launches = await startupAndMemory();
 ratioLine('startup_time', launches.startup, 1.2, 'ms', 0);
 ratioLine('idle_memory', launches.memory, 1.3, 'MiB PSS', 1);

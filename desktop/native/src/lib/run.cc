@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <chrono>
 #include <optional>
 #include <span>
@@ -65,6 +67,24 @@ bool test_flag(int argc, char** argv, const char* flag) {
   (void)flag;
 #endif
   return false;
+}
+
+// Test builds only: --page-script FILE runs the file's text as an async function in the page once
+// it has loaded, for the window benchmarks.
+std::expected<std::string, std::string> page_script(int argc, char** argv) {
+#ifdef OMBRY_ALLOW_AUTOMATION
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--page-script") != 0) continue;
+    std::ifstream file(argv[i + 1], std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file) return std::unexpected(std::string("cannot read the page script ") + argv[i + 1]);
+    return text;
+  }
+#else
+  (void)argc;
+  (void)argv;
+#endif
+  return std::string();
 }
 
 // Test builds only: the window suites point the sync engine at their own service and shorten its
@@ -128,6 +148,11 @@ int run(int argc, char** argv) {
   builder.setup([engine = engine_override(argc, argv)](const shell::AppHandle& app) { return setup(app, engine); });
   builder.invoke_handler(build_command_table());
 
+  auto script = page_script(argc, argv);
+  if (!script) {
+    std::fprintf(stderr, "%s\n", script.error().c_str());
+    return EXIT_FAILURE;
+  }
   const std::span<const std::uint8_t> blob(ombry_assets_blob, ombry_assets_blob_end);
   auto assets = webkit::EmbeddedAssets::parse(blob);
   if (!assets) {
@@ -150,6 +175,7 @@ int run(int argc, char** argv) {
       .assets = &*assets,
       .automation = test_flag(argc, argv, "--automation"),
       .report_answers = test_flag(argc, argv, "--report-answers"),
+      .page_script = std::move(*script),
   };
 
   const auto result = builder.run(std::move(context));

@@ -11,6 +11,7 @@
 #include "lib/command_runner.h"
 #include "shell/app_paths.h"
 #include "shell/webkit/glib_util.h"
+#include "shell/webkit/page_script.h"
 #include "shell/webkit/scheme_glue.h"
 #include "shell/webkit/window.h"
 
@@ -103,6 +104,7 @@ Window& ensure_main_window(Runtime& runtime) {
   });
   Window& window = *created;
   runtime.windows.push_back(std::move(created));
+  if (!runtime.context.page_script.empty()) run_page_script_after_load(window.view(), runtime.context.page_script);
   window.show_and_load();
   return window;
 }

@@ -60,6 +60,7 @@ struct Context {
   const EmbeddedAssets* assets = nullptr;  // served at ombry://localhost/
   bool automation = false;                 // let WebKitWebDriver drive the window (test builds)
   bool report_answers = false;             // "answered <name> at <monotonic us>" on stderr (test builds)
+  std::string page_script;                 // run in the page after the first load (test builds)
 };
 
 using SetupHook = std::function<std::expected<void, std::string>(const AppHandle&)>;

@@ -1,0 +1,15 @@
+// Test builds: runs a script in the page once the window's first load has finished and prints
+// what it settles to, for the window benchmarks. Main thread only.
+#pragma once
+
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+namespace ombry::shell::webkit {
+
+// `body` is the body of an async function run in the page's world; its result is written to
+// stderr as "page script result: <JSON>" (or "page script failed: <message>").
+void run_page_script_after_load(WebKitWebView* view, std::string body);
+
+}  // namespace ombry::shell::webkit
