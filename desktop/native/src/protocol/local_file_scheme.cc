@@ -22,7 +22,10 @@ namespace {
 using shell::SchemeResponse;
 
 constexpr std::string_view kHostPrefix = "ombry-local://localhost";
-constexpr const char* kSelectSql = "SELECT local_path, content_type FROM cached_files WHERE id = ?1";
+// The third column says whether cached_at needs writing: a row already touched this second (an
+// image shown many times on a page) costs no write transaction.
+constexpr const char* kSelectSql =
+    "SELECT local_path, content_type, cached_at IS NOT datetime('now') FROM cached_files WHERE id = ?1";
 constexpr const char* kTouchSql = "UPDATE cached_files SET cached_at = datetime('now') WHERE id = ?1";
 
 // The rest after the host with every leading '/' removed; query strings, trailing slashes and
@@ -67,6 +70,7 @@ SchemeResponse file_response(std::string content_type, const std::filesystem::pa
 struct Row {
   std::string local_path;
   std::string content_type;
+  bool stale = true;
 };
 
 std::optional<Row> find_row(local_store::Connection& connection, std::string_view id) {
@@ -78,15 +82,17 @@ std::optional<Row> find_row(local_store::Connection& connection, std::string_vie
   auto local_path = statement->text(0);
   auto content_type = statement->text(1);
   if (!local_path || !content_type) return std::nullopt;
-  return Row{std::move(*local_path), std::move(*content_type)};
+  return Row{std::move(*local_path), std::move(*content_type), statement->integer(2).value_or(1) != 0};
 }
 
 SchemeResponse serve_row(const shell::AppHandle& app, local_store::Connection& connection, std::string_view id,
                          Row row) {
   // Marks the file as used before the read, also when the read then fails.
-  if (auto touch = connection.prepare(kTouchSql)) {
-    touch->bind(1, id);
-    (void)touch->execute();
+  if (row.stale) {
+    if (auto touch = connection.prepare(kTouchSql)) {
+      touch->bind(1, id);
+      (void)touch->execute();
+    }
   }
   auto data_dir = app.app_data_dir();
   if (!data_dir) return not_found_response();
