@@ -32,6 +32,29 @@ inline constexpr const char* kPageBridgeScript = R"JS((() => {
     try { message = JSON.parse(event.detail); } catch { return; }
     deliver(message.event, message.payload);
   });
+  // Building the text of a message of megabytes and posting it each hold the page for tens of
+  // milliseconds: such a message is posted after the next frame, so the two do not make one long
+  // task, and later messages wait behind it to keep their order. Hidden pages get no frames.
+  const kLarge = 1 << 20;
+  const queued = [];
+  const post = (text) => document.dispatchEvent(new CustomEvent('ombry:invoke', { detail: text }));
+  const afterNextFrame = (task) => {
+    let done = false;
+    const once = () => { if (!done) { done = true; task(); } };
+    requestAnimationFrame(() => setTimeout(once, 0));
+    setTimeout(once, 100);
+  };
+  const flush = () => {
+    while (queued.length > 0) {
+      post(queued.shift());
+      if (queued.length > 0 && queued[0].length >= kLarge) { afterNextFrame(flush); return; }
+    }
+  };
+  const send = (text) => {
+    if (queued.length === 0 && text.length < kLarge) { post(text); return; }
+    queued.push(text);
+    if (queued.length === 1) afterNextFrame(flush);
+  };
   const bridge = {
     invoke(name, args) {
       return new Promise((resolve, reject) => {
@@ -47,7 +70,7 @@ inline constexpr const char* kPageBridgeScript = R"JS((() => {
         let text;
         try { text = JSON.stringify(message); } catch (error) { reject(String(error)); return; }
         pending.set(id, { resolve, reject });
-        document.dispatchEvent(new CustomEvent('ombry:invoke', { detail: text }));
+        send(text);
       });
     },
     listen(event, handler) {
