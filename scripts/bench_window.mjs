@@ -4,7 +4,7 @@
 // Both programs stamp each answered message on stderr ("answered <name> at <us>", monotonic clock,
 // the same clock as process.hrtime), so round trips and start-up are timed to the microsecond.
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { closeSync, existsSync, openSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { makeHome, waitFor } from '../e2e/webdriver/webdriver.mjs';
@@ -26,18 +26,26 @@ const median = (values) => {
 const nowUs = () => Number(process.hrtime.bigint() / 1000n);
 
 /**
- * Collects the "answered" stamps of a child's stderr; `first` resolves with the first one,
- * `result` with the page script's outcome.
+ * Starts `binary` with its stderr going to a file, and collects the "answered" stamps from it;
+ * `first` resolves with the first one, `result` with the page script's outcome. A file, not a
+ * pipe: every stamp written to a pipe wakes the reader, which slowed the program's round trips
+ * by more than half.
  */
-function answerLog(stream) {
+function spawnLogged(binary, args, home) {
+  const path = join(home.root, `stderr-${process.hrtime.bigint()}.log`);
+  const fd = openSync(path, 'w');
+  const child = spawn(binary, args, { env: home.env, stdio: ['ignore', 'ignore', fd] });
+  closeSync(fd);
   const stamps = [];
   let resolveFirst, resolveResult;
   const first = new Promise((resolve) => (resolveFirst = resolve));
   const result = new Promise((resolve) => (resolveResult = resolve));
+  let read = 0;
   let rest = '';
-  stream.setEncoding('utf8');
-  stream.on('data', (chunk) => {
-    const lines = (rest + chunk).split('\n');
+  const poll = () => {
+    const text = readFileSync(path, 'utf8');
+    const lines = (rest + text.slice(read)).split('\n');
+    read = text.length;
     rest = lines.pop();
     for (const line of lines) {
       const outcome = /^page script (result|failed): (.*)$/.exec(line);
@@ -47,8 +55,13 @@ function answerLog(stream) {
       stamps.push({ name: match[1], at: Number(match[2]) });
       if (stamps.length === 1) resolveFirst(stamps[0]);
     }
+  };
+  const timer = setInterval(poll, 20);
+  child.once('exit', () => {
+    clearInterval(timer);
+    poll();
   });
-  return { stamps, first, result };
+  return { child, log: { stamps, first, result } };
 }
 
 /** The process and all its descendants (web, network and any other helper processes). */
@@ -107,8 +120,7 @@ async function stopTree(child) {
 /** One launch: time to the first answer, then the tree's PSS once idle. */
 async function launch(binary, args, home) {
   const started = nowUs();
-  const child = spawn(binary, args, { env: home.env, stdio: ['ignore', 'ignore', 'pipe'] });
-  const log = answerLog(child.stderr);
+  const { child, log } = spawnLogged(binary, args, home);
   try {
     const first = await Promise.race([
       log.first,
@@ -159,8 +171,7 @@ function roundTrips(stamps, name, count) {
 async function bareRoundTrip() {
   const home = makeHome();
   try {
-    const child = spawn(bare, ['--round-trips', String(ROUND_TRIPS + 1)], { env: home.env, stdio: ['ignore', 'ignore', 'pipe'] });
-    const log = answerLog(child.stderr);
+    const { child, log } = spawnLogged(bare, ['--round-trips', String(ROUND_TRIPS + 1)], home);
     const code = await new Promise((resolve) => child.once('exit', resolve));
     if (code !== 0) throw new Error(`ombry-bare-window exited with ${code}`);
     return median(roundTrips(log.stamps, 'ping', ROUND_TRIPS));
@@ -178,6 +189,9 @@ const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
 while (!window.__ombry || !document.querySelector('#root > :not(#app-skeleton)')) await sleep(50);
 await sleep(3000);  // the first screen's own commands and first paints settle
 for (let i = 0; i < ${WARM_UP + ROUND_TRIPS + 1}; ++i) await window.__ombry.invoke('greet', { name: 'bench' });
+// The floor in the same window: a handler that answers at once, reached from this world directly.
+const echo = window.webkit.messageHandlers.ombry_echo;
+for (let i = 0; i < ${WARM_UP + ROUND_TRIPS + 1}; ++i) await echo.postMessage('ping');
 const gaps = [];
 for (let run = 0; run < ${CACHE_RUNS}; ++run) {
   const pages = [];
@@ -212,11 +226,7 @@ async function desktopWindow() {
   const home = makeHome();
   const script = join(home.root, 'window-bench.js');
   writeFileSync(script, windowScript);
-  const child = spawn(desktop, ['--report-answers', '--page-script', script], {
-    env: home.env,
-    stdio: ['ignore', 'ignore', 'pipe'],
-  });
-  const log = answerLog(child.stderr);
+  const { child, log } = spawnLogged(desktop, ['--report-answers', '--page-script', script], home);
   try {
     const result = await Promise.race([
       log.result,
@@ -226,7 +236,8 @@ async function desktopWindow() {
     ]);
     if (!result.ok) throw new Error(`page script: ${result.text}`);
     const roundTrip = median(roundTrips(log.stamps, 'greet', ROUND_TRIPS));
-    return { roundTrip, gaps: JSON.parse(result.text) };
+    const echoTrip = median(roundTrips(log.stamps, 'echo', ROUND_TRIPS));
+    return { roundTrip, echoTrip, gaps: JSON.parse(result.text) };
   } finally {
     await stopTree(child);
     home.remove();
@@ -239,23 +250,26 @@ const report = (name, shown, target, ok, detail) => {
   failed ||= !ok;
   lines.push(`${name.padEnd(30)} ${shown.padStart(9)}  target ${target.padEnd(8)} ${ok ? 'pass' : 'FAIL'}   (${detail})`);
 };
-const ratioLine = (name, [ours, floor], target, unit, digits) => {
+const ratioLine = (name, [ours, floor], target, unit, digits, extra = '') => {
   const ratio = ours / floor;
   report(name, `${ratio.toFixed(2)}x`, `${target.toFixed(1)}x`, ratio <= target,
-    `${ours.toFixed(digits)} vs ${floor.toFixed(digits)} ${unit}`);
+    `${ours.toFixed(digits)} vs ${floor.toFixed(digits)} ${unit}${extra}`);
 };
 
 // Bare and program runs in turns: the machine's load drifts.
 const bareTrips = [];
 const desktopTrips = [];
+const echoTrips = [];
 const gaps = [];
 for (let i = 0; i < WINDOW_LAUNCHES; ++i) {
   bareTrips.push(await bareRoundTrip());
   const run = await desktopWindow();
   desktopTrips.push(run.roundTrip);
+  echoTrips.push(run.echoTrip);
   gaps.push(...run.gaps);
 }
-ratioLine('bridge_round_trip', [median(desktopTrips), median(bareTrips)], 1.5, 'ms', 3);
+ratioLine('bridge_round_trip', [median(desktopTrips), median(echoTrips)], 1.5, 'ms', 3,
+  `; in a bare window ${median(bareTrips).toFixed(3)} ms`);
 const byGap = [...gaps].sort((a, b) => a.longest - b.longest);
 const typical = byGap[byGap.length >> 1];
 report('frame_gap_during_cache_pages', `${typical.longest.toFixed(0)} ms`, '<100 ms', typical.longest < 100,

@@ -100,6 +100,7 @@ Window& ensure_main_window(Runtime& runtime) {
       },
       .plugins = runtime.plugins,
       .automation = runtime.context.automation,
+      .echo_handler = runtime.context.report_answers,
       .on_destroyed = [] { gtk_main_quit(); },
   });
   Window& window = *created;

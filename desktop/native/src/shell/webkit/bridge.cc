@@ -3,6 +3,7 @@
 #include "shell/webkit/bridge.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "lib/message_json.h"
@@ -49,7 +50,20 @@ Bridge::Bridge(InvokeFn invoke)
                                  G_CALLBACK(&Bridge::on_message), this);
 }
 
-Bridge::~Bridge() { g_signal_handler_disconnect(manager_.get(), handler_id_); }
+Bridge::~Bridge() {
+  g_signal_handler_disconnect(manager_.get(), handler_id_);
+  if (echo_id_ != 0) g_signal_handler_disconnect(manager_.get(), echo_id_);
+}
+
+void Bridge::add_echo_handler() {
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager_.get(), "ombry_echo", nullptr);
+  const auto echo = +[](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
+    webkit_script_message_reply_return_value(reply, message);
+    std::fprintf(stderr, "answered echo at %lld\n", static_cast<long long>(g_get_monotonic_time()));
+    return TRUE;
+  };
+  echo_id_ = g_signal_connect(manager_.get(), "script-message-with-reply-received::ombry_echo", G_CALLBACK(echo), nullptr);
+}
 
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                             gpointer self) {

@@ -9,6 +9,7 @@ Window::Window(Options options)
     : config_(std::move(options.config)),
       on_destroyed_(std::move(options.on_destroyed)),
       bridge_(std::make_unique<Bridge>(std::move(options.invoke))) {
+  if (options.echo_handler) bridge_->add_echo_handler();
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, config_.title.c_str());
   gtk_window_set_default_size(window_, config_.width, config_.height);

@@ -23,6 +23,7 @@ class Window {
     InvokeFn invoke;
     std::span<const std::unique_ptr<Plugin>> plugins;
     bool automation = false;
+    bool echo_handler = false;  // see Bridge::add_echo_handler
     std::function<void()> on_destroyed;
   };
 
