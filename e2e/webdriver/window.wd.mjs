@@ -123,13 +123,18 @@ test('cached files are served to the page at ombry-local://localhost/<id>', asyn
     });
     Promise.all([cache('wd-file-1', 'hello from the file cache'), cache('wd-file-2', big)])
       .then(() => Promise.all([read('ombry-local://localhost/wd-file-1'), read('ombry-local://localhost/wd-file-2')]))
-      .then(([small, large]) => done([small, { status: large.status, same: large.body === big, length: large.body.length }]),
-            (error) => done({ error: String(error) }));`);
+      // A call sent right after a large one still runs after it.
+      .then(([small, large]) => Promise.all([cache('wd-file-3', big), window.__ombry.invoke('get_file_cache_stats')])
+        .then(([, during]) => window.__ombry.invoke('get_file_cache_stats').then((after) => done([small,
+          { status: large.status, same: large.body === big, length: large.body.length },
+          JSON.parse(during).file_count === JSON.parse(after).file_count]))))
+      .catch((error) => done({ error: String(error) }));`);
   assert.ok(!result.error, result.error);
   assert.equal(result[0].status, 200);
   assert.equal(result[0].body, 'hello from the file cache');
   assert.match(result[0].type, /^text\/plain/);
   assert.deepEqual(result[1], { status: 200, same: true, length: 3000000 });
+  assert.equal(result[2], true, 'the call after the large one ran before it');
 });
 
 test('the window cannot be made smaller than 800 x 600', async () => {

@@ -57,21 +57,34 @@ CommandRunner::~CommandRunner() {
 
 void CommandRunner::submit(std::string name, Payload payload, Reply reply) {
   command_queue_.push([this, name = std::move(name), payload = std::move(payload),
-                       reply = std::move(reply)]() mutable {
-    const auto it = commands_.find(name);
-    if (it == commands_.end()) {
-      reply(std::unexpected(dispatch::not_found_message(name)));
+                       reply = std::move(reply)]() mutable { run_invocation(name, std::move(payload), std::move(reply)); });
+}
+
+void CommandRunner::submit(std::string name, PayloadMaker make, Reply reply) {
+  command_queue_.push([this, name = std::move(name), make = std::move(make), reply = std::move(reply)]() mutable {
+    auto payload = make();
+    if (!payload) {
+      reply(std::unexpected(std::move(payload.error())));
       return;
     }
-    const Command& command = *it->second;
-    if (command.asynchronous) {
-      worker_queue_.push([this, &command, payload = std::move(payload), reply = std::move(reply)] {
-        reply(command.handler(app_, payload));
-      });
-      return;
-    }
-    reply(command.handler(app_, payload));
+    run_invocation(name, std::move(*payload), std::move(reply));
   });
+}
+
+void CommandRunner::run_invocation(const std::string& name, Payload payload, Reply reply) {
+  const auto it = commands_.find(name);
+  if (it == commands_.end()) {
+    reply(std::unexpected(dispatch::not_found_message(name)));
+    return;
+  }
+  const Command& command = *it->second;
+  if (command.asynchronous) {
+    worker_queue_.push([this, &command, payload = std::move(payload), reply = std::move(reply)] {
+      reply(command.handler(app_, payload));
+    });
+    return;
+  }
+  reply(command.handler(app_, payload));
 }
 
 void CommandRunner::post(std::function<void()> task) { command_queue_.push(std::move(task)); }

@@ -21,6 +21,8 @@ class CommandRunner {
  public:
   // Called exactly once per invocation, on the command thread or a worker thread.
   using Reply = std::function<void(Answer)>;
+  // Makes an invocation's payload on the command thread, or the rejection to reply with.
+  using PayloadMaker = std::function<std::expected<Payload, std::string>()>;
 
   CommandRunner(CommandTable table, AppHandle app, std::size_t workers = 4);
   ~CommandRunner();
@@ -30,6 +32,9 @@ class CommandRunner {
   // Queues one invocation. A name that matches no command (byte for byte) is rejected with the
   // framework's "not found" message.
   void submit(std::string name, Payload payload, Reply reply);
+  // The same, with the payload made in the invocation's turn on the command thread: a message of
+  // megabytes is parsed there rather than on the caller's thread.
+  void submit(std::string name, PayloadMaker make, Reply reply);
   // Queues other work that must not overlap a command (the local file scheme).
   void post(std::function<void()> task);
   void open();
@@ -53,6 +58,9 @@ class CommandRunner {
     bool open_ = false;
     bool stopped_ = false;
   };
+
+  // On the command thread.
+  void run_invocation(const std::string& name, Payload payload, Reply reply);
 
   struct StringHash {
     using is_transparent = void;

@@ -35,7 +35,7 @@ struct SchemeSlot {
   SchemeHandler handler;
 };
 
-void invoke(Runtime& runtime, GtkWindow* parent, std::string name, Payload payload,
+void invoke(Runtime& runtime, GtkWindow* parent, std::string name, InvokeArgs args,
             std::function<void(Answer)> reply) {
   if (runtime.context.report_answers) {
     reply = [name, reply = std::move(reply)](Answer answer) {
@@ -43,15 +43,23 @@ void invoke(Runtime& runtime, GtkWindow* parent, std::string name, Payload paylo
       std::fprintf(stderr, "answered %s at %lld\n", name.c_str(), static_cast<long long>(g_get_monotonic_time()));
     };
   }
-  if (const Json* args = std::get_if<Json>(&payload)) {
-    MainReply main_reply = reply;
-    for (const auto& plugin : runtime.plugins) {
-      if (plugin->handle_on_main(name, *args, parent, main_reply)) return;
+  if (Payload* payload = std::get_if<Payload>(&args)) {
+    if (const Json* json = std::get_if<Json>(payload)) {
+      MainReply main_reply = reply;
+      for (const auto& plugin : runtime.plugins) {
+        if (plugin->handle_on_main(name, *json, parent, main_reply)) return;
+      }
     }
   }
-  runtime.runner->submit(std::move(name), std::move(payload), [reply = std::move(reply)](Answer answer) mutable {
+  auto reply_on_main = [reply = std::move(reply)](Answer answer) mutable {
     run_on_main([reply = std::move(reply), answer = std::move(answer)] { reply(answer); });
-  });
+  };
+  // Unparsed arguments are never a plugin's: the bridge sends dotted names parsed.
+  if (auto* make = std::get_if<PayloadMaker>(&args)) {
+    runtime.runner->submit(std::move(name), std::move(*make), std::move(reply_on_main));
+  } else {
+    runtime.runner->submit(std::move(name), std::move(std::get<Payload>(args)), std::move(reply_on_main));
+  }
 }
 
 void serve_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
@@ -94,9 +102,9 @@ Window& ensure_main_window(Runtime& runtime) {
   auto created = std::make_unique<Window>(Window::Options{
       .config = runtime.context.window,
       .context = runtime.web_context.get(),
-      .invoke = [&runtime](std::string name, Payload payload, std::function<void(Answer)> reply) {
+      .invoke = [&runtime](std::string name, InvokeArgs args, std::function<void(Answer)> reply) {
         GtkWindow* parent = runtime.windows.empty() ? nullptr : runtime.windows.front()->gtk_window();
-        invoke(runtime, parent, std::move(name), std::move(payload), std::move(reply));
+        invoke(runtime, parent, std::move(name), std::move(args), std::move(reply));
       },
       .plugins = runtime.plugins,
       .automation = runtime.context.automation,

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include <webkit2/webkit2.h>
 
@@ -13,8 +14,13 @@
 
 namespace ombry::shell::webkit {
 
+// The arguments of a message of megabytes come unparsed, as a function that parses them: the
+// command thread calls it in the invocation's turn, so the window's main loop stays free.
+using PayloadMaker = std::function<std::expected<Payload, std::string>()>;
+using InvokeArgs = std::variant<Payload, PayloadMaker>;
+
 // Takes one invocation; `reply` must be called exactly once, on the main loop.
-using InvokeFn = std::function<void(std::string name, Payload payload, std::function<void(Answer)> reply)>;
+using InvokeFn = std::function<void(std::string name, InvokeArgs args, std::function<void(Answer)> reply)>;
 
 class Bridge {
  public:
