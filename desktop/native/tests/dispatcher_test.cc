@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <vector>
 
 #include "lib/command_runner.h"
 #include "test_support.h"
@@ -126,6 +127,25 @@ TEST(Dispatcher, NothingRunsBeforeOpen) {
   EXPECT_EQ(future.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
   runner.open();
   EXPECT_EQ(future.get().value(), "1");
+}
+
+TEST(Dispatcher, PayloadMadeOnTheCommandThreadKeepsItsTurn) {
+  CommandRunner runner(test_table(), AppHandle());
+  std::vector<std::string> order;  // touched on the command thread only
+  std::promise<void> done;
+  const auto record = [&](const Answer& answer) { order.push_back(answer ? answer->dump() : answer.error()); };
+  runner.submit("int", CommandRunner::PayloadMaker([&]() -> std::expected<Payload, std::string> {
+                  order.push_back("made");
+                  return Json{{"entry_id", 1}};
+                }), record);
+  runner.submit("int", Json{{"entry_id", 2}}, record);
+  runner.submit("int", CommandRunner::PayloadMaker([]() -> std::expected<Payload, std::string> {
+                  return std::unexpected("malformed bridge message");
+                }), record);
+  runner.post([&] { done.set_value(); });
+  runner.open();
+  done.get_future().get();
+  EXPECT_EQ(order, (std::vector<std::string>{"made", "\"1\"", "\"2\"", "malformed bridge message"}));
 }
 
 TEST(OmbryCmd, AnswersInInputOrder) {
