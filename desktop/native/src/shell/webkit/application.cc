@@ -86,7 +86,9 @@ void serve_slot_scheme(WebKitURISchemeRequest* request, gpointer data) {
     } catch (const std::exception& error) {
       response = {500, {{"Content-Type", "text/plain; charset=utf-8"}}, error.what()};
     }
-    run_on_main([held = std::move(held), response = std::move(response)] { finish_scheme_request(held.get(), response); });
+    run_on_main([held = std::move(held), response = std::move(response)]() mutable {
+      finish_scheme_request(held.get(), std::move(response));
+    });
   });
 }
 
