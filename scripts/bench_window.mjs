@@ -12,7 +12,8 @@ import { makeHome, waitFor } from '../e2e/webdriver/webdriver.mjs';
 const [desktop, bare] = process.argv.slice(2);
 const LAUNCHES = Number(process.env.LAUNCHES ?? 5);
 const ROUND_TRIPS = 1000;
-const WARM_UP = 500;
+const ROUNDS = 10;  // blocks of ROUND_TRIPS / ROUNDS round trips of each kind, in turns
+const WARM_UP_ROUNDS = 20;
 const WINDOW_LAUNCHES = Number(process.env.WINDOW_LAUNCHES ?? 3);
 const PAGES = 20000;
 const CACHE_RUNS = 3;
@@ -161,11 +162,17 @@ async function startupAndMemory() {
   };
 }
 
-/** Intervals between consecutive answers of `name`: one full round trip each, page to handler and back. */
+/**
+ * Intervals between answers of `name` that follow each other with no other answer between: one
+ * full round trip each, page to handler and back. The last `count` of them.
+ */
 function roundTrips(stamps, name, count) {
-  const times = stamps.filter((stamp) => stamp.name === name).slice(-(count + 1)).map((stamp) => stamp.at);
-  if (times.length !== count + 1) throw new Error(`expected ${count + 1} answers of ${name}, got ${times.length}`);
-  return times.slice(1).map((at, i) => (at - times[i]) / 1000);
+  const trips = [];
+  for (let i = 1; i < stamps.length; ++i) {
+    if (stamps[i].name === name && stamps[i - 1].name === name) trips.push((stamps[i].at - stamps[i - 1].at) / 1000);
+  }
+  if (trips.length < count) throw new Error(`expected ${count} round trips of ${name}, got ${trips.length}`);
+  return trips.slice(-count);
 }
 
 async function bareRoundTrip() {
@@ -188,10 +195,14 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
 while (!window.__ombry || !document.querySelector('#root > :not(#app-skeleton)')) await sleep(50);
 await sleep(3000);  // the first screen's own commands and first paints settle
-for (let i = 0; i < ${WARM_UP + ROUND_TRIPS + 1}; ++i) await window.__ombry.invoke('greet', { name: 'bench' });
 // The floor in the same window: a handler that answers at once, reached from this world directly.
+// Blocks of the two take turns, so that the page's and the machine's drift fall on both alike.
 const echo = window.webkit.messageHandlers.ombry_echo;
-for (let i = 0; i < ${WARM_UP + ROUND_TRIPS + 1}; ++i) await echo.postMessage('ping');
+const greet = () => window.__ombry.invoke('greet', { name: 'bench' });
+const ping = () => echo.postMessage('ping');
+for (let round = 0; round < ${WARM_UP_ROUNDS + ROUNDS}; ++round) {
+  for (const call of [greet, ping]) for (let i = 0; i <= ${ROUND_TRIPS / ROUNDS}; ++i) await call();
+}
 const gaps = [];
 for (let run = 0; run < ${CACHE_RUNS}; ++run) {
   const pages = [];
