@@ -48,10 +48,12 @@ export function SyncBadge({ monitor = connectivityMonitor }: { monitor?: Connect
           )}
         </div>
       )}
+      {/* No backdrop blur: on an element that is always shown, WebKit keeps its backdrop surfaces for
+          the whole session (about 11 MiB), for no visible gain over the plain page background. */}
       <button
         type="button"
         title={label}
-        className="flex items-center gap-2 rounded-full bg-white/80 px-2.5 py-1 text-ink-600 shadow-soft backdrop-blur hover:bg-white"
+        className="flex items-center gap-2 rounded-full bg-white/90 px-2.5 py-1 text-ink-600 shadow-soft hover:bg-white"
         onClick={() => setOpen((o) => !o)}
       >
         <span
