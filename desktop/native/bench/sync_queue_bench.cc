@@ -2,6 +2,7 @@
 // answer text written by the minimal writer.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,11 +18,13 @@ constexpr const char* kList =
     "SELECT id, operation, entity_type, entity_id, payload, created_at, retries, last_error "
     "FROM sync_queue ORDER BY created_at ASC, id ASC";
 constexpr const char* kPairs =
-    "SELECT c.entity_type, c.entity_id FROM sync_queue c "
-    "WHERE c.operation LIKE 'create%' AND EXISTS (SELECT 1 FROM sync_queue d "
-    "WHERE d.entity_type = c.entity_type AND d.entity_id = c.entity_id AND d.operation LIKE 'delete%') "
-    "GROUP BY c.entity_type, c.entity_id";
-constexpr const char* kDeleteEntries = "DELETE FROM sync_queue WHERE entity_type = ?1 AND entity_id = ?2";
+    "SELECT entity_type, entity_id FROM sync_queue WHERE operation LIKE 'create%' AND (entity_type, entity_id) IN "
+    "(SELECT entity_type, entity_id FROM sync_queue WHERE operation LIKE 'delete%') GROUP BY entity_type, entity_id";
+constexpr const char* kEntries =
+    "SELECT entity_type, entity_id, id FROM sync_queue WHERE (entity_type, entity_id) IN "
+    "(SELECT entity_type, entity_id FROM sync_queue WHERE operation LIKE 'delete%')";
+constexpr const char* kDeleteEntries =
+    "DELETE FROM sync_queue WHERE id IN (SELECT value FROM json_each(?3)) AND entity_type = ?1 AND entity_id = ?2";
 constexpr const char* kDeletePage = "DELETE FROM pages WHERE id = ?1";
 
 std::string_view column(const local_store::Statement& row, int index) {
@@ -98,11 +101,21 @@ std::int64_t floor_compact(local_store::Connection& db) {
     auto select = must(db.prepare(kPairs));
     while (must(select.step()) == local_store::Step::row) pairs.emplace_back(column(select, 0), column(select, 1));
   }
+  std::map<std::pair<std::string, std::string>, std::string> ids;
+  {
+    auto select = must(db.prepare(kEntries));
+    while (must(select.step()) == local_store::Step::row) {
+      std::string& list = ids[{std::string(column(select, 0)), std::string(column(select, 1))}];
+      list += list.empty() ? "[" : ",";
+      list += std::to_string(sqlite3_column_int64(select.raw(), 2));
+    }
+  }
   auto remove_entries = must(db.prepare(kDeleteEntries));
   auto remove_page = must(db.prepare(kDeletePage));
   std::int64_t deleted = 0;
   for (const auto& [type, id] : pairs) {
-    must(remove_entries.bind(1, std::string_view(type)).bind(2, std::string_view(id)).execute());
+    const std::string list = ids[{type, id}] + "]";
+    must(remove_entries.bind(1, std::string_view(type)).bind(2, std::string_view(id)).bind(3, std::string_view(list)).execute());
     must(remove_entries.reset());
     deleted += sqlite3_changes64(db.raw());
     must(remove_page.bind(1, std::string_view(id)).execute());

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "local_store/sqlite.h"
@@ -28,7 +30,9 @@ enum class PairRows {
 std::expected<std::vector<CompactionPair>, std::string> read_compaction_pairs(
     local_store::Connection& connection, PairRows rows);
 
-// The deletes of one compaction, each statement prepared once and reused for every pair.
+// The deletes of one compaction, each statement prepared once and reused for every pair. Prepare
+// it inside the write transaction that runs the deletes: it reads the ids of the entries to
+// delete up front, which stay the queue's as long as no other connection can write.
 class PairDeleter {
  public:
   static std::expected<PairDeleter, std::string> prepare(local_store::Connection& connection);
@@ -39,10 +43,20 @@ class PairDeleter {
   std::expected<void, std::string> delete_local_record(const CompactionPair& pair);
 
  private:
-  PairDeleter(local_store::Connection& connection, local_store::Statement entries)
-      : connection_(&connection), entries_(std::move(entries)) {}
+  using PairKey = std::pair<std::string, std::string>;
+  struct PairHash {
+    std::size_t operator()(const PairKey& key) const {
+      return std::hash<std::string>{}(key.first) * 31 ^ std::hash<std::string>{}(key.second);
+    }
+  };
+  // The JSON array text of the ids of each (type, id)'s entries.
+  using EntryIds = std::unordered_map<PairKey, std::string, PairHash>;
+
+  PairDeleter(local_store::Connection& connection, local_store::Statement entries, EntryIds ids)
+      : connection_(&connection), entries_(std::move(entries)), ids_(std::move(ids)) {}
   local_store::Connection* connection_;
   local_store::Statement entries_;
+  EntryIds ids_;
   std::optional<local_store::Statement> pages_, rows_, favorites_;
 };
 
