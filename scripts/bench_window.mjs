@@ -104,6 +104,12 @@ function processName(pid) {
   }
 }
 
+// A web process that outlived its program may still be writing its caches for a moment.
+const removeHome = (home) => waitFor('the throw-away home to be removed', () => {
+  home.remove();
+  return true;
+});
+
 async function stopTree(child) {
   const pids = processTree(child.pid).reverse();
   const exited = child.exitCode === null ? new Promise((resolve) => child.once('exit', resolve)) : null;
@@ -151,8 +157,8 @@ async function startupAndMemory() {
       runs.bare.push(await launch(bare, [], homes.bare));
     }
   } finally {
-    homes.desktop.remove();
-    homes.bare.remove();
+    await removeHome(homes.desktop);
+    await removeHome(homes.bare);
   }
   const figure = (list, key) => median(list.map((run) => run[key]));
   return {
@@ -183,7 +189,7 @@ async function bareRoundTrip() {
     if (code !== 0) throw new Error(`ombry-bare-window exited with ${code}`);
     return median(roundTrips(log.stamps, 'ping', ROUND_TRIPS));
   } finally {
-    home.remove();
+    await removeHome(home);
   }
 }
 
@@ -251,7 +257,7 @@ async function desktopWindow() {
     return { roundTrip, echoTrip, gaps: JSON.parse(result.text) };
   } finally {
     await stopTree(child);
-    home.remove();
+    await removeHome(home);
   }
 }
 
