@@ -9,7 +9,12 @@ export function OfflineBanner({ monitor = connectivityMonitor }: { monitor?: Con
   const { t } = useTranslation('common');
   const [state, setState] = useState(() => initialBannerState(monitor.isOnline()));
 
-  useEffect(() => monitor.subscribe((online) => setState((s) => bannerOnMonitor(s, online))), [monitor]);
+  useEffect(() => {
+    const unsubscribe = monitor.subscribe((online) => setState((s) => bannerOnMonitor(s, online)));
+    // The first check may have answered between the first render and this subscription.
+    setState((s) => bannerOnMonitor(s, monitor.isOnline()));
+    return unsubscribe;
+  }, [monitor]);
 
   if (!bannerVisible(state)) return null;
   return (

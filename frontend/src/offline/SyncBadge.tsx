@@ -20,6 +20,8 @@ export function SyncBadge({ monitor = connectivityMonitor }: { monitor?: Connect
 
   useEffect(() => {
     const unsubscribe = monitor.subscribe((online) => setState((s) => badgeOnMonitor(s, online)));
+    // The first check may have answered between the first render and this subscription.
+    setState((s) => badgeOnMonitor(s, monitor.isOnline()));
     const unlisten = listen<SyncStatusPayload>(SYNC_STATUS_EVENT, (payload) => setState((s) => badgeOnSyncStatus(s, payload)));
     return () => {
       unsubscribe();

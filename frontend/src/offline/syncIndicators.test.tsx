@@ -97,6 +97,20 @@ describe('offline banner', () => {
   });
 });
 
+describe('badge and banner', () => {
+  it('catch a change that comes between the first render and their subscription', () => {
+    // The start-up check answers "unreachable" after the first render read the flag.
+    const racing = (): ConnectivityMonitor => {
+      let reads = 0;
+      return { ...fakeMonitor(true).monitor, isOnline: () => reads++ === 0 };
+    };
+    setBridge(fakeBridge());
+    render(<><SyncBadge monitor={racing()} /><OfflineBanner monitor={racing()} /></>);
+    expect(screen.getByTestId('sync-dot').dataset.colour).toBe('grey');
+    expect(screen.getByText('You are offline. Changes will sync automatically when you reconnect.')).toBeTruthy();
+  });
+});
+
 describe('connectivity monitor', () => {
   it('follows the reachability check, tells subscribers only of changes, and falls back on the network flag', async () => {
     const bridge = fakeBridge({ check_server_reachable: () => false });
