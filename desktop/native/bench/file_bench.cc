@@ -115,4 +115,3 @@ BENCHMARK(BM_local_file_scheme_floor)->Name("local_file_scheme/floor")->Unit(ben
 
 }  // namespace
 }  // namespace ombry::bench
-

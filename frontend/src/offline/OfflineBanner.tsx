@@ -2,19 +2,14 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { X } from 'lucide-react';
-import { connectivityMonitor, type ConnectivityMonitor } from './connectivityMonitor';
+import { connectivityMonitor, followMonitor, type ConnectivityMonitor } from './connectivityMonitor';
 import { bannerOnMonitor, bannerVisible, initialBannerState } from './syncIndicators';
 
 export function OfflineBanner({ monitor = connectivityMonitor }: { monitor?: ConnectivityMonitor }) {
   const { t } = useTranslation('common');
   const [state, setState] = useState(() => initialBannerState(monitor.isOnline()));
 
-  useEffect(() => {
-    const unsubscribe = monitor.subscribe((online) => setState((s) => bannerOnMonitor(s, online)));
-    // The first check may have answered between the first render and this subscription.
-    setState((s) => bannerOnMonitor(s, monitor.isOnline()));
-    return unsubscribe;
-  }, [monitor]);
+  useEffect(() => followMonitor(monitor, (online) => setState((s) => bannerOnMonitor(s, online))), [monitor]);
 
   if (!bannerVisible(state)) return null;
   return (

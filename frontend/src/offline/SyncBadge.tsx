@@ -2,7 +2,7 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { emit, listen } from '../native/bridge';
-import { connectivityMonitor, type ConnectivityMonitor } from './connectivityMonitor';
+import { connectivityMonitor, followMonitor, type ConnectivityMonitor } from './connectivityMonitor';
 import { badgeDetail, badgeOnMonitor, badgeOnSyncStatus, badgeView, initialBadgeState, type DotColour } from './syncIndicators';
 import { SYNC_REPLAY_REQUEST_EVENT, SYNC_STATUS_EVENT, type SyncStatusPayload } from './syncTypes';
 
@@ -19,9 +19,7 @@ export function SyncBadge({ monitor = connectivityMonitor }: { monitor?: Connect
   const [open, setOpen] = useState(false);
 
   useEffect(() => {
-    const unsubscribe = monitor.subscribe((online) => setState((s) => badgeOnMonitor(s, online)));
-    // The first check may have answered between the first render and this subscription.
-    setState((s) => badgeOnMonitor(s, monitor.isOnline()));
+    const unsubscribe = followMonitor(monitor, (online) => setState((s) => badgeOnMonitor(s, online)));
     const unlisten = listen<SyncStatusPayload>(SYNC_STATUS_EVENT, (payload) => setState((s) => badgeOnSyncStatus(s, payload)));
     return () => {
       unsubscribe();

@@ -18,6 +18,16 @@ export interface ConnectivityMonitor {
   check(baseUrl: string): Promise<void>;
 }
 
+/**
+ * Subscribes `fn` and hands it the current value at once: a view that read the flag on its first
+ * render may have missed a change made before it subscribed (the start-up check's answer).
+ */
+export function followMonitor(monitor: ConnectivityMonitor, fn: Subscriber): () => void {
+  const unsubscribe = monitor.subscribe(fn);
+  fn(monitor.isOnline());
+  return unsubscribe;
+}
+
 export function createConnectivityMonitor(): ConnectivityMonitor {
   let online = networkFlag();
   let started = false;

@@ -32,6 +32,9 @@ using Json = nlohmann::json;
 // The arguments of one invocation: a JSON value, or raw bytes (the bridge's other form).
 using RawBytes = std::vector<std::byte>;
 using Payload = std::variant<Json, RawBytes>;
+// Makes a payload later, on the thread that runs the invocation, or the rejection to reply with:
+// a message of megabytes is parsed there rather than on the window's main loop.
+using PayloadMaker = std::function<std::expected<Payload, std::string>()>;
 
 // Resolved with a JSON value, or rejected with a message.
 using Answer = std::expected<Json, std::string>;

@@ -21,8 +21,7 @@ class CommandRunner {
  public:
   // Called exactly once per invocation, on the command thread or a worker thread.
   using Reply = std::function<void(Answer)>;
-  // Makes an invocation's payload on the command thread, or the rejection to reply with.
-  using PayloadMaker = std::function<std::expected<Payload, std::string>()>;
+  using PayloadMaker = ombry::PayloadMaker;
 
   CommandRunner(CommandTable table, AppHandle app, std::size_t workers = 4);
   ~CommandRunner();

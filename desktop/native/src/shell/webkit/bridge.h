@@ -16,7 +16,6 @@ namespace ombry::shell::webkit {
 
 // The arguments of a message of megabytes come unparsed, as a function that parses them: the
 // command thread calls it in the invocation's turn, so the window's main loop stays free.
-using PayloadMaker = std::function<std::expected<Payload, std::string>()>;
 using InvokeArgs = std::variant<Payload, PayloadMaker>;
 
 // Takes one invocation; `reply` must be called exactly once, on the main loop.
