@@ -12,6 +12,7 @@
 #include "shell/app_paths.h"
 #include "shell/webkit/glib_util.h"
 #include "shell/webkit/page_script.h"
+#include "shell/webkit/painting.h"
 #include "shell/webkit/scheme_glue.h"
 #include "shell/webkit/window.h"
 
@@ -174,6 +175,7 @@ ApplicationBuilder& ApplicationBuilder::invoke_handler(CommandTable table) {
 }
 
 std::expected<int, std::string> ApplicationBuilder::run(Context context) {
+  prefer_cpu_painting_without_gpu();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
 
   const auto data_dir = app_.app_data_dir();
