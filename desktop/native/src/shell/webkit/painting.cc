@@ -1,8 +1,6 @@
 #include "shell/webkit/painting.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <string_view>
 #include <system_error>
 
 namespace ombry::shell::webkit {
@@ -10,9 +8,10 @@ namespace {
 
 constexpr const char* kCpuPainting = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
 
-bool has_render_node() {
+// A display-only device (cardN without renderD*) renders nothing.
+bool has_render_node(const std::filesystem::path& dri_devices) {
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(dri_devices, error)) {
     if (entry.path().filename().string().starts_with("renderD")) return true;
   }
   return false;
@@ -20,8 +19,8 @@ bool has_render_node() {
 
 }  // namespace
 
-void prefer_cpu_painting_without_gpu() {
-  if (std::getenv(kCpuPainting) != nullptr || has_render_node()) return;
+void prefer_cpu_painting_without_gpu(const std::filesystem::path& dri_devices) {
+  if (std::getenv(kCpuPainting) != nullptr || has_render_node(dri_devices)) return;
   setenv(kCpuPainting, "1", 0);
 }
 
