@@ -10,6 +10,7 @@
 
 #include "lib/command_runner.h"
 #include "shell/app_paths.h"
+#include "shell/webkit/bridge.h"
 #include "shell/webkit/glib_util.h"
 #include "shell/webkit/page_script.h"
 #include "shell/webkit/painting.h"
@@ -41,7 +42,7 @@ void invoke(Runtime& runtime, GtkWindow* parent, std::string name, InvokeArgs ar
   if (runtime.context.report_answers) {
     reply = [name, reply = std::move(reply)](Answer answer) {
       reply(std::move(answer));
-      std::fprintf(stderr, "answered %s at %lld\n", name.c_str(), static_cast<long long>(g_get_monotonic_time()));
+      stamp_answer(name);
     };
   }
   if (Payload* payload = std::get_if<Payload>(&args)) {

@@ -82,6 +82,11 @@ void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const std:
 
 }  // namespace
 
+void stamp_answer(std::string_view name) {
+  std::fprintf(stderr, "answered %.*s at %lld\n", static_cast<int>(name.size()), name.data(),
+               static_cast<long long>(g_get_monotonic_time()));
+}
+
 bool is_app_origin_uri(std::string_view uri) {
   const std::string prefix = std::string(kAppOrigin) + "/";
   return uri.starts_with(prefix) || uri == kAppOrigin;
@@ -105,7 +110,7 @@ void Bridge::add_echo_handler() {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_.get(), "ombry_echo", nullptr);
   const auto echo = +[](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
     webkit_script_message_reply_return_value(reply, message);
-    std::fprintf(stderr, "answered echo at %lld\n", static_cast<long long>(g_get_monotonic_time()));
+    stamp_answer("echo");
     return TRUE;
   };
   echo_id_ = g_signal_connect(manager_.get(), "script-message-with-reply-received::ombry_echo", G_CALLBACK(echo), nullptr);

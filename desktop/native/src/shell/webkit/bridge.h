@@ -52,6 +52,10 @@ class Bridge {
   gulong echo_id_ = 0;
 };
 
+// "answered <name> at <monotonic us>" on stderr: the stamp that the window benchmarks read (test
+// builds, with --report-answers).
+void stamp_answer(std::string_view name);
+
 // True when `uri` lies on the app origin (ombry://localhost/...).
 bool is_app_origin_uri(std::string_view uri);
 
