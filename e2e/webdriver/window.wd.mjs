@@ -111,6 +111,20 @@ test('bridge answers keep the kinds and the rejection messages of the dispatcher
   assert.match(results[4].error, /raw bytes|expected a value/);
 });
 
+test('a call made while another is on its way to the native side gets its own answer', async () => {
+  const answers = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    let inner;
+    const nested = () => {
+      document.removeEventListener('ombry:invoke', nested);
+      inner = window.__ombry.invoke('greet', { name: 'Inner' });
+    };
+    document.addEventListener('ombry:invoke', nested);
+    const outer = window.__ombry.invoke('greet', { name: 'Outer' });
+    Promise.all([outer, inner]).then(done, (error) => done(String(error)));`);
+  assert.deepEqual(answers, ['Hello, Outer! Welcome to Ombry Desktop.', 'Hello, Inner! Welcome to Ombry Desktop.']);
+});
+
 test('cached files are served to the page at ombry-local://localhost/<id>', async () => {
   const result = await session.executeAsync(`
     const done = arguments[arguments.length - 1];

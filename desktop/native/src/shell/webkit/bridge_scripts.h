@@ -37,7 +37,14 @@ inline constexpr const char* kPageBridgeScript = R"JS((() => {
   // task, and later messages wait behind it to keep their order. Hidden pages get no frames.
   const kLarge = 1 << 20;
   const queued = [];
-  const post = (text) => document.dispatchEvent(new CustomEvent('ombry:invoke', { detail: text }));
+  // One event per direction, re-initialised for each message, so a call allocates no DOM event
+  // and no wrapper in either world. A message sent while it is still being dispatched gets a new one.
+  const invokeEvent = new CustomEvent('ombry:invoke');
+  const post = (text) => {
+    const event = invokeEvent.eventPhase === 0 ? invokeEvent : new CustomEvent('ombry:invoke');
+    event.initCustomEvent('ombry:invoke', false, false, text);
+    document.dispatchEvent(event);
+  };
   const afterNextFrame = (task) => {
     let done = false;
     const once = () => { if (!done) { done = true; task(); } };
@@ -88,7 +95,12 @@ inline constexpr const char* kPageBridgeScript = R"JS((() => {
 inline constexpr const char* kRelayScript = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ombry;
   if (!handler) return;
-  const send = (text) => document.dispatchEvent(new CustomEvent('ombry:reply', { detail: text }));
+  const replyEvent = new CustomEvent('ombry:reply');
+  const send = (text) => {
+    const event = replyEvent.eventPhase === 0 ? replyEvent : new CustomEvent('ombry:reply');
+    event.initCustomEvent('ombry:reply', false, false, text);
+    document.dispatchEvent(event);
+  };
   document.addEventListener('ombry:invoke', (event) => {
     const text = event.detail;
     if (typeof text !== 'string') return;
