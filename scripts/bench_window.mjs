@@ -104,12 +104,6 @@ function processName(pid) {
   }
 }
 
-// A web process that outlived its program may still be writing its caches for a moment.
-const removeHome = (home) => waitFor('the throw-away home to be removed', () => {
-  home.remove();
-  return true;
-});
-
 async function stopTree(child) {
   const pids = processTree(child.pid).reverse();
   const exited = child.exitCode === null ? new Promise((resolve) => child.once('exit', resolve)) : null;
@@ -157,8 +151,8 @@ async function startupAndMemory() {
       runs.bare.push(await launch(bare, [], homes.bare));
     }
   } finally {
-    await removeHome(homes.desktop);
-    await removeHome(homes.bare);
+    await homes.desktop.removeWhenReleased();
+    await homes.bare.removeWhenReleased();
   }
   const figure = (list, key) => median(list.map((run) => run[key]));
   return {
@@ -189,7 +183,7 @@ async function bareRoundTrip() {
     if (code !== 0) throw new Error(`ombry-bare-window exited with ${code}`);
     return median(roundTrips(log.stamps, 'ping', ROUND_TRIPS));
   } finally {
-    await removeHome(home);
+    await home.removeWhenReleased();
   }
 }
 
@@ -257,7 +251,7 @@ async function desktopWindow() {
     return { roundTrip, echoTrip, gaps: JSON.parse(result.text) };
   } finally {
     await stopTree(child);
-    await removeHome(home);
+    await home.removeWhenReleased();
   }
 }
 

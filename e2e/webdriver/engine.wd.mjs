@@ -33,7 +33,7 @@ after(async () => {
   await session?.end().catch(() => {});
   await driver?.stop();
   service?.close();
-  if (home) await waitFor('the test home to be removed', () => { home.remove(); return true; });
+  await home?.removeWhenReleased();
 });
 
 test('the page caches pages and shows the records it reads back', async () => {

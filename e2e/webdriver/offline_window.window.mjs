@@ -62,7 +62,7 @@ before(async () => {
 after(async () => {
   await session?.end().catch(() => {});
   await driver?.stop();
-  if (home) await waitFor('the test home to be removed', () => { home.remove(); return true; });
+  await home?.removeWhenReleased();
 });
 
 windowTest('the sign-in screen and the sync badge render in the window', async () => {

@@ -41,12 +41,15 @@ export function makeHome() {
     join(dirs.config, 'mimeapps.list'),
     `[Default Applications]\n${schemes.map((s) => `${s}=ombry-test-opener.desktop`).join('\n')}\n`,
   );
+  const remove = () => rmSync(root, { recursive: true, force: true, maxRetries: 10 });
   return {
     root,
     dirs,
     env: { ...process.env, XDG_DATA_HOME: dirs.data, XDG_CACHE_HOME: dirs.cache, XDG_CONFIG_HOME: dirs.config },
     opened: () => (existsSync(openedLog) ? readFileSync(openedLog, 'utf8').split('\n').filter(Boolean) : []),
-    remove: () => rmSync(root, { recursive: true, force: true, maxRetries: 10 }),
+    remove,
+    // After the program: its web view's helper processes may still be writing their caches for a moment.
+    removeWhenReleased: () => waitFor('the throw-away home to be removed', () => { remove(); return true; }),
   };
 }
 

@@ -45,8 +45,7 @@ after(async () => {
   await session?.end().catch(() => {});
   await driver?.stop();
   embedServer?.close();
-  // The web view's helper processes may still be writing their caches for a moment.
-  if (home) await waitFor('the test home to be removed', () => { home.remove(); return true; });
+  await home?.removeWhenReleased();
 });
 
 // Greets through the bridge from the page and shows the answer in an element of its own, so the
