@@ -102,6 +102,11 @@ async function request(base, method, path, body) {
 
 /** Starts WebKitWebDriver on a free loopback port with `env`. */
 export async function startDriver(env) {
+  // Without a display the program stops at once, but the driver's session request would wait for
+  // its window until the test's timeout.
+  if (!env.DISPLAY && !env.WAYLAND_DISPLAY) {
+    throw new Error('the window tests need a display: run them under Xvfb (scripts/test does)');
+  }
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
   const base = `http://127.0.0.1:${port}`;
