@@ -9,7 +9,7 @@ import type { Config } from "./config.js";
 import { openDatabase, type Db } from "./db/database.js";
 import { AccessTokens, loadTokenKey } from "./auth/access_tokens.js";
 import { Outbox } from "./outbox.js";
-import { userFromAuthorization, type Ctx } from "./context.js";
+import { authFromAuthorization, type Ctx } from "./context.js";
 import { HttpError } from "./http/errors.js";
 import { createCollab, type Collab } from "./collab.js";
 import { installTestSwitch } from "./test_switch.js";
@@ -130,7 +130,9 @@ export function buildService(config: Config): Service {
 
   app.register(async (api) => {
     api.addHook("onRequest", async (request, reply) => {
-      request.user = userFromAuthorization(ctx, request.headers.authorization);
+      const auth = authFromAuthorization(ctx, request.headers.authorization);
+      request.user = auth?.user ?? null;
+      request.sessionId = auth?.sessionId ?? null;
       if (request.method === "OPTIONS" || request.routeOptions.config.public) return;
       if (!request.user) return reply.code(401).send({ error: "Unauthorized" });
     });

@@ -22,6 +22,8 @@ export interface Ctx {
 declare module "fastify" {
   interface FastifyRequest {
     user: UserRow | null;
+    /** The sign-in that the bearer token belongs to, when it names one. */
+    sessionId: string | null;
   }
   interface FastifyContextConfig {
     /** Routes that need no bearer token. */
@@ -29,14 +31,18 @@ declare module "fastify" {
   }
 }
 
-/** The signed-in user named by the bearer token, or null. */
-export function userFromAuthorization(ctx: Ctx, header: string | undefined): UserRow | null {
+/** The signed-in user named by the bearer token with the token's sign-in, or null. */
+export function authFromAuthorization(ctx: Ctx, header: string | undefined): { user: UserRow; sessionId: string | null } | null {
   if (!header) return null;
   const match = /^Bearer\s+(\S+)$/i.exec(header);
   if (!match) return null;
   const claims = ctx.tokens.verify(match[1]!, ctx.now());
-  if (!claims) return null;
-  return findUserById(ctx.db, claims.sub) ?? null;
+  const user = claims ? findUserById(ctx.db, claims.sub) : undefined;
+  return user ? { user, sessionId: claims!.sid } : null;
+}
+
+export function userFromAuthorization(ctx: Ctx, header: string | undefined): UserRow | null {
+  return authFromAuthorization(ctx, header)?.user ?? null;
 }
 
 export function currentUser(request: FastifyRequest): UserRow {

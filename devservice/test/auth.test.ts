@@ -50,6 +50,29 @@ describe("accounts and tokens", () => {
     assert.deepEqual([expired.status, expired.body], [401, { error: "Unauthorized" }]);
   });
 
+  it("accepts a token's signature only in the spelling that it was issued in", async () => {
+    const a = await h.signUp("spelling@example.com");
+    // A signature with "-" or "_" in it also has a spelling in the other base64 alphabet.
+    let token = a.token;
+    while (!/[-_]/.test(token.split(".")[1]!)) {
+      token = (await h.api("POST", "/api/v1/auth/login", { body: { email: a.email, password: "correct horse" } })).body.access_token;
+    }
+    const [body, sig] = token.split(".") as [string, string];
+    const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    const respellings: [string, string][] = [
+      ["padded", `${sig}=`],
+      ["standard alphabet", sig.replace(/-/g, "+").replace(/_/g, "/")],
+      ["standard alphabet, padded", Buffer.from(sig, "base64url").toString("base64")],
+      ["other unused trailing bits", sig.slice(0, -1) + alphabet[alphabet.indexOf(sig.at(-1)!) ^ 1]],
+      ["a stray character the decoder skips", `${sig.slice(0, 10)}!${sig.slice(10)}`],
+    ];
+    assert.equal((await h.api("GET", "/api/v1/me", { token })).status, 200);
+    for (const [name, respelled] of respellings) {
+      assert.ok(Buffer.from(respelled, "base64url").equals(Buffer.from(sig, "base64url")), name);
+      assert.equal((await h.api("GET", "/api/v1/me", { token: `${body}.${respelled}` })).status, 401, name);
+    }
+  });
+
   it("rotates refresh tokens and ends the family when a spent one comes back", async () => {
     const a = await h.signUp("rotate@example.com");
     const first = await h.api("POST", "/api/v1/auth/refresh", { body: { refresh_token: a.refresh } });
@@ -89,6 +112,19 @@ describe("accounts and tokens", () => {
     assert.equal((await h.api("POST", "/api/v1/auth/login", { body: { email: a.email, password: "a new password" } })).status, 200);
     // Sessions from before the reset are over.
     assert.equal((await h.api("POST", "/api/v1/auth/refresh", { body: { refresh_token: a.refresh } })).status, 401);
+  });
+
+  it("ends the other sign-ins when the password changes, and keeps the one that changed it", async () => {
+    const here = await h.signUp("sessions@example.com");
+    const login = () => h.api("POST", "/api/v1/auth/login", { body: { email: here.email, password: "correct horse" } });
+    const elsewhere = (await login()).body;
+    const refreshed = (await h.api("POST", "/api/v1/auth/refresh", { body: { refresh_token: (await login()).body.refresh_token } })).body;
+    const changed = await h.api("PATCH", "/api/v1/me/password", { token: here.token, body: { current_password: "correct horse", new_password: "a better one" } });
+    assert.equal(changed.status, 204);
+    for (const other of [elsewhere.refresh_token, refreshed.refresh_token]) {
+      assert.equal((await h.api("POST", "/api/v1/auth/refresh", { body: { refresh_token: other } })).status, 401);
+    }
+    assert.equal((await h.api("POST", "/api/v1/auth/refresh", { body: { refresh_token: here.refresh } })).status, 200);
   });
 
   it("changes the password only with the current one, and deletes the account with DELETE and the password", async () => {

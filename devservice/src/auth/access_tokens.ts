@@ -5,6 +5,8 @@ import path from "node:path";
 
 export interface AccessClaims {
   sub: string;
+  /** The sign-in (refresh-token family) the token was issued for. */
+  sid: string | null;
   iat: number;
   exp: number;
 }
@@ -12,9 +14,9 @@ export interface AccessClaims {
 export class AccessTokens {
   constructor(private readonly key: Buffer, private readonly ttlSeconds: number) {}
 
-  issue(userId: string, now: Date): { token: string; expiresIn: number } {
+  issue(userId: string, now: Date, sessionId: string | null = null): { token: string; expiresIn: number } {
     const iat = Math.floor(now.getTime() / 1000);
-    const claims: AccessClaims = { sub: userId, iat, exp: iat + this.ttlSeconds };
+    const claims: AccessClaims = { sub: userId, sid: sessionId, iat, exp: iat + this.ttlSeconds };
     const body = Buffer.from(JSON.stringify(claims)).toString("base64url");
     return { token: `${body}.${this.sign(body)}`, expiresIn: this.ttlSeconds };
   }
@@ -24,8 +26,9 @@ export class AccessTokens {
     const dot = token.indexOf(".");
     if (dot <= 0) return null;
     const body = token.slice(0, dot);
-    const given = Buffer.from(token.slice(dot + 1), "base64url");
-    const expected = Buffer.from(this.sign(body), "base64url");
+    // The signature is compared as text: base64 decoding would also accept padding and the other alphabet.
+    const given = Buffer.from(token.slice(dot + 1), "utf8");
+    const expected = Buffer.from(this.sign(body), "utf8");
     if (given.length !== expected.length || !crypto.timingSafeEqual(given, expected)) return null;
     let claims: unknown;
     try {
@@ -34,10 +37,11 @@ export class AccessTokens {
       return null;
     }
     if (typeof claims !== "object" || claims === null) return null;
-    const { sub, iat, exp } = claims as Record<string, unknown>;
+    const { sub, sid, iat, exp } = claims as Record<string, unknown>;
     if (typeof sub !== "string" || typeof iat !== "number" || typeof exp !== "number") return null;
+    if (sid !== undefined && sid !== null && typeof sid !== "string") return null;
     if (exp <= now.getTime() / 1000) return null;
-    return { sub, iat, exp };
+    return { sub, sid: sid ?? null, iat, exp };
   }
 
   private sign(body: string): string {

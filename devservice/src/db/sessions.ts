@@ -37,6 +37,13 @@ export function revokeAllForUser(db: Db, userId: string, now: string): void {
   db.prepare("UPDATE refresh_tokens SET revoked_at = ? WHERE user_id = ? AND revoked_at IS NULL").run(now, userId);
 }
 
+/** Ends every sign-in of the user but the one named (a token without a sign-in keeps none). */
+export function revokeOtherSessions(db: Db, userId: string, keepFamilyId: string | null, now: string): void {
+  db.prepare("UPDATE refresh_tokens SET revoked_at = ? WHERE user_id = ? AND family_id IS NOT ? AND revoked_at IS NULL").run(
+    now, userId, keepFamilyId,
+  );
+}
+
 export function purgeExpiredTokens(db: Db, now: string): void {
   db.prepare("DELETE FROM refresh_tokens WHERE expires_at < ?").run(now);
   db.prepare("DELETE FROM password_resets WHERE expires_at < ?").run(now);

@@ -8,7 +8,7 @@ import {
 } from "../db/users.js";
 import { listInvitationsForEmail, listWorkspacesOfUser } from "../db/workspaces.js";
 import { fileRecord, listFilesOfUser, usedBytes } from "../db/files.js";
-import { revokeAllForUser } from "../db/sessions.js";
+import { revokeAllForUser, revokeOtherSessions } from "../db/sessions.js";
 import { checkPasswordStrength, hashPassword, verifyPassword } from "../auth/passwords.js";
 import { badRequest, forbidden } from "../http/errors.js";
 import { bodyObject, isObject, optionalString, parseJsonColumn, requiredString } from "../util.js";
@@ -33,7 +33,12 @@ export function registerMeRoutes(app: FastifyInstance, ctx: Ctx): void {
     if (user.password_hash && !(await verifyPassword(current, user.password_hash))) throw badRequest("Current password is incorrect");
     const weak = checkPasswordStrength(next);
     if (weak) throw badRequest(weak);
-    updatePasswordHash(ctx.db, user.id, await hashPassword(next, ctx.config.scryptCost), ctx.nowIso());
+    const hash = await hashPassword(next, ctx.config.scryptCost);
+    ctx.db.transaction(() => {
+      updatePasswordHash(ctx.db, user.id, hash, ctx.nowIso());
+      // Whoever knew the old password is signed out everywhere but here.
+      revokeOtherSessions(ctx.db, user.id, request.sessionId, ctx.nowIso());
+    })();
     return reply.code(204).send();
   });
 
