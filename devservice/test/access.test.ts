@@ -58,6 +58,28 @@ describe("access checks", () => {
     assert.equal((await h.api("GET", `/api/v1/pages/${pageId}`, { token: owner.token })).body.title, "Private");
   });
 
+  it("serves only inert file types inline; anything else downloads sandboxed, and nothing is sniffed", async () => {
+    const cases: [string, "inline" | "attachment"][] = [
+      ["image/png", "inline"], ["image/jpeg", "inline"], ["image/gif", "inline"], ["image/webp", "inline"],
+      ["audio/mpeg", "inline"], ["video/mp4", "inline"], ["application/pdf", "inline"], ["text/plain", "inline"],
+      ["application/zip", "inline"], ["application/gzip", "inline"],
+      ["image/svg+xml", "attachment"], ["text/html", "attachment"], ["application/xhtml+xml", "attachment"],
+      ["text/xml", "attachment"], ["application/xml", "attachment"], ["text/javascript", "attachment"],
+      ["application/json", "attachment"], ["text/css", "attachment"], ["application/octet-stream", "attachment"],
+      ["application/x-unknown-thing", "attachment"], ["TEXT/HTML", "attachment"],
+    ];
+    for (const [type, disposition] of cases) {
+      const form = new FormData();
+      form.append("file", new Blob(["<script>parent.steal()</script>"], { type }), "f");
+      const up = await fetch(`${h.base}/api/v1/workspaces/${owner.workspaceId}/files`, { method: "POST", headers: { authorization: `Bearer ${owner.token}` }, body: form });
+      const res = await fetch(h.base + ((await up.json()) as { url: string }).url);
+      await res.arrayBuffer();
+      assert.equal(res.headers.get("x-content-type-options"), "nosniff", type);
+      assert.equal(res.headers.get("content-disposition")!.split(";")[0], disposition, type);
+      assert.equal(res.headers.get("content-security-policy"), disposition === "inline" ? null : "sandbox", type);
+    }
+  });
+
   it("keeps administration to administrators", async () => {
     for (const path of ["/api/v1/admin/stats", "/api/v1/admin/ai/usage", "/api/v1/admin/promo-codes", "/api/v1/admin/default-pages"]) {
       assert.equal((await h.api("GET", path, { token: stranger.token })).status, 403, path);

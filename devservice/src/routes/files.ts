@@ -11,17 +11,31 @@ import { badRequest, forbidden, HttpError, notFound } from "../http/errors.js";
 import { newId } from "../util.js";
 
 const MIME = /^[a-z0-9][a-z0-9!#$&^_.+-]*\/[a-z0-9][a-z0-9!#$&^_.+-]*$/i;
-// Types a browser would run as a document if the file were opened directly.
-const ACTIVE_TYPES = /^(text\/html|application\/xhtml\+xml|image\/svg\+xml|text\/xml|application\/xml)/i;
+
+// Types a browser shows without running anything. Every other type could be a document with script
+// (HTML, SVG, XML, scripts, unknown ones), so it is only ever downloaded, sandboxed.
+const INERT_TYPES = new Set([
+  "image/png", "image/jpeg", "image/jpg", "image/pjpeg", "image/gif", "image/webp", "image/avif", "image/bmp",
+  "image/tiff", "image/x-icon", "image/vnd.microsoft.icon", "image/heic", "image/heif", "image/apng",
+  "application/pdf", "text/plain",
+  "application/zip", "application/x-zip-compressed", "application/gzip", "application/x-gzip", "application/x-tar",
+  "application/x-7z-compressed", "application/vnd.rar", "application/x-rar-compressed", "application/x-bzip2", "application/x-xz",
+  "application/zstd",
+]);
+
+function isInertType(contentType: string): boolean {
+  const type = contentType.toLowerCase();
+  return INERT_TYPES.has(type) || type.startsWith("audio/") || type.startsWith("video/");
+}
 
 function cleanFilename(name: string | undefined): string {
   const base = path.basename((name ?? "").replace(/\\/g, "/")).replace(/[\u0000-\u001f\u007f]/g, "").trim();
   return base.slice(0, 255) || "file";
 }
 
-function contentDisposition(filename: string): string {
+function contentDisposition(kind: "inline" | "attachment", filename: string): string {
   const ascii = filename.replace(/[^\x20-\x7e]/g, "_").replace(/["\\]/g, "_");
-  return `inline; filename="${ascii}"; filename*=UTF-8''${encodeURIComponent(filename)}`;
+  return `${kind}; filename="${ascii}"; filename*=UTF-8''${encodeURIComponent(filename)}`;
 }
 
 export function registerFileRoutes(app: FastifyInstance, ctx: Ctx): void {
@@ -66,13 +80,14 @@ export function registerFileRoutes(app: FastifyInstance, ctx: Ctx): void {
     if (!file) throw notFound("File not found");
     const filePath = path.join(ctx.filesDir, file.stored_name);
     if (!fs.existsSync(filePath)) throw notFound("File not found");
+    const inert = isInertType(file.content_type);
     reply
       .type(file.content_type)
       .header("Content-Length", String(file.size_bytes))
-      .header("Content-Disposition", contentDisposition(file.filename))
+      .header("Content-Disposition", contentDisposition(inert ? "inline" : "attachment", file.filename))
       .header("X-Content-Type-Options", "nosniff")
       .header("Cache-Control", "private, max-age=3600");
-    if (ACTIVE_TYPES.test(file.content_type)) reply.header("Content-Security-Policy", "sandbox; default-src 'none'; style-src 'unsafe-inline'; img-src data:");
+    if (!inert) reply.header("Content-Security-Policy", "sandbox");
     return reply.send(fs.createReadStream(filePath));
   });
 
