@@ -39,7 +39,7 @@ export function pagePermission(db: Db, userId: string, page: PageRow): Permissio
   return byShare === "edit" ? "edit" : byRole ?? byShare;
 }
 
-export type PageNeed = "view" | "edit" | "manage";
+export type PageNeed = "view" | "edit" | "manage" | "administer";
 
 export interface PageAccess {
   page: PageRow;
@@ -48,8 +48,9 @@ export interface PageAccess {
 }
 
 /**
- * The page when the user may act on it. "manage" (sharing, locking others' locks, purging) needs the
- * edit right of a workspace member, not only of a share. Trashed pages are found only when asked for.
+ * The page when the user may act on it. "manage" (sharing, trashing, restoring, duplicating) needs the edit right of a
+ * workspace member, not only of a share; "administer" (deleting for good) needs a workspace owner or admin.
+ * Trashed pages are found only when asked for.
  */
 export function requirePage(db: Db, userId: string, pageId: string, need: PageNeed, opts: { trashed?: boolean } = {}): PageAccess {
   const page = findPage(db, pageId);
@@ -60,6 +61,7 @@ export function requirePage(db: Db, userId: string, pageId: string, need: PageNe
   const role = memberRole(db, page.workspace_id, userId);
   if (need === "edit" && permission !== "edit") throw forbidden("You can only view this page");
   if (need === "manage" && !roleAllows(role, "write")) throw forbidden("You do not have permission to do this");
+  if (need === "administer" && !roleAllows(role, "manage")) throw forbidden("Only workspace owners and admins can delete pages permanently");
   return { page, permission, role };
 }
 

@@ -13,6 +13,8 @@ export interface Harness {
   advance(ms: number): void;
   api(method: string, urlPath: string, opts?: { token?: string; body?: unknown; headers?: Record<string, string> }): Promise<ApiReply>;
   signUp(email: string, name?: string): Promise<Account>;
+  /** Invites the account into the owner's first workspace with the role, and accepts. */
+  addMember(owner: Account, member: Account, role: "admin" | "member" | "guest"): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -76,8 +78,16 @@ export async function startService(overrides: Partial<Config> = {}): Promise<Har
     return { token, refresh: reg.body.refresh_token, userId: reg.body.user.id, workspaceId: ws.body[0].id, email };
   };
 
+  const addMember: Harness["addMember"] = async (owner, member, role) => {
+    await api("POST", `/api/v1/workspaces/${owner.workspaceId}/invitations`, { token: owner.token, body: { email: member.email, role } });
+    const invitation = (await api("GET", "/api/v1/me/invitations", { token: member.token })).body
+      .find((i: { workspace_id: string }) => i.workspace_id === owner.workspaceId);
+    const accepted = await api("POST", `/api/v1/invitations/${invitation.token}/accept`, { token: member.token });
+    if (accepted.status !== 204) throw new Error(`accept failed: ${accepted.status} ${JSON.stringify(accepted.body)}`);
+  };
+
   return {
-    service, base, port, dataDir, api, signUp,
+    service, base, port, dataDir, api, signUp, addMember,
     advance: (ms) => {
       clock += ms;
     },

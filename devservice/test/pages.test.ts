@@ -60,6 +60,24 @@ describe("pages, trash and versions", () => {
     assert.equal((await h.api("GET", `${ws()}/trash`, { token: a.token })).body.length, 0);
   });
 
+  it("lets only workspace owners and admins delete trashed pages for good", async () => {
+    const people = { admin: await h.signUp("trash-admin@example.com"), member: await h.signUp("trash-member@example.com"), guest: await h.signUp("trash-guest@example.com") };
+    for (const role of ["admin", "member", "guest"] as const) await h.addMember(a, people[role], role);
+    const cases: [string, string, number][] = [["guest", people.guest.token, 403], ["member", people.member.token, 403], ["admin", people.admin.token, 204], ["owner", a.token, 204]];
+    for (const [who, token, status] of cases) {
+      const page = await create({ title: `Binned by ${who}` });
+      await h.api("DELETE", `/api/v1/pages/${page.id}`, { token: a.token });
+      const res = await h.api("DELETE", `/api/v1/pages/${page.id}/purge`, { token });
+      assert.equal(res.status, status, who);
+      const inTrash = (await h.api("GET", `${ws()}/trash`, { token: a.token })).body.some((p: { id: string }) => p.id === page.id);
+      assert.equal(inTrash, status !== 204, who);
+    }
+    // Members still restore from the trash.
+    const page = await create({ title: "Back again" });
+    await h.api("DELETE", `/api/v1/pages/${page.id}`, { token: a.token });
+    assert.equal((await h.api("POST", `/api/v1/pages/${page.id}/restore`, { token: people.member.token })).status, 204);
+  });
+
   it("empties the trash of pages older than 30 days", async () => {
     const old = await create({ title: "Old" });
     await h.api("DELETE", `/api/v1/pages/${old.id}`, { token: a.token });

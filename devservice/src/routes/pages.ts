@@ -129,7 +129,7 @@ export function registerPageRoutes(app: FastifyInstance, ctx: Ctx): void {
   });
 
   app.delete<{ Params: { id: string } }>("/api/v1/pages/:id/purge", async (request, reply) => {
-    const { page } = requirePage(ctx.db, currentUser(request).id, request.params.id, "manage", { trashed: true });
+    const { page } = requirePage(ctx.db, currentUser(request).id, request.params.id, "administer", { trashed: true });
     purge(ctx, page);
     return reply.code(204).send();
   });
