@@ -150,6 +150,35 @@ describe("access checks", () => {
     assert.equal((await h.api("PATCH", `/api/v1/pages/${dbPage}`, { body: { title: "x" } })).status, 401);
   });
 
+  it("lists the public link among the page's shares and ends it at once when that share is deleted", async () => {
+    const page = (await h.api("POST", `/api/v1/workspaces/${owner.workspaceId}/pages`, { token: owner.token, body: { title: "Linked" } })).body;
+    const friend = await h.signUp("friend@example.com", "Friend");
+    await h.api("POST", `/api/v1/pages/${page.id}/shares`, { token: owner.token, body: { email: friend.email, permission: "edit" } });
+    const first = (await h.api("POST", `/api/v1/pages/${page.id}/share-link`, { token: owner.token, body: { permission: "view" } })).body.token;
+    const shares = (await h.api("GET", `/api/v1/pages/${page.id}/shares`, { token: owner.token })).body;
+    assert.deepEqual(shares.map((s: { email: string | null; user_email: string | null; permission: string; token?: string }) => [s.email, s.user_email, s.permission, s.token]), [
+      [friend.email, friend.email, "edit", undefined],
+      [null, null, "view", first],
+    ]);
+    assert.equal((await h.api("GET", `/api/v1/shared/${first}`)).status, 200);
+
+    const link = shares.find((s: { token?: string }) => s.token);
+    assert.equal((await h.api("DELETE", `/api/v1/pages/${page.id}/shares/${link.id}`, { token: stranger.token })).status, 403);
+    assert.equal((await h.api("DELETE", `/api/v1/pages/${page.id}/shares/${link.id}`, { token: owner.token })).status, 204);
+    assert.equal((await h.api("GET", `/api/v1/shared/${first}`)).status, 404);
+    assert.equal((await h.api("GET", `/api/v1/shared/${first}/database`)).status, 404);
+    assert.equal((await h.api("DELETE", `/api/v1/pages/${page.id}/shares/${link.id}`, { token: owner.token })).status, 404);
+    assert.deepEqual((await h.api("GET", `/api/v1/pages/${page.id}/shares`, { token: owner.token })).body.map((s: { email: string }) => s.email), [friend.email]);
+
+    const second = (await h.api("POST", `/api/v1/pages/${page.id}/share-link`, { token: owner.token, body: { permission: "view" } })).body.token;
+    assert.notEqual(second, first);
+    assert.deepEqual([(await h.api("GET", `/api/v1/shared/${second}`)).status, (await h.api("GET", `/api/v1/shared/${first}`)).status], [200, 404]);
+    // A link's token names a share of its own page only.
+    const elsewhere = (await h.api("POST", `/api/v1/workspaces/${owner.workspaceId}/pages`, { token: owner.token, body: { title: "Other" } })).body;
+    assert.equal((await h.api("DELETE", `/api/v1/pages/${elsewhere.id}/shares/${second}`, { token: owner.token })).status, 404);
+    assert.equal((await h.api("GET", `/api/v1/shared/${second}`)).status, 200);
+  });
+
   it("lets only the author change a comment, and a workspace admin remove it", async () => {
     const member = await h.signUp("member@example.com", "Member");
     await h.api("POST", `/api/v1/workspaces/${owner.workspaceId}/invitations`, { token: owner.token, body: { email: member.email, role: "member" } });

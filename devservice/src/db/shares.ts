@@ -9,15 +9,37 @@ export interface ShareRecord {
   user_id: string;
   user_name: string;
   user_email: string;
+  email: string;
   permission: Permission;
   created_at: string;
 }
 
-const SHARE_SELECT = `SELECT s.id, s.page_id, s.user_id, u.name AS user_name, u.email AS user_email, s.permission, s.created_at
-  FROM page_shares s JOIN users u ON u.id = s.user_id`;
+/** The public link as one of the page's shares: no person, and its token (which is also its id). */
+export interface LinkShareRecord {
+  id: string;
+  page_id: string;
+  user_id: null;
+  user_name: null;
+  user_email: null;
+  email: null;
+  permission: Permission;
+  token: string;
+  created_at: string;
+}
 
-export function listShares(db: Db, pageId: string): ShareRecord[] {
-  return db.prepare(`${SHARE_SELECT} WHERE s.page_id = ? ORDER BY s.created_at`).all(pageId) as ShareRecord[];
+const SHARE_SELECT = `SELECT s.id, s.page_id, s.user_id, u.name AS user_name, u.email AS user_email, u.email AS email, s.permission,
+  s.created_at FROM page_shares s JOIN users u ON u.id = s.user_id`;
+
+/** People's shares and public links of the page, oldest first. */
+export function listShares(db: Db, pageId: string): (ShareRecord | LinkShareRecord)[] {
+  const people = db.prepare(`${SHARE_SELECT} WHERE s.page_id = ? ORDER BY s.created_at`).all(pageId) as ShareRecord[];
+  const links = (db.prepare("SELECT token, page_id, permission, created_at FROM share_links WHERE page_id = ? ORDER BY created_at").all(pageId) as {
+    token: string; page_id: string; permission: Permission; created_at: string;
+  }[]).map((l): LinkShareRecord => ({
+    id: l.token, page_id: l.page_id, user_id: null, user_name: null, user_email: null, email: null,
+    permission: l.permission, token: l.token, created_at: l.created_at,
+  }));
+  return [...people, ...links].sort((x, y) => (x.created_at < y.created_at ? -1 : x.created_at > y.created_at ? 1 : 0));
 }
 
 export function findShare(db: Db, pageId: string, shareId: string): ShareRecord | undefined {
@@ -75,6 +97,10 @@ export function insertLink(db: Db, token: string, pageId: string, permission: Pe
   db.prepare("INSERT INTO share_links (token, page_id, permission, created_by, created_at) VALUES (?, ?, ?, ?, ?)").run(
     token, pageId, permission, by, now,
   );
+}
+
+export function deleteLink(db: Db, pageId: string, token: string): boolean {
+  return db.prepare("DELETE FROM share_links WHERE page_id = ? AND token = ?").run(pageId, token).changes === 1;
 }
 
 export function findLink(db: Db, token: string): ShareLinkRow | undefined {

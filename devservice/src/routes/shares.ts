@@ -1,7 +1,7 @@
 // Sharing a page with people and by public link.
 import type { FastifyInstance } from "fastify";
 import { currentUser, type Ctx } from "../context.js";
-import { deleteShare, findLinkForPage, findShare, insertLink, listShares, pagesSharedWith, setSharePermission, upsertShare } from "../db/shares.js";
+import { deleteLink, deleteShare, findLinkForPage, findShare, insertLink, listShares, pagesSharedWith, setSharePermission, upsertShare } from "../db/shares.js";
 import { findPage, pageRecord, type Permission } from "../db/pages.js";
 import { findUserByEmail } from "../db/users.js";
 import { insertNotification } from "../db/notifications.js";
@@ -51,8 +51,9 @@ export function registerShareRoutes(app: FastifyInstance, ctx: Ctx): void {
 
   app.delete<{ Params: { id: string; shareId: string } }>("/api/v1/pages/:id/shares/:shareId", async (request, reply) => {
     requirePage(ctx.db, currentUser(request).id, request.params.id, "manage");
-    if (!findShare(ctx.db, request.params.id, request.params.shareId)) throw notFound("Share not found");
-    deleteShare(ctx.db, request.params.shareId);
+    const { id: pageId, shareId } = request.params;
+    if (findShare(ctx.db, pageId, shareId)) deleteShare(ctx.db, shareId);
+    else if (!deleteLink(ctx.db, pageId, shareId)) throw notFound("Share not found");
     return reply.code(204).send();
   });
 
