@@ -1,6 +1,9 @@
 // Cell values and select options: emptiness, option lookup, option colours and the text form of
 // any cell value.
-import { numberText } from './formula';
+import { numberText, type FormulaProperty } from './formula';
+
+/** What the cells need of a property: the service's record or any object of that shape. */
+export type CellProperty = FormulaProperty;
 
 export const OPTION_COLORS = ['gray', 'red', 'orange', 'yellow', 'green', 'blue', 'purple', 'pink'] as const;
 export type OptionColor = (typeof OPTION_COLORS)[number];
