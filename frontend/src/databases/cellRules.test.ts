@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Page } from '../api/types';
 import {
   chosenOptions,
@@ -100,13 +100,12 @@ describe('cell display rules', () => {
   });
 
   describe('dates', () => {
-    const tz = process.env.TZ;
     afterEach(() => {
-      process.env.TZ = tz;
+      vi.unstubAllEnvs();
     });
 
     it.each(['America/Los_Angeles', 'Asia/Tokyo', 'UTC'])('a date alone is the same day in %s', (zone) => {
-      process.env.TZ = zone;
+      vi.stubEnv('TZ', zone);
       expect(formatDateCell({ start: '2024-03-05' }, 'en-US')).toBe('Mar 5, 2024');
       expect(formatDateCell('2024-03-05', 'en-US')).toBe('Mar 5, 2024');
     });
