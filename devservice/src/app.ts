@@ -80,6 +80,7 @@ export function buildService(config: Config): Service {
     now: config.now,
     nowIso: () => config.now().toISOString(),
     resetCollabDocument: (pageId) => collab?.resetDocument(pageId),
+    accessChanged: () => collab?.recheckAccess(),
   };
   collab = createCollab(ctx);
 

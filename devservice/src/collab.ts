@@ -2,17 +2,20 @@
 // access token and the page's rights, and kept in the service database.
 import type { IncomingMessage } from "node:http";
 import type { Duplex } from "node:stream";
-import { Hocuspocus } from "@hocuspocus/server";
+import { Hocuspocus, type Connection } from "@hocuspocus/server";
 import { WebSocketServer } from "ws";
 import * as Y from "yjs";
 import type { Ctx } from "./context.js";
 import { findPage } from "./db/pages.js";
 import { findUserById } from "./db/users.js";
 import { pagePermission } from "./access.js";
+import type { Permission } from "./db/pages.js";
 
 export interface Collab {
   handleUpgrade(request: IncomingMessage, socket: Duplex, head: Buffer): void;
   resetDocument(pageId: string): void;
+  /** Closes every live connection whose user no longer has the right it was admitted with. */
+  recheckAccess(): void;
   /** Ends every live document without storing it (used when all data is reset). */
   resetAll(): void;
   close(): Promise<void>;
@@ -22,7 +25,39 @@ const LOAD_STATE = "SELECT state FROM collab_documents WHERE page_id = ?";
 const SAVE_STATE = `INSERT INTO collab_documents (page_id, state, updated_at) VALUES (?, ?, ?)
   ON CONFLICT (page_id) DO UPDATE SET state = excluded.state, updated_at = excluded.updated_at`;
 
+// The protocol's "forbidden" close: the client tries again and is refused, or admitted read-only.
+const FORBIDDEN = { code: 4403, reason: "Forbidden" };
+
+/** What a connection was admitted with, and at which count of rights changes it was last checked. */
+interface Admission {
+  user: { id: string; name: string };
+  permission: Permission;
+  checkedAt: number;
+}
+
 export function createCollab(ctx: Ctx): Collab {
+  /** The right the user has on the live page now, or nothing. */
+  const admit = (userId: string, pageId: string): Permission | undefined => {
+    const page = findPage(ctx.db, pageId);
+    if (!page || page.deleted_at || !findUserById(ctx.db, userId)) return undefined;
+    return pagePermission(ctx.db, userId, page);
+  };
+  let rightsChanges = 0;
+  /** False (and the connection closed) when the user lost access or the edit right since admission. */
+  const stillAllowed = (connection: Connection, pageId: string): boolean => {
+    const admission = connection.context as Admission;
+    if (admission.checkedAt === rightsChanges) return true;
+    const now = admit(admission.user.id, pageId);
+    if (now === admission.permission || (now === "edit" && admission.permission === "view")) {
+      admission.checkedAt = rightsChanges;
+      return true;
+    }
+    // Read-only first, so that nothing still on its way from this connection reaches the document.
+    connection.readOnly = true;
+    connection.close(FORBIDDEN);
+    return false;
+  };
+
   // A reset (version restore, purge) bumps the page's generation; a document loaded before it is not stored.
   const generation = new Map<string, number>();
   let epoch = 0;
@@ -43,7 +78,12 @@ export function createCollab(ctx: Ctx): Collab {
       const permission = pagePermission(ctx.db, user.id, page);
       if (!permission) throw new Error("Forbidden");
       if (permission === "view") connection.readOnly = true;
-      return { user: { id: user.id, name: user.name }, permission };
+      const admission: Admission = { user: { id: user.id, name: user.name }, permission, checkedAt: rightsChanges };
+      return admission;
+    },
+    // Catches a rights change that happened while the connection was still being set up.
+    async beforeHandleMessage({ connection, documentName }) {
+      stillAllowed(connection, documentName);
     },
     async onLoadDocument({ document, documentName }) {
       loadedAt.set(document, (generation.get(documentName) ?? 0) + epoch * 1e9);
@@ -68,6 +108,12 @@ export function createCollab(ctx: Ctx): Collab {
     resetDocument(pageId) {
       generation.set(pageId, (generation.get(pageId) ?? 0) + 1);
       hocuspocus.closeConnections(pageId);
+    },
+    recheckAccess() {
+      rightsChanges++;
+      for (const document of hocuspocus.documents.values()) {
+        for (const connection of document.getConnections()) stillAllowed(connection, document.name);
+      }
     },
     resetAll() {
       epoch++;

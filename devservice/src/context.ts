@@ -17,6 +17,8 @@ export interface Ctx {
   nowIso(): string;
   /** Ends live collaboration on a page, so that its stored document is read afresh. */
   resetCollabDocument(pageId: string): void;
+  /** Someone may have lost a right: live collaboration is checked again at once. */
+  accessChanged(): void;
 }
 
 declare module "fastify" {

@@ -55,6 +55,7 @@ export function registerMeRoutes(app: FastifyInstance, ctx: Ctx): void {
       deleteUser(ctx.db, user.id);
     })();
     for (const f of files) fs.rmSync(path.join(ctx.filesDir, f.stored_name), { force: true });
+    ctx.accessChanged();
     return reply.code(204).send();
   });
 

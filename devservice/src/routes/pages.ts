@@ -105,6 +105,8 @@ export function registerPageRoutes(app: FastifyInstance, ctx: Ctx): void {
         if (database) setDatabaseTitle(ctx.db, database.id, change.title, ctx.nowIso());
       }
     })();
+    // A page moved out from under a shared page is no longer reached through that share.
+    if (change.parent_id !== undefined && change.parent_id !== page.parent_id) ctx.accessChanged();
     return pageRecord(findPage(ctx.db, page.id)!, { withContent: true, permission });
   });
 

@@ -46,6 +46,7 @@ export function registerShareRoutes(app: FastifyInstance, ctx: Ctx): void {
     const share = findShare(ctx.db, request.params.id, request.params.shareId);
     if (!share) throw notFound("Share not found");
     setSharePermission(ctx.db, share.id, readPermission(requiredString(bodyObject(request.body), "permission"), "view"));
+    ctx.accessChanged();
     return findShare(ctx.db, request.params.id, share.id);
   });
 
@@ -54,6 +55,7 @@ export function registerShareRoutes(app: FastifyInstance, ctx: Ctx): void {
     const { id: pageId, shareId } = request.params;
     if (findShare(ctx.db, pageId, shareId)) deleteShare(ctx.db, shareId);
     else if (!deleteLink(ctx.db, pageId, shareId)) throw notFound("Share not found");
+    ctx.accessChanged();
     return reply.code(204).send();
   });
 

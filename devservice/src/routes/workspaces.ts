@@ -49,6 +49,7 @@ export function registerWorkspaceRoutes(app: FastifyInstance, ctx: Ctx): void {
     if (target === "owner") throw forbidden("The owner's role cannot be changed");
     if (myRole !== "owner" && (target === "admin" || role === "admin")) throw forbidden("Only the owner can change administrators");
     setMemberRole(ctx.db, request.params.id, request.params.userId, role);
+    ctx.accessChanged();
     return reply.code(204).send();
   });
 
@@ -61,6 +62,7 @@ export function registerWorkspaceRoutes(app: FastifyInstance, ctx: Ctx): void {
     if (target === "owner") throw forbidden("The owner cannot be removed");
     if (!leaving && myRole !== "owner" && target === "admin") throw forbidden("Only the owner can remove administrators");
     removeMember(ctx.db, request.params.id, request.params.userId);
+    ctx.accessChanged();
     return reply.code(204).send();
   });
 }
