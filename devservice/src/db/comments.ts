@@ -28,12 +28,15 @@ export interface CommentRecord {
   updated_at: string;
 }
 
+/** How a comment whose author deleted the account names its author. */
+const DELETED_AUTHOR = "Deleted user";
+
 function record(row: CommentRow): CommentRecord {
   return {
     id: row.id,
     content: row.content,
     author_id: row.author_id,
-    author_name: row.author_name ?? null,
+    author_name: row.author_id === null ? DELETED_AUTHOR : (row.author_name ?? null),
     parent_id: row.parent_id,
     block_id: row.block_id,
     resolved_at: row.resolved_at,

@@ -142,7 +142,7 @@ CREATE TABLE IF NOT EXISTS comments (
   page_id TEXT NOT NULL REFERENCES pages(id) ON DELETE CASCADE,
   parent_id TEXT REFERENCES comments(id) ON DELETE CASCADE,
   block_id TEXT,
-  author_id TEXT REFERENCES users(id) ON DELETE CASCADE,
+  author_id TEXT REFERENCES users(id) ON DELETE SET NULL,
   content TEXT NOT NULL,
   resolved_at TEXT,
   created_at TEXT NOT NULL,

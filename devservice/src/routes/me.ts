@@ -1,18 +1,17 @@
 // The signed-in user's own account: profile, password, preferences, export, deletion, storage.
-import fs from "node:fs";
-import path from "node:path";
 import type { FastifyInstance } from "fastify";
 import { currentUser, type Ctx } from "../context.js";
 import {
-  deleteUser, findUserById, getPreferences, savePreferences, updatePasswordHash, updateUserName, userRecord,
+  findUserById, getPreferences, savePreferences, updatePasswordHash, updateUserName, userRecord,
 } from "../db/users.js";
 import { listInvitationsForEmail, listWorkspacesOfUser } from "../db/workspaces.js";
 import { fileRecord, listFilesOfUser, usedBytes } from "../db/files.js";
-import { revokeAllForUser, revokeOtherSessions } from "../db/sessions.js";
+import { revokeOtherSessions } from "../db/sessions.js";
 import { checkPasswordStrength, hashPassword, verifyPassword } from "../auth/passwords.js";
 import { badRequest, forbidden } from "../http/errors.js";
 import { bodyObject, isObject, optionalString, parseJsonColumn, requiredString } from "../util.js";
 import { listFavorites } from "../db/favorites.js";
+import { deleteAccount } from "../account_deletion.js";
 
 export function registerMeRoutes(app: FastifyInstance, ctx: Ctx): void {
   app.get("/api/v1/me", async (request) => userRecord(currentUser(request)));
@@ -49,13 +48,7 @@ export function registerMeRoutes(app: FastifyInstance, ctx: Ctx): void {
     if (user.password_hash && !(await verifyPassword(optionalString(body, "password") ?? "", user.password_hash))) {
       throw forbidden("Password is incorrect");
     }
-    const files = listFilesOfUser(ctx.db, user.id);
-    ctx.db.transaction(() => {
-      revokeAllForUser(ctx.db, user.id, ctx.nowIso());
-      deleteUser(ctx.db, user.id);
-    })();
-    for (const f of files) fs.rmSync(path.join(ctx.filesDir, f.stored_name), { force: true });
-    ctx.accessChanged();
+    deleteAccount(ctx, user.id);
     return reply.code(204).send();
   });
 
