@@ -291,6 +291,13 @@ describe('evaluation', () => {
     expect(evaluateFormula(`{${id(140)}}`, props, { cells: { [id(100)]: 1 } })).toBe(2 ** 40);
   });
 
+  it('gives null for a formula nested too deeply for the stack', () => {
+    const deep = `${'('.repeat(100_000)}1${')'.repeat(100_000)}`;
+    const F = id(60);
+    expect(evaluateFormula(deep, PROPS, { cells: {} })).toBeNull();
+    expect(computeFormulaCells([prop(F, 'F', 'formula', deep)], { cells: {} })).toEqual({ [F]: null });
+  });
+
   it('notices a property list changed in place', () => {
     const F = id(50);
     const props = [prop(PRICE, 'Price'), prop(F, 'F', 'formula', `{${PRICE}} * 2`)];

@@ -476,6 +476,8 @@ interface Plan {
   formulaIndex: Map<string, number>;
   formulaIds: string[];
   compiled: Compiled[];
+  /** Formulas evaluated on their own against this list (a chart's, say), by text. */
+  adHoc: Map<string, Compiled>;
 }
 
 class UnknownFunction extends Error {
@@ -578,7 +580,7 @@ function buildPlan(properties: readonly FormulaProperty[]): Plan {
   }
   const compiled: Compiled[] = [];
   const seen = properties.map((property) => ({ property, id: property.id, formula: computedFormula(property) }));
-  const plan: Plan = { seen, ids, formulaIndex, formulaIds, compiled };
+  const plan: Plan = { seen, ids, formulaIndex, formulaIds, compiled, adHoc: new Map() };
   const byId = new Map<string, FormulaProperty>();
   for (const p of properties) if (!byId.has(p.id)) byId.set(p.id, p);
   for (const id of formulaIds) compiled.push(compileFormula(formulaOf(byId.get(id)!), plan));
@@ -596,10 +598,10 @@ function compileFormula(text: string, plan: Plan): Compiled {
   };
   try {
     return compileNode(tree, ref);
-  } catch (error) {
-    // Every node evaluates all its children, so an unknown function anywhere makes the value null.
-    if (error instanceof UnknownFunction) return NULL_VALUE;
-    throw error;
+  } catch {
+    // Every node evaluates all its children, so an unknown function anywhere makes the value null;
+    // so does a formula nested too deeply to compile.
+    return NULL_VALUE;
   }
 }
 
@@ -635,7 +637,11 @@ function finish(value: Value): FormulaResult {
 export function evaluateFormula(formula: string, properties: readonly FormulaProperty[], row: FormulaRow): FormulaResult {
   try {
     const plan = planFor(properties);
-    const compiled = compileFormula(formula, plan);
+    let compiled = plan.adHoc.get(formula);
+    if (compiled === undefined) {
+      compiled = compileFormula(formula, plan);
+      if (plan.adHoc.size < PARSED_LIMIT) plan.adHoc.set(formula, compiled);
+    }
     return finish(compiled(contextFor(plan, row)));
   } catch {
     return null; // a stack overflow on a pathological formula, say
