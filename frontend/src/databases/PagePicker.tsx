@@ -13,12 +13,15 @@ export interface PagePickerProps {
   databasePageId: string | null;
 }
 
+// The search field keeps the focus while links are added and removed.
+const keepFocus = (e: React.MouseEvent) => e.preventDefault();
+
 function LinkedChip({ pageId, onRemove }: { pageId: string; onRemove(): void }) {
   const text = pickerChipText(usePageLoad(pageId));
   return (
     <span className="inline-flex items-center gap-0.5 rounded bg-ink-100 py-0.5 pl-1.5 pr-0.5 text-xs text-ink-700">
       <span className="max-w-[100px] truncate">{text}</span>
-      <button type="button" aria-label={`Remove ${text}`} className="rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700" onClick={onRemove}>
+      <button type="button" aria-label={`Remove ${text}`} className="rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700" onMouseDown={keepFocus} onClick={onRemove}>
         <X size={10} aria-hidden="true" />
       </button>
     </span>
@@ -31,7 +34,7 @@ export function PagePicker({ value, onChange, onStopEditing, databasePageId }: P
   useEffect(() => input.current!.focus(), []);
   return (
     <div className="relative">
-      <div className="absolute left-0 top-0 z-30 w-64 rounded-md border border-ink-200 bg-white p-2 shadow-elevated" onMouseDown={(e) => e.stopPropagation()}>
+      <div className="absolute left-0 top-0 z-30 w-64 rounded-md border border-ink-200 bg-white p-2 shadow-elevated">
         {picker.links.length > 0 && (
           <div className="mb-1.5 flex flex-wrap gap-1">
             {picker.links.map((id) => <LinkedChip key={id} pageId={id} onRemove={() => picker.unlink(id)} />)}
@@ -56,7 +59,7 @@ export function PagePicker({ value, onChange, onStopEditing, databasePageId }: P
         <ul className="mt-1 max-h-60 overflow-y-auto">
           {picker.listed.map((page) => (
             <li key={page.id}>
-              <button type="button" className="flex w-full items-center gap-2 rounded px-1.5 py-1 text-left text-sm hover:bg-ink-50" onClick={() => picker.link(page.id)}>
+              <button type="button" className="flex w-full items-center gap-2 rounded px-1.5 py-1 text-left text-sm hover:bg-ink-50" onMouseDown={keepFocus} onClick={() => picker.link(page.id)}>
                 {page.icon ? <span className="shrink-0">{page.icon}</span> : <FileText size={14} className="shrink-0 text-ink-400" aria-hidden="true" />}
                 <span className="truncate">{pageTitle(page)}</span>
               </button>
@@ -66,6 +69,7 @@ export function PagePicker({ value, onChange, onStopEditing, databasePageId }: P
         <button
           type="button"
           disabled={!picker.canCreate}
+          onMouseDown={keepFocus}
           className="mt-1 flex w-full items-center gap-2 rounded px-1.5 py-1 text-left text-sm text-ink-600 hover:bg-ink-50 disabled:opacity-50"
           onClick={() => void picker.create()}
         >
