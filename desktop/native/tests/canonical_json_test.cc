@@ -6,7 +6,7 @@
 #include "commands/databases/canonical_json.h"
 #include "local_store/records.h"
 
-namespace ombry::databases {
+namespace ombry::commands::databases {
 namespace {
 
 struct Case {
@@ -46,4 +46,4 @@ TEST(CanonicalJson, AcceptsOnlyWhatTheWriterReproduces) {
 }
 
 }  // namespace
-}  // namespace ombry::databases
+}  // namespace ombry::commands::databases

@@ -17,7 +17,7 @@ namespace ombry {
 namespace {
 
 using namespace std::chrono_literals;
-using connectivity::check_server_reachable;
+using commands::connectivity::check_server_reachable;
 using testing::HttpTestServer;
 using testing::TestApp;
 

@@ -8,8 +8,8 @@
 namespace ombry {
 namespace {
 
-using databases::ListedRow;
-using databases::read_listed_rows;
+using commands::databases::ListedRow;
+using commands::databases::read_listed_rows;
 using local_store::Json;
 
 // The rules applied to the parsed list, member by member.

@@ -6,12 +6,12 @@ namespace ombry {
 CommandTable build_command_table() {
   CommandTable table;
   add_greet_command(table);
-  add_page_commands(table);
-  add_database_commands(table);
-  add_workspace_cache_commands(table);
-  add_sync_queue_commands(table);
-  add_file_commands(table);
-  add_connectivity_commands(table);
+  commands::pages::add_page_commands(table);
+  commands::databases::add_database_commands(table);
+  commands::cache::add_workspace_cache_commands(table);
+  commands::sync::add_sync_queue_commands(table);
+  commands::files::add_file_commands(table);
+  commands::connectivity::add_connectivity_commands(table);
   return table;
 }
 

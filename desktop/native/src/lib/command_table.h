@@ -14,12 +14,15 @@ using CommandTable = std::vector<Command>;
 CommandTable build_command_table();
 
 // Each group is registered by the module that owns its bodies.
-void add_greet_command(CommandTable& table);               // lib/greet.cc
-void add_page_commands(CommandTable& table);               // commands/pages
-void add_workspace_cache_commands(CommandTable& table);    // commands/cache
-void add_database_commands(CommandTable& table);           // commands/databases
-void add_sync_queue_commands(CommandTable& table);         // commands/sync
-void add_connectivity_commands(CommandTable& table);       // commands/connectivity
-void add_file_commands(CommandTable& table);               // commands/files
+void add_greet_command(CommandTable& table);  // lib/greet.cc
 
 }  // namespace ombry
+
+namespace ombry::commands {
+namespace pages { void add_page_commands(CommandTable& table); }
+namespace cache { void add_workspace_cache_commands(CommandTable& table); }
+namespace databases { void add_database_commands(CommandTable& table); }
+namespace sync { void add_sync_queue_commands(CommandTable& table); }
+namespace connectivity { void add_connectivity_commands(CommandTable& table); }
+namespace files { void add_file_commands(CommandTable& table); }
+}  // namespace ombry::commands

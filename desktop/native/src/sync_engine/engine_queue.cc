@@ -7,6 +7,8 @@
 namespace ombry::sync_engine {
 namespace {
 
+namespace compaction = commands::sync;
+
 constexpr const char* kCountSql = "SELECT COUNT(*) FROM sync_queue";
 
 }  // namespace
@@ -26,9 +28,9 @@ void compact_queue_in_engine(local_store::DbPool& db) {
   if (!connection) return;
   auto& conn = **connection;
   (void)local_store::in_write_transaction(conn, [&]() -> std::expected<void, std::string> {
-    const auto pairs = sync::read_compaction_pairs(conn, sync::PairRows::per_create_entry);
+    const auto pairs = compaction::read_compaction_pairs(conn, compaction::PairRows::per_create_entry);
     if (!pairs) return std::unexpected(pairs.error());
-    auto deleter = sync::PairDeleter::prepare(conn);
+    auto deleter = compaction::PairDeleter::prepare(conn);
     if (!deleter) return std::unexpected(deleter.error());
     for (const auto& pair : *pairs) {
       (void)deleter->delete_entries(pair);

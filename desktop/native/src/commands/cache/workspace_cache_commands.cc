@@ -4,10 +4,9 @@
 #include "commands/cache/workspace_cache.h"
 #include "lib/command_table.h"
 
-namespace ombry {
+namespace ombry::commands::cache {
 
 void add_workspace_cache_commands(CommandTable& table) {
-  using namespace commands::cache;
   table.push_back(pool_command("cache_user", &cache_user, {"user"}));
   table.push_back(pool_command("get_cached_user", &get_cached_user, {}));
   table.push_back(pool_command("cache_workspace", &cache_workspace, {"workspace"}));
@@ -22,4 +21,4 @@ void add_workspace_cache_commands(CommandTable& table) {
   table.push_back(pool_command("remove_favorite_locally", &remove_favorite_locally, {"page_id"}));
 }
 
-}  // namespace ombry
+}  // namespace ombry::commands::cache

@@ -5,11 +5,11 @@
 
 #include "sync_engine/health_probe.h"
 
-namespace ombry::connectivity {
+namespace ombry::commands::connectivity {
 
 bool check_server_reachable(std::string server_url) {
   auto client = sync_engine::HttpClient::create(std::chrono::seconds(5));
   return client && sync_engine::probe_health(*client, server_url);
 }
 
-}  // namespace ombry::connectivity
+}  // namespace ombry::commands::connectivity

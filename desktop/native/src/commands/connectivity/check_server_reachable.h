@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace ombry::connectivity {
+namespace ombry::commands::connectivity {
 
 // True only for a 2xx answer within 5 s; an invalid URL answers false without a request.
 bool check_server_reachable(std::string server_url);
 
-}  // namespace ombry::connectivity
+}  // namespace ombry::commands::connectivity

@@ -2,11 +2,11 @@
 #include "commands/connectivity/check_server_reachable.h"
 #include "lib/command_table.h"
 
-namespace ombry {
+namespace ombry::commands::connectivity {
 
 void add_connectivity_commands(CommandTable& table) {
-  table.push_back(plain_command("check_server_reachable", &connectivity::check_server_reachable,
+  table.push_back(plain_command("check_server_reachable", &check_server_reachable,
                                 {"server_url"}, /*asynchronous=*/true));
 }
 
-}  // namespace ombry
+}  // namespace ombry::commands::connectivity

@@ -9,7 +9,7 @@
 
 #include "lib/json_text.h"
 
-namespace ombry::databases {
+namespace ombry::commands::databases {
 namespace {
 
 constexpr int kMaxDepth = 64;
@@ -167,4 +167,4 @@ class Checker {
 
 bool is_canonical_json(std::string_view text) { return Checker(text).whole(); }
 
-}  // namespace ombry::databases
+}  // namespace ombry::commands::databases

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace ombry::databases {
+namespace ombry::commands::databases {
 
 // True only when `text` is valid JSON that to_compact_json(parse(text)) reproduces byte for byte:
 // no whitespace, object keys in strictly ascending byte order, strings escaped as the writer
@@ -12,4 +12,4 @@ namespace ombry::databases {
 // including some canonical texts it does not try to prove (escaped keys, very deep nesting).
 bool is_canonical_json(std::string_view text);
 
-}  // namespace ombry::databases
+}  // namespace ombry::commands::databases

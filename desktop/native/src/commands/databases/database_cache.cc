@@ -4,7 +4,7 @@
 #include "commands/databases/database_records.h"
 #include "local_store/write_transaction.h"
 
-namespace ombry::databases {
+namespace ombry::commands::databases {
 namespace {
 
 using local_store::member_json_text;
@@ -155,4 +155,4 @@ std::expected<std::string, std::string> get_cached_databases(DbPool& db, std::st
   return local_store::to_compact_json(records);
 }
 
-}  // namespace ombry::databases
+}  // namespace ombry::commands::databases

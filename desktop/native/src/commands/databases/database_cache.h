@@ -7,7 +7,7 @@
 
 #include "local_store/db_pool.h"
 
-namespace ombry::databases {
+namespace ombry::commands::databases {
 
 using local_store::DbPool;
 
@@ -17,4 +17,4 @@ std::expected<std::string, std::string> get_cached_database(DbPool& db, std::str
 std::expected<std::string, std::string> get_cached_database_by_page(DbPool& db, std::string page_id);
 std::expected<std::string, std::string> get_cached_databases(DbPool& db, std::string workspace_id);
 
-}  // namespace ombry::databases
+}  // namespace ombry::commands::databases

@@ -4,10 +4,9 @@
 #include "commands/databases/row_cache.h"
 #include "lib/command_table.h"
 
-namespace ombry {
+namespace ombry::commands::databases {
 
 void add_database_commands(CommandTable& table) {
-  using namespace databases;
   table.push_back(pool_command("cache_database", &cache_database, {"database"}));
   table.push_back(pool_command("get_cached_database", &get_cached_database, {"database_id"}));
   table.push_back(pool_command("get_cached_database_by_page", &get_cached_database_by_page, {"page_id"}));
@@ -32,4 +31,4 @@ void add_database_commands(CommandTable& table) {
   table.push_back(pool_command("delete_view_locally", &delete_view_locally, {"database_id", "view_id"}));
 }
 
-}  // namespace ombry
+}  // namespace ombry::commands::databases

@@ -8,7 +8,7 @@
 
 #include "commands/databases/canonical_json.h"
 
-namespace ombry::databases {
+namespace ombry::commands::databases {
 namespace {
 
 using local_store::column_json;
@@ -266,4 +266,4 @@ double next_position(Connection& connection, std::string_view max_position_sql,
   return largest ? *largest + 1.0 : kFirstPosition;
 }
 
-}  // namespace ombry::databases
+}  // namespace ombry::commands::databases

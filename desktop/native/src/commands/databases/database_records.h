@@ -10,7 +10,7 @@
 #include "local_store/records.h"
 #include "local_store/sqlite.h"
 
-namespace ombry::databases {
+namespace ombry::commands::databases {
 
 using local_store::Connection;
 using local_store::Json;
@@ -73,4 +73,4 @@ std::string_view text_member(const Json& record, std::string_view key);
 double next_position(Connection& connection, std::string_view max_position_sql,
                      std::string_view database_id);
 
-}  // namespace ombry::databases
+}  // namespace ombry::commands::databases

@@ -11,7 +11,7 @@
 #include "commands/databases/database_records.h"
 #include "local_store/records.h"
 
-namespace ombry::databases {
+namespace ombry::commands::databases {
 namespace {
 
 using local_store::Json;
@@ -269,4 +269,4 @@ std::expected<std::vector<ListedRow>, std::string> read_listed_rows(std::string_
   return rows;
 }
 
-}  // namespace ombry::databases
+}  // namespace ombry::commands::databases

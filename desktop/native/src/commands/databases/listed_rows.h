@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ombry::databases {
+namespace ombry::commands::databases {
 
 // One element of the list, read by the kinds of the record rules: texts (else empty), a number
 // (else 0) and `cells` as compact JSON text ({} when absent). Other members are ignored.
@@ -23,4 +23,4 @@ struct ListedRow {
 // Fails with the JSON reader's message when `text` is not valid JSON or not an array.
 std::expected<std::vector<ListedRow>, std::string> read_listed_rows(std::string_view text);
 
-}  // namespace ombry::databases
+}  // namespace ombry::commands::databases

@@ -8,7 +8,7 @@
 #include "local_store/sync_queue_append.h"
 #include "local_store/write_transaction.h"
 
-namespace ombry::databases {
+namespace ombry::commands::databases {
 namespace {
 
 using local_store::QueueKind;
@@ -255,4 +255,4 @@ std::expected<void, std::string> delete_view_locally(DbPool& db, std::string dat
   return delete_and_queue(**connection, kDeleteView, queue_kind::delete_view, view_id, database_id);
 }
 
-}  // namespace ombry::databases
+}  // namespace ombry::commands::databases

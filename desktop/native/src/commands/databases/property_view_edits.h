@@ -7,7 +7,7 @@
 
 #include "local_store/db_pool.h"
 
-namespace ombry::databases {
+namespace ombry::commands::databases {
 
 using local_store::DbPool;
 
@@ -34,4 +34,4 @@ std::expected<std::string, std::string> update_view_locally(DbPool& db, std::str
 std::expected<void, std::string> delete_view_locally(DbPool& db, std::string database_id,
                                                      std::string view_id);
 
-}  // namespace ombry::databases
+}  // namespace ombry::commands::databases

@@ -7,7 +7,7 @@
 #include "local_store/sync_queue_append.h"
 #include "local_store/write_transaction.h"
 
-namespace ombry::databases {
+namespace ombry::commands::databases {
 namespace {
 
 namespace queue_kind = local_store::queue_kind;
@@ -169,4 +169,4 @@ std::expected<void, std::string> delete_row_locally(DbPool& db, std::string data
   });
 }
 
-}  // namespace ombry::databases
+}  // namespace ombry::commands::databases

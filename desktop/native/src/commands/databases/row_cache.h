@@ -8,7 +8,7 @@
 
 #include "local_store/db_pool.h"
 
-namespace ombry::databases {
+namespace ombry::commands::databases {
 
 using local_store::DbPool;
 
@@ -26,4 +26,4 @@ std::expected<std::string, std::string> update_row_locally(DbPool& db, std::stri
                                                            std::optional<double> position);
 std::expected<void, std::string> delete_row_locally(DbPool& db, std::string database_id, std::string row_id);
 
-}  // namespace ombry::databases
+}  // namespace ombry::commands::databases

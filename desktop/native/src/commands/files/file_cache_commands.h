@@ -9,7 +9,7 @@
 #include "local_store/db_pool.h"
 #include "shell/app_handle.h"
 
-namespace ombry::commands {
+namespace ombry::commands::files {
 
 using local_store::DbPool;
 using shell::AppHandle;
@@ -41,4 +41,4 @@ std::expected<void, std::string> evict_file_cache(const AppHandle& app, DbPool& 
 std::expected<std::int64_t, std::string> rewrite_file_urls_in_pages(DbPool& db, std::string old_url,
                                                                     std::string new_url);
 
-}  // namespace ombry::commands
+}  // namespace ombry::commands::files

@@ -3,7 +3,7 @@
 #include "file_cache/eviction.h"
 #include "local_store/records.h"
 
-namespace ombry::commands {
+namespace ombry::commands::files {
 namespace {
 
 constexpr const char* kStatsSql = "SELECT COALESCE(SUM(size_bytes), 0), COUNT(*) FROM cached_files";
@@ -30,4 +30,4 @@ std::expected<void, std::string> evict_file_cache(const AppHandle& app, DbPool& 
   return {};
 }
 
-}  // namespace ombry::commands
+}  // namespace ombry::commands::files

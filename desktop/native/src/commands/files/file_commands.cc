@@ -2,10 +2,9 @@
 #include "commands/files/file_cache_commands.h"
 #include "lib/command_table.h"
 
-namespace ombry {
+namespace ombry::commands::files {
 
 void add_file_commands(CommandTable& table) {
-  using namespace commands;
   table.push_back(app_pool_command("cache_file_data", &cache_file_data,
                                    {"file_id", "data_base64", "filename", "content_type", "server_url"}));
   table.push_back(app_pool_command("save_pending_upload", &save_pending_upload,
@@ -17,4 +16,4 @@ void add_file_commands(CommandTable& table) {
   table.push_back(app_pool_command("evict_file_cache", &evict_file_cache, {}));
 }
 
-}  // namespace ombry
+}  // namespace ombry::commands::files

@@ -2,7 +2,7 @@
 // Command thread.
 #include "commands/files/file_cache_commands.h"
 
-namespace ombry::commands {
+namespace ombry::commands::files {
 namespace {
 
 // LIKE selects the pages (ASCII case-insensitive, '%' and '_' as wildcards); REPLACE is exact,
@@ -25,4 +25,4 @@ std::expected<std::int64_t, std::string> rewrite_file_urls_in_pages(DbPool& db, 
   return static_cast<std::int64_t>(sqlite3_changes64((*connection)->raw()));
 }
 
-}  // namespace ombry::commands
+}  // namespace ombry::commands::files

@@ -9,7 +9,7 @@
 #include "file_cache/file_io.h"
 #include "file_cache/stored_name.h"
 
-namespace ombry::commands {
+namespace ombry::commands::files {
 namespace {
 
 constexpr const char* kCacheFileSql =
@@ -88,4 +88,4 @@ std::expected<void, std::string> save_pending_upload(const AppHandle& app, DbPoo
   return statement->execute();
 }
 
-}  // namespace ombry::commands
+}  // namespace ombry::commands::files

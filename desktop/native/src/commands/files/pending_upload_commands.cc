@@ -9,7 +9,7 @@
 #include "file_cache/file_io.h"
 #include "local_store/records.h"
 
-namespace ombry::commands {
+namespace ombry::commands::files {
 namespace {
 
 constexpr const char* kLocalPathSql = "SELECT local_path FROM cached_files WHERE id = ?1";
@@ -62,4 +62,4 @@ std::expected<void, std::string> delete_pending_upload(const AppHandle& app, DbP
   return {};
 }
 
-}  // namespace ombry::commands
+}  // namespace ombry::commands::files

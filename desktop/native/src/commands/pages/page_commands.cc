@@ -3,10 +3,9 @@
 #include "commands/pages/page_edits.h"
 #include "lib/command_table.h"
 
-namespace ombry {
+namespace ombry::commands::pages {
 
 void add_page_commands(CommandTable& table) {
-  using namespace commands::pages;
   table.push_back(pool_command("cache_page", &cache_page, {"page"}));
   table.push_back(pool_command("cache_pages", &cache_pages, {"pages"}));
   table.push_back(pool_command("get_cached_page", &get_cached_page, {"page_id"}));
@@ -18,4 +17,4 @@ void add_page_commands(CommandTable& table) {
   table.push_back(pool_command("delete_page_locally", &delete_page_locally, {"page_id"}));
 }
 
-}  // namespace ombry
+}  // namespace ombry::commands::pages

@@ -1,7 +1,7 @@
 // Pair query and deletes of the queue compaction. The thread that holds the connection.
 #include "commands/sync/queue_compaction.h"
 
-namespace ombry::sync {
+namespace ombry::commands::sync {
 namespace {
 
 using local_store::Connection;
@@ -107,4 +107,4 @@ std::expected<void, std::string> PairDeleter::delete_local_record(const Compacti
   return run_once(**slot);
 }
 
-}  // namespace ombry::sync
+}  // namespace ombry::commands::sync

@@ -13,7 +13,7 @@
 
 #include "local_store/sqlite.h"
 
-namespace ombry::sync {
+namespace ombry::commands::sync {
 
 struct CompactionPair {
   std::string entity_type;
@@ -60,4 +60,4 @@ class PairDeleter {
   std::optional<local_store::Statement> pages_, rows_, favorites_;
 };
 
-}  // namespace ombry::sync
+}  // namespace ombry::commands::sync

@@ -11,7 +11,7 @@
 #include "local_store/records.h"
 #include "local_store/write_transaction.h"
 
-namespace ombry::sync {
+namespace ombry::commands::sync {
 namespace {
 
 using local_store::Statement;
@@ -183,21 +183,17 @@ std::expected<std::int64_t, std::string> compact_sync_queue(DbPool& db) {
   });
 }
 
-}  // namespace ombry::sync
-
-namespace ombry {
-
 void add_sync_queue_commands(CommandTable& table) {
-  table.push_back(pool_command("get_sync_queue_entries", &sync::get_sync_queue_entries, {}));
-  table.push_back(pool_command("get_sync_queue_count", &sync::get_sync_queue_count, {}));
-  table.push_back(pool_command("enqueue_sync_entry", &sync::enqueue_sync_entry,
+  table.push_back(pool_command("get_sync_queue_entries", &get_sync_queue_entries, {}));
+  table.push_back(pool_command("get_sync_queue_count", &get_sync_queue_count, {}));
+  table.push_back(pool_command("enqueue_sync_entry", &enqueue_sync_entry,
                                {"operation", "entity_type", "entity_id", "payload"}));
-  table.push_back(pool_command("delete_sync_queue_entry", &sync::delete_sync_queue_entry, {"entry_id"}));
+  table.push_back(pool_command("delete_sync_queue_entry", &delete_sync_queue_entry, {"entry_id"}));
   table.push_back(
-      pool_command("mark_sync_entry_failed", &sync::mark_sync_entry_failed, {"entry_id", "error"}));
+      pool_command("mark_sync_entry_failed", &mark_sync_entry_failed, {"entry_id", "error"}));
   table.push_back(
-      pool_command("clear_dirty_flag", &sync::clear_dirty_flag, {"entity_type", "entity_id"}));
-  table.push_back(pool_command("compact_sync_queue", &sync::compact_sync_queue, {}));
+      pool_command("clear_dirty_flag", &clear_dirty_flag, {"entity_type", "entity_id"}));
+  table.push_back(pool_command("compact_sync_queue", &compact_sync_queue, {}));
 }
 
-}  // namespace ombry
+}  // namespace ombry::commands::sync

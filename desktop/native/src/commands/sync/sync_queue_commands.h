@@ -8,7 +8,7 @@
 
 #include "local_store/db_pool.h"
 
-namespace ombry::sync {
+namespace ombry::commands::sync {
 
 using local_store::DbPool;
 
@@ -29,4 +29,4 @@ std::expected<void, std::string> clear_dirty_flag(DbPool& db, std::string entity
 // local record; returns the number of queue entries deleted.
 std::expected<std::int64_t, std::string> compact_sync_queue(DbPool& db);
 
-}  // namespace ombry::sync
+}  // namespace ombry::commands::sync
