@@ -39,6 +39,19 @@ export function pagePermission(db: Db, userId: string, page: PageRow): Permissio
   return byShare === "edit" ? "edit" : byRole ?? byShare;
 }
 
+/**
+ * The `permission` that a page record carries. Pages of the user's own workspaces carry none (the page view
+ * then offers locking); a page reached through a share, or as a workspace guest, carries the right it gives.
+ */
+export function recordPermission(role: Role | undefined, permission: Permission): Permission | undefined {
+  return roleAllows(role, "write") ? undefined : permission;
+}
+
+/** The `permission` of the pages in a workspace listing, by the user's role there. */
+export function listedPermission(role: Role): Permission | undefined {
+  return recordPermission(role, "view");
+}
+
 export type PageNeed = "view" | "edit" | "manage" | "administer";
 
 export interface PageAccess {

@@ -106,6 +106,47 @@ describe("pages, trash and versions", () => {
     assert.deepEqual((await h.api("GET", `/api/v1/pages/${page.id}`, { token: a.token })).body.content, doc("two"));
   });
 
+  it("puts permission only on pages reached through a share or as a guest", async () => {
+    const page = await create({ title: "Own" });
+    const binned = await create({ title: "Binned" });
+    await h.api("DELETE", `/api/v1/pages/${binned.id}`, { token: a.token });
+    const replies: [string, () => Promise<{ status: number; body: unknown }>][] = [
+      ["create", () => h.api("POST", `${ws()}/pages`, { token: a.token, body: { title: "New" } })],
+      ["get", () => h.api("GET", `/api/v1/pages/${page.id}`, { token: a.token })],
+      ["update", () => h.api("PATCH", `/api/v1/pages/${page.id}`, { token: a.token, body: { title: "Own!" } })],
+      ["duplicate", () => h.api("POST", `/api/v1/pages/${page.id}/duplicate`, { token: a.token })],
+      ["lock", () => h.api("POST", `/api/v1/pages/${page.id}/lock`, { token: a.token })],
+      ["unlock", () => h.api("POST", `/api/v1/pages/${page.id}/unlock`, { token: a.token })],
+    ];
+    for (const [name, reply] of replies) {
+      const { status, body } = await reply();
+      assert.ok(status < 300 && !("permission" in (body as object)), name);
+    }
+    for (const list of ["pages", "trash"]) {
+      const records = (await h.api("GET", `${ws()}/${list}`, { token: a.token })).body as object[];
+      assert.ok(records.length > 0 && records.every((p) => !("permission" in p)), list);
+    }
+
+    const guest = await h.signUp("perm-guest@example.com");
+    const outsider = await h.signUp("perm-outsider@example.com");
+    await h.addMember(a, guest, "guest");
+    await h.api("POST", `/api/v1/pages/${page.id}/shares`, { token: a.token, body: { email: outsider.email, permission: "edit" } });
+    const seen: [string, string, string | undefined][] = [
+      ["guest get", guest.token, (await h.api("GET", `/api/v1/pages/${page.id}`, { token: guest.token })).body.permission],
+      ["guest list", guest.token, (await h.api("GET", `${ws()}/pages`, { token: guest.token })).body[0].permission],
+      ["guest trash", guest.token, (await h.api("GET", `${ws()}/trash`, { token: guest.token })).body[0].permission],
+      ["share get", outsider.token, (await h.api("GET", `/api/v1/pages/${page.id}`, { token: outsider.token })).body.permission],
+      ["share update", outsider.token, (await h.api("PATCH", `/api/v1/pages/${page.id}`, { token: outsider.token, body: { title: "Theirs" } })).body.permission],
+      ["share lock", outsider.token, (await h.api("POST", `/api/v1/pages/${page.id}/lock`, { token: outsider.token })).body.permission],
+      ["share unlock", outsider.token, (await h.api("POST", `/api/v1/pages/${page.id}/unlock`, { token: outsider.token })).body.permission],
+      ["shared with me", outsider.token, (await h.api("GET", "/api/v1/shared-with-me", { token: outsider.token })).body[0].permission],
+    ];
+    assert.deepEqual(seen.map(([name, , p]) => [name, p]), [
+      ["guest get", "view"], ["guest list", "view"], ["guest trash", "view"],
+      ["share get", "edit"], ["share update", "edit"], ["share lock", "edit"], ["share unlock", "edit"], ["shared with me", "edit"],
+    ]);
+  });
+
   it("locks a page against other people's edits and duplicates a page with its database", async () => {
     const other = await h.signUp("colleague@example.com", "Col");
     await h.api("POST", `${ws()}/invitations`, { token: a.token, body: { email: other.email, role: "member" } });

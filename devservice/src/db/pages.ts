@@ -86,19 +86,20 @@ export function findPage(db: Db, id: string): PageRow | undefined {
  * The live pages of a workspace as JSON text built by SQLite, without content: a listing of 10,000 pages then costs one string
  * instead of 10,000 row objects and their serialisation.
  */
-export function listLivePagesJson(db: Db, workspaceId: string, permission: Permission): string {
+export function listLivePagesJson(db: Db, workspaceId: string, permission: Permission | undefined): string {
+  const withPermission = permission === undefined ? "" : ", 'permission', @permission";
   const row = db
     .prepare(
       `SELECT json_group_array(json_object(
          'id', p.id, 'workspace_id', p.workspace_id, 'parent_id', p.parent_id, 'position', p.position, 'title', p.title,
          'icon', p.icon, 'cover_image', p.cover_image, 'page_type', p.page_type, 'page_width', p.page_width,
          'locked_by', p.locked_by, 'locked_at', p.locked_at, 'locked_by_name', lu.name, 'created_by', p.created_by,
-         'created_at', p.created_at, 'updated_at', p.updated_at, 'permission', ?)
+         'created_at', p.created_at, 'updated_at', p.updated_at${withPermission})
          ORDER BY p.parent_id, p.position, p.created_at) AS list
        FROM pages p LEFT JOIN users lu ON lu.id = p.locked_by
-       WHERE p.workspace_id = ? AND p.deleted_at IS NULL`,
+       WHERE p.workspace_id = @workspace AND p.deleted_at IS NULL`,
     )
-    .get(permission, workspaceId) as { list: string };
+    .get(permission === undefined ? { workspace: workspaceId } : { workspace: workspaceId, permission }) as { list: string };
   return row.list;
 }
 

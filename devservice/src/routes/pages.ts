@@ -7,7 +7,7 @@ import {
 } from "../db/pages.js";
 import { setDatabaseTitle, findDatabaseByPage } from "../db/databases.js";
 import { snapshotPage } from "../db/versions.js";
-import { requirePage, requireWorkspace, roleAllows } from "../access.js";
+import { listedPermission, recordPermission, requirePage, requireWorkspace, roleAllows } from "../access.js";
 import { badRequest, forbidden } from "../http/errors.js";
 import { headline } from "../rules/document_text.js";
 import { duplicatePageTree } from "../page_copy.js";
@@ -55,8 +55,7 @@ export function registerPageRoutes(app: FastifyInstance, ctx: Ctx): void {
 
   app.get<{ Params: { id: string } }>("/api/v1/workspaces/:id/pages", async (request, reply) => {
     const { role } = requireWorkspace(ctx.db, currentUser(request).id, request.params.id, "read");
-    const permission = roleAllows(role, "write") ? "edit" : "view";
-    return reply.type("application/json; charset=utf-8").send(listLivePagesJson(ctx.db, request.params.id, permission));
+    return reply.type("application/json; charset=utf-8").send(listLivePagesJson(ctx.db, request.params.id, listedPermission(role)));
   });
 
   app.post<{ Params: { id: string } }>("/api/v1/workspaces/:id/pages", async (request, reply) => {
@@ -78,17 +77,17 @@ export function registerPageRoutes(app: FastifyInstance, ctx: Ctx): void {
       return row;
     })();
     reply.code(201);
-    return pageRecord(page, { withContent: true, permission: "edit" });
+    return pageRecord(page, { withContent: true });
   });
 
   app.get<{ Params: { id: string } }>("/api/v1/pages/:id", async (request) => {
-    const { page, permission } = requirePage(ctx.db, currentUser(request).id, request.params.id, "view");
-    return pageRecord(page, { withContent: true, permission });
+    const { page, permission, role } = requirePage(ctx.db, currentUser(request).id, request.params.id, "view");
+    return pageRecord(page, { withContent: true, permission: recordPermission(role, permission) });
   });
 
   app.patch<{ Params: { id: string } }>("/api/v1/pages/:id", async (request) => {
     const user = currentUser(request);
-    const { page, permission } = requirePage(ctx.db, user.id, request.params.id, "edit");
+    const { page, permission, role } = requirePage(ctx.db, user.id, request.params.id, "edit");
     const change = readPageChange(bodyObject(request.body));
     const touchesText = ["title", "icon", "cover_image", "content", "page_width"].some((k) => k in change);
     if (touchesText && page.locked_by && page.locked_by !== user.id) throw forbidden("This page is locked");
@@ -107,7 +106,7 @@ export function registerPageRoutes(app: FastifyInstance, ctx: Ctx): void {
     })();
     // A page moved out from under a shared page is no longer reached through that share.
     if (change.parent_id !== undefined && change.parent_id !== page.parent_id) ctx.accessChanged();
-    return pageRecord(findPage(ctx.db, page.id)!, { withContent: true, permission });
+    return pageRecord(findPage(ctx.db, page.id)!, { withContent: true, permission: recordPermission(role, permission) });
   });
 
   app.delete<{ Params: { id: string } }>("/api/v1/pages/:id", async (request, reply) => {
@@ -119,7 +118,7 @@ export function registerPageRoutes(app: FastifyInstance, ctx: Ctx): void {
   app.get<{ Params: { id: string } }>("/api/v1/workspaces/:id/trash", async (request) => {
     const { role } = requireWorkspace(ctx.db, currentUser(request).id, request.params.id, "read");
     purgeTrashedPages(ctx);
-    const permission = roleAllows(role, "write") ? "edit" : "view";
+    const permission = listedPermission(role);
     return listTrash(ctx.db, request.params.id).map((p) => pageRecord(p, { withContent: false, permission }));
   });
 
@@ -141,7 +140,7 @@ export function registerPageRoutes(app: FastifyInstance, ctx: Ctx): void {
     const { page } = requirePage(ctx.db, user.id, request.params.id, "manage");
     const copy = ctx.db.transaction(() => duplicatePageTree(ctx.db, page, user.id, ctx.nowIso()))();
     reply.code(201);
-    return pageRecord(findPage(ctx.db, copy.id)!, { withContent: true, permission: "edit" });
+    return pageRecord(findPage(ctx.db, copy.id)!, { withContent: true });
   });
 
   app.get<{ Params: { id: string }; Querystring: { q?: string } }>("/api/v1/workspaces/:id/search", async (request) => {
@@ -155,10 +154,10 @@ export function registerPageRoutes(app: FastifyInstance, ctx: Ctx): void {
 
   app.post<{ Params: { id: string } }>("/api/v1/pages/:id/lock", async (request) => {
     const user = currentUser(request);
-    const { page, permission } = requirePage(ctx.db, user.id, request.params.id, "edit");
+    const { page, permission, role } = requirePage(ctx.db, user.id, request.params.id, "edit");
     if (page.locked_by && page.locked_by !== user.id) throw forbidden("This page is locked by someone else");
     setLock(ctx.db, page.id, user.id, ctx.nowIso());
-    return pageRecord(findPage(ctx.db, page.id)!, { withContent: true, permission });
+    return pageRecord(findPage(ctx.db, page.id)!, { withContent: true, permission: recordPermission(role, permission) });
   });
 
   app.post<{ Params: { id: string } }>("/api/v1/pages/:id/unlock", async (request) => {
@@ -168,7 +167,7 @@ export function registerPageRoutes(app: FastifyInstance, ctx: Ctx): void {
       throw forbidden("Only the person who locked the page or a workspace admin can unlock it");
     }
     setLock(ctx.db, page.id, null, ctx.nowIso());
-    return pageRecord(findPage(ctx.db, page.id)!, { withContent: true, permission });
+    return pageRecord(findPage(ctx.db, page.id)!, { withContent: true, permission: recordPermission(role, permission) });
   });
 }
 

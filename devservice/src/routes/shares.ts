@@ -5,7 +5,8 @@ import { deleteLink, deleteShare, findLinkForPage, findShare, insertLink, listSh
 import { findPage, pageRecord, type Permission } from "../db/pages.js";
 import { findUserByEmail } from "../db/users.js";
 import { insertNotification } from "../db/notifications.js";
-import { requirePage } from "../access.js";
+import { recordPermission, requirePage } from "../access.js";
+import { memberRole } from "../db/workspaces.js";
 import { badRequest, notFound } from "../http/errors.js";
 import { bodyObject, optionalString, randomToken, requiredString } from "../util.js";
 
@@ -75,7 +76,7 @@ export function registerShareRoutes(app: FastifyInstance, ctx: Ctx): void {
     const user = currentUser(request);
     return pagesSharedWith(ctx.db, user.id).flatMap(({ page_id, permission }) => {
       const page = findPage(ctx.db, page_id);
-      return page ? [pageRecord(page, { withContent: false, permission })] : [];
+      return page ? [pageRecord(page, { withContent: false, permission: recordPermission(memberRole(ctx.db, page.workspace_id, user.id), permission) })] : [];
     });
   });
 }
