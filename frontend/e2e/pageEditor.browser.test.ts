@@ -183,6 +183,49 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     expect(await page.locator('[data-testid="toggle-lock"]').count()).toBe(0);
   });
 
+  it('the owner locks and unlocks a page from the page view; a workspace guest sees it read-only', async () => {
+    const call = async (method: string, urlPath: string, token: string, body?: unknown) => {
+      const res = await fetch(`${service.baseUrl}${urlPath}`, {
+        method,
+        headers: { authorization: `Bearer ${token}`, ...(body === undefined ? {} : { 'content-type': 'application/json' }) },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      expect(res.ok).toBe(true);
+      return res.status === 204 ? null : res.json();
+    };
+    const guest = await signUp(service.baseUrl, 'guest@example.com', 'Guest');
+    await call('POST', `/api/v1/workspaces/${account.workspaceId}/invitations`, account.token, { email: 'guest@example.com', role: 'guest' });
+    const [invitation] = (await call('GET', '/api/v1/me/invitations', guest.token)) as { token: string }[];
+    await call('POST', `/api/v1/invitations/${invitation!.token}/accept`, guest.token);
+    const pageId = await account.createPage('Frozen');
+    const lockedBy = async () => ((await call('GET', `/api/v1/pages/${pageId}`, account.token)) as { locked_by: string | null }).locked_by;
+
+    const owner = await openWindow(pageId);
+    const lockEntry = owner.locator('[data-testid="toggle-lock"]');
+    await owner.locator('[data-testid="more-options"]').click();
+    expect(await lockEntry.innerText()).toBe('Lock page');
+    await lockEntry.click();
+    await expect.poll(() => owner.locator('[data-testid="lock-badge"]').innerText(), { timeout: 15_000 }).toBe('Locked by you');
+    await expect.poll(lockedBy, { timeout: 15_000 }).toBe(account.userId);
+    expect(await owner.locator('.ProseMirror').getAttribute('contenteditable')).toBe('true');
+
+    const reader = await openWindow(pageId, guest, false);
+    await expect.poll(() => reader.locator('[data-testid="lock-badge"]').innerText(), { timeout: 15_000 }).toBe('Locked by Writer');
+    await reader.locator('.ProseMirror').waitFor();
+    expect(await reader.locator('.ProseMirror').getAttribute('contenteditable')).toBe('false');
+    await reader.locator('[data-testid="more-options"]').click();
+    expect(await reader.locator('[data-testid="toggle-lock"]').count()).toBe(0);
+
+    await owner.locator('[data-testid="more-options"]').click();
+    expect(await lockEntry.innerText()).toBe('Unlock page');
+    await lockEntry.click();
+    await expect.poll(() => owner.locator('[data-testid="lock-badge"]').count(), { timeout: 15_000 }).toBe(0);
+    await expect.poll(lockedBy, { timeout: 15_000 }).toBe(null);
+    await reader.reload();
+    await reader.locator('[data-testid="view-only"]').waitFor();
+    expect(await reader.locator('.ProseMirror').getAttribute('contenteditable')).toBe('false');
+  });
+
   it('fills an empty page from a template and saves it; Ctrl+N opens a new untitled page', async () => {
     const pageId = await account.createPage('');
     const page = await openWindow(pageId);
