@@ -53,6 +53,48 @@ describe("databases over HTTP", () => {
   });
 });
 
+describe("formula columns in row queries", () => {
+  let h: Harness;
+  let a: Account;
+  before(async () => {
+    h = await startService();
+    a = await h.signUp("formula@example.com");
+  });
+  after(() => h.close());
+
+  it("filters and sorts by the computed values, for the signed-in and the public listing alike", async () => {
+    const database = (await h.api("POST", `/api/v1/workspaces/${a.workspaceId}/databases`, { token: a.token, body: { title: "Orders" } })).body;
+    const property = async (body: object) => (await h.api("POST", `/api/v1/databases/${database.id}/properties`, { token: a.token, body })).body;
+    const name = await property({ name: "Name", type: "text", config: {} });
+    const qty = await property({ name: "Qty", type: "number", config: {} });
+    const double = await property({ name: "Double", type: "formula", config: { formula: `{${qty.id}}*2` } });
+    for (const [n, q] of [["ten", 10], ["minus", -5], ["small", -1], ["half", 2.5], ["none", undefined], ["hundred", 100]] as const) {
+      await h.api("POST", `/api/v1/databases/${database.id}/rows`, { token: a.token, body: { cells: { [name.id]: n, ...(q === undefined ? {} : { [qty.id]: q }) } } });
+    }
+    const token = (await h.api("POST", `/api/v1/pages/${database.page_id}/share-link`, { token: a.token, body: { permission: "view" } })).body.token;
+    const names = async (urlPath: string, query: { filters?: object[]; sorts?: object[] }) => {
+      const q = new URLSearchParams();
+      if (query.filters) q.set("filters", JSON.stringify(query.filters));
+      if (query.sorts) q.set("sorts", JSON.stringify(query.sorts));
+      const res = await h.api("GET", `${urlPath}?${q}`, { token: a.token });
+      assert.equal(res.status, 200);
+      // Formula cells stay unstored in the reply too.
+      assert.ok(res.body.every((r: { cells: object }) => !(double.id in r.cells)));
+      return res.body.map((r: { cells: Record<string, string> }) => r.cells[name.id]);
+    };
+    const cases: [string, { filters?: object[]; sorts?: object[] }, string[]][] = [
+      ["equals", { filters: [{ property_id: double.id, operator: "equals", value: "20" }] }, ["ten"]],
+      ["is not empty", { filters: [{ property_id: double.id, operator: "is_not_empty", value: "" }] }, ["ten", "minus", "small", "half", "hundred"]],
+      ["contains, on the number's text", { filters: [{ property_id: double.id, operator: "contains", value: "0" }] }, ["ten", "minus", "hundred"]],
+      ["sorted descending, as numbers, empty last", { sorts: [{ property_id: double.id, direction: "desc" }] }, ["hundred", "ten", "half", "small", "minus", "none"]],
+    ];
+    for (const [what, query, expected] of cases) {
+      assert.deepEqual(await names(`/api/v1/databases/${database.id}/rows`, query), expected, what);
+      assert.deepEqual(await names(`/api/v1/shared/${token}/databases/${database.id}/rows`, query), expected, `${what}, public`);
+    }
+  });
+});
+
 describe("files, preferences, notifications and export", () => {
   let h: Harness;
   let a: Account;

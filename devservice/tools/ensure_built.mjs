@@ -18,12 +18,20 @@ function newestSource(dir) {
   return newest;
 }
 
-const sources = Math.max(newestSource(path.join(root, "src")), fs.statSync(path.join(root, "tsconfig.json")).mtimeMs);
+// The formula engine is the web application's own module, built into dist/shared first.
+const shared = [path.join(root, "..", "frontend", "src", "databases", "formula.ts"), path.join(root, "tsconfig.shared.json")];
+const sources = Math.max(
+  newestSource(path.join(root, "src")),
+  fs.statSync(path.join(root, "tsconfig.json")).mtimeMs,
+  ...shared.map((file) => fs.statSync(file).mtimeMs),
+);
 const built = fs.existsSync(output) ? fs.statSync(output).mtimeMs : 0;
 if (built < sources) {
   const tsc = path.join(root, "node_modules", "typescript", "bin", "tsc");
-  const result = spawnSync(process.execPath, [tsc, "-p", path.join(root, "tsconfig.json")], { stdio: "inherit" });
-  if (result.status !== 0) process.exit(result.status ?? 1);
+  for (const config of ["tsconfig.shared.json", "tsconfig.json"]) {
+    const result = spawnSync(process.execPath, [tsc, "-p", path.join(root, config)], { stdio: "inherit" });
+    if (result.status !== 0) process.exit(result.status ?? 1);
+  }
   // tsc leaves unchanged outputs alone; mark the build as current.
   const now = new Date();
   fs.utimesSync(output, now, now);

@@ -203,6 +203,9 @@ function sortKey(value: unknown, property: PropertyInfo): SortKey {
       const d = asDate(value);
       return d === null ? { kind: "empty" } : { kind: "text", s: d };
     }
+    case "formula":
+      // A computed number sorts as a number, a computed text as text.
+      return typeof value === "number" && Number.isFinite(value) ? { kind: "number", n: value } : { kind: "text", s: asText(value) };
     case "select":
     case "multi_select": {
       const options = optionsOf(property);
