@@ -1,21 +1,20 @@
-// A page shown over the current screen from the right edge; edits are saved 600 ms after the last one.
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+// A page shown over the current screen from the right edge; edits are saved 600 ms after the last
+// one, and whatever is still waiting goes out when the panel closes.
+import { useQuery } from '@tanstack/react-query';
 import { Database, Maximize2, X } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { apiClient } from '../api/client';
-import type { Page, UpdatePageParams } from '../api/types';
 import { queryKeys } from '../app/queryClient';
+import { apiClient } from '../api/client';
 import { onWindowEvent } from '../app/windowEvents';
 import { IconPicker } from '../components/iconPicker/IconPicker';
+import { Editor } from '../editor/Editor';
 import { useLayoutStore } from '../stores/layoutStore';
-import { editedAgo, mergeChanges } from './layoutRules';
+import { editedAgo } from './layoutRules';
+import { usePeekSave } from './usePeekSave';
 
-export const PEEK_SAVE_DELAY_MS = 600;
+export { PEEK_SAVE_DELAY_MS } from './usePeekSave';
 const SLIDE_MS = 200;
-const SAVED_SHOWN_MS = 2000;
-
-type SaveStatus = 'idle' | 'saving' | 'saved';
 
 export function PeekPanel() {
   const pageId = useLayoutStore((s) => s.peekPageId);
@@ -72,39 +71,11 @@ export function PeekPanel() {
 }
 
 function PeekContent({ pageId, onClose }: { pageId: string; onClose(): void }) {
-  const qc = useQueryClient();
   const navigate = useNavigate();
   const closePeek = useLayoutStore((s) => s.closePeek);
   const page = useQuery({ queryKey: queryKeys.page(pageId), queryFn: () => apiClient.getPage(pageId) });
-  const [status, setStatus] = useState<SaveStatus>('idle');
-  const pending = useRef<UpdatePageParams>({});
-  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const editable = !!page.data && !page.data.locked_by;
-
-  useEffect(() => () => {
-    if (timer.current) clearTimeout(timer.current);
-  }, []);
-
-  const change = (changes: UpdatePageParams) => {
-    if (!page.data || !editable) return;
-    qc.setQueryData<Page>(queryKeys.page(pageId), (p) => (p ? { ...p, ...changes } as Page : p));
-    pending.current = mergeChanges(pending.current, changes);
-    setStatus('saving');
-    if (timer.current) clearTimeout(timer.current);
-    timer.current = setTimeout(() => {
-      const send = pending.current;
-      pending.current = {};
-      apiClient.updatePage(pageId, send).then(
-        (saved) => {
-          qc.setQueryData(queryKeys.page(pageId), saved);
-          void qc.invalidateQueries({ queryKey: ['pages'] });
-          setStatus('saved');
-          setTimeout(() => setStatus((s) => (s === 'saved' ? 'idle' : s)), SAVED_SHOWN_MS);
-        },
-        () => setStatus('idle'),
-      );
-    }, PEEK_SAVE_DELAY_MS);
-  };
+  const { status, change, changeContent, content } = usePeekSave(pageId, page.data, editable);
 
   const data = page.data;
   const openFull = () => {
@@ -168,8 +139,9 @@ function PeekContent({ pageId, onClose }: { pageId: string; onClose(): void }) {
               <h1 className="mt-3 text-3xl font-bold text-ink-900">{data.title || 'Untitled'}</h1>
             )}
             <hr className="my-5 border-ink-100" />
-            {/* The block editor mounts here once it is part of the build. */}
-            <div data-testid="peek-editor" data-editable={editable ? 'true' : 'false'} className="min-h-[200px]" />
+            <div data-testid="peek-editor" data-editable={editable ? 'true' : 'false'} className="min-h-[200px]">
+              <Editor initialContent={content} onUpdate={changeContent} currentPageId={pageId} editable={editable} />
+            </div>
           </div>
         )}
       </div>

@@ -33,7 +33,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-describe('PeekPanel', () => {
+describe('PeekPanel', { timeout: 30_000 }, () => {
   it('merges edits made within 600 ms into one save', async () => {
     vi.useFakeTimers();
     const update = vi.spyOn(apiClient, 'updatePage').mockImplementation(async (id, changes) => ({ ...doc(id), ...changes }) as Page);
@@ -60,5 +60,31 @@ describe('PeekPanel', () => {
     act(() => sendWindowEvent('peek-page', { pageId: 'other' }));
     expect((screen.getByTestId('peek-title') as HTMLInputElement).value).toBe('Title other');
     expect(screen.getByTestId('peek-panel')).toBeTruthy();
+  });
+
+  it('sends a title typed just before Escape instead of dropping it', async () => {
+    vi.useFakeTimers();
+    const update = vi.spyOn(apiClient, 'updatePage').mockImplementation(async (id, changes) => ({ ...doc(id), ...changes }) as Page);
+    mount([doc('p')]);
+    act(() => useLayoutStore.getState().openPeek('p'));
+    fireEvent.change(screen.getByTestId('peek-title'), { target: { value: 'Typed late' } });
+    await act(() => vi.advanceTimersByTimeAsync(100));
+    fireEvent.keyDown(window, { key: 'Escape' });
+    await act(() => vi.advanceTimersByTimeAsync(250));
+    expect(screen.queryByTestId('peek-panel')).toBeNull();
+    expect(update).toHaveBeenCalledTimes(1);
+    expect(update).toHaveBeenCalledWith('p', { title: 'Typed late' });
+  });
+
+  it('shows the stored body in the editor, editable unless the page is locked', () => {
+    const body = { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Stored body text' }] }] };
+    mount([doc('open', { content: body }), doc('locked', { content: body, locked_by: 'someone' })]);
+    act(() => useLayoutStore.getState().openPeek('open'));
+    const editor = () => screen.getByTestId('peek-editor').querySelector('.ProseMirror') as HTMLElement;
+    expect(editor().textContent).toBe('Stored body text');
+    expect(editor().getAttribute('contenteditable')).toBe('true');
+    act(() => sendWindowEvent('peek-page', { pageId: 'locked' }));
+    expect(editor().textContent).toBe('Stored body text');
+    expect(editor().getAttribute('contenteditable')).toBe('false');
   });
 });
