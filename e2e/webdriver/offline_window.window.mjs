@@ -65,11 +65,11 @@ after(async () => {
   await home?.removeWhenReleased();
 });
 
-windowTest('the sign-in screen and the sync badge render in the window', async () => {
+windowTest('the sign-in screen renders in the window, without the signed-in frame\'s sync badge', async () => {
   await session.navigate('ombry://localhost/login');
   await waitFor('the sign-in form', async () =>
     session.execute(`return !!document.querySelector('[data-testid="login-form"] input[name="email"]')`));
-  assert.ok(await session.execute(`return !!document.querySelector('[data-testid="sync-dot"]')`));
+  assert.equal(await session.execute(`return document.querySelectorAll('[data-testid="sync-dot"]').length`), 0);
 });
 
 windowTest('a cached image is shown from ombry-local://', async () => {

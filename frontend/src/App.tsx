@@ -7,7 +7,7 @@ import { DesktopUpdater } from './components/DesktopUpdater';
 import { PromoDialog } from './components/PromoDialog';
 import { ToastStack } from './components/ToastStack';
 import { UpdateOverlay } from './components/UpdateOverlay';
-import { OfflineBanner, SyncBadge } from './offline';
+import { OfflineBanner } from './offline';
 import { useAuthStore } from './stores/authStore';
 
 let startedOnce = false;
@@ -25,14 +25,18 @@ export default function App() {
   const otherVersion = useVersionPoll();
   return (
     <>
-      <OfflineBanner />
-      <AppRoutes />
+      {/* One window-high column: the banner takes its height from the screens, never adds to it. */}
+      <div className="flex h-screen flex-col overflow-hidden" data-testid="app-frame">
+        <OfflineBanner />
+        <div className="relative min-h-0 flex-1 overflow-y-auto">
+          <AppRoutes />
+        </div>
+      </div>
       {otherVersion && <UpdateOverlay />}
       {/* The assistant (a later screen) moves the stack up while it is enabled or open. */}
       <ToastStack dock="disabled" />
       <PromoDialog />
       <DesktopUpdater />
-      <SyncBadge />
     </>
   );
 }

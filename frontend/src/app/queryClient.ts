@@ -1,11 +1,13 @@
 // The query cache of service replies and the keys under which screens keep them.
 import { QueryClient } from '@tanstack/react-query';
+import { followWindowFocus } from './windowFocus';
 
 export function createQueryClient(): QueryClient {
   return new QueryClient({ defaultOptions: { queries: { staleTime: 60_000, retry: 1 } } });
 }
 
 export const queryClient = createQueryClient();
+if (typeof window !== 'undefined') followWindowFocus();
 
 /** The trash list is fresh for 30 s rather than the default minute. */
 export const TRASH_STALE_TIME_MS = 30_000;

@@ -3,6 +3,7 @@
 import { useEffect, useState } from 'react';
 import { Outlet, useLocation } from 'react-router-dom';
 import { Breadcrumbs } from '../components/Breadcrumbs';
+import { SyncBadge } from '../offline/SyncBadge';
 import { useLayoutStore } from '../stores/layoutStore';
 import { frameShortcut, isPagePath } from './layoutRules';
 import { PeekPanel } from './PeekPanel';
@@ -34,7 +35,7 @@ export default function AppLayout() {
   }, []);
 
   return (
-    <div className="flex h-screen min-w-[800px] overflow-hidden" data-testid="app-layout" data-sidebar-collapsed={collapsed ? 'true' : 'false'}>
+    <div className="flex h-full min-w-[800px] overflow-hidden" data-testid="app-layout" data-sidebar-collapsed={collapsed ? 'true' : 'false'}>
       {shortcutsOpen && <ShortcutReference onClose={() => setShortcutsOpen(false)} />}
       <Sidebar />
       <main className="flex min-w-0 flex-1 flex-col">
@@ -50,6 +51,8 @@ export default function AppLayout() {
       <PeekPanel />
       {/* The assistant's chat panel takes this place once it is part of the build. */}
       <div data-testid="chat-panel-slot" className="contents" />
+      {/* Sync state belongs to an account: shown in the signed-in frame only. */}
+      <SyncBadge />
     </div>
   );
 }

@@ -1,11 +1,12 @@
 // The left column of every signed-in screen, expanded (240 px) or a strip of icons (48 px).
 import { useQuery } from '@tanstack/react-query';
-import { ChevronsLeft, ChevronsRight, Database, FilePlus, FolderOpen, Home, LogOut, Plus, Search, Settings } from 'lucide-react';
+import { ChevronsDownUp, ChevronsLeft, ChevronsRight, ChevronsUpDown, Database, FilePlus, FolderOpen, Home, LogOut, Plus, Search, Settings } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Link, useLocation, useNavigate } from 'react-router-dom';
 import { apiClient } from '../api/client';
 import { queryKeys } from '../app/queryClient';
+import { freshFavorites } from '../components/pageTitles';
 import { SearchPalette } from '../components/search/SearchPalette';
 import { useAuthStore } from '../stores/authStore';
 import { useLayoutStore } from '../stores/layoutStore';
@@ -15,6 +16,7 @@ import { NotificationsBell } from './NotificationsBell';
 import { useNotificationCountStore } from './notificationCountStore';
 import { buildPageTree, idsWithChildren } from './pageTree';
 import { PageTree } from './PageTree';
+import { shortcutHint } from './sidebarRules';
 import { SharedSection } from './SharedSection';
 import { TrashSection } from './TrashSection';
 import { useConfirm } from './useConfirm';
@@ -23,6 +25,7 @@ import { WorkspaceSwitcher } from './WorkspaceSwitcher';
 
 const EXPANDED_PX = 240;
 const COLLAPSED_PX = 48;
+const SEARCH_HINT = shortcutHint('K', typeof navigator === 'undefined' ? '' : navigator.platform);
 
 export function Sidebar() {
   const { t } = useTranslation(['sidebar', 'common']);
@@ -49,11 +52,12 @@ export function Sidebar() {
     else if (still) store.setCurrent(still);
   }, [workspaces.data]);
 
-  const pages = useQuery({ queryKey: queryKeys.pages(current?.id ?? ''), queryFn: () => apiClient.listPages(current!.id), enabled: !!current });
-  const favorites = useQuery({ queryKey: queryKeys.favorites(), queryFn: () => apiClient.listFavorites(), enabled: !!user });
+  // Read again whenever the window comes back to the front: pages made or renamed elsewhere show up.
+  const pages = useQuery({ queryKey: queryKeys.pages(current?.id ?? ''), queryFn: () => apiClient.listPages(current!.id), enabled: !!current, refetchOnWindowFocus: 'always' });
+  const favorites = useQuery({ queryKey: queryKeys.favorites(), queryFn: () => apiClient.listFavorites(), enabled: !!user, refetchOnWindowFocus: 'always' });
   const shared = useQuery({ queryKey: queryKeys.sharedWithMe(), queryFn: () => apiClient.listSharedWithMe(), enabled: !!user });
   const tree = useMemo(() => buildPageTree(pages.data ?? []), [pages.data]);
-  const favoriteList = useMemo(() => orderFavorites(favorites.data ?? []), [favorites.data]);
+  const favoriteList = useMemo(() => freshFavorites(orderFavorites(favorites.data ?? []), pages.data), [favorites.data, pages.data]);
 
   useEffect(() => {
     if (!user) return;
@@ -103,7 +107,7 @@ export function Sidebar() {
 
   if (collapsed) {
     return (
-      <aside style={{ width: COLLAPSED_PX }} className="flex h-screen shrink-0 flex-col items-center gap-1 border-r border-ink-150 bg-ink-50/80 py-2" data-testid="sidebar" data-collapsed="true">
+      <aside style={{ width: COLLAPSED_PX }} className="flex h-full shrink-0 flex-col items-center gap-1 border-r border-ink-150 bg-ink-50/80 py-2" data-testid="sidebar" data-collapsed="true">
         <WorkspaceSwitcher collapsed />
         {iconButton(t('expandSidebar'), <ChevronsRight size={16} />, toggleSidebar, 'toggle-sidebar')}
         {iconButton(t('home'), <Home size={16} />, () => navigate('/app'))}
@@ -126,7 +130,7 @@ export function Sidebar() {
 
   const all = idsWithChildren(tree);
   return (
-    <aside style={{ width: EXPANDED_PX }} className="flex h-screen shrink-0 flex-col border-r border-ink-150 bg-ink-50/80" data-testid="sidebar" data-collapsed="false">
+    <aside style={{ width: EXPANDED_PX }} className="flex h-full shrink-0 flex-col border-r border-ink-150 bg-ink-50/80" data-testid="sidebar" data-collapsed="false">
       <div className="flex items-center gap-1 px-2 pb-1 pt-2">
         <WorkspaceSwitcher collapsed={false} />
         {iconButton(t('collapseSidebar'), <ChevronsLeft size={16} />, toggleSidebar, 'toggle-sidebar')}
@@ -136,20 +140,26 @@ export function Sidebar() {
         <button type="button" onClick={() => setSearchOpen(true)} className="flex h-7 w-full items-center gap-2 rounded-md px-2 text-sm text-ink-600 hover:bg-ink-100" data-testid="open-search">
           <Search size={15} className="text-ink-400" />
           <span className="flex-1 text-left">{t('search')}</span>
-          <kbd className="rounded border border-ink-200 bg-white px-1 font-mono text-[10px] text-ink-400">⌘K</kbd>
+          <kbd className="rounded border border-ink-200 bg-white px-1 font-mono text-[10px] text-ink-400" data-testid="search-hint">{SEARCH_HINT}</kbd>
         </button>
         {navLink('/app/files', t('files'), <FolderOpen size={15} className="text-ink-400" />)}
       </nav>
       <div className="custom-scroll min-h-0 flex-1 overflow-y-auto px-2">
         <FavoritesSection favorites={favoriteList} />
         <div className="group flex items-center gap-1 px-2 py-1">
-          <button type="button" onClick={() => setPagesOpen((o) => !o)} className="min-w-0 flex-1 truncate whitespace-nowrap text-left text-xs font-medium text-ink-400 hover:text-ink-600">
+          <button type="button" onClick={() => setPagesOpen((o) => !o)} className="shrink-0 whitespace-nowrap text-left text-xs font-medium text-ink-400 hover:text-ink-600" data-testid="pages-header">
             {t('pages')} ({pages.data?.length ?? 0})
           </button>
+          <span className="min-w-0 flex-1" />
+          {/* Icons, so that showing them on hover leaves the header's count whole. */}
           {pagesOpen && tree.length > 0 && (
             <>
-              <button type="button" onClick={() => setExpanded(new Set(all))} className="hidden shrink-0 whitespace-nowrap rounded px-1 text-[10px] text-ink-400 hover:bg-ink-200 group-hover:inline-block">{t('expandAll')}</button>
-              <button type="button" onClick={() => setExpanded(new Set())} className="hidden shrink-0 whitespace-nowrap rounded px-1 text-[10px] text-ink-400 hover:bg-ink-200 group-hover:inline-block">{t('collapseAll')}</button>
+              <button type="button" title={t('expandAll')} aria-label={t('expandAll')} onClick={() => setExpanded(new Set(all))} className="invisible shrink-0 rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700 group-hover:visible">
+                <ChevronsUpDown size={13} />
+              </button>
+              <button type="button" title={t('collapseAll')} aria-label={t('collapseAll')} onClick={() => setExpanded(new Set())} className="invisible shrink-0 rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700 group-hover:visible">
+                <ChevronsDownUp size={13} />
+              </button>
             </>
           )}
           <button type="button" title={t('newDatabase')} aria-label={t('newDatabase')} onClick={newDatabase} className="rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700">
@@ -184,7 +194,7 @@ export function Sidebar() {
         <SharedSection pages={shared.data ?? []} />
         <TrashSection collapsed={false} confirm={confirm} />
       </div>
-      <div className="flex items-center gap-1 border-t border-ink-150 px-2 py-2">
+      <div className="flex items-center gap-1 border-t border-ink-150 px-2 py-2" data-testid="account-row">
         <span className="relative flex h-7 w-7 shrink-0 items-center justify-center rounded-full bg-indigo-100 text-xs font-semibold text-indigo-700">
           {(user?.name?.trim()[0] ?? '?').toUpperCase()}
           <span className="absolute -bottom-0.5 -right-0.5 h-2.5 w-2.5 rounded-full border-2 border-ink-50 bg-green-500" />

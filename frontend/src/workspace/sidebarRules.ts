@@ -1,4 +1,4 @@
-// Small counting rules of the sidebar: trash countdown and filter, badges, notification ages.
+// Small rules of the sidebar: trash countdown and filter, badges, notification ages, key hints.
 export const TRASH_RETENTION_DAYS = 30;
 const DAY_MS = 86_400_000;
 
@@ -38,3 +38,8 @@ export function notificationAge(createdAt: string, now: number = Date.now()): { 
 }
 
 export const canManageTrash = (role: string | undefined) => role === 'owner' || role === 'admin';
+
+/** The modifier as users of the platform read it: ⌘ on macOS, Ctrl+ elsewhere. */
+export function shortcutHint(key: string, platform: string): string {
+  return /mac|iphone|ipad/i.test(platform) ? `⌘${key}` : `Ctrl+${key}`;
+}

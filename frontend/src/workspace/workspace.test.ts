@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from '../api/types';
 import { applyMove, dropZoneAt, planDrop, reorderList } from './dropRules';
 import { buildPageTree, idsWithChildren, isDescendant } from './pageTree';
-import { filterTrash, notificationAge, trashBadge, trashDaysLeft, unreadBadge } from './sidebarRules';
+import { filterTrash, notificationAge, shortcutHint, trashBadge, trashDaysLeft, unreadBadge } from './sidebarRules';
 
 const page = (id: string, parent_id: string | null, position: number): Page => ({
   id, parent_id, position, workspace_id: 'w', title: id, icon: '', cover_image: '', page_type: 'document',
@@ -110,5 +110,17 @@ describe('sidebar counts', () => {
     [30 * 3_600_000, 'yesterday', 1], [3 * 86_400_000, 'daysAgo', 3],
   ])('notification %d ms old', (age, key, count) => {
     expect(notificationAge(new Date(now - age).toISOString(), now)).toEqual({ key, count });
+  });
+});
+
+describe('key hints', () => {
+  it.each([
+    ['Linux x86_64', 'Ctrl+K'],
+    ['Win32', 'Ctrl+K'],
+    ['MacIntel', '⌘K'],
+    ['iPad', '⌘K'],
+    ['', 'Ctrl+K'],
+  ])('on %s the search hint reads %s', (platform, hint) => {
+    expect(shortcutHint('K', platform)).toBe(hint);
   });
 });

@@ -7,6 +7,7 @@ import { useNavigate } from 'react-router-dom';
 import { apiClient } from '../../api/client';
 import { queryKeys } from '../../app/queryClient';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { freshRecentPages } from '../pageTitles';
 import { moveHighlight, paletteMode } from './paletteRules';
 import { clearRecentPages, getRecentPages, type RecentPage } from './recentPages';
 
@@ -47,12 +48,19 @@ export function SearchPalette({ isOpen, onClose }: { isOpen: boolean; onClose():
     enabled: isOpen && !!workspace && mode === 'results',
   });
   const results = search.data;
+  // The sidebar's page list (same query): recent entries show titles renamed since the visit.
+  const pages = useQuery({
+    queryKey: queryKeys.pages(workspace?.id ?? ''),
+    queryFn: () => apiClient.listPages(workspace!.id),
+    enabled: isOpen && !!workspace,
+  });
+  const recentRows = freshRecentPages(recent, pages.data);
 
   useEffect(() => setHighlight(0), [results]);
 
   const rows: Row[] =
     mode === 'recent'
-      ? recent.map((r) => ({ id: r.id, title: r.title, icon: r.icon, recent: true }))
+      ? recentRows.map((r) => ({ id: r.id, title: r.title, icon: r.icon, recent: true }))
       : mode === 'results'
         ? (results ?? []).map((h) => ({ id: h.id, title: h.title, icon: h.icon, excerpt: h.headline || undefined, recent: false }))
         : [];
