@@ -23,7 +23,8 @@ export function Breadcrumbs() {
     enabled: !!pageId && !!workspace,
   });
 
-  const home = workspace?.name || 'Home';
+  // A page's trail starts at its workspace; the other screens start at "Home".
+  const home = pageId ? workspace?.name || 'Home' : 'Home';
   const homeItem = (active: boolean) =>
     active ? (
       <span className={`${itemClass} flex items-center gap-1 font-medium text-ink-800`} aria-current="page"><Home size={14} className="shrink-0" /><span className="truncate">{home}</span></span>

@@ -56,12 +56,17 @@ describe('Breadcrumbs', () => {
     expect(screen.getByText('Untitled').closest('a')).toBeNull();
   });
 
-  it('shows only the page when its parent is missing, and the route names elsewhere', () => {
+  it('shows only the page when its parent is missing, and "Home" with the route names elsewhere', () => {
     renderAt('/app/page/x', <Breadcrumbs />, seed(page('x', 'gone', 'Lonely'), []));
     expect(items()).toEqual(['Team', 'Lonely']);
     cleanup();
     renderAt('/app/files', <Breadcrumbs />);
-    expect(items()).toEqual(['Team', 'Files']);
+    expect(items()).toEqual(['Home', 'Files']);
+    expect(screen.getByText('Home').closest('a')?.getAttribute('href')).toBe('/app');
+    cleanup();
+    renderAt('/app', <Breadcrumbs />);
+    expect(items()).toEqual(['Home']);
+    expect(screen.getByText('Home').closest('a')).toBeNull();
     cleanup();
     renderAt('/app/elsewhere', <Breadcrumbs />);
     expect(screen.queryByTestId('breadcrumbs')).toBeNull();

@@ -1,7 +1,7 @@
 // The page screen: loads one page, shows header, cover, icon, title and the editor (or the
 // database placeholder), and saves title, icon, cover and content 600 ms after the last change.
 import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
-import { useNavigate, useParams, useSearchParams } from 'react-router-dom';
+import { useNavigate, useParams } from 'react-router-dom';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import type { Editor as TiptapEditor, JSONContent } from '@tiptap/react';
@@ -10,6 +10,7 @@ import type * as Y from 'yjs';
 import { apiClient, type JsonObject, type Page, type UpdatePageParams, type UserPreferences } from '../api';
 import { queryKeys } from '../app/queryClient';
 import { PAGE_WIDTHS, toast, useAuthStore, useWorkspaceStore, type PageWidth } from '../stores';
+import { IconPicker } from '../components/iconPicker/IconPicker';
 import { addRecentPage } from '../components/search/recentPages';
 import { Editor } from '../editor/Editor';
 import { setCurrentEditor } from '../editor/currentEditor';
@@ -20,9 +21,8 @@ import { PageHeader } from './PageHeader';
 import { CoverInput, PageCover } from './PageCover';
 import { PageSkeleton } from './PageSkeleton';
 import { TemplatePicker } from './TemplatePicker';
+import { useDeepLinks } from './useDeepLinks';
 import type { PageTemplate } from './templates';
-
-const MENTION_SEARCH_MS = 10_000;
 
 /** The service's message, else the screen's own. */
 function errorText(error: unknown, fallback: string): string {
@@ -39,7 +39,6 @@ export default function PageEditorPage() {
   const { t } = useTranslation('editor');
   const navigate = useNavigate();
   const queryClient = useQueryClient();
-  const [searchParams, setSearchParams] = useSearchParams();
   const user = useAuthStore((s) => s.user);
   const workspace = useWorkspaceStore((s) => s.current);
   const pageKey = queryKeys.page(pageId);
@@ -182,38 +181,7 @@ export default function PageEditorPage() {
     return () => window.removeEventListener('keydown', onKey);
   }, [newPage, saveNow]);
 
-  // Deep links from notifications.
-  useEffect(() => {
-    const commentId = searchParams.get('openComment');
-    const mentionId = searchParams.get('highlightMention');
-    if (!commentId && !mentionId) return;
-    let poll: ReturnType<typeof setTimeout> | null = null;
-    const start = setTimeout(() => {
-      const next = new URLSearchParams(searchParams);
-      next.delete('openComment');
-      next.delete('highlightMention');
-      setSearchParams(next, { replace: true });
-      if (!mentionId) return;
-      const until = Date.now() + MENTION_SEARCH_MS;
-      const look = () => {
-        const chip = Array.from(document.querySelectorAll<HTMLElement>('[data-mention-user-id]')).find((el) => el.dataset.mentionUserId === mentionId);
-        if (chip) {
-          chip.scrollIntoView({ behavior: 'smooth', block: 'center' });
-          chip.classList.remove('mention-blink');
-          void chip.offsetWidth;
-          chip.classList.add('mention-blink');
-          setTimeout(() => chip.classList.remove('mention-blink'), 2000);
-        } else if (Date.now() < until) {
-          poll = setTimeout(look, 300);
-        }
-      };
-      look();
-    }, 400);
-    return () => {
-      clearTimeout(start);
-      if (poll) clearTimeout(poll);
-    };
-  }, [pageId, searchParams, setSearchParams]);
+  useDeepLinks(pageId);
 
   const setWidth = async (next: PageWidth) => {
     if (!page) return;
@@ -355,9 +323,13 @@ export default function PageEditorPage() {
     patchCache({ title });
     void change({ title });
   };
+  const setIcon = (icon: string) => {
+    patchCache({ icon });
+    void change({ icon });
+  };
 
   return (
-    <div className="flex h-full min-h-screen flex-col bg-white" data-testid="page-view" data-page-id={page.id} data-width={width} data-editable={editable ? 'true' : 'false'}>
+    <div className="flex h-full flex-col bg-white" data-testid="page-view" data-page-id={page.id} data-width={width} data-editable={editable ? 'true' : 'false'}>
       <PageHeader
         page={page}
         userId={user?.id ?? null}
@@ -380,7 +352,11 @@ export default function PageEditorPage() {
           {page.cover_image && <PageCover url={page.cover_image} editable={editable} onUpload={(f) => void uploadCover(f)} onRemove={removeCover} />}
           <div className="mx-auto px-6 pb-32 sm:px-12" style={{ maxWidth: maxWidth ?? undefined }}>
             <div className={`group ${page.cover_image ? '-mt-8' : 'pt-16'}`}>
-              {page.icon && <div className="relative mb-2 text-5xl leading-none" data-testid="page-icon">{page.icon}</div>}
+              {(page.icon || editable) && (
+                <div className="relative mb-2" data-testid="page-icon">
+                  <IconPicker current={page.icon ?? ''} editable={editable} onSelect={setIcon} />
+                </div>
+              )}
               {editable && !page.cover_image && (
                 <button type="button" className="mb-2 rounded px-2 py-1 text-xs text-ink-400 opacity-0 hover:bg-ink-100 group-hover:opacity-100" onClick={() => coverInput.current?.click()} data-testid="add-cover">
                   {t('addCover')}
@@ -432,7 +408,11 @@ export default function PageEditorPage() {
         </div>
       ) : (
         <div className="flex-1 overflow-y-auto px-12 pt-12" data-testid="database-page">
-          {page.icon && <div className="mb-2 text-3xl leading-none">{page.icon}</div>}
+          {(page.icon || editable) && (
+            <div className="mb-2" data-testid="page-icon">
+              <IconPicker current={page.icon ?? ''} editable={editable} size="md" onSelect={setIcon} />
+            </div>
+          )}
           {editable ? (
             <input
               className="w-full bg-transparent text-3xl font-bold text-ink-900 placeholder:text-ink-300 focus:outline-none"

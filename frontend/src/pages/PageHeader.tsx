@@ -1,4 +1,4 @@
-// Header bar of the page view: badges, save status, last edit, collaborators and page tools.
+// Header bar of the page view: the trail, badges, save status, last edit, collaborators and page tools.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { TFunction } from 'i18next';
@@ -7,6 +7,8 @@ import { Clock, Lock, MoreHorizontal, Pin, PinOff } from 'lucide-react';
 import type { Page } from '../api';
 import { PAGE_WIDTHS, type PageWidth } from '../stores';
 import type { SaveStatus } from './autosave';
+import { Breadcrumbs } from '../components/Breadcrumbs';
+import { HoverHint } from '../components/HoverHint';
 import { Collaborators } from './Collaborators';
 import { relativeTime, type RelativeTime } from './pageRules';
 
@@ -109,7 +111,7 @@ export function PageHeader(props: PageHeaderProps) {
   return (
     <header className="flex h-12 shrink-0 items-center justify-between gap-3 border-b border-ink-100 bg-white px-4" data-testid="page-header">
       <div className="flex min-w-0 items-center gap-2 text-sm">
-        <span className="truncate text-ink-600">{page.icon ? `${page.icon} ` : ''}{page.title || t(isDocument ? 'untitled' : 'untitledDatabase')}</span>
+        <Breadcrumbs />
         {readOnly && !page.locked_by && (
           <span className="rounded bg-ink-100 px-2 py-0.5 text-xs text-ink-600" data-testid="view-only">{t('pageView.viewOnly')}</span>
         )}
@@ -158,16 +160,17 @@ export function PageHeader(props: PageHeaderProps) {
           </div>
         )}
         <div className="relative" ref={menuRef}>
-          <button
-            type="button"
-            className="rounded p-1.5 text-ink-600 hover:bg-ink-100"
-            title={t('pageView.moreOptions')}
-            aria-label={t('pageView.moreOptions')}
-            onClick={() => setMenuOpen((o) => !o)}
-            data-testid="more-options"
-          >
-            <MoreHorizontal size={18} />
-          </button>
+          <HoverHint label={t('pageView.moreOptions')}>
+            <button
+              type="button"
+              className="rounded p-1.5 text-ink-600 hover:bg-ink-100"
+              aria-label={t('pageView.moreOptions')}
+              onClick={() => setMenuOpen((o) => !o)}
+              data-testid="more-options"
+            >
+              <MoreHorizontal size={18} />
+            </button>
+          </HoverHint>
           {menuOpen && (
             <div className="absolute right-0 top-full z-30 mt-1 w-80 rounded-lg border border-ink-150 bg-white p-1 shadow-elevated" data-testid="more-options-menu">
               {widthTool && !widthPinned && (

@@ -15,6 +15,10 @@ const h = (level: 1 | 2, value: string): JSONContent => ({ type: 'heading', attr
 const p = (...content: JSONContent[]): JSONContent => (content.length ? { type: 'paragraph', content } : { type: 'paragraph' });
 const item = (value: string): JSONContent => ({ type: 'listItem', content: [p(text(value))] });
 const bullets = (...items: string[]): JSONContent => ({ type: 'bulletList', content: items.map(item) });
+const todos = (...items: string[]): JSONContent => ({
+  type: 'taskList',
+  content: items.map((value) => ({ type: 'taskItem', attrs: { checked: false }, content: [p(text(value))] })),
+});
 const numbered = (...items: string[]): JSONContent => ({ type: 'orderedList', attrs: { start: 1, type: null }, content: items.map(item) });
 const doc = (...content: JSONContent[]): JSONContent => ({ type: 'doc', content });
 
@@ -24,7 +28,7 @@ export const PAGE_TEMPLATES: readonly PageTemplate[] = [
     content: doc(
       h(1, 'Meeting Notes'), p(bold('Date:'), text(' ')), p(bold('Attendees:'), text(' ')),
       h(2, 'Agenda'), bullets('Item 1'), h(2, 'Discussion'), p(text('Notes from the meeting...')),
-      h(2, 'Action Items'), bullets('[ ] Task, Owner, Due date'),
+      h(2, 'Action Items'), todos('Task, Owner, Due date'),
     ),
   },
   {

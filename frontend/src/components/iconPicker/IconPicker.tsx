@@ -3,12 +3,12 @@ import { Clock, FileText } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { EMOJI_CATEGORIES, searchEmojis, type EmojiCategory } from './emojiData';
+import { activeSection, scrollTopForSection } from './pickerScroll';
 import { getRecentEmojis, recordRecentEmoji } from './recentEmojis';
 
 export type IconPickerSize = 'sm' | 'md' | 'lg';
 
 const SIZE_CLASS: Record<IconPickerSize, string> = { sm: 'text-2xl', md: 'text-3xl', lg: 'text-4xl' };
-const SECTION_OFFSET_PX = 4;
 
 export interface IconPickerProps {
   current: string;
@@ -51,22 +51,14 @@ export function IconPicker({ current, onSelect, editable = true, size = 'lg' }: 
     requestAnimationFrame(() => {
       const grid = gridRef.current;
       const section = sections.current.get(tab);
-      if (grid && section) grid.scrollTo({ top: section.offsetTop - grid.offsetTop - SECTION_OFFSET_PX, behavior: 'smooth' });
+      if (grid && section) grid.scrollTo({ top: scrollTopForSection(section.offsetTop), behavior: 'smooth' });
     });
   };
 
   const onScroll = () => {
     const grid = gridRef.current;
     if (!grid || search.trim()) return;
-    let best: Tab | null = null;
-    let bestDistance = Infinity;
-    for (const [tab, el] of sections.current) {
-      const distance = Math.abs(el.offsetTop - grid.offsetTop - grid.scrollTop);
-      if (distance < bestDistance) {
-        best = tab;
-        bestDistance = distance;
-      }
-    }
+    const best = activeSection([...sections.current].map(([tab, el]) => [tab, el.offsetTop] as const), grid.scrollTop);
     if (best) setActive(best);
   };
 
@@ -94,7 +86,7 @@ export function IconPicker({ current, onSelect, editable = true, size = 'lg' }: 
       </button>
       {open && (
         <>
-          <div className="fixed inset-0 z-40" onClick={() => setOpen(false)} />
+          <div className="fixed inset-0 z-40" onClick={(e) => { e.stopPropagation(); setOpen(false); }} data-testid="icon-picker-layer" />
           <div className="absolute left-0 top-full z-50 mt-1 w-[320px] rounded-xl border border-ink-150 bg-white shadow-elevated" data-testid="icon-picker">
             <div className="flex items-center gap-2 border-b border-ink-100 p-2">
               <input
@@ -118,13 +110,13 @@ export function IconPicker({ current, onSelect, editable = true, size = 'lg' }: 
                   </button>
                 )}
                 {EMOJI_CATEGORIES.map((c) => (
-                  <button key={c.id} type="button" title={t(`iconPicker.category.${c.id}`)} onClick={() => jump(c.id)} className={`flex h-7 w-7 items-center justify-center rounded text-base ${active === c.id ? 'bg-ink-100' : 'hover:bg-ink-50'}`}>
+                  <button key={c.id} type="button" title={t(`iconPicker.category.${c.id}`)} onClick={() => jump(c.id)} data-active={active === c.id ? 'true' : undefined} className={`flex h-7 w-7 items-center justify-center rounded text-base ${active === c.id ? 'bg-ink-100' : 'hover:bg-ink-50'}`}>
                     {c.icon}
                   </button>
                 ))}
               </div>
             )}
-            <div ref={gridRef} onScroll={onScroll} className="custom-scroll relative h-64 overflow-y-auto p-2">
+            <div ref={gridRef} onScroll={onScroll} className="custom-scroll relative h-64 overflow-y-auto p-2" data-testid="emoji-grid">
               {found ? (
                 found.length === 0 ? (
                   <p className="py-6 text-center text-sm text-ink-400">{t('iconPicker.noResults')}</p>
@@ -134,13 +126,13 @@ export function IconPicker({ current, onSelect, editable = true, size = 'lg' }: 
               ) : (
                 <>
                   {recent.length > 0 && (
-                    <section ref={register('recent')}>
+                    <section ref={register('recent')} data-section="recent">
                       <h3 className="px-1 pb-1 text-xs font-medium text-ink-400">{t('iconPicker.recentlyUsed')}</h3>
                       <div className="mb-2 grid grid-cols-8 gap-0.5">{recent.map((e) => cell(e, `r-${e}`))}</div>
                     </section>
                   )}
                   {EMOJI_CATEGORIES.map((c) => (
-                    <section key={c.id} ref={register(c.id)}>
+                    <section key={c.id} ref={register(c.id)} data-section={c.id}>
                       <h3 className="px-1 pb-1 text-xs font-medium text-ink-400">{t(`iconPicker.category.${c.id}`)}</h3>
                       <div className="mb-2 grid grid-cols-8 gap-0.5">{c.emojis.map((e) => cell(e.emoji, e.emoji))}</div>
                     </section>

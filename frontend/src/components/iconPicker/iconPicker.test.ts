@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { ALL_EMOJIS, EMOJI_CATEGORIES, searchEmojis } from './emojiData';
+import { activeSection, scrollTopForSection } from './pickerScroll';
 import { getRecentEmojis, recordRecentEmoji } from './recentEmojis';
 
 describe('emoji table', () => {
@@ -31,5 +32,38 @@ describe('recent emojis', () => {
     recordRecentEmoji(picks[5]);
     expect(getRecentEmojis()[0]).toBe(picks[5]);
     expect(getRecentEmojis()).toHaveLength(16);
+  });
+});
+
+describe('tab scrolling', () => {
+  // Section tops as the grid reports them: its 8 px padding, then sections of 120, 200 and 90 px.
+  const sections = [['recent', 8], ['smileys', 128], ['people', 328]] as const;
+
+  it.each([
+    [8, 4],
+    [128, 124],
+    [2, 0],
+  ])('a section at %i px scrolls the grid to %i px', (top, scrollTop) => {
+    expect(scrollTopForSection(top)).toBe(scrollTop);
+  });
+
+  it.each([
+    [0, 'recent'],
+    [4, 'recent'],
+    [63, 'recent'],
+    [65, 'smileys'],
+    [124, 'smileys'],
+    [324, 'people'],
+    [900, 'people'],
+  ])('at scroll %i px the active tab is %s', (scrollTop, tab) => {
+    expect(activeSection(sections, scrollTop)).toBe(tab);
+  });
+
+  it('a tab jump makes its own tab the active one', () => {
+    for (const [tab, top] of sections) expect(activeSection(sections, scrollTopForSection(top))).toBe(tab);
+  });
+
+  it('has no active tab without sections', () => {
+    expect(activeSection([], 40)).toBeNull();
   });
 });
