@@ -129,9 +129,9 @@ export function PageHeader(props: PageHeaderProps) {
           </span>
         )}
       </div>
-      <div className="flex items-center gap-2">
+      <div className="flex shrink-0 items-center gap-2">
         {status === 'idle' && relText && (
-          <span className="flex items-center gap-1 text-xs text-ink-400" title={`${t('pageView.lastEdited')} ${new Date(page.updated_at).toLocaleString()}`} data-testid="last-edited">
+          <span className="flex shrink-0 items-center gap-1 whitespace-nowrap text-xs text-ink-400" title={`${t('pageView.lastEdited')} ${new Date(page.updated_at).toLocaleString()}`} data-testid="last-edited">
             <Clock size={12} />
             {relText}
           </span>
