@@ -149,3 +149,14 @@ scenario('a renamed favourite shows its new title in the sidebar and in the rece
   await page.getByTestId('search-row').filter({ hasText: 'Onboarding guide' }).waitFor();
   await page.keyboard.press('Escape');
 });
+
+scenario('a page made elsewhere shows up in the sidebar when the window comes back to the front', () => stack?.page, async () => {
+  const { page } = stack;
+  await openPage(ids.leaf);
+  const rows = page.getByTestId('page-tree').getByTestId('tree-row');
+  await rows.filter({ hasText: 'Handbook' }).waitFor();
+  await createPage({ title: 'Made on another device' });
+  // The window's own focus event, as the program's web view sends it when the window is raised.
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  await rows.filter({ hasText: 'Made on another device' }).waitFor({ timeout: 5000 });
+});
