@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/command.h"
+#include "lib/bridge_message.h"
 #include "lib/json_text.h"
 
 namespace ombry {

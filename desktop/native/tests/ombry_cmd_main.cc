@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "lib/bridge_message.h"
 #include "lib/command_runner.h"
 #include "lib/setup_hook.h"
 

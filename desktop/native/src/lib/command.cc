@@ -3,32 +3,6 @@
 
 #include <limits>
 
-#include "lib/json_text.h"
-
-namespace ombry {
-
-std::string reply_json(const Answer& answer, const Json* id) {
-  // Keys in ascending order, as the JSON library writes objects.
-  std::string out = "{";
-  if (!answer) {
-    out += "\"error\":";
-    append_json_string(out, answer.error());
-    if (id) out += ',';
-  }
-  if (id) {
-    out += "\"id\":";
-    append_json_text(out, *id);
-  }
-  if (answer) {
-    out += id ? ",\"ok\":" : "\"ok\":";
-    append_json_text(out, *answer);
-  }
-  out += '}';
-  return out;
-}
-
-}  // namespace ombry
-
 namespace ombry::dispatch {
 namespace {
 

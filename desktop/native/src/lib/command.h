@@ -41,9 +41,6 @@ using Answer = std::expected<Json, std::string>;
 
 using Handler = std::function<Answer(const AppHandle& app, const Payload& payload)>;
 
-// The reply text hosts send back: {"ok": answer} or {"error": message}, with "id" when given.
-std::string reply_json(const Answer& answer, const Json* id = nullptr);
-
 struct Command {
   std::string_view name;
   bool asynchronous = false;  // run on a worker, concurrently with everything else

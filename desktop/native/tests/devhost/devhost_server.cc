@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/message_json.h"
+#include "lib/bridge_message.h"
 #include "loopback_guard.h"
 #include "protocol/local_file_scheme.h"
 #include "shell/webkit/glib_util.h"
@@ -24,8 +24,6 @@ using shell::webkit::run_on_main;
 constexpr std::string_view kInvokePath = "/__bridge/invoke";
 constexpr std::string_view kEventsPath = "/__bridge/events";
 constexpr std::string_view kLocalPrefix = "/__local/";
-
-std::string dump_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 void respond(SoupServerMessage* msg, int status, std::string_view content_type, std::string_view body) {
   soup_server_message_set_status(msg, static_cast<guint>(status), nullptr);
@@ -148,35 +146,28 @@ struct DevhostServer::Impl {
 
   // Body: {"name": NAME, "args": VALUE} or {"name": NAME, "raw": [bytes]}, as the window's bridge.
   void invoke(SoupServerMessage* msg) {
-    GBytes* bytes = soup_message_body_flatten(soup_server_message_get_request_body(msg));
+    auto body = std::shared_ptr<GBytes>(soup_message_body_flatten(soup_server_message_get_request_body(msg)),
+                                        g_bytes_unref);
     gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    const auto* data = static_cast<const char*>(g_bytes_get_data(body.get(), &size));
     const std::string_view text = data ? std::string_view(data, size) : std::string_view();
-    const Json parsed = parse_message_json(text).value_or(Json());
-    g_bytes_unref(bytes);
-    if (!parsed.is_object() || !parsed.contains("name") || !parsed["name"].is_string()) {
-      respond(msg, 400, "application/json", dump_json({{"error", "malformed bridge message"}}));
+    auto read = read_bridge_message(text, std::move(body));
+    if (!read) {
+      respond(msg, 400, "application/json", reply_json(std::unexpected(read.error())));
       return;
     }
-    Payload payload;
-    if (const auto raw = parsed.find("raw"); raw != parsed.end() && raw->is_array()) {
-      RawBytes raw_bytes;
-      raw_bytes.reserve(raw->size());
-      for (const Json& byte : *raw) {
-        raw_bytes.push_back(static_cast<std::byte>(byte.is_number_unsigned() ? byte.get<std::uint8_t>() : 0));
-      }
-      payload = std::move(raw_bytes);
-    } else {
-      payload = parsed.value("args", Json::object());
-      redirect_probe(parsed["name"].get<std::string>(), std::get<Json>(payload));
+    if (auto* payload = std::get_if<Payload>(&read->args)) {
+      if (auto* args = std::get_if<Json>(payload)) redirect_probe(read->name, *args);
     }
     auto pending = std::make_shared<PendingReply>(msg);
-    options.runner->submit(parsed["name"].get<std::string>(), std::move(payload), [pending](Answer answer) {
+    auto reply = [pending](Answer answer) {
       std::string text = reply_json(answer);
       run_on_main([pending, text = std::move(text)] {
         pending->finish([&](SoupServerMessage* m) { respond(m, 200, "application/json", text); });
       });
-    });
+    };
+    std::visit([&](auto&& args) { options.runner->submit(std::move(read->name), std::move(args), std::move(reply)); },
+               std::move(read->args));
   }
 
   void redirect_probe(const std::string& name, Json& args) const {
@@ -256,9 +247,7 @@ std::expected<std::unique_ptr<DevhostServer>, std::string> DevhostServer::start(
 std::uint16_t DevhostServer::port() const { return impl_->port; }
 
 void DevhostServer::broadcast(std::string_view event, std::string payload_json) {
-  // The payload goes through as written: re-serialising it would reorder its keys.
-  const std::string payload = Json::accept(payload_json) ? payload_json : dump_json(Json(payload_json));
-  std::string frame = "data: {\"event\":" + dump_json(Json(std::string(event))) + ",\"payload\":" + payload + "}\n\n";
+  std::string frame = "data: " + event_json(event, payload_json) + "\n\n";
   run_on_main([impl = impl_.get(), frame = std::move(frame)] { impl->send_event(frame); });
 }
 

@@ -2,13 +2,10 @@
 // Main thread only.
 #include "shell/webkit/bridge.h"
 
-#include <charconv>
-#include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <optional>
 
-#include "lib/message_json.h"
+#include "lib/bridge_message.h"
 #include "shell/webkit/application.h"
 #include "shell/webkit/bridge_scripts.h"
 
@@ -29,50 +26,6 @@ void add_script(WebKitUserContentManager* manager, const char* source, const cha
             : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kAllowList, nullptr));
   webkit_user_content_manager_add_script(manager, script.get());
-}
-
-// Messages this long are parsed on the command thread, in their turn, so that the main loop is
-// not held for the tens of milliseconds that megabytes take.
-constexpr std::size_t kParseOffMainBytes = 1 << 20;
-
-struct MessageHead {
-  std::int64_t id = 0;
-  std::string name;
-};
-
-// The page script writes {"id":N,"name":"..." first; nullopt when the text starts otherwise.
-std::optional<MessageHead> read_head(std::string_view text) {
-  constexpr std::string_view kId = "{\"id\":";
-  constexpr std::string_view kName = ",\"name\":\"";
-  if (!text.starts_with(kId)) return std::nullopt;
-  MessageHead head;
-  const char* digits = text.data() + kId.size();
-  const auto [end, error] = std::from_chars(digits, text.data() + text.size(), head.id);
-  if (error != std::errc() || head.id < 0) return std::nullopt;
-  std::string_view rest(end, static_cast<std::size_t>(text.data() + text.size() - end));
-  if (!rest.starts_with(kName)) return std::nullopt;
-  rest.remove_prefix(kName.size());
-  const auto close = rest.find_first_of("\"\\");
-  if (close == std::string_view::npos || rest[close] != '"') return std::nullopt;
-  head.name = rest.substr(0, close);
-  return head;
-}
-
-// The command's payload from a parsed message: its raw bytes, or its args (moved, not copied:
-// file contents can be megabytes), or an empty object.
-Payload payload_of(Json& parsed) {
-  if (const auto raw = parsed.find("raw"); raw != parsed.end() && raw->is_array()) {
-    RawBytes bytes;
-    bytes.reserve(raw->size());
-    for (const Json& byte : *raw) bytes.push_back(static_cast<std::byte>(byte.is_number_unsigned() ? byte.get<std::uint8_t>() : 0));
-    return bytes;
-  }
-  if (const auto args = parsed.find("args"); args != parsed.end()) return std::move(*args);
-  return Json::object();
-}
-
-bool is_well_formed(const std::optional<Json>& message) {
-  return message && message->is_object() && message->contains("name") && (*message)["name"].is_string();
 }
 
 void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
@@ -134,34 +87,17 @@ bool Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
   }
   GCharPtr text(jsc_value_to_string(message));
   const std::string_view text_view(text.get());
-  Json id;
-  std::string name;
-  InvokeArgs args;
-  // Dotted names are the plugins', handled on the main loop with their arguments parsed.
-  if (auto head = text_view.size() >= kParseOffMainBytes ? read_head(text_view) : std::nullopt;
-      head && head->name.find('.') == std::string::npos) {
-    id = head->id;
-    name = head->name;
-    args = PayloadMaker([text = std::shared_ptr<char>(text.release(), g_free), name]() -> std::expected<Payload, std::string> {
-      auto parsed = parse_message_json(text.get());
-      if (!is_well_formed(parsed) || (*parsed)["name"] != name) return std::unexpected("malformed bridge message");
-      return payload_of(*parsed);
-    });
-  } else {
-    auto parsed = parse_message_json(text_view);
-    if (!is_well_formed(parsed)) {
-      webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
-      return true;
-    }
-    id = parsed->value("id", Json());
-    name = (*parsed)["name"].get<std::string>();
-    args = payload_of(*parsed);
+  auto read = read_bridge_message(text_view, std::shared_ptr<char>(text.release(), g_free));
+  if (!read) {
+    webkit_script_message_reply_return_error_message(reply, read.error().c_str());
+    return true;
   }
+  const Json id = std::move(read->id);
 
   webkit_script_message_reply_ref(reply);
   auto context = ref_object(jsc_value_get_context(message));
   auto replied = std::shared_ptr<WebKitScriptMessageReply>(reply, webkit_script_message_reply_unref);
-  invoke_(std::move(name), std::move(args),
+  invoke_(std::move(read->name), std::move(read->args),
           [replied, context = std::shared_ptr<JSCContext>(context.release(), GObjectUnref{}), id](Answer answer) {
             send_reply(replied.get(), context.get(), reply_json(answer, &id));
           });
@@ -171,12 +107,7 @@ bool Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
 void Bridge::emit(WebKitWebView* view, std::string_view event, const std::string& payload_json) {
   const char* uri = webkit_web_view_get_uri(view);
   if (!uri || !is_app_origin_uri(uri)) return;
-  // The payload goes through as written: re-serialising it would reorder its keys.
-  const std::string payload = Json::accept(payload_json)
-                                  ? payload_json
-                                  : Json(payload_json).dump(-1, ' ', false, Json::error_handler_t::replace);
-  const std::string detail = "{\"event\":" + Json(std::string(event)).dump(-1, ' ', false, Json::error_handler_t::replace) +
-                             ",\"payload\":" + payload + "}";
+  const std::string detail = event_json(event, payload_json);
   // A JSON string literal is a valid JavaScript string literal.
   const std::string script = "document.dispatchEvent(new CustomEvent('ombry:event', { detail: " +
                              Json(detail).dump(-1, ' ', false, Json::error_handler_t::replace) + " }));";

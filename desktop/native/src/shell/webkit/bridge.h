@@ -9,14 +9,14 @@
 
 #include <webkit2/webkit2.h>
 
-#include "lib/command.h"
+#include "lib/bridge_message.h"
 #include "shell/webkit/glib_util.h"
 
 namespace ombry::shell::webkit {
 
 // The arguments of a message of megabytes come unparsed, as a function that parses them: the
 // command thread calls it in the invocation's turn, so the window's main loop stays free.
-using InvokeArgs = std::variant<Payload, PayloadMaker>;
+using InvokeArgs = MessageArgs;
 
 // Takes one invocation; `reply` must be called exactly once, on the main loop.
 using InvokeFn = std::function<void(std::string name, InvokeArgs args, std::function<void(Answer)> reply)>;
