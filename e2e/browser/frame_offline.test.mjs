@@ -60,6 +60,18 @@ scenario('offline and online, badge and account row keep apart and nothing spill
     await page.setViewportSize(size);
     await frameFits(page, size, `offline ${size.width}x${size.height}`);
   }
+  // Collapsed, the badge is its dot alone, inside the strip and under its last button.
+  await page.keyboard.press('Control+\\');
+  await page.locator('[data-testid="sidebar"][data-collapsed="true"]').waitFor();
+  const strip = await page.getByTestId('sidebar').boundingBox();
+  const dot = await syncBadge(page).boundingBox();
+  const logout = await page.getByTestId('sidebar').getByRole('button', { name: 'Log out' }).boundingBox();
+  assert.ok(dot.x + dot.width <= strip.x + strip.width, `the badge ${JSON.stringify(dot)} leaves the strip ${JSON.stringify(strip)}`);
+  assert.ok(!overlap(dot, logout), 'the badge covers the last button of the strip');
+  assert.equal((await syncBadge(page).innerText()).trim(), '');
+  assert.ok(await syncBadge(page).getAttribute('title'), 'the collapsed badge keeps its label as the tooltip');
+  await page.keyboard.press('Control+\\');
+
   await stack.context.setOffline(false);
   await page.getByText(BANNER).waitFor({ state: 'hidden' });
 });

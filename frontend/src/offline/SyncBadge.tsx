@@ -13,7 +13,8 @@ const DOT_CLASSES: Record<DotColour, string> = {
   red: 'bg-red-500',
 };
 
-export function SyncBadge({ monitor = connectivityMonitor }: { monitor?: ConnectivityMonitor }) {
+/** `compact`: the dot alone (its label as the tooltip), to fit the collapsed sidebar's 48 px. */
+export function SyncBadge({ monitor = connectivityMonitor, compact = false }: { monitor?: ConnectivityMonitor; compact?: boolean }) {
   const { t } = useTranslation('common');
   const [state, setState] = useState(() => initialBadgeState(monitor.isOnline()));
   const [open, setOpen] = useState(false);
@@ -53,7 +54,8 @@ export function SyncBadge({ monitor = connectivityMonitor }: { monitor?: Connect
       <button
         type="button"
         title={label}
-        className="flex items-center gap-2 rounded-full bg-white/90 px-2.5 py-1 text-ink-600 shadow-soft hover:bg-white"
+        aria-label={label}
+        className={`flex items-center gap-2 rounded-full bg-white/90 text-ink-600 shadow-soft hover:bg-white ${compact ? 'p-2' : 'px-2.5 py-1'}`}
         onClick={() => setOpen((o) => !o)}
       >
         <span
@@ -61,7 +63,7 @@ export function SyncBadge({ monitor = connectivityMonitor }: { monitor?: Connect
           data-colour={view.dot}
           className={`h-2 w-2 rounded-full ${DOT_CLASSES[view.dot]} ${view.pulse ? 'animate-pulse' : ''}`}
         />
-        <span>{label}</span>
+        {!compact && <span>{label}</span>}
       </button>
     </div>
   );

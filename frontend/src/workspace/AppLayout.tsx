@@ -52,7 +52,7 @@ export default function AppLayout() {
       {/* The assistant's chat panel takes this place once it is part of the build. */}
       <div data-testid="chat-panel-slot" className="contents" />
       {/* Sync state belongs to an account: shown in the signed-in frame only. */}
-      <SyncBadge />
+      <SyncBadge compact={collapsed} />
     </div>
   );
 }
