@@ -11,6 +11,26 @@ export class ApiError extends Error {
   }
 }
 
+/**
+ * A reply that did not come from our service in a usable form (a body that is not JSON, such as a
+ * captive portal's page), or a refusal of an access token we could not refresh because the
+ * service was out of reach. Either way the service cannot be used now; it is no verdict.
+ */
+export class ServiceUnusableError extends ApiError {
+  constructor(status: number, message: string) {
+    super(status, message);
+    this.name = 'ServiceUnusableError';
+  }
+}
+
+/** A call names a record created offline whose create has not reached the service yet. */
+export class PendingRecordError extends Error {
+  constructor(readonly localId: string) {
+    super(`record ${localId} is not on the service yet`);
+    this.name = 'PendingRecordError';
+  }
+}
+
 export function statusOf(error: unknown): number | undefined {
   return error instanceof ApiError ? error.status : undefined;
 }
@@ -25,6 +45,7 @@ export function isRetryableStatus(status: number): boolean {
  * retryable status. A 4xx verdict or a failure of our own (an image that cannot be decoded) is not.
  */
 export function isServiceUnavailable(error: unknown): boolean {
+  if (error instanceof ServiceUnusableError || error instanceof PendingRecordError) return true;
   if (error instanceof ApiError) return isRetryableStatus(error.status);
   // fetch rejects with a TypeError when the connection fails, and with an AbortError or
   // TimeoutError when it is cut short.

@@ -25,7 +25,7 @@ describe('request: replies and errors', () => {
     { name: '204 resolves with nothing', reply: () => new Response(null, { status: 204 }), result: undefined },
     { name: '2xx with JSON resolves with it', reply: () => jsonReply(200, { id: 'p1' }), result: { id: 'p1' } },
     { name: '2xx with an empty body is a success', reply: () => new Response('', { status: 200 }), result: undefined },
-    { name: '2xx with a non-JSON body is a success', reply: () => new Response('OK', { status: 201 }), result: undefined },
+    { name: '2xx with a non-JSON body did not come from our service', reply: () => new Response('<html>portal</html>', { status: 200 }), error: 'JSON', status: 200 },
     { name: 'error text of the body', reply: () => jsonReply(403, { error: 'You cannot edit this page' }), error: 'You cannot edit this page', status: 403 },
     { name: '500 with {} gives HTTP 500', reply: () => jsonReply(500, {}), error: 'HTTP 500', status: 500 },
     { name: '502 with HTML gives the parser error', reply: () => new Response('<html>bad gateway</html>', { status: 502 }), error: 'JSON', status: 502 },
@@ -265,5 +265,85 @@ describe('exportMyData', () => {
   it('rejects with the error text, else "export failed"', async () => {
     useService({ 'GET /api/v1/me/export': () => new Response('oops', { status: 500 }) });
     await expect(new ServerApiClient(BASE).exportMyData()).rejects.toThrow('export failed');
+  });
+});
+
+describe('refresh outcomes', () => {
+  const refreshed = () => jsonReply(200, { access_token: 'a2', refresh_token: 'r2', expires_in: 900, user: {} });
+
+  it.each([
+    [400, 'refused'],
+    [401, 'refused'],
+    [403, 'refused'],
+    [404, 'unreachable'],
+    [408, 'unreachable'],
+    [429, 'unreachable'],
+    [500, 'unreachable'],
+    [503, 'unreachable'],
+  ] as const)('a refresh answered %i is %s', async (status, outcome) => {
+    signedIn(-10);
+    useService({ 'POST /api/v1/auth/refresh': () => jsonReply(status, { error: 'no' }) });
+    await expect(new ServerApiClient(BASE).refreshSession()).resolves.toBe(outcome);
+    expect(localStorage.getItem(REFRESH_TOKEN_KEY)).toBe(outcome === 'refused' ? null : 'r1');
+  });
+
+  it("a proxy's page refusing the refresh is not the service's refusal", async () => {
+    signedIn(-10);
+    useService({ 'POST /api/v1/auth/refresh': () => new Response('<html>denied</html>', { status: 403 }) });
+    await expect(new ServerApiClient(BASE).refreshSession()).resolves.toBe('unreachable');
+    expect(localStorage.getItem(REFRESH_TOKEN_KEY)).toBe('r1');
+  });
+
+  it('a refresh that hangs times out and keeps the tokens', async () => {
+    vi.useFakeTimers();
+    signedIn(-10);
+    vi.stubGlobal('fetch', (_url: string, init: RequestInit) =>
+      new Promise((_resolve, reject) => init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')))));
+    const outcome = new ServerApiClient(BASE).refreshSession();
+    await vi.advanceTimersByTimeAsync(15_000);
+    await expect(outcome).resolves.toBe('unreachable');
+    expect(localStorage.getItem(REFRESH_TOKEN_KEY)).toBe('r1');
+    vi.useRealTimers();
+  });
+
+  it.each([
+    ['a sign-out', () => localStorage.clear(), null],
+    ['a sign-in as someone else', () => saveTokens({ access_token: 'b1', refresh_token: 'rb', expires_in: 900 }), 'rb'],
+  ])('%s while the refresh is under way stands', async (_name, meanwhile, kept) => {
+    signedIn(-10);
+    let answer!: () => void;
+    useService({ 'POST /api/v1/auth/refresh': () => new Promise<Response>((resolve) => (answer = () => resolve(refreshed()))) });
+    const outcome = new ServerApiClient(BASE).refreshSession();
+    await vi.waitFor(() => expect(answer).toBeDefined());
+    meanwhile();
+    answer();
+    await outcome;
+    expect(localStorage.getItem(REFRESH_TOKEN_KEY)).toBe(kept);
+    expect(localStorage.getItem(ACCESS_TOKEN_KEY)).not.toBe('a2');
+  });
+
+  it('a late refusal after a sign-in as someone else does not sign that one out', async () => {
+    signedIn(-10);
+    let answer!: () => void;
+    useService({ 'POST /api/v1/auth/refresh': () => new Promise<Response>((resolve) => (answer = () => resolve(jsonReply(401, {})))) });
+    const outcome = new ServerApiClient(BASE).refreshSession();
+    await vi.waitFor(() => expect(answer).toBeDefined());
+    saveTokens({ access_token: 'b1', refresh_token: 'rb', expires_in: 900 });
+    answer();
+    await outcome;
+    expect(localStorage.getItem(REFRESH_TOKEN_KEY)).toBe('rb');
+  });
+
+  it('an upload with an expired token refreshes first', async () => {
+    signedIn(-10);
+    const service = useService({
+      'POST /api/v1/auth/refresh': refreshed,
+      'POST /api/v1/workspaces/w/files': (sent) =>
+        sent.headers.Authorization === 'Bearer a2'
+          ? jsonReply(201, { id: 'f', filename: 'a', content_type: 'text/plain', size_bytes: 1, url: '/f', created_at: '' })
+          : jsonReply(401, { error: 'expired' }),
+    });
+    await expect(new ServerApiClient(BASE).uploadFile('w', new File(['a'], 'a'))).resolves.toMatchObject({ id: 'f' });
+    expect(service.sent.map((s) => s.path)).toEqual(['/api/v1/auth/refresh', '/api/v1/workspaces/w/files']);
   });
 });

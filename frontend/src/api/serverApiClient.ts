@@ -1,7 +1,7 @@
 // Client of the workspace service's REST API: bearer tokens with refresh, one method per endpoint.
 // Runs on the web view's script thread; every call reads the tokens afresh from local storage.
 import { API_URL } from '../config';
-import { ApiError } from './errors';
+import { ApiError, ServiceUnusableError } from './errors';
 import { compressImage } from './imageCompression';
 import { notifySignInRequired } from './session';
 import { clearTokens, getRefreshToken, getToken, isTokenExpired, saveTokens } from './tokens';
@@ -54,8 +54,43 @@ export interface RequestOptions {
   headers?: Record<string, string>;
 }
 
+/** Rewrites what a request names into what the service knows (records and files made offline). */
+export interface RequestMapper {
+  /** Throws a PendingRecordError when the path or its query names a record still queued. */
+  mapPath(path: string): string;
+  /** The same for a JSON body, at every depth (keys included). */
+  mapBody(body: unknown): unknown;
+}
+
+/** What a failed reply becomes when its body carries no `error` text. */
+interface FailureTexts {
+  /** Non-2xx with a JSON body without `error`; default "HTTP <status>". */
+  status?: string;
+  /** Non-2xx with a body that is not JSON; default the parser's message. */
+  unparsable?: string;
+}
+
+/** One request of any kind; every method ends in `send`. */
+export type ServiceRequest = {
+  path: string;
+  method?: string;
+  headers?: Record<string, string>;
+  /** Whether an expired access token is refreshed first (not for the sign-in calls). */
+  refresh?: boolean;
+  failure?: FailureTexts;
+} & (
+  | { kind: 'json'; body?: unknown }
+  | { kind: 'upload'; form: FormData }
+  /** The reply's Response itself, for files (export). */
+  | { kind: 'download' }
+);
+
 /** What a refresh attempt came to; only 'refused' ends the sign-in. */
 export type RefreshOutcome = 'refreshed' | 'refused' | 'unreachable' | 'no-token';
+
+/** Refresh replies that refuse the refresh token; anything else leaves the sign-in standing. */
+const REFUSALS = new Set([400, 401, 403]);
+const REFRESH_TIMEOUT_MS = 15_000;
 
 const enc = encodeURIComponent;
 
@@ -85,12 +120,15 @@ function errorText(body: unknown): string | null {
   return null;
 }
 
-async function readJson(response: Response): Promise<{ ok: true; value: unknown } | { ok: false; message: string }> {
+type Parsed = { kind: 'empty' } | { kind: 'json'; value: unknown } | { kind: 'unparsable'; message: string };
+
+async function readBody(response: Response): Promise<Parsed> {
   const text = await response.text();
+  if (text.trim() === '') return { kind: 'empty' };
   try {
-    return { ok: true, value: text.trim() === '' ? undefined : JSON.parse(text) };
+    return { kind: 'json', value: JSON.parse(text) };
   } catch (error) {
-    return { ok: false, message: error instanceof Error ? error.message : String(error) };
+    return { kind: 'unparsable', message: error instanceof Error ? error.message : String(error) };
   }
 }
 
@@ -98,32 +136,62 @@ async function readJson(response: Response): Promise<{ ok: true; value: unknown 
 // refresh tokens, so a second request with the same token would be refused and sign the user out.
 let refreshInFlight: Promise<RefreshOutcome> | null = null;
 
+export interface ServerApiClientOptions {
+  mapper?: RequestMapper;
+}
+
 export class ServerApiClient {
-  constructor(readonly baseUrl: string = API_URL) {}
+  private readonly mapper: RequestMapper | undefined;
+
+  constructor(
+    readonly baseUrl: string = API_URL,
+    options: ServerApiClientOptions = {},
+  ) {
+    this.mapper = options.mapper;
+  }
 
   /** Absolute URL of a file path the service answered with. */
   protected absoluteUrl(url: string): string {
     return url.startsWith('http') ? url : `${this.baseUrl}${url}`;
   }
 
-  async request<T>(path: string, options: RequestOptions = {}): Promise<T> {
-    if (isTokenExpired() && getRefreshToken()) await this.refreshSession();
-    const headers: Record<string, string> = { 'Content-Type': 'application/json', ...options.headers };
+  request<T>(path: string, options: RequestOptions = {}): Promise<T> {
+    return this.send<T>({ kind: 'json', path, ...options });
+  }
+
+  /**
+   * The one road to the service: ids mapped, the token refreshed when it is due, the bearer token
+   * attached, and the reply classified. Only an empty 2xx body (or 204) is a success without a
+   * value; a body that is not JSON did not come from our service.
+   */
+  async send<T>(req: ServiceRequest): Promise<T> {
+    const path = this.mapper ? this.mapper.mapPath(req.path) : req.path;
+    const body = req.kind === 'json' && req.body !== undefined && this.mapper ? this.mapper.mapBody(req.body) : req.kind === 'json' ? req.body : undefined;
+    let refresh: RefreshOutcome | null = null;
+    if ((req.refresh ?? true) && isTokenExpired() && getRefreshToken()) refresh = await this.refreshSession();
+    const headers: Record<string, string> = req.kind === 'json' ? { 'Content-Type': 'application/json', ...req.headers } : { ...req.headers };
     const token = getToken();
     if (token) headers.Authorization = `Bearer ${token}`;
     const response = await fetch(`${this.baseUrl}${path}`, {
-      method: options.method ?? 'GET',
+      method: req.method ?? (req.kind === 'upload' ? 'POST' : 'GET'),
       headers,
-      body: options.body === undefined ? undefined : JSON.stringify(options.body),
+      body: req.kind === 'upload' ? req.form : body === undefined ? undefined : JSON.stringify(body),
     });
+    if (!response.ok) await this.fail(response, req.failure, refresh === 'unreachable');
+    if (req.kind === 'download') return response as T;
     if (response.status === 204) return undefined as T;
-    const parsed = await readJson(response);
-    if (!response.ok) {
-      if (!parsed.ok) throw new ApiError(response.status, parsed.message);
-      throw new ApiError(response.status, errorText(parsed.value) ?? `HTTP ${response.status}`);
-    }
-    // A success whose body is empty or not JSON is still a success.
-    return (parsed.ok ? parsed.value : undefined) as T;
+    const parsed = await readBody(response);
+    if (parsed.kind === 'unparsable') throw new ServiceUnusableError(response.status, parsed.message);
+    return (parsed.kind === 'json' ? parsed.value : undefined) as T;
+  }
+
+  private async fail(response: Response, texts: FailureTexts = {}, refreshUnreachable: boolean): Promise<never> {
+    const parsed = await readBody(response).catch((error: unknown): Parsed => ({ kind: 'unparsable', message: String(error) }));
+    if (parsed.kind === 'unparsable') throw new ServiceUnusableError(response.status, texts.unparsable ?? parsed.message);
+    const message = (parsed.kind === 'json' && errorText(parsed.value)) || texts.status || `HTTP ${response.status}`;
+    // The token ran out and the refresh could not reach the service: no verdict on the session.
+    if (response.status === 401 && refreshUnreachable) throw new ServiceUnusableError(401, message);
+    throw new ApiError(response.status, message);
   }
 
   async tryRefresh(): Promise<boolean> {
@@ -146,25 +214,36 @@ export class ServerApiClient {
   private async sendRefresh(): Promise<RefreshOutcome> {
     const refreshToken = getRefreshToken();
     if (!refreshToken) return 'no-token';
+    // A sign-out or another sign-in while the request was under way stands: its tokens win.
+    const superseded = (): RefreshOutcome | null =>
+      getRefreshToken() === refreshToken ? null : getRefreshToken() ? 'refreshed' : 'no-token';
+    const abort = new AbortController();
+    const timer = setTimeout(() => abort.abort(), REFRESH_TIMEOUT_MS);
     let response: Response;
+    let parsed: Parsed;
     try {
       response = await fetch(`${this.baseUrl}/api/v1/auth/refresh`, {
         method: 'POST',
         headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify({ refresh_token: refreshToken }),
+        signal: abort.signal,
       });
+      parsed = await readBody(response);
     } catch {
-      return 'unreachable';
+      return superseded() ?? 'unreachable';
+    } finally {
+      clearTimeout(timer);
     }
+    const other = superseded();
+    if (other) return other;
     if (!response.ok) {
-      // Rotated meanwhile (another window signed in or refreshed): that sign-in stands.
-      if (getRefreshToken() !== refreshToken) return getRefreshToken() ? 'refreshed' : 'refused';
+      // 408, 429, 5xx, a proxy's page: the service did not judge the token.
+      if (!REFUSALS.has(response.status) || parsed.kind === 'unparsable') return 'unreachable';
       clearTokens();
       notifySignInRequired();
       return 'refused';
     }
-    const parsed = await readJson(response).catch(() => ({ ok: false as const, message: '' }));
-    if (!parsed.ok || typeof parsed.value !== 'object' || parsed.value === null) return 'unreachable';
+    if (parsed.kind !== 'json' || typeof parsed.value !== 'object' || parsed.value === null) return 'unreachable';
     saveTokens(parsed.value as AuthResponse);
     return 'refreshed';
   }
@@ -172,7 +251,7 @@ export class ServerApiClient {
   // --- Authentication ---
 
   private async signIn(path: string, body: JsonObject): Promise<AuthResponse> {
-    const reply = await this.request<AuthResponse>(path, { method: 'POST', body });
+    const reply = await this.send<AuthResponse>({ kind: 'json', path, method: 'POST', body, refresh: false });
     saveTokens(reply);
     return reply;
   }
@@ -237,15 +316,7 @@ export class ServerApiClient {
   }
 
   async exportMyData(): Promise<void> {
-    if (isTokenExpired() && getRefreshToken()) await this.refreshSession();
-    const token = getToken();
-    const response = await fetch(`${this.baseUrl}/api/v1/me/export`, {
-      headers: token ? { Authorization: `Bearer ${token}` } : {},
-    });
-    if (!response.ok) {
-      const parsed = await readJson(response);
-      throw new ApiError(response.status, (parsed.ok && errorText(parsed.value)) || 'export failed');
-    }
+    const response = await this.send<Response>({ kind: 'download', path: '/api/v1/me/export', failure: { status: 'export failed', unparsable: 'export failed' } });
     const blob = await response.blob();
     const name =
       dispositionFileName(response.headers.get('Content-Disposition')) ??
@@ -378,17 +449,8 @@ export class ServerApiClient {
   }
 
   /** Open to visitors who are not signed in: the token is sent only when there is one. */
-  async getInvitation(token: string): Promise<Invitation> {
-    const access = getToken();
-    const response = await fetch(`${this.baseUrl}/api/v1/invitations/${enc(token)}`, {
-      headers: access ? { Authorization: `Bearer ${access}` } : {},
-    });
-    const parsed = await readJson(response);
-    if (!response.ok) {
-      if (!parsed.ok) throw new ApiError(response.status, 'not found');
-      throw new ApiError(response.status, errorText(parsed.value) ?? 'Invitation not found');
-    }
-    return (parsed.ok ? parsed.value : undefined) as Invitation;
+  getInvitation(token: string): Promise<Invitation> {
+    return this.send({ kind: 'json', path: `/api/v1/invitations/${enc(token)}`, failure: { status: 'Invitation not found', unparsable: 'not found' } });
   }
 
   acceptInvitation(token: string): Promise<void> {
@@ -539,18 +601,13 @@ export class ServerApiClient {
     const upload = await compressImage(file);
     const form = new FormData();
     form.append('file', upload, upload.name);
-    const token = getToken();
-    const response = await fetch(`${this.baseUrl}/api/v1/workspaces/${enc(workspaceId)}/files`, {
-      method: 'POST',
-      headers: token ? { Authorization: `Bearer ${token}` } : {},
-      body: form,
+    const record = await this.send<FileRecord | undefined>({
+      kind: 'upload',
+      path: `/api/v1/workspaces/${enc(workspaceId)}/files`,
+      form,
+      failure: { status: 'upload failed', unparsable: 'upload failed' },
     });
-    const parsed = await readJson(response);
-    if (!response.ok) throw new ApiError(response.status, (parsed.ok && errorText(parsed.value)) || 'upload failed');
-    if (!parsed.ok || typeof parsed.value !== 'object' || parsed.value === null) {
-      throw new ApiError(response.status, 'upload failed');
-    }
-    const record = parsed.value as FileRecord;
+    if (typeof record !== 'object' || record === null) throw new ServiceUnusableError(200, 'upload failed');
     return { ...record, url: this.absoluteUrl(record.url) };
   }
 

@@ -20,6 +20,7 @@ import { hasStoredContent, isEmptyDocument, sameJson } from './documentRules';
 import { seedIfEmpty } from './seed';
 import { insertUploadsInOrder, isImageFile, nodeForUpload } from './uploads';
 import { getCurrentEditor } from './currentEditor';
+import { followReplayedUploads } from './replayedUploads';
 import type { ImageCleanupStorage } from './nodes';
 import './editor.css';
 
@@ -212,6 +213,8 @@ export function Editor(props: EditorProps) {
   useEffect(() => {
     editor?.setEditable(editable, false);
   }, [editor, editable]);
+
+  useEffect(() => followReplayedUploads(() => editor), [editor]);
 
   useEffect(() => {
     if (!editor || editor.isDestroyed) return;

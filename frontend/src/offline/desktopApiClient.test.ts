@@ -3,7 +3,6 @@ import { setBridge, localFileUrl } from '../native/bridge';
 import { onSignInRequired } from '../api/session';
 import { saveTokens } from '../api/tokens';
 import { DesktopApiClient } from './desktopApiClient';
-import { notePendingCreate, recordServerId } from './idMap';
 import { fakeBridge, fakeFetch, jsonReply, type FakeBridge, type Route } from './testing/fakes';
 import { yjsCacheJanitor, YJS_MAX_AGE_MS } from './yjsCacheJanitor';
 
@@ -93,11 +92,11 @@ describe('the per-call gate', () => {
 
   it('ids of records created offline and not yet replayed stay local; replayed ones are sent mapped', async () => {
     const service = useService({ 'PATCH /api/v1/pages/srv-9': () => jsonReply(200, { ...page, id: 'srv-9' }) });
-    notePendingCreate('p1');
+    client.ids.notePendingCreate('p1', 'page');
     await client.updatePage('p1', { title: 'X' });
     expect(service.sent).toHaveLength(0);
     expect(bridge.names()).toContain('update_page_locally');
-    recordServerId('p1', 'srv-9');
+    client.ids.recordServerId('p1', 'srv-9');
     await client.updatePage('p1', { title: 'Y' });
     expect(service.sent.map((s) => s.path)).toEqual(['/api/v1/pages/srv-9']);
   });
@@ -259,5 +258,75 @@ describe('yjsCacheJanitor', () => {
     expect(localStorage.getItem('ombry-yjs-access-old')).toBeNull();
     for (const kept of ['recent', 'edge', 'junk']) expect(localStorage.getItem(`ombry-yjs-access-${kept}`)).not.toBeNull();
     expect(info).toHaveBeenCalledWith('[yjs-persistence] cleaned up 1 stale IndexedDB entries');
+  });
+});
+
+describe('replies that are not our service’s', () => {
+  it.each([
+    ['200 with a portal page', () => new Response('<html>Sign in to the Wi-Fi</html>', { status: 200 })],
+    ['201 with plain text', () => new Response('OK', { status: 201 })],
+    ['403 with a proxy page', () => new Response('<html>blocked</html>', { status: 403 })],
+  ])('%s: the change is applied locally and queued', async (_name, reply) => {
+    useService({ 'PATCH /api/v1/pages/p1': reply });
+    await expect(client.updatePage('p1', { title: 'New' })).resolves.toMatchObject({ id: 'p1', title: 'New' });
+    expect(bridge.names()).toContain('update_page_locally');
+  });
+
+  it('a replayed entry answered with a portal page stays queued and stops the run', async () => {
+    const entries = [
+      { id: 1, operation: 'updatePage', entity_type: 'page', entity_id: 'p1', payload: '{"title":"A"}' },
+      { id: 2, operation: 'updatePage', entity_type: 'page', entity_id: 'p2', payload: '{"title":"B"}' },
+    ];
+    Object.assign(bridge.handlers, { get_sync_queue_entries: () => JSON.stringify(entries), clear_dirty_flag: () => null, mark_sync_entry_failed: () => null });
+    saveTokens({ access_token: 'a', refresh_token: 'r', expires_in: 3600 });
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const service = useService({ 'PATCH /api/v1/pages/p1': () => new Response('<html>portal</html>', { status: 200 }) });
+    await client.replaySyncQueue();
+    expect(service.sent).toHaveLength(1);
+    expect(bridge.names()).not.toContain('delete_sync_queue_entry');
+    expect(bridge.names()).not.toContain('mark_sync_entry_failed');
+  });
+});
+
+describe('an access token that cannot be refreshed because the service is away', () => {
+  beforeEach(() => {
+    saveTokens({ access_token: 'a', refresh_token: 'r', expires_in: -60 });
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+  });
+
+  it.each([
+    ['a 503 refresh', () => jsonReply(503, { error: 'maintenance' })],
+    ['a 429 refresh', () => jsonReply(429, {})],
+    ['a proxy page', () => new Response('<html>502</html>', { status: 502 })],
+  ])('%s: the tokens stay, and the refused call is answered by the local store', async (_name, refresh) => {
+    useService({
+      'POST /api/v1/auth/refresh': refresh,
+      'GET /api/v1/pages/p1': () => jsonReply(401, { error: 'token expired' }),
+      'PATCH /api/v1/pages/p1': () => jsonReply(401, { error: 'token expired' }),
+    });
+    await expect(client.getPage('p1')).resolves.toMatchObject({ id: 'p1', title: 'Old' });
+    await expect(client.updatePage('p1', { title: 'New' })).resolves.toMatchObject({ title: 'New' });
+    expect(localStorage.getItem('qv_refresh_token')).toBe('r');
+    expect(localStorage.getItem('qv_access_token')).toBe('a');
+  });
+
+  it('an upload falls back to the offline upload instead of failing with 401', async () => {
+    Object.assign(bridge.handlers, { save_pending_upload: () => null, enqueue_sync_entry: () => 1 });
+    useService({
+      'POST /api/v1/auth/refresh': () => jsonReply(503, {}),
+      'POST /api/v1/workspaces/w/files': () => jsonReply(401, { error: 'token expired' }),
+    });
+    const record = await client.uploadFile('w', new File(['x'], 'x.txt', { type: 'text/plain' }));
+    expect(record.url).toBe(localFileUrl(record.id));
+    expect(bridge.names()).toContain('enqueue_sync_entry');
+  });
+
+  it('a refused refresh still ends the sign-in: the 401 reaches the caller', async () => {
+    useService({
+      'POST /api/v1/auth/refresh': () => jsonReply(401, { error: 'revoked' }),
+      'GET /api/v1/pages/p1': () => jsonReply(401, { error: 'missing token' }),
+    });
+    await expect(client.getPage('p1')).rejects.toThrow('missing token');
+    expect(localStorage.getItem('qv_refresh_token')).toBeNull();
   });
 });

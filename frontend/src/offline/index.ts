@@ -4,4 +4,5 @@ export { connectivityMonitor, createConnectivityMonitor, type ConnectivityMonito
 export { SyncBadge } from './SyncBadge';
 export { OfflineBanner } from './OfflineBanner';
 export { failureAction } from './replayRules';
-export type { SyncQueueEntry, SyncStatus, SyncStatusPayload } from './syncTypes';
+export { SYNC_OPERATIONS, isSyncOperation, type EntityType, type SyncOperation, type SyncQueueEntry, type SyncStatus, type SyncStatusPayload } from './syncTypes';
+export { onFileUrlsReplaced, type FileUrlMap } from './replayedUploads';

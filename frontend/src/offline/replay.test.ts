@@ -247,9 +247,10 @@ describe('records created offline', () => {
 
 describe('upload replay', () => {
   it('uploads, rewrites cached pages, caches the bytes, and gives later page edits the service URL', async () => {
-    const local = localFileUrl('T1');
+    const temp = '7e57f11e-0000-4000-8000-00000000a001';
+    const local = localFileUrl(temp);
     const q = queueBridge([
-      entry('uploadFile', 'file', 'T1', { workspace_id: 'w', temp_id: 'T1', filename: 'a.png', content_type: 'image/png' }),
+      entry('uploadFile', 'file', temp, { workspace_id: 'w', temp_id: temp, filename: 'a.png', content_type: 'image/png' }),
       entry('updatePage', 'page', 'p', { content: { type: 'doc', content: [{ type: 'image', attrs: { src: local } }] } }),
     ]);
     Object.assign(q.bridge.handlers, {
@@ -270,7 +271,7 @@ describe('upload replay', () => {
     expect(q.bridge.calls.filter((c) => ['rewrite_file_urls_in_pages', 'cache_file_data', 'delete_pending_upload'].includes(c.name))).toEqual([
       { name: 'rewrite_file_urls_in_pages', args: { old_url: local, new_url: url } },
       { name: 'cache_file_data', args: { file_id: 'F1', data_base64: btoa('PNGDATA'), filename: 'a.png', content_type: 'image/png', server_url: url } },
-      { name: 'delete_pending_upload', args: { temp_id: 'T1' } },
+      { name: 'delete_pending_upload', args: { temp_id: temp } },
     ]);
     expect(JSON.stringify(service.sent[1].body)).toContain(url);
     expect(JSON.stringify(service.sent[1].body)).not.toContain(local);

@@ -1,40 +1,82 @@
 // Sends the entries of the native sync queue to the service, oldest first, straight through the
-// service client (nothing sent here is queued again). One run at a time per window.
+// service client (nothing sent here is queued again). One run at a time per window. Local ids in
+// entries are mapped on the way out by the client itself.
 import type { ServerApiClient } from '../api/serverApiClient';
 import { messageOf } from '../api/errors';
 import { isTokenExpired } from '../api/tokens';
 import type { JsonObject, Page, PropertyParams, ViewParams } from '../api/types';
 import { invoke, localFileUrl } from '../native/bridge';
-import { mapId, mapPayload, recordServerId, recordUrl, serverIdOf } from './idMap';
+import type { IdMap } from './idMap';
 import { base64ToBytes, invokeLocal, readFromCache } from './localCommands';
 import { dropCachedPage } from './localPages';
+import { notifyFileUrlsReplaced } from './replayedUploads';
 import { failureAction } from './replayRules';
-import type { SyncQueueEntry } from './syncTypes';
+import { isSyncOperation, type SyncOperation, type SyncQueueEntry } from './syncTypes';
 
 /** Work to do once the entry has left the queue. */
 export type AfterReplay = (() => Promise<void>) | undefined;
 
+export interface ReplayContext {
+  server: ServerApiClient;
+  ids: IdMap;
+}
+
+type Step = (ctx: ReplayContext, entry: SyncQueueEntry, payload: JsonObject) => Promise<AfterReplay>;
+
 const text = (value: unknown): string => (typeof value === 'string' ? value : '');
 const object = (value: unknown): JsonObject =>
   typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonObject) : {};
+const done = async (call: Promise<unknown>): Promise<AfterReplay> => {
+  await call;
+  return undefined;
+};
 
-/** The service's copy of a page created offline replaces the local one, so it is not listed twice. */
-function replaceLocalPage(localId: string, page: Page): AfterReplay {
+/** Remembers the service's id of a record created offline. */
+function created(ctx: ReplayContext, entry: SyncQueueEntry, record: { id?: string } | undefined): void {
+  if (record?.id) ctx.ids.recordServerId(entry.entity_id, record.id);
+}
+
+/**
+ * The service's copy of a page created offline takes the local one's place, so it is not listed
+ * twice; it keeps what was written locally (the create's reply has no content yet, and the queued
+ * updates that carry it are sent after this entry).
+ */
+function replaceLocalPage(ctx: ReplayContext, localId: string, page: Page): AfterReplay {
   return async () => {
-    await invokeLocal('cache_page', { page: JSON.stringify(page) });
+    let local: Partial<Page> = {};
+    try {
+      local = await readFromCache<Page>('get_cached_page', { page_id: localId });
+    } catch {
+      // Never cached locally (or already gone): the service's copy is all there is.
+    }
+    const merged: Page = {
+      ...page,
+      ...pick(local, ['title', 'icon', 'cover_image', 'content', 'page_width']),
+      parent_id: local.parent_id ? ctx.ids.mapId(local.parent_id) : page.parent_id,
+    };
+    await invokeLocal('cache_page', { page: JSON.stringify(merged) });
     await dropCachedPage(localId);
   };
 }
 
-async function replayUpload(server: ServerApiClient, tempId: string, payload: JsonObject): Promise<void> {
+function pick<T extends object, K extends keyof T>(from: T, keys: K[]): Partial<T> {
+  const out: Partial<T> = {};
+  for (const key of keys) if (from[key] !== undefined && from[key] !== null) out[key] = from[key];
+  return out;
+}
+
+async function replayUpload(ctx: ReplayContext, entry: SyncQueueEntry, payload: JsonObject): Promise<AfterReplay> {
+  const tempId = entry.entity_id;
   const dataBase64 = await invoke<string>('read_pending_upload', { temp_id: tempId });
   const filename = text(payload.filename);
   const contentType = text(payload.content_type) || 'application/octet-stream';
   const file = new File([base64ToBytes(dataBase64)], filename, { type: contentType });
-  const record = await server.uploadFile(text(payload.workspace_id), file);
+  const record = await ctx.server.uploadFile(text(payload.workspace_id), file);
   const oldUrl = localFileUrl(tempId);
-  // Queued page edits still hold the local URL; they get the service URL when they are sent.
-  recordUrl(oldUrl, record.url);
+  // From now on every request carries the service URL in place of the local one.
+  ctx.ids.recordUrl(tempId, oldUrl, record.url);
+  ctx.ids.recordServerId(tempId, record.id);
+  notifyFileUrlsReplaced({ [oldUrl]: record.url });
   await invoke('rewrite_file_urls_in_pages', { old_url: oldUrl, new_url: record.url });
   await invokeLocal('cache_file_data', {
     file_id: record.id,
@@ -44,86 +86,73 @@ async function replayUpload(server: ServerApiClient, tempId: string, payload: Js
     server_url: record.url,
   });
   await invokeLocal('delete_pending_upload', { temp_id: tempId });
+  return undefined;
 }
+
+/** Each operation's service call; ids are the queue's own, mapped by the client on the way out. */
+const REPLAY: Record<SyncOperation, Step> = {
+  createPage: async (ctx, entry, p) => {
+    const page = await ctx.server.createPage(text(p.workspace_id), {
+      title: p.title as string | undefined,
+      icon: p.icon as string | undefined,
+      parent_id: (p.parent_id as string | null | undefined) ?? null,
+    });
+    created(ctx, entry, page);
+    return page?.id ? replaceLocalPage(ctx, entry.entity_id, page) : undefined;
+  },
+  updatePage: (ctx, entry, p) => done(ctx.server.updatePage(entry.entity_id, p)),
+  deletePage: (ctx, entry) => done(ctx.server.deletePage(entry.entity_id)),
+  createRow: async (ctx, entry, p) => {
+    created(ctx, entry, await ctx.server.createRow(text(p.database_id), object(p.cells)));
+    return undefined;
+  },
+  updateRow: (ctx, entry, p) =>
+    done(ctx.server.updateRow(text(p.database_id), entry.entity_id, object(p.cells), typeof p.position === 'number' ? p.position : undefined)),
+  deleteRow: (ctx, entry, p) => done(ctx.server.deleteRow(text(p.database_id), entry.entity_id)),
+  createProperty: async (ctx, entry, p) => {
+    created(ctx, entry, await ctx.server.createProperty(text(p.database_id), { name: text(p.name), type: text(p.type), config: object(p.config) }));
+    return undefined;
+  },
+  updateProperty: (ctx, entry, p) =>
+    done(ctx.server.updateProperty(text(p.database_id), text(p.property_id) || entry.entity_id, object(p.params) as PropertyParams)),
+  deleteProperty: (ctx, entry, p) => done(ctx.server.deleteProperty(text(p.database_id), entry.entity_id)),
+  createView: async (ctx, entry, p) => {
+    created(ctx, entry, await ctx.server.createView(text(p.database_id), { name: text(p.name), type: text(p.type), config: object(p.config) }));
+    return undefined;
+  },
+  updateView: (ctx, entry, p) => done(ctx.server.updateView(text(p.database_id), text(p.view_id) || entry.entity_id, object(p.params) as ViewParams)),
+  deleteView: (ctx, entry, p) => done(ctx.server.deleteView(text(p.database_id), entry.entity_id)),
+  addFavorite: (ctx, _entry, p) => done(ctx.server.addFavorite(text(p.page_id))),
+  removeFavorite: (ctx, _entry, p) => done(ctx.server.removeFavorite(text(p.page_id))),
+  uploadFile: replayUpload,
+};
 
 /**
- * Creates that an earlier run already sent (the entry outlived its success) are not sent again:
- * the id map knows the service's id.
+ * Creates (and uploads) that an earlier run already sent (the entry outlived its success) are not
+ * sent again: the id map knows the service's id.
  */
-function alreadyCreated(entry: SyncQueueEntry): boolean {
-  return entry.operation.startsWith('create') && serverIdOf(entry.entity_id) !== undefined;
+function alreadySent(ctx: ReplayContext, entry: SyncQueueEntry): boolean {
+  return (entry.operation.startsWith('create') || entry.operation === 'uploadFile') && ctx.ids.serverIdOf(entry.entity_id) !== undefined;
 }
 
-export async function replayOneEntry(server: ServerApiClient, entry: SyncQueueEntry): Promise<AfterReplay> {
-  const payload = mapPayload(object(JSON.parse(entry.payload)));
-  if (alreadyCreated(entry)) return undefined;
-  const id = mapId(entry.entity_id);
-  const databaseId = text(payload.database_id);
-  const created = (record: { id?: string } | undefined): void => {
-    if (record?.id) recordServerId(entry.entity_id, record.id);
-  };
-  switch (entry.operation) {
-    case 'createPage': {
-      const page = await server.createPage(text(payload.workspace_id), {
-        title: payload.title as string | undefined,
-        icon: payload.icon as string | undefined,
-        parent_id: (payload.parent_id as string | null | undefined) ?? null,
-      });
-      created(page);
-      return page?.id ? replaceLocalPage(entry.entity_id, page) : undefined;
-    }
-    case 'updatePage':
-      await server.updatePage(id, payload);
-      return undefined;
-    case 'deletePage':
-      await server.deletePage(id);
-      return undefined;
-    case 'createRow':
-      created(await server.createRow(databaseId, object(payload.cells)));
-      return undefined;
-    case 'updateRow':
-      await server.updateRow(databaseId, id, object(payload.cells), typeof payload.position === 'number' ? payload.position : undefined);
-      return undefined;
-    case 'deleteRow':
-      await server.deleteRow(databaseId, id);
-      return undefined;
-    case 'createProperty':
-      created(await server.createProperty(databaseId, { name: text(payload.name), type: text(payload.type), config: object(payload.config) }));
-      return undefined;
-    case 'updateProperty':
-      await server.updateProperty(databaseId, text(payload.property_id) || id, object(payload.params) as PropertyParams);
-      return undefined;
-    case 'deleteProperty':
-      await server.deleteProperty(databaseId, id);
-      return undefined;
-    case 'createView':
-      created(await server.createView(databaseId, { name: text(payload.name), type: text(payload.type), config: object(payload.config) }));
-      return undefined;
-    case 'updateView':
-      await server.updateView(databaseId, text(payload.view_id) || id, object(payload.params) as ViewParams);
-      return undefined;
-    case 'deleteView':
-      await server.deleteView(databaseId, id);
-      return undefined;
-    case 'addFavorite':
-      await server.addFavorite(text(payload.page_id));
-      return undefined;
-    case 'removeFavorite':
-      await server.removeFavorite(text(payload.page_id));
-      return undefined;
-    case 'uploadFile':
-      await replayUpload(server, entry.entity_id, payload);
-      return undefined;
-    default:
-      console.warn(`[sync] unknown operation: ${entry.operation}`);
-      return undefined;
+export async function replayOneEntry(ctx: ReplayContext, entry: SyncQueueEntry): Promise<AfterReplay> {
+  if (!isSyncOperation(entry.operation)) {
+    console.warn(`[sync] unknown operation: ${entry.operation}`);
+    return undefined;
   }
+  const payload = object(JSON.parse(entry.payload));
+  if (alreadySent(ctx, entry)) return undefined;
+  return REPLAY[entry.operation](ctx, entry, payload);
 }
 
 export class SyncReplayer {
   private running = false;
 
-  constructor(private readonly server: ServerApiClient) {}
+  constructor(
+    private readonly ctx: ReplayContext,
+    /** Runs after each run, whatever its end (the id map's pruning). */
+    private readonly afterRun: () => Promise<void> = async () => {},
+  ) {}
 
   get replayInProgress(): boolean {
     return this.running;
@@ -133,36 +162,40 @@ export class SyncReplayer {
     if (this.running) return;
     this.running = true;
     try {
-      if (isTokenExpired() && !(await this.server.tryRefresh())) {
+      if (isTokenExpired() && !(await this.ctx.server.tryRefresh())) {
         console.warn(
           '[DesktopApiClient] cannot replay: token expired and refresh failed. Queue entries will be retried after re-authentication.',
         );
         return;
       }
       const entries = await readFromCache<SyncQueueEntry[]>('get_sync_queue_entries');
-      for (const entry of entries) {
-        try {
-          const after = await replayOneEntry(this.server, entry);
-          await invoke('delete_sync_queue_entry', { entry_id: entry.id });
-          await invoke('clear_dirty_flag', { entity_type: entry.entity_type, entity_id: entry.entity_id });
-          if (after) {
-            // The service has the change; a failing local clean-up must not send it again.
-            await after().catch((error: unknown) => console.warn(`[sync] local clean-up after entry ${entry.id} failed:`, error));
-          }
-        } catch (error) {
-          const message = messageOf(error);
-          if (failureAction(error) === 'skip') {
-            console.warn(`[sync] skipping entry ${entry.id} (${entry.operation}): ${message}`);
-            await invoke('mark_sync_entry_failed', { entry_id: entry.id, error: message });
-          } else {
-            console.warn(`[sync] stopping replay at entry ${entry.id}: ${message}`);
-            return;
-          }
-        }
-      }
+      await this.replayEntries(entries);
+      await this.afterRun().catch((error: unknown) => console.warn('[sync] clean-up after the run failed:', error));
     } finally {
       this.running = false;
     }
   }
-}
 
+  private async replayEntries(entries: SyncQueueEntry[]): Promise<void> {
+    for (const entry of entries) {
+      try {
+        const after = await replayOneEntry(this.ctx, entry);
+        await invoke('delete_sync_queue_entry', { entry_id: entry.id });
+        await invoke('clear_dirty_flag', { entity_type: entry.entity_type, entity_id: entry.entity_id });
+        if (after) {
+          // The service has the change; a failing local clean-up must not send it again.
+          await after().catch((error: unknown) => console.warn(`[sync] local clean-up after entry ${entry.id} failed:`, error));
+        }
+      } catch (error) {
+        const message = messageOf(error);
+        if (failureAction(error) === 'skip') {
+          console.warn(`[sync] skipping entry ${entry.id} (${entry.operation}): ${message}`);
+          await invoke('mark_sync_entry_failed', { entry_id: entry.id, error: message });
+        } else {
+          console.warn(`[sync] stopping replay at entry ${entry.id}: ${message}`);
+          return;
+        }
+      }
+    }
+  }
+}

@@ -1,8 +1,35 @@
 // Shapes of the native sync queue and its events.
 
+/** Every operation the queue holds, with the entity type its entries carry. */
+export const SYNC_OPERATIONS = {
+  createPage: 'page',
+  updatePage: 'page',
+  deletePage: 'page',
+  createRow: 'row',
+  updateRow: 'row',
+  deleteRow: 'row',
+  createProperty: 'property',
+  updateProperty: 'property',
+  deleteProperty: 'property',
+  createView: 'view',
+  updateView: 'view',
+  deleteView: 'view',
+  addFavorite: 'favorite',
+  removeFavorite: 'favorite',
+  uploadFile: 'file',
+} as const;
+
+export type SyncOperation = keyof typeof SYNC_OPERATIONS;
+export type EntityType = (typeof SYNC_OPERATIONS)[SyncOperation];
+
+export function isSyncOperation(name: string): name is SyncOperation {
+  return Object.prototype.hasOwnProperty.call(SYNC_OPERATIONS, name);
+}
+
 export interface SyncQueueEntry {
   id: number;
-  operation: string;
+  /** One of the operations above; an older or newer build may have queued another. */
+  operation: SyncOperation | (string & {});
   entity_type: string;
   entity_id: string;
   /** JSON text, parsed per entry at replay. */
