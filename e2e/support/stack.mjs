@@ -92,8 +92,32 @@ export async function startDevhost(dataDir, apiUrl) {
 }
 
 /**
+ * Sends the page's requests for the address the application was built with to `target()` (the
+ * test's service, or something standing in front of it).
+ */
+export function routeToService(context, target) {
+  return context.route(`${BUILT_API_URL}/**`, (route) => {
+    const url = new URL(route.request().url());
+    route.continue({ url: target() + url.pathname + url.search });
+  });
+}
+
+/** A fresh headless Chromium profile of its own in `dir` (a second device, say). */
+export async function launchBrowser(dir) {
+  const context = await chromium.launchPersistentContext(dir, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: CHROMIUM_FLAGS,
+    viewport: { width: 1280, height: 800 },
+  });
+  context.setDefaultTimeout(15000);
+  return context;
+}
+
+/**
  * The whole stack for one test file. The page reaches the service under the address it was built
- * with; the browser context sends those requests to the service started here.
+ * with; the browser context sends those requests to the service started here, or to
+ * `stack.apiTarget` while a test sets one.
  */
 export async function startStack() {
   const root = mkdtempSync(join(tmpdir(), 'ombry-e2e-'));
@@ -109,17 +133,8 @@ export async function startStack() {
   try {
     stack.service = await startDevservice(dirs.service);
     stack.devhost = await startDevhost(dirs.devhost, stack.service.url);
-    stack.context = await chromium.launchPersistentContext(dirs.browser, {
-      executablePath: CHROMIUM,
-      headless: true,
-      args: CHROMIUM_FLAGS,
-      viewport: { width: 1280, height: 800 },
-    });
-    stack.context.setDefaultTimeout(15000);
-    await stack.context.route(`${BUILT_API_URL}/**`, (route) => {
-      const url = new URL(route.request().url());
-      route.continue({ url: stack.service.url + url.pathname + url.search });
-    });
+    stack.context = await launchBrowser(dirs.browser);
+    await routeToService(stack.context, () => stack.apiTarget ?? stack.service.url);
     stack.page = stack.context.pages()[0] ?? (await stack.context.newPage());
   } catch (error) {
     await stack.stop();

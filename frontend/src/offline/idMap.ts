@@ -40,8 +40,11 @@ export interface StorageLike {
   setItem(key: string, value: string): void;
 }
 
+// Null-prototype records: a text such as "constructor" in a body must not find an entry.
+const record = <T>(): Record<string, T> => Object.create(null) as Record<string, T>;
+
 function parse(raw: string | null): Stored {
-  const stored: Stored = { ids: {}, urls: {} };
+  const stored: Stored = { ids: record<IdEntry>(), urls: record<UrlEntry>() };
   if (!raw) return stored;
   try {
     const value = JSON.parse(raw) as Partial<Stored>;
@@ -140,7 +143,7 @@ export class IdMap implements RequestMapper {
     const [route, query] = splitOnce(path, '?');
     const segments = route.split('/').map((segment) => {
       if (!segment) return segment;
-      const decoded = decodeURIComponent(segment);
+      const decoded = safeDecode(segment);
       const mapped = this.mapText(decoded);
       return mapped === decoded ? segment : encodeURIComponent(mapped);
     });
@@ -180,9 +183,12 @@ export class IdMap implements RequestMapper {
   private walk(value: unknown): unknown {
     if (typeof value === 'string') return this.mapText(value);
     if (Array.isArray(value)) return value.map((item) => this.walk(item));
-    if (value !== null && typeof value === 'object' && Object.getPrototypeOf(value) === Object.prototype) {
+    if (value !== null && typeof value === 'object' && [Object.prototype, null].includes(Object.getPrototypeOf(value))) {
       const out: Record<string, unknown> = {};
-      for (const [key, item] of Object.entries(value)) out[this.mapText(key)] = this.walk(item);
+      for (const [key, item] of Object.entries(value)) {
+        // defineProperty: a "__proto__" key stays a key.
+        Object.defineProperty(out, this.mapText(key), { value: this.walk(item), enumerable: true, writable: true, configurable: true });
+      }
       return out;
     }
     return value;
@@ -200,6 +206,14 @@ export class IdMap implements RequestMapper {
       console.error('[DesktopApiClient] id map not saved, trying again:', error);
       this.retry = setTimeout(() => this.save(), SAVE_RETRY_MS);
     }
+  }
+}
+
+function safeDecode(segment: string): string {
+  try {
+    return decodeURIComponent(segment);
+  } catch {
+    return segment;
   }
 }
 

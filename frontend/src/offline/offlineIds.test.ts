@@ -364,3 +364,13 @@ describe('the id map itself', () => {
     expect(JSON.parse(localStorage.getItem(ID_MAP_STORAGE_KEY)!).ids[gone]).toBeUndefined();
   });
 });
+
+describe('texts that are not ids', () => {
+  it.each(['constructor', '__proto__', 'toString', 'hasOwnProperty', 'p1', ''])('%j travels unchanged', (text) => {
+    const ids = new IdMap();
+    expect(ids.mapBody({ [text]: text, list: [text] })).toEqual({ [text]: text, list: [text] });
+    expect(ids.mapPath(`/api/v1/pages/${encodeURIComponent(text)}?q=${encodeURIComponent(text)}`)).toBe(
+      `/api/v1/pages/${encodeURIComponent(text)}?q=${encodeURIComponent(text)}`,
+    );
+  });
+});
