@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { badgeSays, signIn } from '../support/app.mjs';
 import { invokeNative, invokeNativeJson } from '../support/native.mjs';
 import { scenario } from '../support/scenario.mjs';
@@ -61,7 +62,7 @@ scenario('a page written offline reaches the service with its image and mention 
   await signIn(stack, EMAIL, PASSWORD);
   // One start online, as after any restart, puts the signed-in user into the local copy too.
   await page.reload();
-  await page.getByTestId('page-tree').waitFor();
+  await page.getByTestId('new-page').waitFor();
 
   await service.takeAway();
   await badgeSays(page, 'Offline');
@@ -72,13 +73,6 @@ scenario('a page written offline reaches the service with its image and mention 
   await editor.click();
   await page.keyboard.type('Hello offline');
 
-  const chooser = page.waitForEvent('filechooser');
-  await page.evaluate(() => window.dispatchEvent(new CustomEvent('open-media-picker', { detail: { type: 'image' } })));
-  await (await chooser).setFiles({ name: 'dots.png', mimeType: 'image/png', buffer: PNG });
-  await editor.locator('img').waitFor();
-  const localSrc = await editor.locator('img').getAttribute('src');
-  assert.match(localSrc, /\/__local\//, 'the image is shown from the local file cache');
-
   // The mention goes in as a paste of its chip, as copying it from another page would.
   await page.evaluate((id) => {
     const data = new DataTransfer();
@@ -87,10 +81,26 @@ scenario('a page written offline reaches the service with its image and mention 
   }, mentionedId);
   await editor.locator(`[data-page-id="${mentionedId}"]`).waitFor();
 
+  const chooser = page.waitForEvent('filechooser');
+  await page.evaluate(() => window.dispatchEvent(new CustomEvent('open-media-picker', { detail: { type: 'image' } })));
+  await (await chooser).setFiles({ name: 'dots.png', mimeType: 'image/png', buffer: PNG });
+  await editor.locator('img').waitFor();
+  const localSrc = await editor.locator('img').getAttribute('src');
+  assert.match(localSrc, /\/__local\//, 'the image is shown from the local file cache');
+
+  // The editor reports changes only once its collaboration has settled (or given up, offline);
+  // a later keystroke then saves the whole document.
   await waitFor('the content with the image and the mention in the queue', async () => {
     const queue = await invokeNativeJson(page, 'get_sync_queue_entries');
-    return queue.some((e) => e.operation === 'updatePage' && e.entity_id === writtenId && e.payload.includes(mentionedId) && e.payload.includes(localSrc));
-  });
+    const saved = queue.some((e) => e.operation === 'updatePage' && e.entity_id === writtenId && e.payload.includes(mentionedId) && e.payload.includes(localSrc));
+    if (!saved) {
+      await editor.locator('p').first().click();
+      await page.keyboard.press('End');
+      await page.keyboard.type('.');
+      await sleep(1500);
+    }
+    return saved;
+  }, 30000);
   const local = await invokeNativeJson(page, 'get_cached_page', { page_id: writtenId });
   assert.equal(local.title, 'Written offline');
 
