@@ -1,5 +1,5 @@
 // The project's end-to-end suites: the browser tests (headless Chromium on ombry-devhost and the
-// development service, one stack per test file) and the real-window scenarios (ombry-desktop under
+// development service, one stack per test file) and the real-window scenarios (ombry-desktop-test under
 // WebKitWebDriver, inside Xvfb when there is no display). Failure screenshots go to e2e/out/.
 import { spawnSync } from 'node:child_process';
 import { existsSync, readdirSync, rmSync } from 'node:fs';
@@ -28,7 +28,7 @@ let ok = serviceBuilt && run('browser tests', process.execPath, ['--test', '--te
 // The window suites the shell's ctest run does not already cover.
 const windowSuites = filesIn('webdriver', '.window.mjs');
 if (windowSuites.length > 0) {
-  const desktop = process.env.OMBRY_DESKTOP ?? join(here, '..', 'build/desktop/native/ombry-desktop');
+  const desktop = process.env.OMBRY_DESKTOP ?? join(here, '..', 'build/desktop/native/ombry-desktop-test');
   const nodeTest = [process.execPath, '--test', '--test-concurrency=1', ...windowSuites];
   const [command, ...args] = process.env.DISPLAY ? nodeTest : ['xvfb-run', '-a', '-s', '-screen 0 1600x1200x24', ...nodeTest];
   ok = run('real-window scenarios', command, args, { OMBRY_DESKTOP: desktop }) && ok;

@@ -1,6 +1,6 @@
-// The window benchmarks: ombry-desktop next to a bare WebKitGTK window, on a display (scripts/bench-window
+// The window benchmarks: the program (its test build) next to a bare WebKitGTK window, on a display (scripts/bench-window
 // provides Xvfb). Prints one line per target like scripts/bench; exits 1 on a miss.
-// Usage: node scripts/bench_window.mjs <ombry-desktop> <ombry-bare-window>
+// Usage: node scripts/bench_window.mjs <ombry-desktop-test> <ombry-bare-window>
 // Both programs stamp each answered message on stderr ("answered <name> at <us>", monotonic clock,
 // the same clock as process.hrtime), so round trips and start-up are timed to the microsecond.
 import { spawn } from 'node:child_process';
@@ -242,7 +242,7 @@ async function desktopWindow() {
     const result = await Promise.race([
       log.result,
       sleep(300000).then(() => {
-        throw new Error('ombry-desktop: no page script result within 300 s');
+        throw new Error('ombry-desktop-test: no page script result within 300 s');
       }),
     ]);
     if (!result.ok) throw new Error(`page script: ${result.text}`);

@@ -1,6 +1,6 @@
 // The real program's cache commands and sync engine seen from its page: records cached and read
 // back through the bridge, and the engine's events with a service of the test's own.
-// Usage: node --test engine.wd.mjs, with OMBRY_DESKTOP pointing at the program (under Xvfb).
+// Usage: node --test engine.wd.mjs, with OMBRY_DESKTOP pointing at the test build (ombry-desktop-test) (under Xvfb).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
@@ -15,7 +15,7 @@ let service;
 let healthy = true;
 
 before(async () => {
-  assert.ok(binary, 'OMBRY_DESKTOP must name the program');
+  assert.ok(binary, 'OMBRY_DESKTOP must name the test build of the program');
   service = createServer((request, response) => {
     response.writeHead(request.url === '/api/v1/health' && healthy ? 200 : 503, { 'content-type': 'application/json' });
     response.end('{}');

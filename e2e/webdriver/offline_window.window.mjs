@@ -1,6 +1,6 @@
-// The real program window (ombry-desktop under WebKitWebDriver, Xvfb): the web application's
+// The real program window (its test build, ombry-desktop-test, under WebKitWebDriver, Xvfb): the web application's
 // screens in WebKitGTK, a cached image through ombry-local://, and an offline edit that outlives a
-// restart of the program. Usage: node --test offline_window.window.mjs, OMBRY_DESKTOP = the program.
+// restart of the program. Usage: node --test offline_window.window.mjs, OMBRY_DESKTOP = the test build.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';

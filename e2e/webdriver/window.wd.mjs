@@ -1,6 +1,6 @@
 // Drives the real program through WebKitWebDriver: the window, the embedded page and its bridge,
 // the opener, embeds of other origins and the end of the process. Needs a display (Xvfb).
-// Usage: node --test window.wd.mjs, with OMBRY_DESKTOP pointing at the program.
+// Usage: node --test window.wd.mjs, with OMBRY_DESKTOP pointing at the test build (ombry-desktop-test).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
@@ -18,7 +18,7 @@ let embedServer;
 let embedOrigin;
 
 before(async () => {
-  assert.ok(binary, 'OMBRY_DESKTOP must name the program');
+  assert.ok(binary, 'OMBRY_DESKTOP must name the test build of the program');
   home = makeHome();
   driver = await startDriver(home.env);
   session = await Session.create(driver.base, binary);

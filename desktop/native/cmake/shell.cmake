@@ -76,16 +76,31 @@ add_library(ombry_shell STATIC ${OMBRY_SHELL_SOURCES})
 target_link_libraries(ombry_shell PUBLIC ombry_core PkgConfig::WEBKIT PkgConfig::BROTLI)
 target_compile_options(ombry_shell PRIVATE ${OMBRY_WARNINGS})
 
-add_executable(ombry-desktop src/lib/main.cc src/lib/run.cc ${OMBRY_EMBED_SOURCE})
-add_dependencies(ombry-desktop ombry_assets)
-target_link_libraries(ombry-desktop PRIVATE ombry_shell)
-target_compile_options(ombry-desktop PRIVATE ${OMBRY_WARNINGS})
-target_compile_definitions(ombry-desktop PRIVATE
+# Start-up, shared by the program and its test build.
+add_library(ombry_run STATIC src/lib/run.cc ${OMBRY_EMBED_SOURCE})
+add_dependencies(ombry_run ombry_assets)
+target_link_libraries(ombry_run PUBLIC ombry_shell)
+target_compile_options(ombry_run PRIVATE ${OMBRY_WARNINGS})
+target_compile_definitions(ombry_run PRIVATE
   OMBRY_UPDATE_ENDPOINT="${OMBRY_UPDATE_ENDPOINT}"
   OMBRY_UPDATE_PUBKEY="${OMBRY_UPDATE_PUBKEY}")
+
+# The program a user runs: no options, no test switches.
+add_executable(ombry-desktop src/lib/main.cc)
+target_link_libraries(ombry-desktop PRIVATE ombry_run)
+target_compile_options(ombry-desktop PRIVATE ${OMBRY_WARNINGS})
+
 if(OMBRY_BUILD_TESTS)
-  # WebKitWebDriver may drive the window only in builds with the tests.
-  target_compile_definitions(ombry-desktop PRIVATE OMBRY_ALLOW_AUTOMATION=1)
+  # The test build of the program: WebDriver automation, page scripts, the engine's address and
+  # pause, answer stamps and the echo handler (src/test_build/).
+  file(GLOB OMBRY_TEST_BUILD_SOURCES CONFIGURE_DEPENDS src/test_build/*.cc)
+  list(FILTER OMBRY_TEST_BUILD_SOURCES EXCLUDE REGEX "src/test_build/main\\.cc$")
+  add_library(ombry_test_build STATIC ${OMBRY_TEST_BUILD_SOURCES})
+  target_link_libraries(ombry_test_build PUBLIC ombry_shell)
+  target_compile_options(ombry_test_build PRIVATE ${OMBRY_WARNINGS})
+  add_executable(ombry-desktop-test src/test_build/main.cc)
+  target_link_libraries(ombry-desktop-test PRIVATE ombry_run ombry_test_build)
+  target_compile_options(ombry-desktop-test PRIVATE ${OMBRY_WARNINGS})
   add_subdirectory(tests/shell)
   add_subdirectory(tests/devhost)
 endif()

@@ -3,7 +3,7 @@
 // Main thread only.
 //
 // Each answer is stamped on stderr as "answered <message> at <us>" (monotonic clock), as
-// ombry-desktop --report-answers does for its commands.
+// ombry-desktop-test --report-answers does for its commands.
 //   ombry-bare-window                  posts one message ("start"), then stays idle
 //   ombry-bare-window --round-trips N  then sends warm-up messages and N "ping" round trips one
 //                                      after another, and quits

@@ -1,4 +1,13 @@
-// The program's entry point. Main thread.
+// The program's entry point. It takes no options: the test switches exist only in the test build
+// (ombry-desktop-test). Main thread.
+#include <cstdio>
+
 #include "lib/run.h"
 
-int main(int argc, char** argv) { return ombry::run(argc, argv); }
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    std::fprintf(stderr, "ombry-desktop: unknown option %s (the program takes no options)\n", argv[1]);
+    return 2;
+  }
+  return ombry::run(argc, argv);
+}

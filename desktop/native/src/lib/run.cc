@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <chrono>
 #include <optional>
 #include <span>
@@ -54,66 +52,7 @@ void restart_process() {
   std::_Exit(EXIT_FAILURE);
 }
 
-// Test builds only: --automation lets WebKitWebDriver drive the window; --report-answers stamps
-// each answered bridge command on stderr for the window benchmarks.
-bool test_flag(int argc, char** argv, const char* flag) {
-#ifdef OMBRY_ALLOW_AUTOMATION
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], flag) == 0) return true;
-  }
-#else
-  (void)argc;
-  (void)argv;
-  (void)flag;
-#endif
-  return false;
-}
-
-// Test builds only: --page-script FILE runs the file's text as an async function in the page once
-// it has loaded, for the window benchmarks.
-std::expected<std::string, std::string> page_script(int argc, char** argv) {
-#ifdef OMBRY_ALLOW_AUTOMATION
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--page-script") != 0) continue;
-    std::ifstream file(argv[i + 1], std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file) return std::unexpected(std::string("cannot read the page script ") + argv[i + 1]);
-    return text;
-  }
-#else
-  (void)argc;
-  (void)argv;
-#endif
-  return std::string();
-}
-
-// Test builds only: the window suites point the sync engine at their own service and shorten its
-// pauses with --sync-api-url URL and --sync-pause-ms N.
-struct EngineOverride {
-  std::string base_url = OMBRY_API_URL;
-  std::chrono::milliseconds pause{0};
-};
-
-std::optional<EngineOverride> engine_override(int argc, char** argv) {
-  std::optional<EngineOverride> result;
-#ifdef OMBRY_ALLOW_AUTOMATION
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--sync-api-url") == 0) {
-      if (!result) result.emplace();
-      result->base_url = argv[i + 1];
-    } else if (std::strcmp(argv[i], "--sync-pause-ms") == 0) {
-      if (!result) result.emplace();
-      result->pause = std::chrono::milliseconds(std::strtol(argv[i + 1], nullptr, 10));
-    }
-  }
-#else
-  (void)argc;
-  (void)argv;
-#endif
-  return result;
-}
-
-std::expected<void, std::string> setup(const shell::AppHandle& app, const std::optional<EngineOverride>& engine) {
+std::expected<void, std::string> setup(const shell::AppHandle& app, const std::optional<EngineTarget>& engine) {
   if (!engine) return setup_hook(app);
   auto done = setup_hook(app, {.start_sync_engine = false, .pool = {}});
   if (!done) return done;
@@ -127,7 +66,7 @@ std::expected<void, std::string> setup(const shell::AppHandle& app, const std::o
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, RunOptions options) {
   saved_arguments.assign(argv, argv + argc);
 
   webkit::ApplicationBuilder builder;
@@ -145,14 +84,9 @@ int run(int argc, char** argv) {
       .restart = [] { webkit::run_on_main(restart_process); },
   }));
   builder.register_uri_scheme(protocol::kLocalFileScheme, protocol::handle_local_file_request);
-  builder.setup([engine = engine_override(argc, argv)](const shell::AppHandle& app) { return setup(app, engine); });
+  builder.setup([engine = std::move(options.engine)](const shell::AppHandle& app) { return setup(app, engine); });
   builder.invoke_handler(build_command_table());
 
-  auto script = page_script(argc, argv);
-  if (!script) {
-    std::fprintf(stderr, "%s\n", script.error().c_str());
-    return EXIT_FAILURE;
-  }
   const std::span<const std::uint8_t> blob(ombry_assets_blob, ombry_assets_blob_end);
   auto assets = webkit::EmbeddedAssets::parse(blob);
   if (!assets) {
@@ -173,9 +107,7 @@ int run(int argc, char** argv) {
                  .icon_rgba = std::span<const std::uint8_t>(ombry_window_icon, ombry_window_icon_end),
                  .icon_size = kIconSize},
       .assets = &*assets,
-      .automation = test_flag(argc, argv, "--automation"),
-      .report_answers = test_flag(argc, argv, "--report-answers"),
-      .page_script = std::move(*script),
+      .harness = std::move(options.harness),
   };
 
   const auto result = builder.run(std::move(context));

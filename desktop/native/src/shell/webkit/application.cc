@@ -12,7 +12,6 @@
 #include "shell/app_paths.h"
 #include "shell/webkit/bridge.h"
 #include "shell/webkit/glib_util.h"
-#include "shell/webkit/page_script.h"
 #include "shell/webkit/painting.h"
 #include "shell/webkit/scheme_glue.h"
 #include "shell/webkit/window.h"
@@ -39,10 +38,10 @@ struct SchemeSlot {
 
 void invoke(Runtime& runtime, GtkWindow* parent, std::string name, InvokeArgs args,
             std::function<void(Answer)> reply) {
-  if (runtime.context.report_answers) {
-    reply = [name, reply = std::move(reply)](Answer answer) {
+  if (runtime.context.harness) {
+    reply = [harness = runtime.context.harness, name, reply = std::move(reply)](Answer answer) {
       reply(std::move(answer));
-      stamp_answer(name);
+      harness->answered(name);
     };
   }
   if (Payload* payload = std::get_if<Payload>(&args)) {
@@ -111,13 +110,12 @@ Window& ensure_main_window(Runtime& runtime) {
         invoke(runtime, parent, std::move(name), std::move(args), std::move(reply));
       },
       .plugins = runtime.plugins,
-      .automation = runtime.context.automation,
-      .echo_handler = runtime.context.report_answers,
+      .controlled_by_automation = runtime.context.harness && runtime.context.harness->drives_views(),
       .on_destroyed = [] { gtk_main_quit(); },
   });
   Window& window = *created;
   runtime.windows.push_back(std::move(created));
-  if (!runtime.context.page_script.empty()) run_page_script_after_load(window.view(), runtime.context.page_script);
+  if (runtime.context.harness) runtime.context.harness->attach_view(window.view());
   window.show_and_load();
   return window;
 }
@@ -135,20 +133,6 @@ gboolean on_ready(gpointer data) {
   }
   runtime.runner->open();
   return G_SOURCE_REMOVE;
-}
-
-// An automation session may start before the loop's ready event: it gets the same window.
-WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
-  return ensure_main_window(*static_cast<Runtime*>(data)).view();
-}
-
-void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-  auto& runtime = *static_cast<Runtime*>(data);
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, runtime.context.product_name.c_str());
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
-  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
 
 }  // namespace
@@ -211,9 +195,10 @@ std::expected<int, std::string> ApplicationBuilder::run(Context context) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   }
 
-  if (runtime.context.automation) {
-    webkit_web_context_set_automation_allowed(web_context, TRUE);
-    g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &runtime);
+  // A harness's automation session may start before the loop's ready event: it gets the same window.
+  if (runtime.context.harness) {
+    runtime.context.harness->attach_context(web_context, runtime.context.product_name,
+                                            [&runtime] { return ensure_main_window(runtime).view(); });
   }
 
   app_.set_event_sink([&runtime](std::string_view event, std::string payload) {

@@ -18,6 +18,7 @@
 #include "shell/app_handle.h"
 #include "shell/scheme.h"
 #include "shell/webkit/embedded_assets.h"
+#include "shell/webkit/harness.h"
 
 namespace ombry::shell::webkit {
 
@@ -58,9 +59,7 @@ struct Context {
   std::string identifier;
   WindowConfig window;
   const EmbeddedAssets* assets = nullptr;  // served at ombry://localhost/
-  bool automation = false;                 // let WebKitWebDriver drive the window (test builds)
-  bool report_answers = false;             // "answered <name> at <monotonic us>" on stderr (test builds)
-  std::string page_script;                 // run in the page after the first load (test builds)
+  std::shared_ptr<Harness> harness;        // test builds only
 };
 
 using SetupHook = std::function<std::expected<void, std::string>(const AppHandle&)>;

@@ -2,7 +2,6 @@
 // Main thread only.
 #include "shell/webkit/bridge.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "lib/bridge_message.h"
@@ -35,11 +34,6 @@ void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const std:
 
 }  // namespace
 
-void stamp_answer(std::string_view name) {
-  std::fprintf(stderr, "answered %.*s at %lld\n", static_cast<int>(name.size()), name.data(),
-               static_cast<long long>(g_get_monotonic_time()));
-}
-
 bool is_app_origin_uri(std::string_view uri) {
   const std::string prefix = std::string(kAppOrigin) + "/";
   return uri.starts_with(prefix) || uri == kAppOrigin;
@@ -56,17 +50,6 @@ Bridge::Bridge(InvokeFn invoke)
 
 Bridge::~Bridge() {
   g_signal_handler_disconnect(manager_.get(), handler_id_);
-  if (echo_id_ != 0) g_signal_handler_disconnect(manager_.get(), echo_id_);
-}
-
-void Bridge::add_echo_handler() {
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager_.get(), "ombry_echo", nullptr);
-  const auto echo = +[](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
-    webkit_script_message_reply_return_value(reply, message);
-    stamp_answer("echo");
-    return TRUE;
-  };
-  echo_id_ = g_signal_connect(manager_.get(), "script-message-with-reply-received::ombry_echo", G_CALLBACK(echo), nullptr);
 }
 
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

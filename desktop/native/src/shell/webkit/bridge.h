@@ -32,11 +32,6 @@ class Bridge {
   // The view whose top frame may invoke; set once the view exists.
   void set_view(WebKitWebView* view) { view_ = view; }
 
-  // Window benchmarks (test builds): window.webkit.messageHandlers.ombry_echo in the page's world
-  // answers each message at once with the message itself, stamping "answered echo at <us>" on
-  // stderr like --report-answers: the bare round trip that a command's round trip is set against.
-  void add_echo_handler();
-
   // Delivers an event to the page's listeners, when the view shows the app origin.
   static void emit(WebKitWebView* view, std::string_view event, const std::string& payload_json);
 
@@ -49,12 +44,7 @@ class Bridge {
   GObjectPtr<WebKitUserContentManager> manager_;
   WebKitWebView* view_ = nullptr;
   gulong handler_id_ = 0;
-  gulong echo_id_ = 0;
 };
-
-// "answered <name> at <monotonic us>" on stderr: the stamp that the window benchmarks read (test
-// builds, with --report-answers).
-void stamp_answer(std::string_view name);
 
 // True when `uri` lies on the app origin (ombry://localhost/...).
 bool is_app_origin_uri(std::string_view uri);

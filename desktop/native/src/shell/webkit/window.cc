@@ -9,7 +9,6 @@ Window::Window(Options options)
     : config_(std::move(options.config)),
       on_destroyed_(std::move(options.on_destroyed)),
       bridge_(std::make_unique<Bridge>(std::move(options.invoke))) {
-  if (options.echo_handler) bridge_->add_echo_handler();
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, config_.title.c_str());
   gtk_window_set_default_size(window_, config_.width, config_.height);
@@ -28,7 +27,7 @@ Window::Window(Options options)
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context,
                                        "user-content-manager", bridge_->content_manager(),
-                                       "is-controlled-by-automation", options.automation ? TRUE : FALSE,
+                                       "is-controlled-by-automation", options.controlled_by_automation ? TRUE : FALSE,
                                        nullptr));
   bridge_->set_view(view_);
   for (const auto& plugin : options.plugins) plugin->attach(view_);

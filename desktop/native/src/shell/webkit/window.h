@@ -22,8 +22,7 @@ class Window {
     WebKitWebContext* context = nullptr;
     InvokeFn invoke;
     std::span<const std::unique_ptr<Plugin>> plugins;
-    bool automation = false;
-    bool echo_handler = false;  // see Bridge::add_echo_handler
+    bool controlled_by_automation = false;  // test builds under WebDriver
     std::function<void()> on_destroyed;
   };
 

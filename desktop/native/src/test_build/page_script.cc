@@ -1,13 +1,17 @@
-// Test builds: a page script run after the first load, its result on stderr. Main thread only.
-#include "shell/webkit/page_script.h"
+// A page script run after the first load, its result on stderr. Main thread only.
+#include "test_build/page_script.h"
 
 #include <cstdio>
 #include <memory>
 
 #include "shell/webkit/glib_util.h"
 
-namespace ombry::shell::webkit {
+namespace ombry::test_build {
 namespace {
+
+using shell::webkit::GCharPtr;
+using shell::webkit::GErrorPtr;
+using shell::webkit::GObjectPtr;
 
 struct PendingScript {
   std::string body;
@@ -46,4 +50,4 @@ void run_page_script_after_load(WebKitWebView* view, std::string body) {
       GConnectFlags{});
 }
 
-}  // namespace ombry::shell::webkit
+}  // namespace ombry::test_build
