@@ -12,7 +12,7 @@ import { Outbox } from "./outbox.js";
 import { authFromAuthorization, type Ctx } from "./context.js";
 import { HttpError } from "./http/errors.js";
 import { createCollab, type Collab } from "./collab.js";
-import { installTestSwitch } from "./test_switch.js";
+import { installTestSwitch, type TestSwitch } from "./test_switch.js";
 import { purgeTrashedPages } from "./trash.js";
 import { purgeExpiredTokens } from "./db/sessions.js";
 import { registerHealthRoutes } from "./routes/health.js";
@@ -83,6 +83,7 @@ export function buildService(config: Config): Service {
     accessChanged: () => collab?.recheckAccess(),
   };
   collab = createCollab(ctx);
+  let testSwitch: TestSwitch | undefined;
 
   const app = Fastify({
     logger: config.logRequests ? { level: "info" } : false,
@@ -137,7 +138,7 @@ export function buildService(config: Config): Service {
       if (request.method === "OPTIONS" || request.routeOptions.config.public) return;
       if (!request.user) return reply.code(401).send({ error: "Unauthorized" });
     });
-    if (config.testMode) installTestSwitch(api, ctx, () => collab?.resetAll());
+    if (config.testMode) testSwitch = installTestSwitch(api, ctx, () => collab?.resetAll());
     for (const register of [
       registerHealthRoutes, registerAuthRoutes, registerOAuthRoutes, registerMeRoutes, registerWorkspaceRoutes,
       registerInvitationRoutes, registerPageRoutes, registerVersionRoutes, registerShareRoutes, registerSharedRoutes,
@@ -160,7 +161,8 @@ export function buildService(config: Config): Service {
     const onOwnPort = config.collabPort > 0;
     if (!onOwnPort && url !== config.collabPath && !url.startsWith(config.collabPath + "/")) return socket.destroy();
     if (!originAllowed(request.headers.origin)) return socket.destroy();
-    collab!.handleUpgrade(request, socket, head);
+    if (!testSwitch) return collab!.handleUpgrade(request, socket, head);
+    void testSwitch.beforeUpgrade(url, socket).then((go) => go && collab!.handleUpgrade(request, socket, head));
   };
 
   return {

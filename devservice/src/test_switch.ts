@@ -1,6 +1,7 @@
 // Test-only controls (OMBRY_DEV_TEST=1): fault injection per route, a request log and a data reset.
 import fs from "node:fs";
 import path from "node:path";
+import type { Duplex } from "node:stream";
 import type { FastifyInstance, FastifyReply, FastifyRequest } from "fastify";
 import type { Ctx } from "./context.js";
 import { clearAllData } from "./db/database.js";
@@ -57,19 +58,31 @@ function readFault(body: ReturnType<typeof bodyObject>): Fault {
   };
 }
 
-export function installTestSwitch(app: FastifyInstance, ctx: Ctx, onReset: () => void): void {
+export interface TestSwitch {
+  /** Applies the faults of a WebSocket upgrade (delay, drop, status); false when it must not go on. */
+  beforeUpgrade(urlPath: string, socket: Duplex): Promise<boolean>;
+}
+
+export function installTestSwitch(app: FastifyInstance, ctx: Ctx, onReset: () => void): TestSwitch {
   let faults: Fault[] = [];
   let log: LoggedRequest[] = [];
 
   const pathOf = (request: FastifyRequest) => request.url.split("?")[0]!;
 
+  /** The fault for a request, counted, after its delay. */
+  const takeFault = async (method: string, urlPath: string): Promise<Fault | undefined> => {
+    const fault = faults.find((f) => faultMatches(f, method, urlPath));
+    if (!fault) return undefined;
+    if (fault.remaining !== null && --fault.remaining <= 0) faults = faults.filter((f) => f !== fault);
+    if (fault.delay_ms > 0) await new Promise((r) => setTimeout(r, fault.delay_ms));
+    return fault;
+  };
+
   app.addHook("onRequest", async (request: FastifyRequest, reply: FastifyReply) => {
     const urlPath = pathOf(request);
     if (request.method === "OPTIONS" || urlPath.startsWith(TEST_PREFIX)) return;
-    const fault = faults.find((f) => faultMatches(f, request.method, urlPath));
+    const fault = await takeFault(request.method, urlPath);
     if (!fault) return;
-    if (fault.remaining !== null && --fault.remaining <= 0) faults = faults.filter((f) => f !== fault);
-    if (fault.delay_ms > 0) await new Promise((r) => setTimeout(r, fault.delay_ms));
     if (fault.drop) {
       reply.hijack();
       request.raw.socket.destroy();
@@ -121,4 +134,20 @@ export function installTestSwitch(app: FastifyInstance, ctx: Ctx, onReset: () =>
     ctx.outbox.clear();
     return reply.code(204).send();
   });
+
+  return {
+    async beforeUpgrade(urlPath, socket) {
+      const fault = await takeFault("GET", urlPath);
+      if (socket.destroyed) return false;
+      if (fault?.drop) {
+        socket.destroy();
+        return false;
+      }
+      if (fault && (fault.status !== null || fault.html !== null)) {
+        socket.end(`HTTP/1.1 ${fault.status ?? 502} Injected fault\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
+        return false;
+      }
+      return true;
+    },
+  };
 }

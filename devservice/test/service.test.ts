@@ -3,6 +3,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import WebSocket from "ws";
 import { startService, type Account, type Harness } from "./helpers.js";
 
 describe("databases over HTTP", () => {
@@ -266,6 +267,34 @@ describe("test switch and CORS", () => {
     await assert.rejects(fetch(`${h.base}/api/v1/health`));
     await h.api("DELETE", "/__test/faults");
     assert.equal((await h.api("GET", "/api/v1/health")).status, 200);
+  });
+
+  it("applies faults to collaboration upgrades: dropped, refused with a status, delayed", async () => {
+    // Resolves with how the upgrade ended and when.
+    const open = () => new Promise<{ outcome: string; ms: number }>((resolve) => {
+      const started = Date.now();
+      const socket = new WebSocket(`ws://127.0.0.1:${h.port}/collab`);
+      const done = (outcome: string) => {
+        resolve({ outcome, ms: Date.now() - started });
+        socket.terminate();
+      };
+      socket.once("open", () => done("open"));
+      socket.once("unexpected-response", (_req, res) => done(`status ${res.statusCode}`));
+      socket.once("error", () => done("error"));
+    });
+    await h.api("POST", "/__test/faults", { body: { path: "/collab", drop: true, times: 1 } });
+    await h.api("POST", "/__test/faults", { body: { path: "/collab", status: 503, times: 1 } });
+    await h.api("POST", "/__test/faults", { body: { path: "/api/*", delay_ms: 5000 } });
+    assert.deepEqual([(await open()).outcome, (await open()).outcome], ["error", "status 503"]);
+    // A fault on other paths leaves the socket alone.
+    const plain = await open();
+    assert.equal(plain.outcome, "open");
+    await h.api("DELETE", "/__test/faults");
+    await h.api("POST", "/__test/faults", { body: { path: "/collab", delay_ms: 400 } });
+    const delayed = await open();
+    assert.equal(delayed.outcome, "open");
+    assert.ok(delayed.ms >= 400, `opened after ${delayed.ms} ms`);
+    await h.api("DELETE", "/__test/faults");
   });
 
   it("logs requests and resets all data", async () => {
