@@ -16,8 +16,9 @@ import { useAuthStore, useLayoutStore, useWorkspaceStore } from '../stores';
 import { editorExtensions, type LiveCollaboration } from './extensions';
 import { startCollaboration, type CollaborationSession } from './collaboration';
 import { cursorColor } from './cursorColor';
-import { hasStoredContent, isEmptyDocument, sameJson } from './documentRules';
-import { seedIfEmpty } from './seed';
+import { sameJson } from './documentRules';
+import { holdsOnlyOwnChanges, seedIfEmpty, seedOverOwnChanges } from './seed';
+import { holdEarlyChange, planSettle, sameAsStoredContent } from './settleRules';
 import { insertUploadsInOrder, isImageFile, nodeForUpload } from './uploads';
 import { getCurrentEditor } from './currentEditor';
 import { followReplayedUploads } from './replayedUploads';
@@ -68,8 +69,16 @@ export function Editor(props: EditorProps) {
   editableRef.current = editable;
   const workspaceRef = useRef(workspace);
   workspaceRef.current = workspace;
+  // Without collaboration: set on the frame after creation, so loading is not reported.
   const reporting = useRef(false);
+  // During collaboration: whether seeding has been decided, and whether typing waits for it.
   const seeded = useRef(false);
+  const held = useRef(false);
+  // The last document reported in this collaboration; quiet while settling reports once itself.
+  const lastReported = useRef<JSONContent | null>(null);
+  const quiet = useRef(false);
+  // Settles at once (seed and held typing) when the collaboration ends before it settled.
+  const settleNow = useRef<(() => void) | null>(null);
 
   const [session, setSession] = useState<CollaborationSession | null>(null);
   const userId = user?.id ?? null;
@@ -84,6 +93,8 @@ export function Editor(props: EditorProps) {
       return;
     }
     seeded.current = false;
+    held.current = false;
+    lastReported.current = null;
     const started = startCollaboration({
       pageId: currentPageId,
       url: COLLAB_URL,
@@ -93,6 +104,7 @@ export function Editor(props: EditorProps) {
     setSession(started);
     callbacks.current.onProvider?.(started.provider);
     return () => {
+      settleNow.current?.();
       started.destroy();
       setSession(null);
       callbacks.current.onProvider?.(null);
@@ -141,15 +153,34 @@ export function Editor(props: EditorProps) {
         },
       },
       onUpdate: ({ editor: ed, transaction }) => {
-        if (!reporting.current) return;
-        if (collaboration && !isLocalChange(transaction)) return;
-        callbacks.current.onUpdate?.(ed.getJSON());
+        if (!collaboration) {
+          if (reporting.current) callbacks.current.onUpdate?.(ed.getJSON());
+          return;
+        }
+        // Changes that arrived through the shared document, the seed among them, are not saved here.
+        if (quiet.current || !isLocalChange(transaction)) return;
+        if (!seeded.current) {
+          if (holdEarlyChange(initialRef.current, holdsOnlyOwnChanges(collaboration.document))) {
+            held.current = true;
+            return;
+          }
+          // The shared document already holds content, or there is nothing to seed: nothing
+          // will be seeded, so this typing is the newest copy.
+          seeded.current = true;
+        }
+        report(ed);
       },
     },
     [collaboration],
   );
   const editorRef = useRef<TiptapEditor | null>(null);
   editorRef.current = editor;
+
+  function report(ed: TiptapEditor) {
+    const doc = ed.getJSON();
+    lastReported.current = doc;
+    callbacks.current.onUpdate?.(doc);
+  }
 
   const insertDroppedFiles = async (ed: TiptapEditor, files: File[], position: number) => {
     const ws = workspaceRef.current;
@@ -184,22 +215,46 @@ export function Editor(props: EditorProps) {
     };
   }, [editor, collaboration, session]);
 
-  // Seed an empty shared document from the stored content, once per collaboration.
+  // Once the session settles: seed an empty shared document from the stored content (once per
+  // collaboration), put typing held back after the seed, and save a shared copy that holds what
+  // the stored content lacks.
   useEffect(() => {
     if (!editor || !session) return;
-    let frame = 0;
-    const cancel = session.whenSettled(SEED_WAIT_MS, () => {
-      if (seeded.current) return;
-      seeded.current = true;
+    let done = false;
+    const settle = () => {
+      if (done || editor.isDestroyed) return;
+      done = true;
       const stored = initialRef.current;
-      if (hasStoredContent(stored) && !isEmptyDocument(stored) && isEmptyDocument(editor.getJSON())) {
-        if (!seedIfEmpty(session.doc, editor.schema, stored)) editor.commands.setContent(stored, false);
+      // What was reported here already stands for the stored content, whatever the host passes back.
+      const saved = lastReported.current ?? stored;
+      const plan = planSettle(
+        { stored, shared: editor.getJSON(), onlyOwnChanges: holdsOnlyOwnChanges(session.doc), held: held.current, decided: seeded.current },
+        (doc) => sameAsStoredContent(editor.schema, doc, saved),
+      );
+      seeded.current = true;
+      held.current = false;
+      quiet.current = true;
+      try {
+        if (plan.seed === 'into-empty' && stored) {
+          if (holdsOnlyOwnChanges(session.doc)) seedOverOwnChanges(session.doc, editor.schema, stored);
+          else if (!seedIfEmpty(session.doc, editor.schema, stored)) editor.commands.setContent(stored, false);
+        } else if (plan.seed === 'under-typing' && stored) {
+          const typed = editor.getJSON().content ?? [];
+          seedOverOwnChanges(session.doc, editor.schema, stored);
+          editor.commands.insertContentAt(editor.state.doc.content.size, typed);
+        }
+      } finally {
+        quiet.current = false;
       }
-      frame = requestAnimationFrame(() => (reporting.current = true));
-    });
+      if (plan.report) report(editor);
+    };
+    const cancel = session.whenSettled(SEED_WAIT_MS, settle);
+    settleNow.current = () => {
+      if (held.current) settle();
+    };
     return () => {
       cancel();
-      cancelAnimationFrame(frame);
+      settleNow.current = null;
     };
   }, [editor, session]);
 

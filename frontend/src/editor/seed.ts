@@ -37,3 +37,21 @@ export function seedIfEmpty(doc: Y.Doc, schema: Schema, content: JSONContent): b
   Y.applyUpdate(doc, seedUpdate(schema, content), SEED_ORIGIN);
   return true;
 }
+
+/** True while the shared document holds nothing but changes made through this Y.Doc. */
+export function holdsOnlyOwnChanges(doc: Y.Doc): boolean {
+  for (const client of doc.store.clients.keys()) if (client !== doc.clientID) return false;
+  return true;
+}
+
+/**
+ * Removes this client's own typing from the fragment and applies the seed, in one transaction, so
+ * the seed is the same items as on every other client; the caller puts the typing back after it.
+ */
+export function seedOverOwnChanges(doc: Y.Doc, schema: Schema, content: JSONContent): void {
+  const fragment = doc.getXmlFragment(COLLAB_FIELD);
+  doc.transact(() => {
+    fragment.delete(0, fragment.length);
+    Y.applyUpdate(doc, seedUpdate(schema, content));
+  }, SEED_ORIGIN);
+}
