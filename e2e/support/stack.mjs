@@ -102,16 +102,34 @@ export function routeToService(context, target) {
   });
 }
 
-/** A fresh headless Chromium profile of its own in `dir` (a second device, say). */
-export async function launchBrowser(dir) {
+/**
+ * A fresh headless Chromium profile of its own in `dir` (a second device, say). With `collabTarget`
+ * (a service's base URL) the collaboration socket, which request routing does not see, reaches that
+ * service through a host mapping of the address that the application was built with.
+ */
+export async function launchBrowser(dir, collabTarget) {
+  const mapping = collabTarget ? [`--host-resolver-rules=MAP ${new URL(BUILT_API_URL).host} ${new URL(collabTarget).host}`] : [];
   const context = await chromium.launchPersistentContext(dir, {
     executablePath: CHROMIUM,
     headless: true,
-    args: CHROMIUM_FLAGS,
+    args: [...CHROMIUM_FLAGS, ...mapping],
     viewport: { width: 1280, height: 800 },
   });
   context.setDefaultTimeout(15000);
   return context;
+}
+
+/**
+ * A second browser profile (own storage, own IndexedDB) on the same stack with its live connection,
+ * closed with the stack: the same user on another machine.
+ */
+export async function openSecondBrowser(stack) {
+  const dir = join(stack.root, `browser-${stack.extraContexts.length + 2}`);
+  mkdirSync(dir, { recursive: true });
+  const context = await launchBrowser(dir, stack.service.url);
+  stack.extraContexts.push(context);
+  await routeToService(context, () => stack.apiTarget ?? stack.service.url);
+  return { devhost: stack.devhost, context, page: context.pages()[0] ?? (await context.newPage()) };
 }
 
 /**
@@ -123,8 +141,9 @@ export async function startStack() {
   const root = mkdtempSync(join(tmpdir(), 'ombry-e2e-'));
   const dirs = { service: join(root, 'service'), devhost: join(root, 'devhost'), browser: join(root, 'browser') };
   for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true });
-  const stack = { root, service: null, devhost: null, context: null };
+  const stack = { root, service: null, devhost: null, context: null, extraContexts: [] };
   stack.stop = async () => {
+    for (const context of stack.extraContexts) await context.close().catch(() => {});
     await stack.context?.close().catch(() => {});
     await stack.devhost?.stop();
     await stack.service?.stop();
@@ -133,7 +152,7 @@ export async function startStack() {
   try {
     stack.service = await startDevservice(dirs.service);
     stack.devhost = await startDevhost(dirs.devhost, stack.service.url);
-    stack.context = await launchBrowser(dirs.browser);
+    stack.context = await launchBrowser(dirs.browser, stack.service.url);
     await routeToService(stack.context, () => stack.apiTarget ?? stack.service.url);
     stack.page = stack.context.pages()[0] ?? (await stack.context.newPage());
   } catch (error) {

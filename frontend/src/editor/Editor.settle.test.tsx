@@ -105,9 +105,11 @@ async function open(initialContent: JSONContent | null, pageId = `page-${++pageC
     provider,
     editor: () => editor!,
     type: (text: string) => act(() => void editor!.chain().focus('end').insertContent(text).run()),
-    settle: async (serviceCopy?: Uint8Array) => {
-      act(() => provider.sync(serviceCopy));
-      await act(() => new Promise((r) => requestAnimationFrame(() => r(undefined))));
+    /** Syncs; the session settles once the local copy has loaded too, so wait for the sign of it. */
+    settle: async (settled: () => boolean = () => true) => {
+      act(() => provider.sync());
+      await until('the session settled', settled);
+      await act(() => new Promise((r) => setTimeout(r, 50)));
     },
     close: () => view.unmount(),
     shared: () => PmNode.fromJSON(schema, yXmlFragmentToProsemirrorJSON(provider.document.getXmlFragment(COLLAB_FIELD))).toJSON() as JSONContent,
@@ -139,7 +141,7 @@ describe('editor before and when the collaboration settles', { timeout: 30_000 }
     const m = await open(STORED);
     m.type('Early');
     expect(m.onUpdate).not.toHaveBeenCalled();
-    await m.settle();
+    await m.settle(() => m.onUpdate.mock.calls.length > 0);
     expect(texts(m.editor().getJSON())).toEqual(['Stored line', 'Early']);
     expect(texts(m.onUpdate.mock.lastCall![0])).toEqual(['Stored line', 'Early']);
     // Another client that seeded the same stored content merges into one copy.
@@ -160,7 +162,7 @@ describe('editor before and when the collaboration settles', { timeout: 30_000 }
 
   it('a stored page whose service copy is empty: the seed is shown and not reported, the next key is', async () => {
     const m = await open(STORED);
-    await m.settle();
+    await m.settle(() => texts(m.editor().getJSON())[0] === 'Stored line');
     expect(m.editor().getJSON()).toEqual(STORED);
     expect(m.onUpdate).not.toHaveBeenCalled();
     m.type('.');

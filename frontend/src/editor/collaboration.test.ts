@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 
 const calls: string[] = [];
 const awarenessHandlers = new Set<() => void>();
+const live: { synced?: () => void; loadLocalCopy?: () => void } = {};
 
 vi.mock('@hocuspocus/provider', () => ({
   HocuspocusProvider: class {
@@ -16,12 +17,21 @@ vi.mock('@hocuspocus/provider', () => ({
         awarenessHandlers.delete(h);
       },
     };
+    private syncedHandlers = new Set<(e: { state: boolean }) => void>();
     constructor(options: Record<string, unknown>) {
       this.options = options;
       calls.push(`provider ${String(options.name)}`);
+      live.synced = () => {
+        this.isSynced = true;
+        this.syncedHandlers.forEach((h) => h({ state: true }));
+      };
     }
-    on() {}
-    off() {}
+    on(_e: string, h: (e: { state: boolean }) => void) {
+      this.syncedHandlers.add(h);
+    }
+    off(_e: string, h: (e: { state: boolean }) => void) {
+      this.syncedHandlers.delete(h);
+    }
     destroy() {
       calls.push(`provider destroyed (cursors: ${JSON.stringify(window.__collabAwarenessPositions)})`);
     }
@@ -30,8 +40,10 @@ vi.mock('@hocuspocus/provider', () => ({
 
 vi.mock('y-indexeddb', () => ({
   IndexeddbPersistence: class {
+    whenSynced: Promise<void>;
     constructor(name: string) {
       calls.push(`persistence ${name}`);
+      this.whenSynced = new Promise((resolve) => (live.loadLocalCopy = resolve));
     }
     destroy() {
       calls.push('persistence destroyed');
@@ -52,6 +64,42 @@ describe('collaboration session', () => {
     session.destroy();
     expect(calls).toEqual(['awareness off', 'provider destroyed (cursors: [])', 'persistence destroyed', 'doc destroyed']);
     docDestroy.mockRestore();
+  });
+
+  it('settles when the service has synced and the local copy has loaded, or when the wait runs out', async () => {
+    vi.useFakeTimers();
+    try {
+      const settled = vi.fn();
+      const session = startCollaboration({ pageId: 'p2', url: 'ws://x', token: () => 't' });
+      session.whenSettled(2000, settled);
+      live.synced!();
+      await vi.advanceTimersByTimeAsync(10);
+      // Seeding now would put the seed beside a local copy that is still loading.
+      expect(settled).not.toHaveBeenCalled();
+      live.loadLocalCopy!();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(settled).toHaveBeenCalledTimes(1);
+      await vi.advanceTimersByTimeAsync(3000);
+      expect(settled).toHaveBeenCalledTimes(1);
+      session.destroy();
+
+      const late = vi.fn();
+      const offline = startCollaboration({ pageId: 'p3', url: 'ws://x', token: () => 't' });
+      offline.whenSettled(2000, late);
+      await vi.advanceTimersByTimeAsync(1999);
+      expect(late).not.toHaveBeenCalled();
+      await vi.advanceTimersByTimeAsync(1);
+      expect(late).toHaveBeenCalledTimes(1);
+      const cancelled = vi.fn();
+      offline.whenSettled(2000, cancelled)();
+      live.loadLocalCopy!();
+      live.synced!();
+      await vi.advanceTimersByTimeAsync(3000);
+      expect(cancelled).not.toHaveBeenCalled();
+      offline.destroy();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('keeps only other collaborators with a user and both cursor ends, names and colours checked', () => {

@@ -40,7 +40,10 @@ export interface CollaborationSession {
   provider: HocuspocusProvider;
   /** The editor bound to the document, for mapping cursors to positions. */
   setEditor(editor: Editor | null): void;
-  /** Calls back once, on the first successful sync or after the wait, whichever is first. */
+  /**
+   * Calls back once: when the first sync has succeeded and the local copy has loaded, or after the
+   * wait, whichever is first. Seeding before the local copy is in would put a second copy beside it.
+   */
   whenSettled(waitMs: number, callback: () => void): () => void;
   destroy(): void;
 }
@@ -111,6 +114,12 @@ export function startCollaboration(options: CollaborationOptions): Collaboration
   provider.awareness?.on('change', onAwareness);
 
   const settleWaiters = new Set<() => void>();
+  const localWaiters = new Set<() => void>();
+  let localLoaded = persistence === null;
+  void Promise.resolve(persistence?.whenSynced).then(() => {
+    localLoaded = true;
+    localWaiters.forEach((waiter) => waiter());
+  });
 
   return {
     doc,
@@ -122,22 +131,27 @@ export function startCollaboration(options: CollaborationOptions): Collaboration
       let done = false;
       const finish = () => {
         if (done) return;
-        done = true;
         cancel();
         callback();
       };
+      const whenBoth = () => {
+        if (provider.isSynced && localLoaded) finish();
+      };
       const onSynced = ({ state }: { state: boolean }) => {
-        if (state) finish();
+        if (state) whenBoth();
       };
       const timer = setTimeout(finish, waitMs);
       provider.on('synced', onSynced);
+      localWaiters.add(whenBoth);
       const cancel = () => {
+        done = true;
         clearTimeout(timer);
         provider.off('synced', onSynced);
+        localWaiters.delete(whenBoth);
         settleWaiters.delete(cancel);
       };
       settleWaiters.add(cancel);
-      if (provider.isSynced) finish();
+      whenBoth();
       return cancel;
     },
     destroy() {
