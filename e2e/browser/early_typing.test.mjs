@@ -4,7 +4,7 @@
 // stored content lacks is saved once when the page opens.
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { after, before } from 'node:test';
+import { after, before, beforeEach } from 'node:test';
 import { signIn } from '../support/app.mjs';
 import { invokeNative, invokeNativeJson } from '../support/native.mjs';
 import { scenario } from '../support/scenario.mjs';
@@ -58,6 +58,11 @@ before(async () => {
   await service.register(EMAIL, PASSWORD);
   workspaceId = (await service.call('GET', '/api/v1/workspaces'))[0].id;
   await signIn(stack, EMAIL, PASSWORD);
+});
+
+// A scenario that failed half-way leaves no faults behind for the next.
+beforeEach(async () => {
+  await service?.bringBack();
 });
 
 after(async () => {
