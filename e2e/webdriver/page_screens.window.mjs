@@ -1,7 +1,8 @@
-// The page view, the peek panel and the offline frame in the real program window (ombry-desktop
-// under WebKitWebDriver, Xvfb) at its first size and at its smallest, from a signed-in local copy
-// with no service to reach. Each screen is kept as a screenshot in e2e/out/ and checked for
-// overlaps and spills. Usage: node --test page_screens.window.mjs, OMBRY_DESKTOP = the program.
+// The page view, the peek panel and the offline frame in the real program window (its test build,
+// ombry-desktop-test, under WebKitWebDriver, Xvfb) at its first size and at its smallest, from a
+// signed-in local copy with no service to reach. Each screen is kept as a screenshot in e2e/out/
+// and checked for overlaps and spills. Usage: node --test page_screens.window.mjs, OMBRY_DESKTOP =
+// the test build.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
