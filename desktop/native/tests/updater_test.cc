@@ -204,8 +204,32 @@ TEST(UpdaterMinisign, AcceptsGoodSignaturesAndRefusesAnyChange) {
     ASSERT_FALSE(verified.has_value()) << c.name;
     EXPECT_NE(verified.error().find(c.error), std::string::npos) << c.name << ": " << verified.error();
   }
+  // The trusted comment alone, without the signed bytes.
+  EXPECT_EQ(verified_trusted_comment(*public_key, key.sign(message)).value_or("refused"), "test release");
+  EXPECT_FALSE(verified_trusted_comment(*public_key, forged_comment));
+  EXPECT_FALSE(verified_trusted_comment(*public_key, other.sign(message)));
   EXPECT_FALSE(parse_public_key(""));
   EXPECT_FALSE(parse_public_key(base64("untrusted comment: x\nnot-a-key\n")));
+}
+
+TEST(UpdaterManifest, ReadsTheVersionOfTheTrustedComment) {
+  struct Case {
+    const char* comment;
+    const char* version;  // null: names no version
+  } cases[] = {
+      {"ombry 0.2.0 2026-12-16T00:00:00Z", "0.2.0"}, {"ombry 0.2.0-beta.1", "0.2.0-beta.1"},
+      {"timestamp:1765843200\tfile:p.tar.gz", nullptr}, {"ombry", nullptr}, {"ombry  0.2.0", nullptr},
+      {"ombry x.y 2026", nullptr}, {"ombryx 0.2.0", nullptr}, {"Ombry 0.2.0", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto version = version_in_trusted_comment(c.comment);
+    if (c.version) {
+      ASSERT_TRUE(version.has_value()) << c.comment << ": " << version.error();
+      EXPECT_EQ(*version, c.version);
+    } else {
+      EXPECT_FALSE(version.has_value()) << c.comment;
+    }
+  }
 }
 
 TEST(UpdaterManifest, ReadsTheFeedFormatAndRefusesMalformedOnes) {
@@ -234,10 +258,12 @@ class UpdaterInstallTest : public ::testing::Test {
   }
   void TearDown() override { ::unsetenv("TMPDIR"); }
 
-  // Serves a release whose package is signed by `signer` (the trusted key unless told).
+  // Serves a release whose package is signed by `signer` (the trusted key unless told) with the
+  // trusted comment that scripts/package writes, naming `signed_version` (the manifest's unless told).
   void serve_release(const std::string& version, const std::string& package, const TestKey* signer = nullptr,
-                     std::optional<std::size_t> cut_after = std::nullopt) {
-    const std::string signature = (signer ? *signer : key_).sign(package);
+                     std::optional<std::size_t> cut_after = std::nullopt, std::optional<std::string> signed_version = {}) {
+    const std::string comment = "ombry " + signed_version.value_or(version) + " 2026-12-16T00:00:00Z";
+    const std::string signature = (signer ? *signer : key_).sign(package, true, comment);
     feed_.put("/p.tar.gz", {.body = package, .cut_after = cut_after});
     feed_.put("/latest.json", {.body = manifest_json(version, feed_.url("/p.tar.gz"), signature)});
   }
@@ -314,6 +340,18 @@ TEST_F(UpdaterInstallTest, FailuresLeaveTheInstallationAsItWas) {
       {"package without the marker",
        [&] { serve_release("0.2.0", make_package(without(release_files("0.2.0"), "./.ombry-install"))); }, "not an installation"},
       {"package not an archive", [&] { serve_release("0.2.0", "plain bytes, validly signed"); }, "update package"},
+      // An older release, genuinely signed, offered under a newer manifest version.
+      {"signed version older than the manifest's",
+       [&] { serve_release("0.2.0", make_package(release_files("0.1.80")), nullptr, std::nullopt, "0.1.80"); },
+       "update signature is for version 0.1.80, not the manifest's 0.2.0"},
+      {"signed version newer than the manifest's", [&] { serve_release("0.2.0", good, nullptr, std::nullopt, "0.3.0"); },
+       "update signature is for version 0.3.0, not the manifest's 0.2.0"},
+      {"trusted comment without a version",
+       [&] {
+         feed_.put("/p.tar.gz", {.body = good});
+         feed_.put("/latest.json", {.body = manifest_json("0.2.0", feed_.url("/p.tar.gz"), key_.sign(good))});
+       },
+       "trusted comment names no version: test release"},
   };
   const auto before = snapshot(temp_.path() / "opt");
   for (const Case& c : cases) {
@@ -326,6 +364,25 @@ TEST_F(UpdaterInstallTest, FailuresLeaveTheInstallationAsItWas) {
     EXPECT_TRUE(fs::is_empty(temp_.path() / "tmp")) << c.name;
     EXPECT_FALSE(fs::exists(temp_.path() / "opt" / "escaped.txt")) << c.name;
   }
+}
+
+TEST_F(UpdaterInstallTest, CheckReportsASignedVersionThatIsNotTheManifestsAndKeepsNothingToInstall) {
+  serve_release("0.2.0", make_package(release_files("0.1.80")), nullptr, std::nullopt, "0.1.80");
+  Updater updater = make_updater(key_.pubkey_setting());
+  const auto found = updater.check();
+  ASSERT_FALSE(found.has_value());
+  EXPECT_EQ(found.error(), "update signature is for version 0.1.80, not the manifest's 0.2.0");
+
+  // A good release first, then the feed turns to the downgrade: the second check forgets the first.
+  serve_release("0.2.0", make_package(release_files("0.2.0")));
+  ASSERT_TRUE(updater.check().value().has_value());
+  serve_release("0.2.0", make_package(release_files("0.1.80")), nullptr, std::nullopt, "0.1.80");
+  const auto before = snapshot(temp_.path() / "opt");
+  EXPECT_FALSE(updater.check().has_value());
+  const auto installed = updater.download_and_install();
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_EQ(installed.error(), "update signature is for version 0.1.80, not the manifest's 0.2.0");
+  EXPECT_EQ(snapshot(temp_.path() / "opt"), before);
 }
 
 TEST_F(UpdaterInstallTest, LowerVersionIsNoUpdateAndMissingKeyOrMarkerInstallsNothing) {

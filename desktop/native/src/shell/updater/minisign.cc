@@ -72,14 +72,14 @@ std::expected<ParsedSignature, std::string> parse_signature(std::string_view fil
   return parsed;
 }
 
-std::expected<void, std::string> check(const MinisignPublicKey& key, const ParsedSignature& parsed,
-                                       std::span<const std::uint8_t> signed_bytes) {
+std::expected<void, std::string> check_key_id(const MinisignPublicKey& key, const ParsedSignature& parsed) {
   if (parsed.key_id != key.key_id) {
     return std::unexpected(std::string("update signature was made with another key"));
   }
-  if (crypto_sign_verify_detached(parsed.signature.data(), signed_bytes.data(), signed_bytes.size(), key.key.data()) != 0) {
-    return std::unexpected(std::string("update signature does not match the package"));
-  }
+  return {};
+}
+
+std::expected<void, std::string> check_trusted_comment(const MinisignPublicKey& key, const ParsedSignature& parsed) {
   std::vector<std::uint8_t> global_message(parsed.signature.begin(), parsed.signature.end());
   global_message.insert(global_message.end(), parsed.trusted_comment.begin(), parsed.trusted_comment.end());
   if (crypto_sign_verify_detached(parsed.global_signature.data(), global_message.data(), global_message.size(),
@@ -87,6 +87,15 @@ std::expected<void, std::string> check(const MinisignPublicKey& key, const Parse
     return std::unexpected(std::string("update signature's trusted comment does not verify"));
   }
   return {};
+}
+
+std::expected<void, std::string> check(const MinisignPublicKey& key, const ParsedSignature& parsed,
+                                       std::span<const std::uint8_t> signed_bytes) {
+  if (auto id = check_key_id(key, parsed); !id) return id;
+  if (crypto_sign_verify_detached(parsed.signature.data(), signed_bytes.data(), signed_bytes.size(), key.key.data()) != 0) {
+    return std::unexpected(std::string("update signature does not match the package"));
+  }
+  return check_trusted_comment(key, parsed);
 }
 
 }  // namespace
@@ -133,6 +142,15 @@ std::expected<void, std::string> verify_signature(const MinisignPublicKey& key, 
   std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
   crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr, 0);
   return check(key, *parsed, digest);
+}
+
+std::expected<std::string, std::string> verified_trusted_comment(const MinisignPublicKey& key,
+                                                                 std::string_view signature_file) {
+  auto parsed = parse_signature(signature_file);
+  if (!parsed) return std::unexpected(parsed.error());
+  if (auto id = check_key_id(key, *parsed); !id) return std::unexpected(id.error());
+  if (auto comment = check_trusted_comment(key, *parsed); !comment) return std::unexpected(comment.error());
+  return std::move(parsed->trusted_comment);
 }
 
 std::expected<void, std::string> verify_file_signature(const MinisignPublicKey& key, std::string_view signature_file,

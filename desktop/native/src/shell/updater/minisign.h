@@ -26,6 +26,11 @@ std::expected<MinisignPublicKey, std::string> parse_public_key(std::string_view 
 std::expected<void, std::string> verify_signature(const MinisignPublicKey& key, std::string_view signature_file,
                                                   std::span<const std::uint8_t> message);
 
+// The trusted comment of a .minisig file once its key id and its signature over the comment
+// verify; the signed bytes themselves are not needed.
+std::expected<std::string, std::string> verified_trusted_comment(const MinisignPublicKey& key,
+                                                                 std::string_view signature_file);
+
 // Same for a file on disk, read in pieces for prehashed signatures.
 std::expected<void, std::string> verify_file_signature(const MinisignPublicKey& key, std::string_view signature_file,
                                                        const std::filesystem::path& file);

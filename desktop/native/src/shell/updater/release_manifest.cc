@@ -73,6 +73,18 @@ std::expected<std::strong_ordering, std::string> compare_versions(std::string_vi
   return order <=> 0;
 }
 
+std::expected<std::string, std::string> version_in_trusted_comment(std::string_view comment) {
+  constexpr std::string_view kProduct = "ombry ";
+  const auto refuse = [whole = std::string(comment)] {
+    return std::unexpected("update signature's trusted comment names no version: " + whole);
+  };
+  if (!comment.starts_with(kProduct)) return refuse();
+  comment.remove_prefix(kProduct.size());
+  const std::string_view version = comment.substr(0, comment.find(' '));
+  if (!parse_version(version)) return refuse();
+  return std::string(version);
+}
+
 std::expected<ReleaseManifest, std::string> parse_release_manifest(std::string_view json_text) {
   nlohmann::json document;
   try {

@@ -1,7 +1,8 @@
 // The release manifest at the update feed: one JSON object
 //   {"version": "0.2.0", "date": "<RFC 3339>", "notes": "...", "url": "<package URL>",
 //    "signature": "<base64 of the package's .minisig file>"}
-// and the ordering of version texts. Pure functions; any thread.
+// the version that the package's signature vouches for, and the ordering of version texts. The
+// manifest itself is not signed; only the signature's trusted comment is. Pure functions; any thread.
 #pragma once
 
 #include <compare>
@@ -20,6 +21,10 @@ struct ReleaseManifest {
 };
 
 std::expected<ReleaseManifest, std::string> parse_release_manifest(std::string_view json_text);
+
+// The version that a package's trusted comment names, as scripts/package writes it:
+// "ombry VERSION DATE". Any other comment names no version and is an error.
+std::expected<std::string, std::string> version_in_trusted_comment(std::string_view comment);
 
 // Orders "MAJOR.MINOR.PATCH[-PRE]" texts (any number of numeric parts); a pre-release sorts before
 // its release. An unreadable version is an error.

@@ -45,6 +45,18 @@ class DownloadDir {
   fs::path path_;
 };
 
+// The version in the signature's verified trusted comment must be the manifest's own.
+std::expected<void, std::string> check_signed_version(const MinisignPublicKey& key, const ReleaseManifest& release) {
+  const auto comment = verified_trusted_comment(key, release.signature);
+  if (!comment) return std::unexpected(comment.error());
+  const auto version = version_in_trusted_comment(*comment);
+  if (!version) return std::unexpected(version.error());
+  if (*version != release.version) {
+    return std::unexpected("update signature is for version " + *version + ", not the manifest's " + release.version);
+  }
+  return {};
+}
+
 }  // namespace
 
 Updater::Updater(UpdaterSettings settings, InstallTarget target, UpdaterLimits limits)
@@ -56,7 +68,8 @@ std::expected<std::optional<ReleaseManifest>, std::string> Updater::check() {
 }
 
 std::expected<std::optional<ReleaseManifest>, std::string> Updater::check_locked() {
-  if (auto key = parse_public_key(settings_.pubkey); !key) return std::unexpected(key.error());
+  const auto key = parse_public_key(settings_.pubkey);
+  if (!key) return std::unexpected(key.error());
   if (settings_.endpoint.empty()) return std::unexpected(std::string("no update feed is configured"));
   auto text = fetch_text(settings_.endpoint, limits_.manifest_bytes);
   if (!text) return std::unexpected(text.error());
@@ -64,10 +77,10 @@ std::expected<std::optional<ReleaseManifest>, std::string> Updater::check_locked
   if (!manifest) return std::unexpected(manifest.error());
   const auto order = compare_versions(manifest->version, settings_.current_version);
   if (!order) return std::unexpected(order.error());
-  if (*order != std::strong_ordering::greater) {
-    pending_.reset();
-    return std::optional<ReleaseManifest>();
-  }
+  pending_.reset();
+  if (*order != std::strong_ordering::greater) return std::optional<ReleaseManifest>();
+  // The manifest is not signed: a release counts as newer only when the signed version says so.
+  if (auto vouched = check_signed_version(*key, *manifest); !vouched) return std::unexpected(vouched.error());
   pending_ = *manifest;
   return pending_;
 }
