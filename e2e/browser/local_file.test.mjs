@@ -1,5 +1,5 @@
 // A cached file is shown through the local file URL the devhost serves (/__local/<id>), and the
-// devhost answers only requests addressed to its own loopback origin.
+// devhost answers only requests addressed to its own loopback origin, local files included.
 import assert from 'node:assert/strict';
 import { request } from 'node:http';
 import { after, before } from 'node:test';
@@ -49,7 +49,8 @@ function rawRequest(url, { method = 'GET', headers = {}, body } = {}) {
   return new Promise((resolve, reject) => {
     const req = request(url, { method, headers }, (response) => {
       let text = '';
-      response.setEncoding('utf8').on('data', (chunk) => (text += chunk)).on('end', () => resolve({ status: response.statusCode, text }));
+      response.setEncoding('utf8').on('data', (chunk) => (text += chunk))
+        .on('end', () => resolve({ status: response.statusCode, headers: response.headers, text }));
     });
     req.once('error', reject);
     req.end(body);
@@ -59,6 +60,10 @@ function rawRequest(url, { method = 'GET', headers = {}, body } = {}) {
 scenario('the devhost refuses other hosts and other origins', () => stack?.page, async () => {
   const base = stack.devhost.url;
   const port = new URL(base).port;
+  await invokeNative(stack.page, 'cache_file_data', {
+    file_id: 'file-e2e-2', data_base64: Buffer.from('<script>alert(1)</script>').toString('base64'),
+    filename: 'page.html', content_type: 'text/html', server_url: '',
+  });
   const invoke = JSON.stringify({ name: 'get_sync_queue_count', args: {} });
   const cases = [
     { what: 'own host', url: `${base}/`, status: 200 },
@@ -71,10 +76,19 @@ scenario('the devhost refuses other hosts and other origins', () => stack?.page,
     { what: 'events for another site', url: `${base}/__bridge/events`, headers: { origin: 'http://example.test' }, status: 403 },
     { what: 'a malformed command', url: `${base}/__bridge/invoke`, method: 'POST', body: '{"args":{}}', status: 400 },
     { what: 'an unknown command', url: `${base}/__bridge/invoke`, method: 'POST', body: '{"name":"nope"}', status: 200, text: '{"error":"Command nope not found"}' },
+    { what: 'a local file for the page', url: `${base}/__local/file-e2e-2`, headers: { origin: base }, status: 200, sandboxed: true },
+    { what: 'a local file without an origin', url: `${base}/__local/file-e2e-2`, status: 200, sandboxed: true },
+    { what: 'a local file for another site', url: `${base}/__local/file-e2e-2`, headers: { origin: 'http://example.test' }, status: 404, text: 'not found' },
+    { what: 'a local file for an opaque origin', url: `${base}/__local/file-e2e-2`, headers: { origin: 'null' }, status: 404, text: 'not found' },
+    { what: 'a local file for the window\'s origin', url: `${base}/__local/file-e2e-2`, headers: { origin: 'ombry://localhost' }, status: 404 },
   ];
   for (const c of cases) {
     const answer = await rawRequest(c.url, c);
     assert.equal(answer.status, c.status, c.what);
     if (c.text) assert.equal(answer.text, c.text, c.what);
+    if (c.sandboxed) {
+      assert.equal(answer.headers['content-security-policy'], 'sandbox', c.what);
+      assert.equal(answer.headers['access-control-allow-origin'], undefined, c.what);
+    }
   }
 });

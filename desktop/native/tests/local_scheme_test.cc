@@ -5,6 +5,7 @@
 #include "file_cache_test_support.h"
 #include "file_cache/file_io.h"
 #include "file_cache/utf8_text.h"
+#include "protocol/file_response_policy.h"
 #include "protocol/local_file_scheme.h"
 #include "test_support.h"
 
@@ -19,7 +20,16 @@ using testing::write_file;
 
 const Headers kNotFoundHeaders = {{"Content-Type", "text/plain"}};
 
-Headers served(const std::string& type) { return {{"Content-Type", type}, {"Access-Control-Allow-Origin", "*"}}; }
+// A served file: readable by the app origin only, never sniffed into another type; types that can
+// run script are sandboxed.
+Headers served(const std::string& type) {
+  return {{"Content-Type", type}, {"Access-Control-Allow-Origin", "ombry://localhost"}, {"X-Content-Type-Options", "nosniff"}};
+}
+Headers sandboxed(const std::string& type) {
+  Headers headers = served(type);
+  headers.emplace_back("Content-Security-Policy", "sandbox");
+  return headers;
+}
 
 std::string body_of(const SchemeResponse& response) { return shell::response_bytes(response).value_or("<unreadable>"); }
 
@@ -70,7 +80,7 @@ TEST_F(LocalScheme, Requests) {
       {"ombry-local://localhost/%69mg1", 404, kNotFoundHeaders, "not found"},  // escapes are not decoded
       {"ombry-local://localhost/T1", 200, served("image/png"), "t1"},           // pending file without a row
       {"ombry-local://localhost/T2.pdf", 200, served("application/pdf"), "t2"}, // a stored name
-      {"ombry-local://localhost/T3", 200, served("application/octet-stream"), "t3"},
+      {"ombry-local://localhost/T3", 200, sandboxed("application/octet-stream"), "t3"},
       {"ombry-local://localhost/A", 200, served("image/jpeg"), "a"},
       {"ombry-local://localhost/T9", 404, kNotFoundHeaders, "not found"},
   };
@@ -79,6 +89,71 @@ TEST_F(LocalScheme, Requests) {
     EXPECT_EQ(response.status, c.status) << c.uri;
     EXPECT_EQ(response.headers, c.headers) << c.uri;
     EXPECT_EQ(body_of(response), c.body) << c.uri;
+  }
+}
+
+// Only the app origin reads local files: any other origin gets the answer of a missing id, for
+// cached files and pending uploads alike, and the row is not marked used.
+TEST_F(LocalScheme, RequestsOfAnotherOriginAreNotFound) {
+  struct Case {
+    const char* uri;
+    Headers headers;
+    int status;
+  } const cases[] = {
+      {"ombry-local://localhost/img1", {}, 200},
+      {"ombry-local://localhost/img1", {{"Origin", "ombry://localhost"}}, 200},
+      {"ombry-local://localhost/T1", {{"Origin", "ombry://localhost"}}, 200},
+      {"ombry-local://localhost/img1", {{"Accept", "*/*"}, {"origin", "ombry://localhost"}}, 200},
+      {"ombry-local://localhost/img1", {{"Origin", "https://embed.example"}}, 404},
+      {"ombry-local://localhost/img1", {{"origin", "https://embed.example"}}, 404},
+      {"ombry-local://localhost/img1", {{"Origin", "null"}}, 404},  // a sandboxed document
+      {"ombry-local://localhost/img1", {{"Origin", "ombry-local://localhost"}}, 404},  // a cached document
+      {"ombry-local://localhost/img1", {{"Origin", "ombry://localhost.example"}}, 404},
+      {"ombry-local://localhost/img1", {{"Origin", "ombry://localhost/"}}, 404},
+      {"ombry-local://localhost/img1", {{"Origin", ""}}, 404},
+      {"ombry-local://localhost/T1", {{"Origin", "https://embed.example"}}, 404},  // the pending fallback
+      {"ombry-local://localhost/T", {{"Origin", "https://embed.example"}}, 404},   // probing by prefix
+  };
+  for (const auto& c : cases) {
+    const SchemeResponse response =
+        handle_local_file_request(app_.app(), {.uri = c.uri, .method = "GET", .headers = c.headers});
+    const std::string label = std::string(c.uri) + (c.headers.empty() ? "" : " " + c.headers.back().second);
+    EXPECT_EQ(response.status, c.status) << label;
+    if (c.status == 404) {
+      EXPECT_EQ(response.headers, kNotFoundHeaders) << label;
+      EXPECT_EQ(body_of(response), "not found") << label;
+    }
+  }
+  app_.query("UPDATE cached_files SET cached_at = '2000-01-01 00:00:00'");
+  handle_local_file_request(app_.app(), {.uri = "ombry-local://localhost/img1", .method = "GET",
+                                         .headers = {{"Origin", "https://embed.example"}}});
+  EXPECT_EQ(cached_at("img1"), "2000-01-01 00:00:00");
+}
+
+// Types that can run script come sandboxed, so that a cached document opened at the top level
+// has no origin of its own to read its neighbours with.
+TEST_F(LocalScheme, ScriptCapableTypesAreSandboxed) {
+  struct Case {
+    const char* filename;
+    const char* content_type;
+    bool sandboxed;
+  } const cases[] = {
+      {"page.html", "text/html", true},        {"drawing.svg", "image/svg+xml", true},
+      {"feed.xml", "application/xml", true},   {"feed.xml", "text/xml", true},
+      {"style.xsl", "application/xslt+xml", true}, {"page.xhtml", "application/xhtml+xml", true},
+      {"data.json", "application/json", true}, {"blob.bin", "application/octet-stream", true},
+      {"odd", "", true},                        {"photo.jpg", "image/jpeg", false},
+      {"shot.PNG", "Image/PNG", false},         {"clip.mp4", "video/mp4", false},
+      {"song.mp3", "audio/mpeg", false},        {"notes.txt", "text/plain; charset=utf-8", false},
+      {"doc.pdf", "application/pdf", false},    {"svg-in-disguise.svg", "image/svg+xml; charset=utf-8", true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(app_.invoke("cache_file_data", {{"file_id", "typed"}, {"data_base64", "PHA+"}, {"filename", c.filename},
+                                                {"content_type", c.content_type}, {"server_url", ""}}));
+    const SchemeResponse response = request(app_, "ombry-local://localhost/typed");
+    EXPECT_EQ(response.status, 200) << c.content_type;
+    EXPECT_EQ(response.headers, c.sandboxed ? sandboxed(c.content_type) : served(c.content_type)) << c.content_type;
+    EXPECT_EQ(protocol::is_inert_content_type(c.content_type), !c.sandboxed) << c.content_type;
   }
 }
 

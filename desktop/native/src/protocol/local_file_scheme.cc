@@ -15,6 +15,7 @@
 #include "file_cache/file_io.h"  // kTemporaryPrefix
 #include "file_cache/utf8_text.h"
 #include "local_store/db_pool.h"
+#include "protocol/file_response_policy.h"
 
 namespace ombry::protocol {
 namespace {
@@ -62,9 +63,7 @@ SchemeResponse file_response(std::string content_type, const std::filesystem::pa
   if (!is_valid_header_value(content_type)) return not_found_response();
   auto body = open_body(file);
   if (!body) return not_found_response();
-  return {.status = 200,
-          .headers = {{"Content-Type", std::move(content_type)}, {"Access-Control-Allow-Origin", "*"}},
-          .body = std::move(body)};
+  return {.status = 200, .headers = file_headers(std::move(content_type)), .body = std::move(body)};
 }
 
 struct Row {
@@ -125,7 +124,8 @@ SchemeResponse not_found_response() {
 
 SchemeResponse handle_local_file_request(const shell::AppHandle& app, const shell::SchemeRequest& request) {
   const std::string_view id = request_id(request.uri);
-  if (id.empty()) return not_found_response();
+  // Another origin learns nothing, not even whether the id exists.
+  if (id.empty() || !is_app_request(request.headers)) return not_found_response();
   const auto pool = app.state().get<local_store::DbPool>();
   if (!pool) return not_found_response();
   auto connection = pool->get();  // held until the answer is built

@@ -11,8 +11,9 @@ namespace ombry::protocol {
 
 inline constexpr const char* kLocalFileScheme = "ombry-local";
 
-// Never fails: every failure is the not-found response. Serving a row marks it as used for the
-// eviction; an id without a row may still name a file in files/pending by the prefix of its name.
+// Never fails: every failure is the not-found response, and so is a request from any origin but
+// the app's (file_response_policy.h). Serving a row marks it as used for the eviction; an id
+// without a row may still name a file in files/pending by the prefix of its name.
 shell::SchemeResponse handle_local_file_request(const shell::AppHandle& app, const shell::SchemeRequest& request);
 
 // 404, Content-Type text/plain, body "not found".

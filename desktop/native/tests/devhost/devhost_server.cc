@@ -178,7 +178,10 @@ struct DevhostServer::Impl {
     if (text == options.built_api_url) *url = options.test_api_url;
   }
 
+  // Local files answer the devhost's own page only, as they answer only the app origin in the
+  // window; its page is same-origin, so no Access-Control-Allow-Origin is needed either.
   void serve_local_file(SoupServerMessage* msg, std::string encoded_id) {
+    if (!is_own_origin(header(msg, "Origin"), port)) return respond_scheme(msg, protocol::not_found_response());
     shell::SchemeRequest request{.uri = "ombry-local://localhost/" + encoded_id,
                                  .method = soup_server_message_get_method(msg),
                                  .headers = {}};
@@ -186,6 +189,7 @@ struct DevhostServer::Impl {
     const AppHandle app = options.runner->app();
     options.runner->post([pending, app, request = std::move(request)] {
       auto response = protocol::handle_local_file_request(app, request);
+      std::erase_if(response.headers, [](const auto& entry) { return entry.first == "Access-Control-Allow-Origin"; });
       run_on_main([pending, response = std::move(response)] {
         pending->finish([&](SoupServerMessage* m) { respond_scheme(m, response); });
       });
