@@ -121,12 +121,66 @@ TEST(FileCacheCommands, CachingAnIdAgainReplacesRowAndFile) {
   EXPECT_NE(rows[0][4], "2000-01-01 00:00:00");
   EXPECT_EQ(file_text(app.data_dir() / "files" / "f1.png"), "newer");
 
-  // Another extension: the row moves to the new name, the older file stays without a row.
+  // Another extension: the row moves to the new name and the older file goes with the old row.
   ASSERT_TRUE(app.invoke("cache_file_data", cache_args("f1", "eA==", "c.JPG", "u3")).has_value());
   rows = app.query("SELECT local_path, size_bytes FROM cached_files");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"f1.jpg", "1"}));
-  EXPECT_EQ(file_names(app.data_dir() / "files"), (std::set<std::string>{"f1.jpg", "f1.png"}));
+  EXPECT_EQ(file_names(app.data_dir() / "files"), (std::set<std::string>{"f1.jpg"}));
+}
+
+// Every byte on disk belongs to a row: a replaced row's file never stays behind.
+TEST(FileCacheCommands, ReplacingARowRemovesTheFileOnlyItPointedTo) {
+  const auto files_on_disk = [](const TestApp& app) {
+    std::set<std::string> names;
+    for (const auto& name : file_names(app.data_dir() / "files")) names.insert(name);
+    for (const auto& name : file_names(app.data_dir() / "files" / "pending")) names.insert("pending/" + name);
+    return names;
+  };
+  const auto local_paths = [](const TestApp& app) {
+    std::set<std::string> paths;
+    for (const auto& row : app.query("SELECT local_path FROM cached_files")) paths.insert(row[0]);
+    return paths;
+  };
+  struct Case {
+    const char* name;
+    const char* first_command;
+    Json first;
+    const char* second_command;
+    Json second;
+    std::set<std::string> left;
+  } const cases[] = {
+      {"a cached id cached again with another extension", "cache_file_data", cache_args("x", "dGVzdA==", "a.png"),
+       "cache_file_data", cache_args("x", "eA==", "a.pdf"), {"x.pdf"}},
+      {"an id with a pending upload cached", "save_pending_upload", pending_args("x", "dGVzdA==", "a.png"),
+       "cache_file_data", cache_args("x", "eA==", "a.png"), {"x.png"}},
+      {"a pending upload saved again with another extension", "save_pending_upload",
+       pending_args("x", "dGVzdA==", "a.png"), "save_pending_upload", pending_args("x", "eA==", "a.gif"),
+       {"pending/x.gif"}},
+      {"the same name written again", "cache_file_data", cache_args("x", "dGVzdA==", "a.png"), "cache_file_data",
+       cache_args("x", "eA==", "b.png"), {"x.png"}},
+  };
+  for (const Case& c : cases) {
+    TestApp app;
+    ASSERT_TRUE(app.invoke("cache_file_data", cache_args("other", "b3RoZXI=", "o.png")).has_value()) << c.name;
+    ASSERT_TRUE(app.invoke(c.first_command, c.first).has_value()) << c.name;
+    ASSERT_TRUE(app.invoke(c.second_command, c.second).has_value()) << c.name;
+    std::set<std::string> expected = c.left;
+    expected.insert("other.png");
+    EXPECT_EQ(files_on_disk(app), expected) << c.name;
+    EXPECT_EQ(local_paths(app), expected) << c.name;
+    const auto stats = Json::parse(app.invoke("get_file_cache_stats").value().get<std::string>());
+    EXPECT_EQ(stats["total_bytes"], 5 + 1) << c.name;  // "other" and the one-byte replacement
+  }
+}
+
+TEST(FileCacheCommands, AFailedReplacementKeepsTheOldFile) {
+  TestApp app;
+  ASSERT_TRUE(app.invoke("cache_file_data", cache_args("x", "dGVzdA==", "a.png")).has_value());
+  app.query("CREATE TRIGGER refuse BEFORE INSERT ON cached_files BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_FALSE(app.invoke("cache_file_data", cache_args("x", "eA==", "a.pdf")).has_value());
+  EXPECT_EQ(app.query("SELECT local_path FROM cached_files"), (std::vector<std::vector<std::string>>{{"x.png"}}));
+  EXPECT_EQ(file_text(app.data_dir() / "files" / "x.png"), "test");
 }
 
 TEST(FileCacheCommands, StatsCountEveryRow) {

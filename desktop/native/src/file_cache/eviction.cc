@@ -82,17 +82,22 @@ void evict_file_cache_if_needed(local_store::DbPool& db, const std::filesystem::
       statement->bind(1, std::string_view(candidate->id));
       if (statement->execute()) deleted.push_back(candidate);  // a failing row is skipped
       (void)statement->reset();
+      // SQLite rolled everything back by itself: what follows would run outside the transaction.
+      if (!(*connection)->in_transaction()) break;
     }
     return {};
   });
-  if (committed) {
-    const std::filesystem::path files = app_data_dir / "files";
-    for (const Candidate* candidate : deleted) {
-      std::error_code ignored;
-      std::filesystem::remove(files / candidate->local_path, ignored);
-    }
+  if (!committed) return;
+  // What the committed deletes freed, not what was planned: a row that could not be deleted still
+  // holds its bytes (a file already missing from disk counts, its row is gone).
+  std::int64_t released = 0;
+  const std::filesystem::path files = app_data_dir / "files";
+  for (const Candidate* candidate : deleted) {
+    std::error_code ignored;
+    std::filesystem::remove(files / candidate->local_path, ignored);
+    released += candidate->size_bytes;
   }
-  if (freed > 0) file_cache_logger()->info("file_cache: evicted {} bytes of cached files", freed);
+  if (released > 0) file_cache_logger()->info("file_cache: evicted {} bytes of cached files", released);
 }
 
 }  // namespace ombry::file_cache
