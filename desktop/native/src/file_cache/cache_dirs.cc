@@ -1,15 +1,13 @@
 // File cache directories. Any thread.
 #include "file_cache/cache_dirs.h"
 
-#include <system_error>
+#include "shell/app_paths.h"
 
 namespace ombry::file_cache {
 
 std::expected<void, std::string> ensure_file_cache_dirs(const std::filesystem::path& app_data_dir) {
-  std::error_code error;
-  for (const auto& dir : {app_data_dir / "files", app_data_dir / "files" / "pending"}) {
-    std::filesystem::create_directories(dir, error);
-    if (error) return std::unexpected(error.message());
+  for (const auto& dir : {app_data_dir, app_data_dir / "files", app_data_dir / "files" / "pending"}) {
+    if (auto made = shell::ensure_private_dir(dir); !made) return made;
   }
   return {};
 }

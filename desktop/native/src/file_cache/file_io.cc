@@ -51,7 +51,7 @@ bool write_all(int fd, std::string_view bytes) {
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                        std::string_view bytes) {
-  // O_EXCL under a random name: never an existing file, and the umask applies as for any new file.
+  // O_EXCL under a random name: never an existing file. Owner-only: the cache is private data.
   thread_local std::mt19937_64 random{std::random_device{}()};
   std::string temporary;
   int raw_fd = -1;
@@ -59,7 +59,7 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
     char suffix[17];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
     temporary = (target.parent_path() / kTemporaryPrefix).string() + suffix;
-    raw_fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    raw_fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (raw_fd < 0 && errno != EEXIST) break;
   }
   FileDescriptor fd(raw_fd);

@@ -3,6 +3,8 @@
 
 #include <system_error>
 
+#include "shell/app_paths.h"
+
 namespace ombry::local_store {
 namespace {
 
@@ -137,11 +139,12 @@ CREATE INDEX IF NOT EXISTS idx_db_rows_dirty ON database_rows(dirty) WHERE dirty
 
 std::expected<std::shared_ptr<DbPool>, std::string> open_local_database(
     const std::filesystem::path& app_data_dir, PoolSettings settings) {
-  std::error_code error;
-  std::filesystem::create_directories(app_data_dir, error);
-  if (error) return std::unexpected(error.message());
+  if (auto dir = shell::ensure_private_dir(app_data_dir); !dir) return std::unexpected(dir.error());
+  // SQLite gives the -wal and -shm files the database file's mode.
+  const auto file = app_data_dir / kDatabaseFileName;
+  if (auto created = shell::ensure_private_file(file); !created) return std::unexpected(created.error());
 
-  auto pool = DbPool::create(app_data_dir / kDatabaseFileName, settings);
+  auto pool = DbPool::create(file, settings);
   if (!pool) return std::unexpected(pool.error());
   {
     auto connection = (*pool)->get();

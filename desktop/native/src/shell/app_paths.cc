@@ -1,7 +1,15 @@
 // XDG base directories for the application's data and cache. Any thread.
 #include "shell/app_paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <vector>
 
 namespace ombry::shell {
 namespace {
@@ -20,6 +28,11 @@ std::expected<std::filesystem::path, std::string> xdg_dir(const char* variable,
   return std::filesystem::path(home) / home_fallback / kAppIdentifier;
 }
 
+constexpr mode_t kPrivateDirMode = 0700;
+constexpr mode_t kPrivateFileMode = 0600;
+
+std::string errno_message() { return std::error_code(errno, std::generic_category()).message(); }
+
 }  // namespace
 
 std::expected<std::filesystem::path, std::string> resolve_app_data_dir() {
@@ -28,6 +41,38 @@ std::expected<std::filesystem::path, std::string> resolve_app_data_dir() {
 
 std::expected<std::filesystem::path, std::string> resolve_app_cache_dir() {
   return xdg_dir("XDG_CACHE_HOME", ".cache");
+}
+
+std::expected<void, std::string> ensure_private_dir(const std::filesystem::path& dir) {
+  // The missing part of the path, outermost first; mkdir's mode is cut by the umask, chmod's is not.
+  std::vector<std::filesystem::path> missing;
+  for (std::filesystem::path at = dir; !at.empty() && ::access(at.c_str(), F_OK) != 0; at = at.parent_path()) {
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), kPrivateDirMode) != 0 && errno != EEXIST) return std::unexpected(errno_message());
+    if (::chmod(it->c_str(), kPrivateDirMode) != 0) return std::unexpected(errno_message());
+  }
+  struct stat info {};
+  if (::stat(dir.c_str(), &info) != 0) return std::unexpected(errno_message());
+  if (!S_ISDIR(info.st_mode)) return std::unexpected(std::error_code(ENOTDIR, std::generic_category()).message());
+  if ((info.st_mode & 07777) != kPrivateDirMode && ::chmod(dir.c_str(), kPrivateDirMode) != 0) {
+    return std::unexpected(errno_message());
+  }
+  return {};
+}
+
+std::expected<void, std::string> ensure_private_file(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kPrivateFileMode);
+  if (fd < 0) return std::unexpected(errno_message());
+  struct stat info {};
+  const bool ok = ::fstat(fd, &info) == 0 &&
+                  ((info.st_mode & 07777) == kPrivateFileMode || ::fchmod(fd, kPrivateFileMode) == 0);
+  const std::string message = ok ? std::string() : errno_message();
+  ::close(fd);
+  if (!ok) return std::unexpected(message);
+  return {};
 }
 
 }  // namespace ombry::shell

@@ -174,6 +174,10 @@ std::expected<int, std::string> ApplicationBuilder::run(Context context) {
                   .web_context = {}, .runner = {}, .schemes = std::move(schemes_), .windows = {}};
   runtime.runner = std::make_unique<CommandRunner>(std::move(table_), app_);
 
+  // The web view's storage holds the sign-in tokens: private like the rest of the data directory.
+  if (auto made = ensure_private_dir(*data_dir / "webview"); !made) {
+    return std::unexpected("cannot create the web view's storage: " + made.error());
+  }
   const std::string storage = (*data_dir / "webview").string();
   const std::string cache = (*cache_dir / "webview").string();
   GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
