@@ -12,7 +12,8 @@ export interface DatabaseRow {
   updated_at: string;
 }
 
-export interface PropertyRecord {
+/** What properties and views share: a typed, configured, positioned record under a database. */
+interface ChildRecord {
   id: string;
   database_id: string;
   name: string;
@@ -22,15 +23,10 @@ export interface PropertyRecord {
   created_at: string;
 }
 
-export interface ViewRecord {
-  id: string;
-  database_id: string;
-  name: string;
-  type: string;
-  config: Json;
-  position: number;
+export type PropertyRecord = ChildRecord;
+
+export interface ViewRecord extends ChildRecord {
   created_by: string | null;
-  created_at: string;
   updated_at: string;
 }
 
@@ -96,20 +92,52 @@ export function touchDatabase(db: Db, id: string, now: string): void {
   db.prepare("UPDATE databases SET updated_at = ? WHERE id = ?").run(now, id);
 }
 
-// Properties
+// Properties and views
 
-export function listProperties(db: Db, databaseId: string): PropertyRecord[] {
-  const rows = db
-    .prepare("SELECT * FROM database_properties WHERE database_id = ? ORDER BY position, created_at")
-    .all(databaseId) as Stored<PropertyRecord>[];
-  return rows.map((r) => withConfig<PropertyRecord>(r));
+// A database's properties and views are records of one kind, each described once here and read and
+// written by the same code. Table and column names come only from this table.
+interface ChildTable {
+  table: "database_properties" | "database_views";
+  /** The columns an insert writes, in order. */
+  columns: readonly string[];
+  /** Whether updated_at follows every update. */
+  stampsUpdates: boolean;
 }
 
-export function findProperty(db: Db, databaseId: string, id: string): PropertyRecord | undefined {
-  const row = db.prepare("SELECT * FROM database_properties WHERE id = ? AND database_id = ?").get(id, databaseId) as
-    | Stored<PropertyRecord>
-    | undefined;
-  return row && withConfig<PropertyRecord>(row);
+const PROPERTIES: ChildTable = {
+  table: "database_properties",
+  columns: ["id", "database_id", "name", "type", "config", "position", "created_at"],
+  stampsUpdates: false,
+};
+
+const VIEWS: ChildTable = {
+  table: "database_views",
+  columns: ["id", "database_id", "name", "type", "config", "position", "created_by", "created_at", "updated_at"],
+  stampsUpdates: true,
+};
+
+interface NewChild {
+  databaseId: string;
+  name: string;
+  type: string;
+  config: Json;
+  id?: string;
+  position?: number;
+  createdBy?: string;
+}
+
+type ChildChange = { name?: string; type?: string; config?: Json };
+
+function listChildren<T extends { config: Json }>(db: Db, kind: ChildTable, databaseId: string): T[] {
+  const rows = db
+    .prepare(`SELECT * FROM ${kind.table} WHERE database_id = ? ORDER BY position, created_at`)
+    .all(databaseId) as Stored<T>[];
+  return rows.map((r) => withConfig<T>(r));
+}
+
+function findChild<T extends { config: Json }>(db: Db, kind: ChildTable, databaseId: string, id: string): T | undefined {
+  const row = db.prepare(`SELECT * FROM ${kind.table} WHERE id = ? AND database_id = ?`).get(id, databaseId) as Stored<T> | undefined;
+  return row && withConfig<T>(row);
 }
 
 function nextIn(db: Db, table: string, databaseId: string): number {
@@ -117,26 +145,64 @@ function nextIn(db: Db, table: string, databaseId: string): number {
   return row.m === null ? 0 : Math.floor(row.m) + 1;
 }
 
-export function insertProperty(
-  db: Db,
-  p: { databaseId: string; name: string; type: string; config: Json; id?: string; position?: number },
-  now: string,
-): PropertyRecord {
-  const id = p.id ?? newId();
-  db.prepare(
-    "INSERT INTO database_properties (id, database_id, name, type, config, position, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
-  ).run(id, p.databaseId, p.name, p.type, JSON.stringify(p.config), p.position ?? nextIn(db, "database_properties", p.databaseId), now);
-  return findProperty(db, p.databaseId, id)!;
+function insertChild<T extends { config: Json }>(db: Db, kind: ChildTable, child: NewChild, now: string): T {
+  const id = child.id ?? newId();
+  const values: Record<string, unknown> = {
+    id,
+    database_id: child.databaseId,
+    name: child.name,
+    type: child.type,
+    config: JSON.stringify(child.config),
+    position: child.position ?? nextIn(db, kind.table, child.databaseId),
+    created_by: child.createdBy ?? null,
+    created_at: now,
+    updated_at: now,
+  };
+  db.prepare(`INSERT INTO ${kind.table} (${kind.columns.join(", ")}) VALUES (${kind.columns.map(() => "?").join(", ")})`).run(
+    ...kind.columns.map((column) => values[column]),
+  );
+  return findChild<T>(db, kind, child.databaseId, id)!;
 }
 
-export function updateProperty(db: Db, id: string, change: { name?: string; type?: string; config?: Json }): void {
-  if (change.name !== undefined) db.prepare("UPDATE database_properties SET name = ? WHERE id = ?").run(change.name, id);
-  if (change.type !== undefined) db.prepare("UPDATE database_properties SET type = ? WHERE id = ?").run(change.type, id);
-  if (change.config !== undefined) db.prepare("UPDATE database_properties SET config = ? WHERE id = ?").run(JSON.stringify(change.config), id);
+function updateChild(db: Db, kind: ChildTable, id: string, change: ChildChange, now?: string): void {
+  const assignments: [string, unknown][] = [];
+  if (change.name !== undefined) assignments.push(["name", change.name]);
+  if (change.type !== undefined) assignments.push(["type", change.type]);
+  if (change.config !== undefined) assignments.push(["config", JSON.stringify(change.config)]);
+  if (kind.stampsUpdates) assignments.push(["updated_at", now]);
+  if (assignments.length === 0) return;
+  db.prepare(`UPDATE ${kind.table} SET ${assignments.map(([column]) => `${column} = ?`).join(", ")} WHERE id = ?`).run(
+    ...assignments.map(([, value]) => value),
+    id,
+  );
 }
+
+function deleteChild(db: Db, kind: ChildTable, id: string): void {
+  db.prepare(`DELETE FROM ${kind.table} WHERE id = ?`).run(id);
+}
+
+// The functions of one kind, made once from its row in the table.
+function childStore<T extends { config: Json }, New extends NewChild>(kind: ChildTable) {
+  return {
+    list: (db: Db, databaseId: string): T[] => listChildren<T>(db, kind, databaseId),
+    find: (db: Db, databaseId: string, id: string): T | undefined => findChild<T>(db, kind, databaseId, id),
+    insert: (db: Db, child: New, now: string): T => insertChild<T>(db, kind, child, now),
+    update: (db: Db, id: string, change: ChildChange, now?: string): void => updateChild(db, kind, id, change, now),
+    remove: (db: Db, id: string): void => deleteChild(db, kind, id),
+  };
+}
+
+type NewProperty = Omit<NewChild, "createdBy">;
+type NewView = Omit<NewChild, "position" | "createdBy"> & { createdBy: string };
+
+const properties = childStore<PropertyRecord, NewProperty>(PROPERTIES);
+const views = childStore<ViewRecord, NewView>(VIEWS);
+
+export const { list: listProperties, find: findProperty, insert: insertProperty, update: updateProperty } = properties;
+export const { list: listViews, find: findView, insert: insertView, update: updateView, remove: deleteView } = views;
 
 export function deleteProperty(db: Db, databaseId: string, id: string): void {
-  db.prepare("DELETE FROM database_properties WHERE id = ?").run(id);
+  properties.remove(db, id);
   // The cells of a removed column would otherwise linger in every row.
   db.prepare("UPDATE database_rows SET cells = json_remove(cells, '$.' || json_quote(?)) WHERE database_id = ? AND json_valid(cells)").run(
     id, databaseId,
@@ -146,46 +212,6 @@ export function deleteProperty(db: Db, databaseId: string, id: string): void {
 export function reorderProperties(db: Db, databaseId: string, orderedIds: string[]): void {
   const stmt = db.prepare("UPDATE database_properties SET position = ? WHERE id = ? AND database_id = ?");
   orderedIds.forEach((id, index) => stmt.run(index, id, databaseId));
-}
-
-// Views
-
-export function listViews(db: Db, databaseId: string): ViewRecord[] {
-  const rows = db
-    .prepare("SELECT * FROM database_views WHERE database_id = ? ORDER BY position, created_at")
-    .all(databaseId) as Stored<ViewRecord>[];
-  return rows.map((r) => withConfig<ViewRecord>(r));
-}
-
-export function findView(db: Db, databaseId: string, id: string): ViewRecord | undefined {
-  const row = db.prepare("SELECT * FROM database_views WHERE id = ? AND database_id = ?").get(id, databaseId) as
-    | Stored<ViewRecord>
-    | undefined;
-  return row && withConfig<ViewRecord>(row);
-}
-
-export function insertView(
-  db: Db,
-  v: { databaseId: string; name: string; type: string; config: Json; createdBy: string; id?: string },
-  now: string,
-): ViewRecord {
-  const id = v.id ?? newId();
-  db.prepare(
-    `INSERT INTO database_views (id, database_id, name, type, config, position, created_by, created_at, updated_at)
-     VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-  ).run(id, v.databaseId, v.name, v.type, JSON.stringify(v.config), nextIn(db, "database_views", v.databaseId), v.createdBy, now, now);
-  return findView(db, v.databaseId, id)!;
-}
-
-export function updateView(db: Db, id: string, change: { name?: string; type?: string; config?: Json }, now: string): void {
-  if (change.name !== undefined) db.prepare("UPDATE database_views SET name = ? WHERE id = ?").run(change.name, id);
-  if (change.type !== undefined) db.prepare("UPDATE database_views SET type = ? WHERE id = ?").run(change.type, id);
-  if (change.config !== undefined) db.prepare("UPDATE database_views SET config = ? WHERE id = ?").run(JSON.stringify(change.config), id);
-  db.prepare("UPDATE database_views SET updated_at = ? WHERE id = ?").run(now, id);
-}
-
-export function deleteView(db: Db, id: string): void {
-  db.prepare("DELETE FROM database_views WHERE id = ?").run(id);
 }
 
 // Rows
