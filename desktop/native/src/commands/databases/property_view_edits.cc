@@ -1,11 +1,10 @@
 // Local property and view edits. Command thread.
 #include "commands/databases/property_view_edits.h"
 
-#include <vector>
-
 #include "commands/databases/database_records.h"
 #include "local_store/clock.h"
 #include "local_store/sync_queue_append.h"
+#include "local_store/update_statement.h"
 #include "local_store/write_transaction.h"
 
 namespace ombry::commands::databases {
@@ -20,7 +19,6 @@ constexpr std::string_view kCreateProperty =
     "INSERT INTO database_properties (id, database_id, name, type, config, position, created_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 constexpr std::string_view kDeleteProperty = "DELETE FROM database_properties WHERE id = ?1";
-constexpr std::string_view kUpdatePropertyPrefix = "UPDATE database_properties SET ";
 
 constexpr std::string_view kMaxViewPosition =
     "SELECT COALESCE(MAX(position), 0) FROM database_views WHERE database_id = ?1";
@@ -28,9 +26,6 @@ constexpr std::string_view kCreateView =
     "INSERT INTO database_views (id, database_id, name, type, config, position, created_by, "
     "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)";
 constexpr std::string_view kDeleteView = "DELETE FROM database_views WHERE id = ?1";
-constexpr std::string_view kUpdateViewPrefix = "UPDATE database_views SET ";
-
-constexpr std::string_view kWhereId = " WHERE id = ?";
 
 // Config text that is not valid JSON counts as an empty object.
 Json config_or_empty(std::string_view text) {
@@ -48,37 +43,6 @@ const Json* any_member(const Json& params, const char* key) {
   if (!params.is_object()) return nullptr;
   const auto it = params.find(key);
   return it != params.end() ? &*it : nullptr;
-}
-
-// Assignments of an update, in their fixed order; only these fragments ever reach the SQL text.
-struct Assignments {
-  std::vector<std::string_view> columns;  // "name = ?" and the like
-  std::vector<std::string> values;
-
-  void add(std::string_view assignment, std::string value) {
-    columns.push_back(assignment);
-    values.push_back(std::move(value));
-  }
-
-  std::string sql(std::string_view prefix) const {
-    std::string text(prefix);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      if (i > 0) text += ", ";
-      text += columns[i];
-    }
-    text += kWhereId;
-    return text;
-  }
-};
-
-std::expected<void, std::string> run_update(Connection& connection, std::string_view prefix,
-                                            const Assignments& assignments, std::string_view id) {
-  auto update = connection.prepare(assignments.sql(prefix));
-  if (!update) return std::unexpected(update.error());
-  int index = 1;
-  for (const std::string& value : assignments.values) update->bind(index++, value);
-  update->bind(index, id);
-  return update->execute();
 }
 
 std::expected<void, std::string> delete_and_queue(Connection& connection, std::string_view delete_sql,
@@ -157,14 +121,12 @@ std::expected<std::string, std::string> update_property_locally(DbPool& db, std:
   Connection& sqlite = **connection;
 
   auto written = local_store::in_write_transaction(sqlite, [&]() -> std::expected<void, std::string> {
-    Assignments assignments;
-    if (const Json* name = string_member(*changes, "name")) assignments.add("name = ?", name->get<std::string>());
-    if (const Json* type = string_member(*changes, "type")) assignments.add("type = ?", type->get<std::string>());
-    if (const Json* config = any_member(*changes, "config")) {
-      assignments.add("config = ?", local_store::to_compact_json(*config));
-    }
-    if (!assignments.columns.empty()) {
-      if (auto done = run_update(sqlite, kUpdatePropertyPrefix, assignments, property_id); !done) return done;
+    local_store::UpdateStatement update("database_properties");
+    if (const Json* name = string_member(*changes, "name")) update.set("name", name->get<std::string>());
+    if (const Json* type = string_member(*changes, "type")) update.set("type", type->get<std::string>());
+    if (const Json* config = any_member(*changes, "config")) update.set("config", local_store::to_compact_json(*config));
+    if (!update.empty()) {
+      if (auto done = update.run(sqlite, property_id); !done) return done;
     }
     const Json payload = {{"database_id", database_id}, {"params", *changes}, {"property_id", property_id}};
     return local_store::append_queue_entry(sqlite, queue_kind::update_property, property_id,
@@ -233,13 +195,11 @@ std::expected<std::string, std::string> update_view_locally(DbPool& db, std::str
   const std::string now = local_store::now_rfc3339();
 
   auto written = local_store::in_write_transaction(sqlite, [&]() -> std::expected<void, std::string> {
-    Assignments assignments;
-    assignments.add("updated_at = ?", now);
-    if (const Json* name = string_member(*changes, "name")) assignments.add("name = ?", name->get<std::string>());
-    if (const Json* config = any_member(*changes, "config")) {
-      assignments.add("config = ?", local_store::to_compact_json(*config));
-    }
-    if (auto done = run_update(sqlite, kUpdateViewPrefix, assignments, view_id); !done) return done;
+    local_store::UpdateStatement update("database_views");
+    update.set("updated_at", now);
+    if (const Json* name = string_member(*changes, "name")) update.set("name", name->get<std::string>());
+    if (const Json* config = any_member(*changes, "config")) update.set("config", local_store::to_compact_json(*config));
+    if (auto done = update.run(sqlite, view_id); !done) return done;
     const Json payload = {{"database_id", database_id}, {"params", *changes}, {"view_id", view_id}};
     return local_store::append_queue_entry(sqlite, queue_kind::update_view, view_id,
                                            local_store::to_compact_json(payload));

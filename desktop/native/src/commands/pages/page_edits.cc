@@ -1,12 +1,11 @@
 // Offline page edits and their queue entries. Command thread.
 #include "commands/pages/page_edits.h"
 
-#include <vector>
-
 #include "commands/pages/page_cache.h"
 #include "local_store/clock.h"
 #include "local_store/records.h"
 #include "local_store/sync_queue_append.h"
+#include "local_store/update_statement.h"
 #include "local_store/write_transaction.h"
 
 namespace ombry::commands::pages {
@@ -24,44 +23,36 @@ constexpr const char* kQueueDeletePageSql =
     "INSERT INTO sync_queue (operation, entity_type, entity_id, payload) VALUES ('deletePage', "
     "'page', ?1, '{}')";
 
-// One SET fragment of the update and the value it binds, if any.
-struct SetFragment {
-  enum class Bound { none, text, number };
-  const char* sql;
-  Bound bound = Bound::none;
-  std::string text{};
-  double number = 0;
-};
-
-std::vector<SetFragment> update_fragments(const Json& params, const std::string& now) {
-  std::vector<SetFragment> fragments;
-  const auto text = [&](const char* key, const char* sql) {
+// The columns an update sets, in this order, from the members that `params` carries.
+UpdateStatement page_update(const Json& params, const std::string& now) {
+  UpdateStatement update("pages");
+  const auto text = [&](const char* key) {
     if (params.is_object()) {
       const auto it = params.find(key);
-      if (it != params.end() && it->is_string()) fragments.push_back({sql, SetFragment::Bound::text, it->get<std::string>()});
+      if (it != params.end() && it->is_string()) update.set(key, it->get<std::string>());
     }
   };
-  text("title", "title = ?");
-  text("icon", "icon = ?");
-  text("cover_image", "cover_image = ?");
-  if (auto content = member_json_text(params, "content")) fragments.push_back({"content = ?", SetFragment::Bound::text, std::move(*content)});
+  text("title");
+  text("icon");
+  text("cover_image");
+  if (auto content = member_json_text(params, "content")) update.set("content", std::move(*content));
   if (params.is_object()) {
     if (const auto it = params.find("position"); it != params.end() && it->is_number()) {
-      fragments.push_back({"position = ?", SetFragment::Bound::number, {}, it->get<double>()});
+      update.set("position", it->get<double>());
     }
   }
-  text("page_width", "page_width = ?");
-  text("parent_id", "parent_id = ?");
+  text("page_width");
+  text("parent_id");
   // Stands after parent_id = ?, so it wins when both are given.
   if (params.is_object()) {
     if (const auto it = params.find("clear_parent"); it != params.end() && it->is_boolean() &&
                                                      it->get<bool>()) {
-      fragments.push_back({"parent_id = NULL"});
+      update.set_literal("parent_id = NULL");
     }
   }
-  fragments.push_back({"updated_at = ?", SetFragment::Bound::text, now});
-  fragments.push_back({"dirty = 1"});
-  return fragments;
+  update.set("updated_at", now);
+  update.set_literal("dirty = 1");
+  return update;
 }
 
 }  // namespace
@@ -106,23 +97,9 @@ std::expected<std::string, std::string> update_page_locally(DbPool& db, std::str
     auto connection = db.get();
     if (!connection) return std::unexpected(connection.error());
     const std::string now = now_rfc3339();
-    const auto fragments = update_fragments(*parsed, now);
-    std::string sql = "UPDATE pages SET ";
-    for (std::size_t i = 0; i < fragments.size(); ++i) {
-      if (i) sql += ", ";
-      sql += fragments[i].sql;
-    }
-    sql += " WHERE id = ?";
+    const auto update = page_update(*parsed, now);
     auto written = in_write_transaction(**connection, [&]() -> std::expected<void, std::string> {
-      auto update = (*connection)->prepare(sql);
-      if (!update) return std::unexpected(update.error());
-      int index = 1;
-      for (const auto& fragment : fragments) {
-        if (fragment.bound == SetFragment::Bound::text) update->bind(index++, fragment.text);
-        if (fragment.bound == SetFragment::Bound::number) update->bind(index++, fragment.number);
-      }
-      update->bind(index, page_id);
-      if (auto done = update->execute(); !done) return done;
+      if (auto done = update.run(**connection, page_id); !done) return done;
       // The replay sends the changes exactly as the page gave them.
       return append_queue_entry(**connection, queue_kind::update_page, page_id, params);
     });
