@@ -19,9 +19,6 @@ constexpr const char* kCreatePageSql =
     "position, page_type, page_width, created_by, created_at, updated_at, dirty) VALUES (?1, ?2, ?3, "
     "?4, ?5, '', NULL, 0, 'document', 'lg', ?6, ?7, ?7, 1)";
 constexpr const char* kDeletePageSql = "DELETE FROM pages WHERE id = ?1";
-constexpr const char* kQueueDeletePageSql =
-    "INSERT INTO sync_queue (operation, entity_type, entity_id, payload) VALUES ('deletePage', "
-    "'page', ?1, '{}')";
 
 // The columns an update sets, in this order, from the members that `params` carries.
 UpdateStatement page_update(const Json& params, const std::string& now) {
@@ -115,9 +112,7 @@ std::expected<void, std::string> delete_page_locally(DbPool& db, std::string pag
     auto remove = (*connection)->prepare(kDeletePageSql);
     if (!remove) return std::unexpected(remove.error());
     if (auto done = remove->bind(1, page_id).execute(); !done) return done;
-    auto queue = (*connection)->prepare(kQueueDeletePageSql);
-    if (!queue) return std::unexpected(queue.error());
-    return queue->bind(1, page_id).execute();
+    return append_queue_entry(**connection, queue_kind::delete_page, page_id, "{}");
   });
 }
 
