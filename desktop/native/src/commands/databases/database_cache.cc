@@ -8,7 +8,6 @@ namespace ombry::commands::databases {
 namespace {
 
 using local_store::member_json_text;
-using local_store::member_number;
 
 // An update in place, never a delete and insert: the cascade would take the cached rows with it.
 constexpr std::string_view kUpsertDatabase =
@@ -17,20 +16,12 @@ constexpr std::string_view kUpsertDatabase =
     "workspace_id = excluded.workspace_id, page_id = excluded.page_id, title = excluded.title, "
     "created_by = excluded.created_by, created_at = excluded.created_at, "
     "updated_at = excluded.updated_at, cached_at = datetime('now')";
-constexpr std::string_view kClearProperties = "DELETE FROM database_properties WHERE database_id = ?1";
-constexpr std::string_view kInsertProperty =
-    "INSERT INTO database_properties (id, database_id, name, type, config, position, created_at) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
-constexpr std::string_view kClearViews = "DELETE FROM database_views WHERE database_id = ?1";
-constexpr std::string_view kInsertView =
-    "INSERT INTO database_views (id, database_id, name, type, config, position, created_by, "
-    "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 constexpr std::string_view kSelectWorkspaceDatabaseIds = "SELECT id FROM databases WHERE workspace_id = ?1";
 
 const Json kNoElements = Json::array();
 
-// Members `properties` and `views`: absent or not an array is an empty list.
-const Json& list_member(const Json& database, const char* key) {
+// The members that list properties and views: absent or not an array is an empty list.
+const Json& list_member(const Json& database, std::string_view key) {
   if (!database.is_object()) return kNoElements;
   const auto it = database.find(key);
   return it != database.end() && it->is_array() ? *it : kNoElements;
@@ -63,38 +54,15 @@ std::expected<void, std::string> write_database(Connection& connection, const Js
     if (auto done = upsert->execute(); !done) return done;
   }
 
-  if (auto cleared = run(connection, kClearProperties, id); !cleared) return cleared;
-  if (const Json& properties = list_member(database, "properties"); !properties.empty()) {
-    auto insert = connection.prepare(kInsertProperty);
+  for (const ChildTable* table : kChildTables) {
+    if (auto cleared = run(connection, table->delete_of_database, id); !cleared) return cleared;
+    const Json& children = list_member(database, table->record_key);
+    if (children.empty()) continue;
+    auto insert = connection.prepare(table->insert);
     if (!insert) return std::unexpected(insert.error());
-    for (const Json& property : properties) {
+    for (const Json& child : children) {
       (void)insert->reset();  // cannot fail: the previous run succeeded
-      insert->bind(1, text_member(property, "id"))
-          .bind(2, id)
-          .bind(3, text_member(property, "name"))
-          .bind(4, text_member(property, "type"))
-          .bind(5, config_text(property))
-          .bind(6, member_number(property, "position"))
-          .bind(7, text_member(property, "created_at"));
-      if (auto done = insert->execute(); !done) return done;
-    }
-  }
-
-  if (auto cleared = run(connection, kClearViews, id); !cleared) return cleared;
-  if (const Json& views = list_member(database, "views"); !views.empty()) {
-    auto insert = connection.prepare(kInsertView);
-    if (!insert) return std::unexpected(insert.error());
-    for (const Json& view : views) {
-      (void)insert->reset();  // cannot fail: the previous run succeeded
-      insert->bind(1, text_member(view, "id"))
-          .bind(2, id)
-          .bind(3, text_member(view, "name"))
-          .bind(4, text_member(view, "type"))
-          .bind(5, config_text(view))
-          .bind(6, member_number(view, "position"))
-          .bind(7, text_member(view, "created_by"))
-          .bind(8, text_member(view, "created_at"))
-          .bind(9, text_member(view, "updated_at"));
+      bind_child(*insert, *table, child, id, config_text(child));
       if (auto done = insert->execute(); !done) return done;
     }
   }

@@ -14,6 +14,7 @@ namespace {
 using local_store::column_json;
 using local_store::column_real;
 using local_store::column_text;
+using local_store::member_number;
 using local_store::Step;
 
 constexpr std::string_view kSelectDatabaseById =
@@ -22,57 +23,35 @@ constexpr std::string_view kSelectDatabaseById =
 constexpr std::string_view kSelectDatabaseByPage =
     "SELECT id, workspace_id, page_id, title, created_by, created_at, updated_at FROM databases "
     "WHERE page_id = ?1";
-constexpr std::string_view kSelectPropertiesOfDatabase =
-    "SELECT id, database_id, name, type, config, position, created_at FROM database_properties "
-    "WHERE database_id = ?1 ORDER BY position ASC";
-constexpr std::string_view kSelectViewsOfDatabase =
-    "SELECT id, database_id, name, type, config, position, created_by, created_at, updated_at "
-    "FROM database_views WHERE database_id = ?1 ORDER BY position ASC";
 constexpr std::string_view kSelectRowById =
     "SELECT id, database_id, cells, position, created_by, created_at, updated_at FROM database_rows "
     "WHERE id = ?1";
 
-enum class Kind { text, real, json };
-struct Field {
-  const char* key;
-  Kind kind;
-};
-
 // One key per selected column, in column order.
-template <std::size_t N>
-std::optional<Json> row_to_json(const Statement& row, const Field (&fields)[N]) {
+std::optional<Json> row_to_json(const Statement& row, std::span<const Column> columns) {
   Json record = Json::object();
-  for (std::size_t i = 0; i < N; ++i) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
     const int column = static_cast<int>(i);
     std::optional<Json> value;
-    switch (fields[i].kind) {
-      case Kind::text: value = column_text(row, column); break;
-      case Kind::real: value = column_real(row, column); break;
-      case Kind::json: value = column_json(row, column); break;
+    switch (columns[i].kind) {
+      case ColumnKind::text: value = column_text(row, column); break;
+      case ColumnKind::real: value = column_real(row, column); break;
+      case ColumnKind::json: value = column_json(row, column); break;
     }
     if (!value) return std::nullopt;
-    record.emplace(fields[i].key, std::move(*value));
+    record.emplace(columns[i].key, std::move(*value));
   }
   return record;
 }
 
-constexpr Field kPropertyFields[] = {{"id", Kind::text},       {"database_id", Kind::text},
-                                     {"name", Kind::text},     {"type", Kind::text},
-                                     {"config", Kind::json},   {"position", Kind::real},
-                                     {"created_at", Kind::text}};
-constexpr Field kViewFields[] = {{"id", Kind::text},         {"database_id", Kind::text},
-                                 {"name", Kind::text},       {"type", Kind::text},
-                                 {"config", Kind::json},     {"position", Kind::real},
-                                 {"created_by", Kind::text}, {"created_at", Kind::text},
-                                 {"updated_at", Kind::text}};
-constexpr Field kRowFields[] = {{"id", Kind::text},         {"database_id", Kind::text},
-                                {"cells", Kind::json},      {"position", Kind::real},
-                                {"created_by", Kind::text}, {"created_at", Kind::text},
-                                {"updated_at", Kind::text}};
-constexpr Field kDatabaseFields[] = {{"id", Kind::text},         {"workspace_id", Kind::text},
-                                     {"page_id", Kind::text},    {"title", Kind::text},
-                                     {"created_by", Kind::text}, {"created_at", Kind::text},
-                                     {"updated_at", Kind::text}};
+constexpr Column kRowColumns[] = {{"id", ColumnKind::text},         {"database_id", ColumnKind::text},
+                                  {"cells", ColumnKind::json},      {"position", ColumnKind::real},
+                                  {"created_by", ColumnKind::text}, {"created_at", ColumnKind::text},
+                                  {"updated_at", ColumnKind::text}};
+constexpr Column kDatabaseColumns[] = {{"id", ColumnKind::text},         {"workspace_id", ColumnKind::text},
+                                       {"page_id", ColumnKind::text},    {"title", ColumnKind::text},
+                                       {"created_by", ColumnKind::text}, {"created_at", ColumnKind::text},
+                                       {"updated_at", ColumnKind::text}};
 
 // A statement is reused across lookups; a failure of its previous run was already reported by
 // the step that met it, so the reset's copy of that error carries nothing new.
@@ -196,18 +175,36 @@ std::expected<Json, std::string> parse_list_argument(std::string_view text) {
   }
 }
 
-std::optional<Json> property_row_to_json(const Statement& row) { return row_to_json(row, kPropertyFields); }
-std::optional<Json> view_row_to_json(const Statement& row) { return row_to_json(row, kViewFields); }
-std::optional<Json> database_row_to_json(const Statement& row) { return row_to_json(row, kRowFields); }
+std::optional<Json> child_row_to_json(const ChildTable& table, const Statement& row) {
+  return row_to_json(row, table.columns);
+}
+std::optional<Json> database_row_to_json(const Statement& row) { return row_to_json(row, kRowColumns); }
+
+void bind_child(Statement& insert, const ChildTable& table, const Json& record, std::string_view database_id,
+                std::string_view config_text) {
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    const Column& column = table.columns[i];
+    const int index = static_cast<int>(i) + 1;
+    if (std::string_view(column.key) == "database_id") {
+      insert.bind(index, database_id);
+    } else if (column.kind == ColumnKind::json) {
+      insert.bind(index, config_text);
+    } else if (column.kind == ColumnKind::real) {
+      insert.bind(index, member_number(record, column.key));
+    } else {
+      insert.bind(index, text_member(record, column.key));
+    }
+  }
+}
 
 std::expected<DatabaseLoader, std::string> DatabaseLoader::prepare(Connection& connection,
                                                                    DatabaseLookup lookup) {
   auto database = connection.prepare(lookup == DatabaseLookup::by_id ? kSelectDatabaseById
                                                                      : kSelectDatabaseByPage);
   if (!database) return std::unexpected(database.error());
-  auto properties = connection.prepare(kSelectPropertiesOfDatabase);
+  auto properties = connection.prepare(kProperties.select_of_database);
   if (!properties) return std::unexpected(properties.error());
-  auto views = connection.prepare(kSelectViewsOfDatabase);
+  auto views = connection.prepare(kViews.select_of_database);
   if (!views) return std::unexpected(views.error());
   return DatabaseLoader(std::move(*database), std::move(*properties), std::move(*views));
 }
@@ -217,16 +214,20 @@ std::expected<Json, std::string> DatabaseLoader::load(std::string_view value) {
   auto step = database_.bind(1, value).step();
   if (!step) return std::unexpected(step.error());
   if (*step == Step::done) return std::unexpected(std::string(local_store::kNoRowsMessage));
-  auto record = row_to_json(database_, kDatabaseFields);
+  auto record = row_to_json(database_, kDatabaseColumns);
   if (!record) return std::unexpected(std::string("Invalid column type"));
   const std::string& id = (*record)["id"].get_ref<const std::string&>();
 
   rewind(properties_);
   properties_.bind(1, id);
-  record->emplace("properties", local_store::read_list(properties_, property_row_to_json));
+  record->emplace(kProperties.record_key, local_store::read_list(properties_, [](const Statement& row) {
+    return child_row_to_json(kProperties, row);
+  }));
   rewind(views_);
   views_.bind(1, id);
-  record->emplace("views", local_store::read_list(views_, view_row_to_json));
+  record->emplace(kViews.record_key, local_store::read_list(views_, [](const Statement& row) {
+    return child_row_to_json(kViews, row);
+  }));
   return std::move(*record);
 }
 
