@@ -22,6 +22,7 @@ import { CoverInput, PageCover } from './PageCover';
 import { PageSkeleton } from './PageSkeleton';
 import { TemplatePicker } from './TemplatePicker';
 import { useDeepLinks } from './useDeepLinks';
+import { DatabasePageView } from './DatabasePageView';
 import type { PageTemplate } from './templates';
 
 /** The service's message, else the screen's own. */
@@ -407,25 +408,20 @@ export default function PageEditorPage() {
           </div>
         </div>
       ) : (
-        <div className="flex-1 overflow-y-auto px-12 pt-12" data-testid="database-page">
-          {(page.icon || editable) && (
-            <div className="mb-2" data-testid="page-icon">
-              <IconPicker current={page.icon ?? ''} editable={editable} size="md" onSelect={setIcon} />
-            </div>
-          )}
-          {editable ? (
-            <input
-              className="w-full bg-transparent text-3xl font-bold text-ink-900 placeholder:text-ink-300 focus:outline-none"
-              placeholder={t('untitledDatabase')}
-              value={page.title}
-              onChange={(e) => setTitle(e.target.value)}
-              data-testid="page-title"
-            />
-          ) : (
-            <h1 className="text-3xl font-bold text-ink-900">{page.title || t('untitledDatabase')}</h1>
-          )}
-          <div className="mt-6 rounded-lg border border-dashed border-ink-200 p-8 text-center text-sm text-ink-500">{t('pageView.databasePlaceholder')}</div>
-        </div>
+        <DatabasePageView
+          page={page}
+          editable={editable}
+          untitled={t('untitledDatabase')}
+          icon={
+            (page.icon || editable) && (
+              <div className="mb-2" data-testid="page-icon">
+                <IconPicker current={page.icon ?? ''} editable={editable} size="md" onSelect={setIcon} />
+              </div>
+            )
+          }
+          onTitleChange={setTitle}
+          onSaveStatusChange={setStatus}
+        />
       )}
       {templatesOpen && <TemplatePicker onPick={applyTemplate} onClose={() => setTemplatesOpen(false)} />}
     </div>

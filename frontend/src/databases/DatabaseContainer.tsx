@@ -1,0 +1,190 @@
+// One database: view tabs, toolbar, panels, empty states and the active view.
+import { AlertTriangle, ArrowUpDown, Columns3, Database as DatabaseIcon, Filter, Plus, SeparatorVertical, X } from 'lucide-react';
+import { lazy, Suspense, useState, type ReactNode } from 'react';
+import { AddViewMenu } from './AddViewMenu';
+import { ColumnVisibilityMenu } from './ColumnVisibilityMenu';
+import { FilterPanel } from './FilterPanel';
+import { SortPanel } from './SortPanel';
+import { useDatabaseContainer, type DatabaseContainerProps, type DatabaseContainerState } from './useDatabaseContainer';
+import { titleCase, viewKind } from './viewKinds';
+
+const TableView = lazy(() => import('./TableView').then((m) => ({ default: m.TableView })));
+const ListView = lazy(() => import('./ListView').then((m) => ({ default: m.ListView })));
+
+export type { DatabaseContainerProps };
+
+const SKELETON_WIDTHS = [140, 180, 120, 160];
+
+function Skeleton({ inline }: { inline: boolean }) {
+  return (
+    <div className={`animate-pulse p-3 ${inline ? '' : 'h-full'}`} data-testid="database-skeleton">
+      <div className="mb-3 flex gap-3">
+        {SKELETON_WIDTHS.map((w) => (
+          <div key={w} className="h-3 rounded bg-ink-200" style={{ width: w }} />
+        ))}
+      </div>
+      {[0, 1, 2, 3, 4].map((line) => (
+        <div key={line} className={`flex gap-3 py-2 ${line % 2 ? 'bg-ink-50' : ''}`}>
+          {SKELETON_WIDTHS.map((w) => (
+            <div key={w} className="h-3 rounded bg-ink-100" style={{ width: w * (0.5 + Math.random() * 0.5) }} />
+          ))}
+        </div>
+      ))}
+    </div>
+  );
+}
+
+function ToolbarButton({ label, title, icon, badge, active, onClick, testId }: { label: string; title: string; icon: ReactNode; badge?: number; active: boolean; onClick(): void; testId: string }) {
+  return (
+    <button type="button" title={title} onClick={onClick} className={`flex items-center gap-1 rounded px-2 py-1 text-xs ${active ? 'bg-indigo-50 text-indigo-700' : 'text-ink-600 hover:bg-ink-100'}`} data-testid={testId}>
+      {icon}
+      {label}
+      {badge ? <span className="rounded-full bg-indigo-100 px-1.5 text-[10px] font-semibold text-indigo-700">{badge}</span> : null}
+    </button>
+  );
+}
+
+export function DatabaseContainer(props: DatabaseContainerProps) {
+  const c = useDatabaseContainer(props);
+  const { t, database, activeView, panel, setPanel } = c;
+  const inline = !!props.inline;
+  const readOnly = !!props.readOnly;
+  const [addMenu, setAddMenu] = useState(false);
+
+  if (c.loading && !database) return <Skeleton inline={inline} />;
+  if (c.failure || !database) {
+    return (
+      <div className="flex flex-col items-center justify-center gap-2 p-8 text-sm text-ink-500" data-testid="database-load-failed">
+        <DatabaseIcon size={24} className="text-ink-300" />
+        {c.failure === 'missing' ? t('emptyState.dbNotFound') : t('emptyState.loadFailed')}
+        {c.failure === 'failed' && (
+          <button type="button" className="rounded px-2 py-1 text-xs font-medium text-indigo-600 hover:bg-indigo-50" onClick={c.retry}>
+            {t('retry')}
+          </button>
+        )}
+      </div>
+    );
+  }
+
+  const togglePanel = (name: NonNullable<typeof panel>) => setPanel(panel === name ? null : name);
+  const isTable = activeView?.type === 'table';
+
+  return (
+    <div className="flex h-full min-h-0 flex-col" data-testid="database-container" data-database-id={database.id}>
+      <div className="flex items-center gap-1 border-b border-ink-100 px-1">
+        <div className="flex min-w-0 flex-1 items-center gap-0.5 overflow-x-auto">
+          {(readOnly ? database.views.filter((v) => v.id === activeView?.id) : database.views).map((view) => {
+            const Icon = viewKind(view.type).icon;
+            const active = view.id === activeView?.id;
+            return (
+              <div key={view.id} className={`group flex items-center border-b-2 ${active ? 'border-indigo-500 text-ink-900' : 'border-transparent text-ink-500'}`} data-testid="view-tab" data-active={active}>
+                <button type="button" className="flex items-center gap-1 px-2 py-1.5 text-sm" onClick={() => !readOnly && c.activate(view)}>
+                  <Icon size={14} /> {view.name}
+                </button>
+                {!readOnly && database.views.length > 1 && (
+                  <button type="button" title={t('deleteView')} className="invisible rounded p-0.5 text-ink-400 hover:bg-ink-100 group-hover:visible" onClick={() => void c.deleteView(view)} data-testid="delete-view">
+                    <X size={12} />
+                  </button>
+                )}
+              </div>
+            );
+          })}
+          {!readOnly && (
+            <div className="relative">
+              <button type="button" title={t('addView')} className="rounded p-1 text-ink-400 hover:bg-ink-100" onClick={() => setAddMenu(!addMenu)} data-testid="add-view">
+                <Plus size={14} />
+              </button>
+              {addMenu && <AddViewMenu onChoose={(type) => void c.createView(type)} onClose={() => setAddMenu(false)} />}
+            </div>
+          )}
+        </div>
+        {!readOnly && (
+          <div className="relative flex items-center gap-0.5">
+            <ToolbarButton label={t('toolbar.columns')} title={t('showHideColumns')} icon={<Columns3 size={14} />} badge={c.hiddenColumns.length} active={panel === 'columns' || c.hiddenColumns.length > 0} onClick={() => togglePanel('columns')} testId="toolbar-columns" />
+            <ToolbarButton label={t('toolbar.filter')} title={t('filterRows')} icon={<Filter size={14} />} badge={c.query.filters.length} active={panel === 'filter' || c.query.filters.length > 0} onClick={() => togglePanel('filter')} testId="toolbar-filter" />
+            <ToolbarButton label={t('toolbar.sort')} title={t('sortRows')} icon={<ArrowUpDown size={14} />} badge={c.query.sorts.length} active={panel === 'sort' || c.query.sorts.length > 0} onClick={() => togglePanel('sort')} testId="toolbar-sort" />
+            {isTable && <ToolbarButton label={t('verticalSeparators')} title={t('verticalSeparators')} icon={<SeparatorVertical size={14} />} active={c.separators} onClick={c.toggleSeparators} testId="toolbar-separators" />}
+            {panel === 'columns' && <ColumnVisibilityMenu database={database} hiddenColumns={c.hiddenColumns} onHiddenColumnsChange={c.setHiddenColumns} onClose={() => setPanel(null)} />}
+            {panel === 'filter' && <FilterPanel properties={database.properties} filters={c.query.filters} filterOp={c.query.filterOp} onFiltersChange={(filters, filterOp) => c.applyQuery({ ...c.query, filters, filterOp })} onClose={() => setPanel(null)} />}
+            {panel === 'sort' && <SortPanel properties={database.properties} sorts={c.query.sorts} onSortsChange={(sorts) => c.applyQuery({ ...c.query, sorts })} onClose={() => setPanel(null)} />}
+          </div>
+        )}
+      </div>
+      {c.localGaps.length > 0 && (
+        <div className="flex items-center gap-1.5 bg-amber-50 px-3 py-1 text-xs text-amber-800" role="status" data-testid="offline-filter-notice">
+          <AlertTriangle size={12} /> {t('offlineFiltersNotApplied', { count: c.localGaps.length })}
+        </div>
+      )}
+      <div className="relative min-h-0 flex-1">
+        <Suspense fallback={<Skeleton inline={inline} />}>
+          <Body c={c} inline={inline} readOnly={readOnly} onSaveStatusChange={props.onSaveStatusChange} pageId={props.pageId ?? database.page_id} />
+        </Suspense>
+      </div>
+    </div>
+  );
+}
+
+function Body({ c, inline, readOnly, onSaveStatusChange, pageId }: { c: DatabaseContainerState; inline: boolean; readOnly: boolean; onSaveStatusChange: DatabaseContainerProps['onSaveStatusChange']; pageId: string | null }) {
+  const { t, database, activeView } = c;
+  if (!database) return null;
+  if (database.properties.length === 0) {
+    return (
+      <div className="flex flex-col items-center gap-2 p-10 text-center" data-testid="no-columns">
+        <DatabaseIcon size={28} className="text-ink-300" />
+        <div className="text-sm font-medium text-ink-700">{t('emptyState.noColumns')}</div>
+        <div className="text-xs text-ink-500">{t('emptyState.noColumnsDesc')}</div>
+        {!readOnly && (
+          <button type="button" className="mt-2 rounded bg-indigo-600 px-3 py-1 text-sm text-white hover:bg-indigo-700" onClick={() => void c.addFirstColumn()} data-testid="add-first-column">
+            {t('emptyState.addFirstColumn')}
+          </button>
+        )}
+      </div>
+    );
+  }
+  const firstViewId = database.views[0]?.id;
+  const table = (
+    <TableView
+      database={database}
+      rows={c.rows}
+      onDatabaseChange={c.setDatabase}
+      onRowsChange={c.setRows}
+      hiddenColumns={c.hiddenColumns}
+      onHiddenColumnsChange={c.setHiddenColumns}
+      pageId={pageId}
+      onSaveStatusChange={onSaveStatusChange}
+      showVerticalSeparators={c.separators}
+      readOnly={readOnly}
+      onFirstViewConfigChange={(patch) => firstViewId && c.saveViewConfig(firstViewId, patch)}
+    />
+  );
+  if (c.rows.length === 0 && !inline && !readOnly) {
+    return (
+      <>
+        {table}
+        <div className="absolute inset-x-0 bottom-0 top-10 flex flex-col items-center justify-center gap-2 bg-white/90" data-testid="no-rows">
+          <div className="text-sm font-medium text-ink-700">{t('emptyState.noRows')}</div>
+          <div className="text-xs text-ink-500">{t('emptyState.noRowsDesc')}</div>
+          <button type="button" className="mt-2 rounded bg-indigo-600 px-3 py-1 text-sm text-white hover:bg-indigo-700" onClick={() => void c.addFirstRow()} data-testid="add-first-row">
+            {t('emptyState.addFirstRow')}
+          </button>
+        </div>
+      </>
+    );
+  }
+  switch (activeView?.type ?? 'table') {
+    case 'table':
+      return table;
+    case 'list':
+      return <ListView database={database} rows={c.rows} onRowsChange={c.setRows} hiddenColumns={c.hiddenColumns} pageId={pageId} onSaveStatusChange={onSaveStatusChange} readOnly={readOnly} />;
+    default: {
+      const Icon = viewKind(activeView!.type).icon;
+      return (
+        <div className="flex flex-col items-center gap-2 p-10 text-center text-ink-500" data-testid="coming-soon">
+          <Icon size={28} className="text-ink-300" />
+          <div className="text-sm font-medium text-ink-700">{titleCase(t('emptyState.viewLabel', { type: activeView!.type }))}</div>
+          <div className="text-xs">{t('emptyState.comingSoon')}</div>
+        </div>
+      );
+    }
+  }
+}

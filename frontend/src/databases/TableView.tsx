@@ -1,0 +1,361 @@
+// The table view: cells edited in place, columns and rows managed from headers and row numbers.
+// Only the rows in sight are rendered, so large databases open as fast as small ones.
+import { GripVertical, Plus, X } from 'lucide-react';
+import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import type { Property } from '../api';
+import { DatabaseCell } from './DatabaseCell';
+import { ColumnMenu, menuPosition } from './ColumnMenu';
+import { InlineRename } from './InlineRename';
+import { PropertyTypeIcon } from './PropertyTypeIcon';
+import { columnWidth, hiddenColumnsText, ROW_HEIGHT, ROW_NUMBER_WIDTH, rowCountText, TABLE_EXTRA_WIDTH, tabTarget, verticalTarget } from './tableRules';
+import { useTableView, type TableViewProps } from './useTableView';
+
+const PropertyEditor = lazy(() => import('./PropertyEditor'));
+
+const OVERSCAN = 8;
+const ROW_DRAG = 'application/x-ombry-row';
+const COLUMN_DRAG = 'application/x-ombry-column';
+
+export type { TableViewProps };
+
+export function TableView(props: TableViewProps) {
+  const view = useTableView(props);
+  const { t, columns, shownRows, editing, setEditing, widths, readOnly } = view;
+  const { database, showVerticalSeparators } = props;
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const tableRef = useRef<HTMLTableElement>(null);
+  const [range, setRange] = useState({ first: 0, count: 40 });
+  const [menu, setMenu] = useState<{ property: Property; at: { left: number; top: number } } | null>(null);
+  const [editor, setEditor] = useState<{ property: Property; initialType?: string } | null>(null);
+  const [dragColumn, setDragColumn] = useState<{ id: string; over: string | null } | null>(null);
+  const [dragRow, setDragRow] = useState<{ id: string; over: string | null } | null>(null);
+  const editingRef = useRef(editing);
+  editingRef.current = editing;
+
+  // Rows in sight, from the scroll position of the nearest scrolling box.
+  const measure = useCallback(() => {
+    const box = scrollRef.current;
+    const table = tableRef.current;
+    if (!box || !table) return;
+    const bodyTop = table.getBoundingClientRect().top - box.getBoundingClientRect().top + ROW_HEIGHT;
+    const first = Math.max(0, Math.floor(-bodyTop / ROW_HEIGHT) - OVERSCAN);
+    const count = Math.ceil(box.clientHeight / ROW_HEIGHT) + OVERSCAN * 2;
+    setRange((r) => (r.first === first && r.count === count ? r : { first, count }));
+  }, []);
+  useLayoutEffect(() => {
+    measure();
+    const box = scrollRef.current;
+    if (!box) return;
+    box.addEventListener('scroll', measure, { passive: true });
+    const observer = new ResizeObserver(measure);
+    observer.observe(box);
+    return () => {
+      box.removeEventListener('scroll', measure);
+      observer.disconnect();
+    };
+  }, [measure]);
+
+  // The editing cell is always rendered, so scrolling it away does not lose its edit.
+  const first = Math.min(range.first, Math.max(0, shownRows.length - 1));
+  const last = Math.min(shownRows.length, first + range.count);
+
+  const focusCell = (rowId: string, propertyId: string) => {
+    requestAnimationFrame(() => tableRef.current?.querySelector<HTMLElement>(`[data-cell="${CSS.escape(`${rowId}:${propertyId}`)}"]`)?.focus());
+  };
+  const editAt = (rowIndex: number, columnIndex: number) => {
+    const row = shownRows[rowIndex];
+    const column = columns[columnIndex];
+    if (!row || !column) return;
+    setEditing({ rowId: row.id, propertyId: column.id });
+    focusCell(row.id, column.id);
+  };
+
+  const onCellKey = (event: KeyboardEvent, rowIndex: number, columnIndex: number) => {
+    const wasEditing = editingRef.current;
+    const here = { row: rowIndex, column: columnIndex };
+    if (event.key === 'Tab') {
+      event.preventDefault();
+      const next = tabTarget(here, shownRows.length, columns.length, event.shiftKey);
+      if (!next) return;
+      // Leaving the editor commits it.
+      if (wasEditing) (document.activeElement as HTMLElement | null)?.blur();
+      editAt(next.row, next.column);
+      return;
+    }
+    if (event.key === 'Escape') {
+      if (wasEditing) {
+        setEditing(null);
+        focusCell(shownRows[rowIndex]!.id, columns[columnIndex]!.id);
+      }
+      return;
+    }
+    if (event.key === 'Enter' && !event.shiftKey && wasEditing && wasEditing.rowId === shownRows[rowIndex]?.id) {
+      // The editor has committed; go on to the same column of the next row.
+      const next = verticalTarget(here, shownRows.length, 1);
+      if (next) editAt(next.row, next.column);
+      else {
+        setEditing(null);
+        focusCell(shownRows[rowIndex]!.id, columns[columnIndex]!.id);
+      }
+      return;
+    }
+    if (wasEditing) return;
+    if (event.key === 'Enter' || event.key === 'F2') {
+      event.preventDefault();
+      editAt(rowIndex, columnIndex);
+    } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+      event.preventDefault();
+      const next = verticalTarget(here, shownRows.length, event.key === 'ArrowDown' ? 1 : -1);
+      if (next) editAt(next.row, next.column);
+    }
+  };
+
+  const startResize = (event: React.PointerEvent, propertyId: string) => {
+    event.preventDefault();
+    event.stopPropagation();
+    const startX = event.clientX;
+    const startWidth = columnWidth(widths, propertyId);
+    const move = (e: PointerEvent) => view.setColumnWidth(propertyId, startWidth + e.clientX - startX);
+    const up = () => {
+      window.removeEventListener('pointermove', move);
+      window.removeEventListener('pointerup', up);
+      view.saveWidths();
+    };
+    window.addEventListener('pointermove', move);
+    window.addEventListener('pointerup', up);
+  };
+
+  const openMenu = (event: React.MouseEvent, property: Property) => {
+    if (readOnly) return;
+    const rect = (event.currentTarget as HTMLElement).getBoundingClientRect();
+    setMenu({ property, at: menuPosition({ left: rect.left, bottom: rect.bottom }, { width: window.innerWidth, height: window.innerHeight }) });
+  };
+
+  const tableWidth = columns.reduce((sum, c) => sum + columnWidth(widths, c.id), 0) + TABLE_EXTRA_WIDTH;
+  const sortedBy = view.headerSort ? database.properties.find((p) => p.id === view.headerSort!.propertyId) : undefined;
+  const separator = showVerticalSeparators ? 'border-r border-[rgba(222,218,213,0.6)]' : '';
+
+  useEffect(() => {
+    if (!editing) return;
+    // A click anywhere else in the table ends editing.
+    const onDown = (e: MouseEvent) => {
+      const cell = (e.target as HTMLElement).closest?.('[data-cell]');
+      if (!cell && tableRef.current?.contains(e.target as Node)) setEditing(null);
+    };
+    document.addEventListener('mousedown', onDown);
+    return () => document.removeEventListener('mousedown', onDown);
+  }, [editing, setEditing]);
+
+  return (
+    <div className="flex h-full min-h-0 flex-col" data-testid="table-view">
+      <div ref={scrollRef} className="min-h-0 flex-1 overflow-auto">
+        <table ref={tableRef} className="table-fixed border-collapse text-sm" style={{ width: tableWidth }}>
+          <colgroup>
+            <col style={{ width: ROW_NUMBER_WIDTH }} />
+            {columns.map((c) => (
+              <col key={c.id} style={{ width: columnWidth(widths, c.id) }} />
+            ))}
+            <col style={{ width: TABLE_EXTRA_WIDTH - ROW_NUMBER_WIDTH }} />
+          </colgroup>
+          <thead className="sticky top-0 z-20 bg-white">
+            <tr style={{ height: ROW_HEIGHT }} className="border-b border-ink-200">
+              <th />
+              {columns.map((property, i) => (
+                <th
+                  key={property.id}
+                  className={`group relative select-none px-2 text-left align-middle text-[11px] font-semibold uppercase tracking-wide text-ink-500 ${separator} ${dragColumn?.over === property.id && dragColumn.id !== property.id ? 'border-l-2 border-l-indigo-500' : ''}`}
+                  title={`${property.name}, click to manage column`}
+                  draggable={!readOnly && view.renamingId !== property.id}
+                  onDragStart={(e) => {
+                    e.dataTransfer.setData(COLUMN_DRAG, property.id);
+                    e.dataTransfer.effectAllowed = 'move';
+                    setDragColumn({ id: property.id, over: null });
+                  }}
+                  onDragOver={(e) => {
+                    if (!dragColumn) return;
+                    e.preventDefault();
+                    if (dragColumn.over !== property.id) setDragColumn({ ...dragColumn, over: property.id });
+                  }}
+                  onDrop={(e) => {
+                    e.preventDefault();
+                    if (dragColumn) void view.reorderColumns(dragColumn.id, property.id);
+                    setDragColumn(null);
+                  }}
+                  onDragEnd={() => setDragColumn(null)}
+                  onClick={(e) => view.renamingId !== property.id && openMenu(e, property)}
+                  data-testid="column-header"
+                  data-index={i}
+                >
+                  {view.renamingId === property.id ? (
+                    <InlineRename
+                      value={property.name}
+                      onConfirm={(name) => {
+                        view.setRenamingId(null);
+                        void view.renameColumn(property.id, name, 'table.failedToRename');
+                      }}
+                      onCancel={() => view.setRenamingId(null)}
+                    />
+                  ) : (
+                    <span className="flex items-center gap-1 overflow-hidden">
+                      {!readOnly && <GripVertical size={12} className="shrink-0 text-ink-300 opacity-0 group-hover:opacity-100" />}
+                      <PropertyTypeIcon type={property.type} size={12} className="shrink-0 text-ink-400" />
+                      <span className="truncate">{property.name}</span>
+                      {view.headerSort?.propertyId === property.id && <span className="text-indigo-600">{view.headerSort.direction === 'asc' ? '↑' : '↓'}</span>}
+                    </span>
+                  )}
+                  {!readOnly && (
+                    <span
+                      className="absolute right-0 top-0 h-full w-[6px] cursor-col-resize hover:bg-indigo-300"
+                      onPointerDown={(e) => startResize(e, property.id)}
+                      onClick={(e) => e.stopPropagation()}
+                      data-testid="column-resize"
+                    />
+                  )}
+                </th>
+              ))}
+              <th className="text-left">
+                {!readOnly && (
+                  <button type="button" className="rounded p-1 text-ink-400 hover:bg-ink-100" title={t('table.addColumn')} onClick={() => void view.addColumn()} data-testid="add-column">
+                    <Plus size={14} />
+                  </button>
+                )}
+              </th>
+            </tr>
+          </thead>
+          <tbody>
+            {first > 0 && <tr style={{ height: first * ROW_HEIGHT }} aria-hidden="true" />}
+            {shownRows.slice(first, last).map((row, offset) => {
+              const rowIndex = first + offset;
+              const cells = view.cellsOf(row);
+              return (
+                <tr
+                  key={row.id}
+                  style={{ height: ROW_HEIGHT }}
+                  className={`group border-b border-ink-100 hover:bg-indigo-500/[0.04] ${rowIndex % 2 === 1 ? 'bg-[#f9f8f6]/80' : ''} ${dragRow?.over === row.id && dragRow.id !== row.id ? 'border-t-2 border-t-indigo-500' : ''}`}
+                  draggable={!readOnly && !editing}
+                  onDragStart={(e) => {
+                    e.dataTransfer.setData(ROW_DRAG, row.id);
+                    e.dataTransfer.effectAllowed = 'move';
+                    setDragRow({ id: row.id, over: null });
+                  }}
+                  onDragOver={(e) => {
+                    if (!dragRow) return;
+                    e.preventDefault();
+                    if (dragRow.over !== row.id) setDragRow({ ...dragRow, over: row.id });
+                  }}
+                  onDrop={(e) => {
+                    e.preventDefault();
+                    if (dragRow && dragRow.id !== row.id) view.dropRow(dragRow.id, row.id);
+                    setDragRow(null);
+                  }}
+                  onDragEnd={() => setDragRow(null)}
+                  data-testid="table-row"
+                  data-row-id={row.id}
+                >
+                  <td className="px-1 text-center text-xs text-ink-400">
+                    <span className="group-hover:hidden">{rowIndex + 1}</span>
+                    {!readOnly && (
+                      <span className="hidden items-center justify-center gap-0.5 group-hover:flex">
+                        <span title={t('table.dragToReorder')} className="cursor-grab">
+                          <GripVertical size={12} />
+                        </span>
+                        <button type="button" title={t('table.deleteRow')} className="rounded hover:text-red-600" onClick={() => void view.deleteRow(row.id)} data-testid="delete-row">
+                          <X size={12} />
+                        </button>
+                      </span>
+                    )}
+                  </td>
+                  {columns.map((property, columnIndex) => {
+                    const isEditing = editing?.rowId === row.id && editing.propertyId === property.id;
+                    return (
+                      <td
+                        key={property.id}
+                        tabIndex={0}
+                        className={`relative overflow-hidden px-2 align-middle outline-none focus:bg-indigo-50/50 ${separator} ${isEditing ? 'z-10 overflow-visible ring-2 ring-inset ring-indigo-500' : ''}`}
+                        onClick={() => !isEditing && !readOnly && setEditing({ rowId: row.id, propertyId: property.id })}
+                        onKeyDown={(e) => onCellKey(e, rowIndex, columnIndex)}
+                        data-cell={`${row.id}:${property.id}`}
+                        data-testid="table-cell"
+                      >
+                        <div className={isEditing ? '' : 'max-h-[33px] truncate'}>
+                          <DatabaseCell
+                            property={property}
+                            value={cells[property.id]}
+                            editing={isEditing}
+                            onChange={(value) => view.changeCell(row.id, property.id, value)}
+                            onStopEditing={() => {
+                              if (editingRef.current?.rowId === row.id && editingRef.current.propertyId === property.id) setEditing(null);
+                            }}
+                            databasePageId={database.page_id}
+                          />
+                        </div>
+                      </td>
+                    );
+                  })}
+                  <td />
+                </tr>
+              );
+            })}
+            {last < shownRows.length && <tr style={{ height: (shownRows.length - last) * ROW_HEIGHT }} aria-hidden="true" />}
+            {!readOnly && (
+              <tr style={{ height: ROW_HEIGHT }} className="cursor-pointer text-ink-400 hover:bg-ink-50" onClick={() => void view.addRow()} data-testid="new-row">
+                <td className="text-center text-xs">{shownRows.length + 1}</td>
+                <td colSpan={columns.length + 1} className="px-2 text-sm">
+                  + New row
+                </td>
+              </tr>
+            )}
+          </tbody>
+        </table>
+      </div>
+      <div className="flex items-center gap-3 border-t border-ink-100 px-3 py-1.5 text-xs text-ink-500" data-testid="table-footer">
+        <span data-testid="row-count">{rowCountText(shownRows.length)}</span>
+        {sortedBy && view.headerSort && (
+          <span className="flex items-center gap-1" data-testid="sorted-by">
+            Sorted by {sortedBy.name} {view.headerSort.direction === 'asc' ? ' ↑' : ' ↓'}
+            <button type="button" className="rounded px-1 hover:bg-ink-100" title={t('table.clearSort')} onClick={() => view.setHeaderSort(null)}>
+              ×
+            </button>
+          </span>
+        )}
+        {props.hiddenColumns.length > 0 && <span data-testid="hidden-count">{hiddenColumnsText(props.hiddenColumns.length)}</span>}
+        {view.saveFailed && (
+          <span className="text-red-600" role="alert" data-testid="cell-save-failed">
+            {t('table.saveFailedRetrying')}
+          </span>
+        )}
+      </div>
+      {menu && (
+        <ColumnMenu
+          property={menu.property}
+          at={menu.at}
+          hidden={props.hiddenColumns.includes(menu.property.id)}
+          isLast={database.properties.length <= 1}
+          onRename={(name) => view.renameColumn(menu.property.id, name, 'table.failedToRenameProperty')}
+          onEdit={() => setEditor({ property: menu.property })}
+          onChangeType={(type) => setEditor({ property: menu.property, initialType: type })}
+          onSort={(direction) => view.setHeaderSort({ propertyId: menu.property.id, direction })}
+          onInsert={(side) => void view.addColumn({ besideId: menu.property.id, side })}
+          onToggleHidden={() => view.toggleHidden(menu.property.id)}
+          onDelete={() => void view.deleteColumn(menu.property)}
+          onClose={() => setMenu(null)}
+        />
+      )}
+      {editor && (
+        <Suspense fallback={null}>
+          <PropertyEditor
+            property={database.properties.find((p) => p.id === editor.property.id) ?? editor.property}
+            databaseId={database.id}
+            initialType={editor.initialType}
+            isLastProperty={database.properties.length <= 1}
+            rows={props.rows}
+            onRowsChange={props.onRowsChange}
+            onUpdated={view.replaceProperty}
+            onDeleted={view.removeProperty}
+            onClose={() => setEditor(null)}
+          />
+        </Suspense>
+      )}
+    </div>
+  );
+}
