@@ -50,6 +50,9 @@ const rowsOnService = () => service.call('GET', `/api/v1/databases/${db.id}/rows
 const cell = (row, column) => stack.page.getByTestId('table-row').nth(row).getByTestId('table-cell').nth(column);
 /** The first word of each shown row's first cell. */
 const shownNames = async () => (await stack.page.getByTestId('table-row').locator('td:nth-child(2)').allInnerTexts()).map((t) => t.trim().split(/\s+/)[0]);
+/** Waits until a cell's editor has the focus, so typed keys reach it. */
+const editorFocused = () =>
+  waitFor('a cell editor focused', () => stack.page.evaluate(() => !!document.activeElement?.closest('td[data-testid="table-cell"]') && document.activeElement.tagName !== 'TD'));
 const rowPatches = () => sent.filter((r) => r.method === 'PATCH' && /\/rows\//.test(r.url.pathname));
 
 async function openDatabase() {
@@ -58,31 +61,45 @@ async function openDatabase() {
 }
 
 scenario('three quick edits in one row send one update; edits in two rows send two', () => stack?.page, async () => {
+  const page = stack.page;
+  // Timers stand still while the edits are made, so "quick" does not depend on the machine's load.
+  await page.clock.install();
   await signIn(stack, EMAIL, PASSWORD);
   await openDatabase();
-  const page = stack.page;
   const before = rowPatches().length;
+  await page.clock.pauseAt(Date.now() + 60_000);
   await cell(0, 0).click();
+  await editorFocused();
   await page.keyboard.type('Apricot');
   await page.keyboard.press('Tab');
+  await editorFocused();
   await page.keyboard.type('11');
   await page.keyboard.press('Tab');
+  await editorFocused();
   await page.keyboard.press('Escape');
   await cell(0, 0).click();
+  await editorFocused();
   await page.keyboard.type('Apricots');
   await page.keyboard.press('Enter');
+  await page.clock.runFor(299);
+  assert.equal(rowPatches().length, before, 'nothing sent within 300 ms of the last edit');
+  await page.clock.runFor(1);
   await waitFor('one update of the row', async () => rowPatches().length === before + 1);
   const [patch] = rowPatches().slice(before);
   assert.ok(patch.url.pathname.endsWith(rowIds[0]));
   assert.deepEqual(JSON.parse(patch.body).cells, { [props.name.id]: 'Apricots', [props.qty.id]: 11 });
 
   // Enter moved the editor down a row; Shift+Enter stays in the text cell as a line break.
+  await editorFocused();
   await page.keyboard.type('Bana');
   await page.keyboard.press('Shift+Enter');
   await page.keyboard.type('na');
   await page.keyboard.press('Enter');
+  await editorFocused();
   await page.keyboard.type('Cherries');
   await page.keyboard.press('Enter');
+  await page.clock.runFor(300);
+  await page.clock.resume();
   await waitFor('two more updates, one per row', async () => rowPatches().length === before + 3);
   const rows = await rowsOnService();
   const byId = Object.fromEntries(rows.map((r) => [r.id, r.cells[props.name.id]]));
@@ -95,8 +112,9 @@ scenario('F2 and the arrows edit from the keyboard, and Shift+Tab stops at the f
   const page = stack.page;
   await cell(1, 1).focus();
   await page.keyboard.press('F2');
-  await page.locator('td[data-testid="table-cell"] input').waitFor();
+  await editorFocused();
   await page.keyboard.press('Shift+Tab');
+  await editorFocused();
   await page.keyboard.press('Shift+Tab');
   await waitFor('the first column edited', async () => (await cell(1, 0).locator('textarea').count()) === 1);
   const editors = page.locator('td[data-testid="table-cell"] textarea, td[data-testid="table-cell"] input');
@@ -160,17 +178,17 @@ scenario('filters and sorts reach the service as query strings and its rows show
   assert.deepEqual(await shownNames(), ['Cherries', 'Bana']);
 });
 
-scenario('a column resized keeps the saved filters in the view config', () => stack?.page, async () => {
+scenario('a column narrowed past 80 px stops there, and the width saved keeps the filters of the view config', () => stack?.page, async () => {
   const page = stack.page;
   const handle = page.getByTestId('column-resize').first();
   const box = await handle.boundingBox();
   await page.mouse.move(box.x + 3, box.y + 5);
   await page.mouse.down();
-  await page.mouse.move(box.x + 503, box.y + 5, { steps: 5 });
+  await page.mouse.move(box.x + 3 - 150, box.y + 5, { steps: 5 });
   await page.mouse.up();
   await waitFor('the width on the service', async () => {
     const fresh = await service.call('GET', `/api/v1/databases/${db.id}`);
-    return fresh.views[0].config.property_widths?.[props.name.id] === 700;
+    return fresh.views[0].config.property_widths?.[props.name.id] === 80;
   });
   const fresh = await service.call('GET', `/api/v1/databases/${db.id}`);
   assert.equal(fresh.views[0].config.filters.length, 2, 'the filters saved before stay');
@@ -196,7 +214,8 @@ scenario('columns hide with the footer plural, and "Hide all" leaves the list wi
   assert.equal(await page.getByTestId('hidden-count').innerText(), '4 hidden columns');
   assert.equal(await page.getByTestId('column-header').count(), 0);
   await page.getByTestId('column-visibility').getByText('Show all').click();
-  await page.mouse.click(5, 5);
+  await page.getByTestId('row-count').click();
+  await page.getByTestId('column-visibility').waitFor({ state: 'detached' });
   assert.equal(await page.getByTestId('column-header').count(), 4);
 });
 
@@ -277,7 +296,9 @@ scenario('the property editor renames, validates formulas live and converts a ty
   await openEditor(0);
   await page.getByTestId('property-type').selectOption('text');
   await page.getByTestId('property-save').click();
+  await page.getByTestId('convert-dialog').getByText('Convert values').click();
   await page.getByTestId('property-editor').waitFor({ state: 'detached' });
+  assert.equal((await service.call('GET', `/api/v1/databases/${db.id}`)).properties[0].type, 'text');
 });
 
 scenario('offline, a filtered view shows the cached rows the service would, and edits sync on reconnect', () => stack?.page, async () => {

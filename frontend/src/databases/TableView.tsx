@@ -59,15 +59,16 @@ export function TableView(props: TableViewProps) {
   const first = Math.min(range.first, Math.max(0, shownRows.length - 1));
   const last = Math.min(shownRows.length, first + range.count);
 
+  // At once, not on the next frame: a late focus would take it from an editor opened meanwhile.
   const focusCell = (rowId: string, propertyId: string) => {
-    requestAnimationFrame(() => tableRef.current?.querySelector<HTMLElement>(`[data-cell="${CSS.escape(`${rowId}:${propertyId}`)}"]`)?.focus());
+    tableRef.current?.querySelector<HTMLElement>(`[data-cell="${CSS.escape(`${rowId}:${propertyId}`)}"]`)?.focus();
   };
   const editAt = (rowIndex: number, columnIndex: number) => {
     const row = shownRows[rowIndex];
     const column = columns[columnIndex];
     if (!row || !column) return;
+    // The editor takes the focus itself.
     setEditing({ rowId: row.id, propertyId: column.id });
-    focusCell(row.id, column.id);
   };
 
   const onCellKey = (event: KeyboardEvent, rowIndex: number, columnIndex: number) => {
