@@ -214,7 +214,8 @@ scenario('columns hide with the footer plural, and "Hide all" leaves the list wi
   assert.equal(await page.getByTestId('hidden-count').innerText(), '4 hidden columns');
   assert.equal(await page.getByTestId('column-header').count(), 0);
   await page.getByTestId('column-visibility').getByText('Show all').click();
-  await page.getByTestId('row-count').click();
+  // Its own button closes the open menu rather than opening it again.
+  await page.getByTestId('toolbar-columns').click();
   await page.getByTestId('column-visibility').waitFor({ state: 'detached' });
   assert.equal(await page.getByTestId('column-header').count(), 4);
 });

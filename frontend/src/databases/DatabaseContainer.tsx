@@ -1,6 +1,6 @@
 // One database: view tabs, toolbar, panels, empty states and the active view.
 import { AlertTriangle, ArrowUpDown, Columns3, Database as DatabaseIcon, Filter, Plus, SeparatorVertical, X } from 'lucide-react';
-import { lazy, Suspense, useState, type ReactNode } from 'react';
+import { lazy, Suspense, useRef, useState, type ReactNode } from 'react';
 import { AddViewMenu } from './AddViewMenu';
 import { ColumnVisibilityMenu } from './ColumnVisibilityMenu';
 import { FilterPanel } from './FilterPanel';
@@ -34,9 +34,9 @@ function Skeleton({ inline }: { inline: boolean }) {
   );
 }
 
-function ToolbarButton({ label, title, icon, badge, active, onClick, testId }: { label: string; title: string; icon: ReactNode; badge?: number; active: boolean; onClick(): void; testId: string }) {
+function ToolbarButton({ label, title, icon, badge, active, onClick, onPress, testId }: { label: string; title: string; icon: ReactNode; badge?: number; active: boolean; onClick(): void; onPress?(): void; testId: string }) {
   return (
-    <button type="button" title={title} onClick={onClick} className={`flex items-center gap-1 rounded px-2 py-1 text-xs ${active ? 'bg-indigo-50 text-indigo-700' : 'text-ink-600 hover:bg-ink-100'}`} data-testid={testId}>
+    <button type="button" title={title} onMouseDown={onPress} onClick={onClick} className={`flex items-center gap-1 rounded px-2 py-1 text-xs ${active ? 'bg-indigo-50 text-indigo-700' : 'text-ink-600 hover:bg-ink-100'}`} data-testid={testId}>
       {icon}
       {label}
       {badge ? <span className="rounded-full bg-indigo-100 px-1.5 text-[10px] font-semibold text-indigo-700">{badge}</span> : null}
@@ -50,6 +50,8 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
   const inline = !!props.inline;
   const readOnly = !!props.readOnly;
   const [addMenu, setAddMenu] = useState(false);
+  const openOnPress = useRef<typeof panel>(null);
+  const addMenuOnPress = useRef(false);
 
   if (c.loading && !database) return <Skeleton inline={inline} />;
   if (c.failure || !database) {
@@ -66,7 +68,16 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
     );
   }
 
-  const togglePanel = (name: NonNullable<typeof panel>) => setPanel(panel === name ? null : name);
+  // A press on the button of the open panel already closed it as a click outside; the click that
+  // follows must not open it again.
+  const togglePanel = (name: NonNullable<typeof panel>) => {
+    if (openOnPress.current === name) setPanel(null);
+    else setPanel(name);
+    openOnPress.current = null;
+  };
+  const notePress = () => {
+    openOnPress.current = panel;
+  };
   const isTable = activeView?.type === 'table';
 
   return (
@@ -91,7 +102,12 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
           })}
           {!readOnly && (
             <div className="relative">
-              <button type="button" title={t('addView')} className="rounded p-1 text-ink-400 hover:bg-ink-100" onClick={() => setAddMenu(!addMenu)} data-testid="add-view">
+              <button type="button" title={t('addView')} className="rounded p-1 text-ink-400 hover:bg-ink-100" onMouseDown={() => (addMenuOnPress.current = addMenu)}
+                onClick={() => {
+                  setAddMenu(!addMenuOnPress.current);
+                  addMenuOnPress.current = false;
+                }}
+                data-testid="add-view">
                 <Plus size={14} />
               </button>
               {addMenu && <AddViewMenu onChoose={(type) => void c.createView(type)} onClose={() => setAddMenu(false)} />}
@@ -100,9 +116,9 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
         </div>
         {!readOnly && (
           <div className="relative flex items-center gap-0.5">
-            <ToolbarButton label={t('toolbar.columns')} title={t('showHideColumns')} icon={<Columns3 size={14} />} badge={c.hiddenColumns.length} active={panel === 'columns' || c.hiddenColumns.length > 0} onClick={() => togglePanel('columns')} testId="toolbar-columns" />
-            <ToolbarButton label={t('toolbar.filter')} title={t('filterRows')} icon={<Filter size={14} />} badge={c.query.filters.length} active={panel === 'filter' || c.query.filters.length > 0} onClick={() => togglePanel('filter')} testId="toolbar-filter" />
-            <ToolbarButton label={t('toolbar.sort')} title={t('sortRows')} icon={<ArrowUpDown size={14} />} badge={c.query.sorts.length} active={panel === 'sort' || c.query.sorts.length > 0} onClick={() => togglePanel('sort')} testId="toolbar-sort" />
+            <ToolbarButton label={t('toolbar.columns')} title={t('showHideColumns')} icon={<Columns3 size={14} />} badge={c.hiddenColumns.length} active={panel === 'columns' || c.hiddenColumns.length > 0} onPress={notePress} onClick={() => togglePanel('columns')} testId="toolbar-columns" />
+            <ToolbarButton label={t('toolbar.filter')} title={t('filterRows')} icon={<Filter size={14} />} badge={c.query.filters.length} active={panel === 'filter' || c.query.filters.length > 0} onPress={notePress} onClick={() => togglePanel('filter')} testId="toolbar-filter" />
+            <ToolbarButton label={t('toolbar.sort')} title={t('sortRows')} icon={<ArrowUpDown size={14} />} badge={c.query.sorts.length} active={panel === 'sort' || c.query.sorts.length > 0} onPress={notePress} onClick={() => togglePanel('sort')} testId="toolbar-sort" />
             {isTable && <ToolbarButton label={t('verticalSeparators')} title={t('verticalSeparators')} icon={<SeparatorVertical size={14} />} active={c.separators} onClick={c.toggleSeparators} testId="toolbar-separators" />}
             {panel === 'columns' && <ColumnVisibilityMenu database={database} hiddenColumns={c.hiddenColumns} onHiddenColumnsChange={c.setHiddenColumns} onClose={() => setPanel(null)} />}
             {panel === 'filter' && <FilterPanel properties={database.properties} filters={c.query.filters} filterOp={c.query.filterOp} onFiltersChange={(filters, filterOp) => c.applyQuery({ ...c.query, filters, filterOp })} onClose={() => setPanel(null)} />}
