@@ -25,7 +25,7 @@ export default function LoginPage() {
     setBusy(true);
     try {
       const reply = await apiClient.login(email, password);
-      completeSignIn(reply);
+      await completeSignIn(reply);
       navigate(resolveNextTarget(params.get('next')), { replace: true });
     } catch (e) {
       setError(messageOf(e) || t('login.loginFailed'));

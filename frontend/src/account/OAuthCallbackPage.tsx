@@ -25,8 +25,8 @@ export default function OAuthCallbackPage() {
         ? apiClient.oauthGoogle(decision.code, callbackUri(window.location.origin, 'google'), promo)
         : apiClient.oauthGitHub(decision.code, promo);
     exchange.then(
-      (reply) => {
-        completeSignIn(reply);
+      async (reply) => {
+        await completeSignIn(reply);
         navigate('/', { replace: true });
       },
       (error: unknown) => {

@@ -33,7 +33,7 @@ export default function RegisterPage() {
     try {
       const promo = parsePromoCode(location.search) ?? getStoredPromoCode() ?? undefined;
       const reply = await apiClient.register(email, password, name, true, promo);
-      completeSignIn(reply);
+      await completeSignIn(reply);
       navigate(resolveNextTarget(params.get('next')), { replace: true });
     } catch (e) {
       setError(messageOf(e) || t('register.registrationFailed'));

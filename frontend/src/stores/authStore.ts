@@ -1,13 +1,18 @@
 // Who is signed in. bootstrap runs once at start; a refused refresh anywhere signs the user out.
 import { create } from 'zustand';
 import { apiClient, clearTokens, getRefreshToken, getToken, isTokenExpired, onSignInRequired, type User } from '../api';
+import { discardLocalData, leaveDevice, pendingChangeCount } from '../account/localData';
 import { resolveSession } from './session';
 
 export interface AuthState {
   user: User | null;
   isLoading: boolean;
   setUser(user: User | null): void;
-  logout(): Promise<void>;
+  /**
+   * Sends what is still queued, asks `confirmLoss` when something could not be sent, then removes
+   * the user's local data and signs out. Answers false when the user chose to stay.
+   */
+  logout(confirmLoss?: (pending: number) => Promise<boolean>): Promise<boolean>;
   bootstrap(): Promise<void>;
 }
 
@@ -15,9 +20,17 @@ export const useAuthStore = create<AuthState>((set) => ({
   user: null,
   isLoading: true,
   setUser: (user) => set({ user }),
-  logout: async () => {
+  logout: async (confirmLoss = async () => false) => {
+    const leaving = await leaveDevice({
+      pendingCount: pendingChangeCount,
+      replay: () => apiClient.replaySyncQueue(),
+      confirmLoss,
+      discard: discardLocalData,
+    });
+    if (!leaving) return false;
     await apiClient.logout();
     set({ user: null });
+    return true;
   },
   bootstrap: async () => {
     const user = await resolveSession({

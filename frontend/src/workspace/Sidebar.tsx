@@ -84,8 +84,14 @@ export function Sidebar() {
       return next;
     });
   const signOut = async () => {
-    await logout();
-    navigate('/login');
+    const left = await logout((pending) =>
+      confirm({
+        title: t('common:unsyncedSignOutTitle'),
+        message: t('common:unsyncedSignOutMessage', { count: pending }),
+        confirmLabel: t('common:unsyncedSignOutConfirm'),
+      }),
+    );
+    if (left) navigate('/login');
   };
   const newPage = () => void actions.createPage().catch((e: unknown) => console.error('create page', e));
   const newDatabase = () => void actions.createDatabase().catch((e: unknown) => console.error('create database', e));

@@ -1,6 +1,2 @@
-// Route placeholder until the screen itself lands.
-import { Placeholder } from '../../components/Placeholder';
-
-export default function FilesScreen() {
-  return <Placeholder screen="Files" />;
-}
+// The files route.
+export { default } from '../../files/FilesPage';

@@ -1,6 +1,2 @@
-// Route placeholder until the screen itself lands.
-import { Placeholder } from '../../components/Placeholder';
-
-export default function SettingsScreen() {
-  return <Placeholder screen="Settings" />;
-}
+// The settings route.
+export { default } from '../../settings/SettingsPage';

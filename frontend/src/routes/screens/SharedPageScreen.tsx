@@ -1,6 +1,2 @@
-// Route placeholder until the screen itself lands.
-import { Placeholder } from '../../components/Placeholder';
-
-export default function SharedPageScreen() {
-  return <Placeholder screen="Shared page" />;
-}
+// The public view of a shared page.
+export { default } from '../../shared/SharedPageView';

@@ -1,6 +1,2 @@
-// Route placeholder until the screen itself lands.
-import { Placeholder } from '../../components/Placeholder';
-
-export default function WorkspaceHomeScreen() {
-  return <Placeholder screen="Workspace home" />;
-}
+// The workspace home route.
+export { default } from '../../home/WorkspaceHomePage';

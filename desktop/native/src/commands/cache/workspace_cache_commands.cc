@@ -1,5 +1,6 @@
-// Registration of the workspace, user and favourite cache commands. Start-up thread.
+// Registration of the workspace, user and favourite cache commands, and of clearing the store. Start-up thread.
 #include "commands/cache/favorite_cache.h"
+#include "commands/cache/local_store_clear.h"
 #include "commands/cache/user_cache.h"
 #include "commands/cache/workspace_cache.h"
 #include "lib/command_table.h"
@@ -19,6 +20,7 @@ void add_workspace_cache_commands(CommandTable& table) {
                                {"favorite_id", "user_id", "page_id", "page_title", "page_icon", "page_type",
                                 "page_workspace_id"}));
   table.push_back(pool_command("remove_favorite_locally", &remove_favorite_locally, {"page_id"}));
+  table.push_back(app_pool_command("local_store.clear", &clear_local_store, {}));
 }
 
 }  // namespace ombry::commands::cache
