@@ -209,6 +209,22 @@ describe("assistant, promotions and default pages", () => {
     assert.equal((await chat("hi")).status, 200);
   });
 
+  it("answers a limit change with the limits that now hold, and refuses a negative one", async () => {
+    // A service of its own: the other tests here count the accounts.
+    const h = await startService();
+    const admin = await h.signUp("first@example.com", "Ada");
+    const other = await h.signUp("limits@example.com", "Lim");
+    const path = `/api/v1/admin/ai/limits/${other.userId}`;
+    const set = await h.api("PATCH", path, { token: admin.token, body: { daily_credits: 7, weekly_credits: 70 } });
+    assert.deepEqual([set.status, set.body], [200, { user_id: other.userId, daily_credits: 7, weekly_credits: 70 }]);
+    const refused = await h.api("PATCH", path, { token: admin.token, body: { daily_credits: -1, weekly_credits: 70 } });
+    assert.equal(refused.status, 400);
+    const listed = (await h.api("GET", "/api/v1/admin/ai/limits", { token: admin.token })).body.users.find((u: { user_id: string }) => u.user_id === other.userId);
+    assert.deepEqual([listed.daily_credits, listed.weekly_credits], [7, 70]);
+    assert.equal((await h.api("PATCH", path, { token: other.token, body: { daily_credits: 1, weekly_credits: 1 } })).status, 403);
+    await h.close();
+  });
+
   it("answers 503 when no script is configured", async () => {
     const bare = await startService();
     const u = await bare.signUp("bare@example.com");

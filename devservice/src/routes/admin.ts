@@ -153,7 +153,7 @@ export function registerAdminRoutes(app: FastifyInstance, ctx: Ctx): void {
     };
   });
 
-  app.patch<{ Params: { id: string } }>("/api/v1/admin/ai/limits/:id", async (request, reply) => {
+  app.patch<{ Params: { id: string } }>("/api/v1/admin/ai/limits/:id", async (request) => {
     admin(request);
     const target = findUserById(ctx.db, request.params.id);
     if (!target) throw notFound("User not found");
@@ -164,7 +164,9 @@ export function registerAdminRoutes(app: FastifyInstance, ctx: Ctx): void {
     // Limits set here replace promotion limits for good.
     ctx.db.prepare("UPDATE users SET promo_code_id = NULL, promo_expires_at = NULL WHERE id = ?").run(target.id);
     setAiLimits(ctx.db, target.id, daily!, weekly!);
-    return reply.code(204).send();
+    // The stored limits, so the console shows what holds rather than what it asked for.
+    const limits = limitsFor(findUserById(ctx.db, target.id)!, ctx.config, ctx.now());
+    return { user_id: target.id, daily_credits: limits.daily, weekly_credits: limits.weekly };
   });
 
   // Promotion codes

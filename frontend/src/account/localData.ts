@@ -3,6 +3,8 @@
 import { invoke, isDesktop } from '../native/bridge';
 import { STORAGE_KEYS, yjsDatabaseName } from '../app/storageKeys';
 import { YJS_ACCESS_PREFIX } from '../offline/yjsCacheJanitor';
+import { queryClient } from '../app/queryClient';
+import { useWorkspaceStore } from '../stores/workspaceStore';
 
 /** Local-storage entries that belong to the signed-in user rather than to the device. */
 const USER_KEYS = [STORAGE_KEYS.ai, STORAGE_KEYS.recentPages];
@@ -34,6 +36,9 @@ function dropCollaborativeCopies(): void {
 }
 
 export async function discardLocalData(): Promise<void> {
+  // Replies held in memory are the user's data too.
+  queryClient.clear();
+  useWorkspaceStore.setState({ workspaces: [], current: null });
   dropCollaborativeCopies();
   for (const key of USER_KEYS) localStorage.removeItem(key);
   if (isDesktop()) await invoke('local_store.clear');

@@ -723,7 +723,8 @@ export class ServerApiClient {
     return this.request('/api/v1/admin/ai/limits');
   }
 
-  setAdminAILimits(userId: string, limits: AdminAILimits): Promise<void> {
+  /** Answers the limits that now hold. */
+  setAdminAILimits(userId: string, limits: AdminAILimits): Promise<AdminAILimits> {
     return this.request(`/api/v1/admin/ai/limits/${enc(userId)}`, { method: 'PATCH', body: limits });
   }
 
@@ -736,7 +737,7 @@ export class ServerApiClient {
     return this.request('/api/v1/admin/promo-codes', { method: 'POST', body: params });
   }
 
-  updatePromoCode(id: string, params: PromoCode): Promise<void> {
+  updatePromoCode(id: string, params: PromoCode): Promise<PromoCode> {
     return this.request(`/api/v1/admin/promo-codes/${enc(id)}`, { method: 'PATCH', body: params });
   }
 

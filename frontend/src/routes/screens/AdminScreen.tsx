@@ -1,6 +1,2 @@
-// Route placeholder until the screen itself lands.
-import { Placeholder } from '../../components/Placeholder';
-
-export default function AdminScreen() {
-  return <Placeholder screen="Administration" />;
-}
+// The administration route.
+export { default } from '../../admin/AdminPage';
