@@ -26,6 +26,8 @@ before(async () => {
   await second.register(SECOND, PASSWORD);
   firstWorkspace = (await first.call('GET', '/api/v1/workspaces'))[0].id;
   await first.call('POST', `/api/v1/workspaces/${firstWorkspace}/pages`, { title: 'First user diary' });
+  const [own] = await second.call('GET', '/api/v1/workspaces');
+  await second.call('POST', `/api/v1/workspaces/${own.id}/pages`, { title: 'Second user notes' });
 });
 
 after(async () => {
@@ -48,7 +50,7 @@ scenario('sign-out asks before dropping unsent changes, then leaves nothing for 
   await waitFor('the queued page', async () => Number(await invokeNative(page, 'get_sync_queue_count')) > 0);
 
   await page.getByTestId('logout').click();
-  const dialog = page.getByRole('dialog');
+  const dialog = page.getByRole('alertdialog');
   await dialog.getByText('Unsynced changes').waitFor();
   await dialog.getByRole('button', { name: 'Cancel' }).click();
   assert.match(new URL(page.url()).pathname, /^\/app/);
@@ -64,10 +66,10 @@ scenario('sign-out asks before dropping unsent changes, then leaves nothing for 
   await first.bringBack();
   await signIn(stack, SECOND, PASSWORD);
   await page.reload();
-  await page.getByTestId('page-tree').waitFor();
+  await treeRows(page).filter({ hasText: 'Second user notes' }).waitFor();
   await second.takeAway();
   await page.reload();
-  await page.getByTestId('page-tree').waitFor();
+  await treeRows(page).filter({ hasText: 'Second user notes' }).waitFor();
   assert.equal(await treeRows(page).filter({ hasText: 'First user diary' }).count(), 0);
   assert.equal(await page.getByText('First user diary').count(), 0);
   await second.bringBack();
