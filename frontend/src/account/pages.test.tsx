@@ -3,9 +3,13 @@ import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../api/client';
 import { setupI18n } from '../i18n';
+import { setBridge, type NativeBridge } from '../native/bridge';
 import { useAuthStore } from '../stores/authStore';
 import InvitationPage from './InvitationPage';
 import LoginPage from './LoginPage';
+import OAuthCallbackPage from './OAuthCallbackPage';
+import { keepState } from './oauth';
+import RegisterPage from './RegisterPage';
 import ResetPasswordPage from './ResetPasswordPage';
 
 function Where() {
@@ -51,6 +55,50 @@ describe('LoginPage', () => {
     fireEvent.submit(screen.getByTestId('login-form'));
     expect((await screen.findByTestId('where')).textContent).toBe('/invitation/abc');
     expect(useAuthStore.getState().user?.id).toBe('u');
+  });
+});
+
+describe('every sign-in reply', () => {
+  const user = { id: 'u-1', email: 'a@b.c', name: 'A', is_admin: false };
+  const reply = { access_token: 'a', refresh_token: 'r', expires_in: 900, user };
+  const fill = (placeholder: string, value: string) => fireEvent.change(screen.getByPlaceholderText(placeholder), { target: { value } });
+
+  afterEach(() => setBridge(null));
+
+  // The first start without the service reads this copy: me() is not asked after a sign-in.
+  it.each([
+    ['password', () => {
+      vi.spyOn(apiClient, 'login').mockResolvedValueOnce(reply);
+      renderAt('/login', '/login', <LoginPage />);
+      fireEvent.submit(screen.getByTestId('login-form'));
+    }],
+    ['registration', () => {
+      vi.spyOn(apiClient, 'register').mockResolvedValueOnce(reply);
+      renderAt('/register', '/register', <RegisterPage />);
+      fill('Your name', 'A');
+      fireEvent.click(screen.getByRole('checkbox'));
+      fireEvent.submit(screen.getByTestId('register-form'));
+    }],
+    ['OAuth', () => {
+      vi.spyOn(apiClient, 'oauthGitHub').mockResolvedValueOnce(reply);
+      keepState('s1');
+      renderAt('/auth/callback/github?code=c&state=s1', '/auth/callback/:provider', <OAuthCallbackPage />);
+    }],
+  ])('caches the signed-in user in the local store (%s)', async (_kind, signIn) => {
+    const calls: Array<[string, Record<string, unknown>]> = [];
+    const bridge: NativeBridge = {
+      invoke: async (name, args) => {
+        calls.push([name, args]);
+        return null;
+      },
+      listen: () => () => {},
+      emit: () => {},
+    };
+    setBridge(bridge);
+    signIn();
+    await screen.findByTestId('where');
+    expect(useAuthStore.getState().user?.id).toBe('u-1');
+    expect(calls).toContainEqual(['cache_user', { user: JSON.stringify(user) }]);
   });
 });
 
