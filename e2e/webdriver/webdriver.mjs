@@ -59,9 +59,10 @@ export class Session {
     this.id = id;
   }
 
-  static async create(base, binary, extraArgs = []) {
+  /** `capabilities`: more W3C capabilities, such as `proxy`. */
+  static async create(base, binary, extraArgs = [], capabilities = {}) {
     const reply = await request(base, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...extraArgs] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...extraArgs] }, ...capabilities } },
     });
     return new Session(base, reply.sessionId);
   }
@@ -84,6 +85,7 @@ export class Session {
   }
   text(element) { return this.cmd('GET', `/element/${element}/text`); }
   click(element) { return this.cmd('POST', `/element/${element}/click`, {}); }
+  type(element, text) { return this.cmd('POST', `/element/${element}/value`, { text }); }
   actions(actions) { return this.cmd('POST', '/actions', { actions }); }
   closeWindow() { return this.cmd('DELETE', '/window'); }
   end() { return request(this.base, 'DELETE', `/session/${this.id}`); }

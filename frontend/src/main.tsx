@@ -7,10 +7,12 @@ import { BrowserRouter } from 'react-router-dom';
 import './api/client';
 import { setupI18n } from './i18n';
 import { queryClient } from './app/queryClient';
+import { answerCloseRequests } from './app/flushRegistry';
 import App from './App';
 import './index.css';
 
 setupI18n();
+answerCloseRequests();
 if (import.meta.env.MODE === 'e2e') void import('./app/testHooks').then((m) => m.installTestHooks());
 
 createRoot(document.getElementById('root')!).render(

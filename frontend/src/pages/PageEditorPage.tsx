@@ -9,6 +9,7 @@ import type { HocuspocusProvider } from '@hocuspocus/provider';
 import type * as Y from 'yjs';
 import { apiClient, type JsonObject, type Page, type UpdatePageParams, type UserPreferences } from '../api';
 import { queryKeys } from '../app/queryClient';
+import { registerFlush } from '../app/flushRegistry';
 import { PAGE_WIDTHS, toast, useAuthStore, useWorkspaceStore, type PageWidth } from '../stores';
 import { IconPicker } from '../components/iconPicker/IconPicker';
 import { addRecentPage } from '../components/search/recentPages';
@@ -94,7 +95,10 @@ export default function PageEditorPage() {
     const flush = () => void autosave.flush();
     window.addEventListener('beforeunload', flush);
     window.addEventListener('pagehide', flush);
+    // The window's close waits for this; unload events come too late in the desktop window.
+    const unregister = registerFlush(() => autosave.flush());
     return () => {
+      unregister();
       window.removeEventListener('beforeunload', flush);
       window.removeEventListener('pagehide', flush);
       autosave.dispose();

@@ -2,10 +2,12 @@
 // Main thread only, except where a closure is handed to the command thread.
 #include "shell/webkit/application.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <list>
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include "lib/command_runner.h"
@@ -111,6 +113,11 @@ Window& ensure_main_window(Runtime& runtime) {
       },
       .plugins = runtime.plugins,
       .controlled_by_automation = runtime.context.harness && runtime.context.harness->drives_views(),
+      // Commands run in arrival order on the command thread: a task posted behind them runs after
+      // the last one the page sent.
+      .after_commands = [&runtime](std::function<void()> done) {
+        runtime.runner->post([done = std::move(done)] { run_on_main(done); });
+      },
       .on_destroyed = [] { gtk_main_quit(); },
   });
   Window& window = *created;
@@ -133,6 +140,19 @@ gboolean on_ready(gpointer data) {
   }
   runtime.runner->open();
   return G_SOURCE_REMOVE;
+}
+
+// SIGTERM closes like the window manager's close, so the page's pending saves go out first.
+gboolean on_terminate(gpointer data) {
+  auto& runtime = *static_cast<Runtime*>(data);
+  bool open = false;
+  for (const auto& window : runtime.windows) {
+    if (!window->gtk_window()) continue;
+    open = true;
+    window->request_close();
+  }
+  if (!open) gtk_main_quit();
+  return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
@@ -212,10 +232,11 @@ std::expected<int, std::string> ApplicationBuilder::run(Context context) {
   });
 
   g_idle_add(on_ready, &runtime);
+  g_unix_signal_add(SIGTERM, on_terminate, &runtime);
   gtk_main();
 
-  // The program has no exit handling of its own: the sync engine thread and any command still
-  // running end with the process.
+  // Closing has already waited for the page's last saves; the sync engine thread and any command
+  // sent after them end with the process.
   std::fflush(nullptr);
   std::_Exit(EXIT_SUCCESS);
 }
