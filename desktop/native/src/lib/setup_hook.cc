@@ -4,7 +4,10 @@
 #include <system_error>
 #include <thread>
 
+#include <spdlog/spdlog.h>
+
 #include "file_cache/cache_dirs.h"
+#include "file_cache/leftover_files.h"
 #include "local_store/local_database.h"
 #include "sync_engine/sync_engine.h"
 
@@ -19,6 +22,10 @@ std::expected<void, std::string> setup_hook(const AppHandle& app, const SetupOpt
   }
   auto pool = local_store::open_local_database(*data_dir, options.pool);
   if (!pool) return std::unexpected("failed to initialize local SQLite database: " + pool.error());
+  // A cache that cannot be swept still serves; the leftovers only take space.
+  if (auto swept = file_cache::remove_leftover_files(*data_dir, **pool); !swept) {
+    spdlog::warn("file cache leftovers not removed: {}", swept.error());
+  }
   app.state().manage(std::move(*pool));
 
   if (options.start_sync_engine) {
