@@ -1,5 +1,19 @@
-// Callout: a coloured box of blocks (info, warning, tip or error).
+// Callout: a coloured box of blocks (info, warning, tip or error) with the type's icon.
 import { Node } from '@tiptap/core';
+
+declare module '@tiptap/core' {
+  interface Commands<ReturnType> {
+    callout: {
+      setCallout: (type?: string) => ReturnType;
+    };
+  }
+}
+
+const ICONS: Readonly<Record<string, string>> = { info: 'ℹ️', warning: '⚠️', tip: '💡', error: '🚨' };
+
+export function calloutIcon(type: unknown): string {
+  return (typeof type === 'string' && Object.hasOwn(ICONS, type) ? ICONS[type] : undefined) ?? '💡';
+}
 
 export const Callout = Node.create({
   name: 'callout',
@@ -7,12 +21,30 @@ export const Callout = Node.create({
   content: 'block+',
   defining: true,
   addAttributes() {
-    return { type: { default: 'info' } };
+    return { type: { default: 'info', rendered: false } };
   },
   parseHTML() {
-    return [{ tag: 'div[data-type="callout"]', getAttrs: (el) => ({ type: (el as HTMLElement).getAttribute('data-callout-type') ?? 'info' }) }];
+    return [
+      { tag: 'div[data-callout]', contentElement: (el) => el.querySelector(':scope > .callout-content') ?? el, getAttrs: (el) => ({ type: el.getAttribute('data-type') ?? 'info' }) },
+      // Callouts saved before the current HTML form.
+      { tag: 'div[data-type="callout"]', getAttrs: (el) => ({ type: el.getAttribute('data-callout-type') ?? 'info' }) },
+    ];
   },
   renderHTML({ node }) {
-    return ['div', { 'data-type': 'callout', 'data-callout-type': node.attrs.type }, 0];
+    const type = String(node.attrs.type);
+    return [
+      'div',
+      { 'data-callout': '', 'data-type': type, class: `callout callout-${type}` },
+      ['span', { class: 'callout-icon', contenteditable: 'false' }, calloutIcon(type)],
+      ['div', { class: 'callout-content' }, 0],
+    ];
+  },
+  addCommands() {
+    return {
+      setCallout:
+        (type = 'info') =>
+        ({ commands }) =>
+          commands.wrapIn(this.name, { type }),
+    };
   },
 });
