@@ -1,6 +1,7 @@
 // A modal yes/no question. Escape cancels, Enter confirms, a click on the backdrop cancels.
 import { useEffect, useRef } from 'react';
 import { AlertTriangle } from 'lucide-react';
+import { useShortcut } from '../workspace/shortcutDispatcher';
 
 export interface ConfirmDialogProps {
   isOpen: boolean;
@@ -26,26 +27,13 @@ export function ConfirmDialog({
   onCancel,
 }: ConfirmDialogProps) {
   const confirmRef = useRef<HTMLButtonElement>(null);
-  const handlers = useRef({ onConfirm, onCancel });
-  handlers.current = { onConfirm, onCancel };
+  useShortcut('cancelConfirm', () => onCancel(), isOpen);
+  useShortcut('acceptConfirm', () => onConfirm(), isOpen);
 
   useEffect(() => {
     if (!isOpen) return;
     const focus = setTimeout(() => confirmRef.current?.focus(), CONFIRM_FOCUS_DELAY_MS);
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        handlers.current.onCancel();
-      } else if (event.key === 'Enter') {
-        event.preventDefault();
-        handlers.current.onConfirm();
-      }
-    };
-    window.addEventListener('keydown', onKey);
-    return () => {
-      clearTimeout(focus);
-      window.removeEventListener('keydown', onKey);
-    };
+    return () => clearTimeout(focus);
   }, [isOpen]);
 
   if (!isOpen) return null;

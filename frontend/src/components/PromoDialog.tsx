@@ -1,8 +1,8 @@
 // Thanks the user for a promotion the service applied at sign-up.
-import { useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Check, X } from 'lucide-react';
 import { usePromoStore } from '../stores/promoStore';
+import { useShortcut } from '../workspace/shortcutDispatcher';
 
 /** The expiry as a long local date, or null when it is not a valid date. */
 export function formatPromoExpiry(expiresAt: string, language: string): string | null {
@@ -16,14 +16,7 @@ export function PromoDialog() {
   const applied = usePromoStore((s) => s.applied);
   const dismiss = usePromoStore((s) => s.dismissPromo);
 
-  useEffect(() => {
-    if (!applied) return;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') dismiss();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [applied, dismiss]);
+  useShortcut('dismissPromo', () => dismiss(), !!applied);
 
   if (!applied) return null;
   const validUntil = formatPromoExpiry(applied.expires_at, i18n.language);

@@ -22,6 +22,7 @@ import { PageHeader } from './PageHeader';
 import { CoverInput, PageCover } from './PageCover';
 import { PageSkeleton } from './PageSkeleton';
 import { TemplatePicker } from './TemplatePicker';
+import { useShortcut } from '../workspace/shortcutDispatcher';
 import { useDeepLinks } from './useDeepLinks';
 import { DatabasePageView } from './DatabasePageView';
 import type { PageTemplate } from './templates';
@@ -170,21 +171,8 @@ export default function PageEditorPage() {
     }
   }, [workspace, queryClient, navigate, t]);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (!(e.ctrlKey || e.metaKey)) return;
-      const key = e.key.toLowerCase();
-      if (key === 'n' && !e.shiftKey) {
-        e.preventDefault();
-        void newPage();
-      } else if (key === 's') {
-        e.preventDefault();
-        void saveNow();
-      }
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [newPage, saveNow]);
+  useShortcut('newPage', () => void newPage());
+  useShortcut('savePage', () => void saveNow());
 
   useDeepLinks(pageId);
 

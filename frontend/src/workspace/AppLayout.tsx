@@ -1,12 +1,13 @@
 // The frame of every signed-in screen: sidebar, top bar with breadcrumbs, the routed screen,
 // the peek panel and the assistant's place.
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { Outlet, useLocation } from 'react-router-dom';
 import { Breadcrumbs } from '../components/Breadcrumbs';
 import { SyncBadge } from '../offline/SyncBadge';
 import { useLayoutStore } from '../stores/layoutStore';
-import { frameShortcut, isPagePath } from './layoutRules';
+import { isPagePath } from './layoutRules';
 import { PeekPanel } from './PeekPanel';
+import { useShortcut } from './shortcutDispatcher';
 import { ShortcutReference } from './ShortcutReference';
 import { Sidebar } from './Sidebar';
 import './layout.css';
@@ -16,23 +17,9 @@ export default function AppLayout() {
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
   const collapsed = useLayoutStore((s) => s.sidebarCollapsed);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      const action = frameShortcut(e);
-      if (action === 'toggleSidebar') {
-        e.preventDefault();
-        useLayoutStore.getState().toggleSidebar();
-      } else if (action === 'toggleShortcuts') {
-        e.preventDefault();
-        setShortcutsOpen((o) => !o);
-      } else if (e.key === 'Escape') {
-        setShortcutsOpen(false);
-      }
-    };
-    // Capture phase, beside the peek panel's Escape, so one Escape closes both.
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
-  }, []);
+  useShortcut('toggleSidebar', () => useLayoutStore.getState().toggleSidebar());
+  useShortcut('toggleShortcuts', () => setShortcutsOpen((o) => !o));
+  useShortcut('closeShortcuts', () => setShortcutsOpen(false));
 
   return (
     <div className="flex h-full min-w-[800px] overflow-hidden" data-testid="app-layout" data-sidebar-collapsed={collapsed ? 'true' : 'false'}>

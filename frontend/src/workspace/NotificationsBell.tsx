@@ -8,6 +8,7 @@ import { apiClient } from '../api/client';
 import type { AppNotification, NotificationType } from '../api/types';
 import { queryKeys } from '../app/queryClient';
 import { useNotificationCountStore } from './notificationCountStore';
+import { useShortcut } from './shortcutDispatcher';
 import { notificationAge, unreadBadge } from './sidebarRules';
 
 const NOTIFICATIONS_STALE_MS = 10_000;
@@ -42,19 +43,15 @@ export function NotificationsBell() {
   const popover = useRef<HTMLDivElement>(null);
   const list = useQuery({ queryKey: queryKeys.notifications(), queryFn: () => apiClient.listNotifications(), enabled: open, staleTime: NOTIFICATIONS_STALE_MS });
 
+  useShortcut('closeNotifications', () => setOpen(false), open);
   useEffect(() => {
     if (!open) return;
-    const onKey = (e: KeyboardEvent) => e.key === 'Escape' && setOpen(false);
     const onDown = (e: MouseEvent) => {
       const target = e.target as Node;
       if (!popover.current?.contains(target) && !bell.current?.contains(target)) setOpen(false);
     };
-    window.addEventListener('keydown', onKey);
     window.addEventListener('mousedown', onDown);
-    return () => {
-      window.removeEventListener('keydown', onKey);
-      window.removeEventListener('mousedown', onDown);
-    };
+    return () => window.removeEventListener('mousedown', onDown);
   }, [open]);
 
   const toggle = () => {

@@ -11,6 +11,7 @@ import { IconPicker } from '../components/iconPicker/IconPicker';
 import { Editor } from '../editor/Editor';
 import { useLayoutStore } from '../stores/layoutStore';
 import { editedAgo } from './layoutRules';
+import { useShortcut } from './shortcutDispatcher';
 import { usePeekSave } from './usePeekSave';
 
 export { PEEK_SAVE_DELAY_MS } from './usePeekSave';
@@ -33,24 +34,17 @@ export function PeekPanel() {
     }, SLIDE_MS);
   }, [closePeek]);
 
+  useShortcut('closePeek', () => close(), !!pageId);
   useEffect(() => {
     if (!pageId) {
       setEntered(false);
       return;
     }
     const frame = requestAnimationFrame(() => setEntered(true));
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape') return;
-      e.preventDefault();
-      e.stopPropagation();
-      close();
-    };
     const onPop = () => closePeek();
-    window.addEventListener('keydown', onKey, true);
     window.addEventListener('popstate', onPop);
     return () => {
       cancelAnimationFrame(frame);
-      window.removeEventListener('keydown', onKey, true);
       window.removeEventListener('popstate', onPop);
     };
   }, [pageId, close, closePeek]);

@@ -18,6 +18,7 @@ import { buildPageTree, idsWithChildren } from './pageTree';
 import { PageTree } from './PageTree';
 import { shortcutHint } from './sidebarRules';
 import { SharedSection } from './SharedSection';
+import { useShortcut } from './shortcutDispatcher';
 import { TrashSection } from './TrashSection';
 import { useConfirm } from './useConfirm';
 import { usePageActions } from './usePageActions';
@@ -65,16 +66,7 @@ export function Sidebar() {
     return () => useNotificationCountStore.getState().stopPolling();
   }, [user]);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === 'k') {
-        e.preventDefault();
-        setSearchOpen(true);
-      }
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  useShortcut('openSearch', () => setSearchOpen(true));
 
   const toggleRow = (id: string, open?: boolean) =>
     setExpanded((prev) => {

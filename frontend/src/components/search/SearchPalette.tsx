@@ -7,6 +7,7 @@ import { useNavigate } from 'react-router-dom';
 import { apiClient } from '../../api/client';
 import { queryKeys } from '../../app/queryClient';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { useShortcut } from '../../workspace/shortcutDispatcher';
 import { freshRecentPages } from '../pageTitles';
 import { moveHighlight, paletteMode } from './paletteRules';
 import { clearRecentPages, getRecentPages, type RecentPage } from './recentPages';
@@ -70,27 +71,16 @@ export function SearchPalette({ isOpen, onClose }: { isOpen: boolean; onClose():
     onClose();
   };
 
-  const state = useRef({ rows, highlight, onClose, open });
-  state.current = { rows, highlight, onClose, open };
-  useEffect(() => {
-    if (!isOpen) return;
-    const onKey = (e: KeyboardEvent) => {
-      const s = state.current;
-      if (e.key === 'Escape') {
-        e.preventDefault();
-        s.onClose();
-      } else if (s.rows.length > 0 && (e.key === 'ArrowDown' || e.key === 'ArrowUp')) {
-        e.preventDefault();
-        setHighlight((h) => moveHighlight(h, e.key === 'ArrowDown' ? 1 : -1, s.rows.length));
-      } else if (s.rows.length > 0 && e.key === 'Enter') {
-        e.preventDefault();
-        const row = s.rows[Math.min(s.highlight, s.rows.length - 1)];
-        if (row) s.open(row.id);
-      }
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [isOpen]);
+  useShortcut('closeSearch', () => onClose(), isOpen);
+  useShortcut('moveSearchHighlight', (e) => {
+    if (rows.length === 0) return false;
+    setHighlight((h) => moveHighlight(h, e.key === 'ArrowDown' ? 1 : -1, rows.length));
+  }, isOpen);
+  useShortcut('openSearchResult', () => {
+    if (rows.length === 0) return false;
+    const row = rows[Math.min(highlight, rows.length - 1)];
+    if (row) open(row.id);
+  }, isOpen);
 
   if (!isOpen) return null;
   const searching = mode === 'results' && search.isFetching && !results;
