@@ -19,7 +19,7 @@ import { cursorColor } from './cursorColor';
 import { sameJson } from './documentRules';
 import { holdsOnlyOwnChanges, seedIfEmpty, seedOverOwnChanges } from './seed';
 import { holdEarlyChange, planSettle, sameAsStoredContent } from './settleRules';
-import { insertUploadsInOrder, isImageFile, nodeForUpload } from './uploads';
+import { isImageFile, uploadInto } from './uploads';
 import { getCurrentEditor } from './currentEditor';
 import { followReplayedUploads } from './replayedUploads';
 import type { ImageCleanupStorage } from './nodes';
@@ -134,12 +134,7 @@ export function Editor(props: EditorProps) {
           event.preventDefault();
           const ws = workspaceRef.current;
           if (!ws) return true;
-          void insertUploadsInOrder(
-            files,
-            (file) => apiClient.uploadFile(ws.id, file),
-            (file, record) => editorRef.current?.chain().focus().insertContent(nodeForUpload(file, record)).run(),
-            (error) => console.error('Image upload failed:', error),
-          );
+          void uploadInto(() => editorRef.current, files, 'cursor', uploadTo(ws.id));
           return true;
         },
         handleDrop: (view, event) => {
@@ -148,7 +143,8 @@ export function Editor(props: EditorProps) {
           event.preventDefault();
           const at = view.posAtCoords({ left: event.clientX, top: event.clientY });
           const current = editorRef.current;
-          if (current) void insertDroppedFiles(current, files, at ? at.pos : view.state.selection.from);
+          const ws = workspaceRef.current;
+          if (current && ws) void uploadInto(current, files, at ? at.pos : view.state.selection.from, uploadTo(ws.id));
           return true;
         },
       },
@@ -181,23 +177,6 @@ export function Editor(props: EditorProps) {
     lastReported.current = doc;
     callbacks.current.onUpdate?.(doc);
   }
-
-  const insertDroppedFiles = async (ed: TiptapEditor, files: File[], position: number) => {
-    const ws = workspaceRef.current;
-    if (!ws) return;
-    let pos = position;
-    await insertUploadsInOrder(
-      files,
-      (file) => apiClient.uploadFile(ws.id, file),
-      (file, record) => {
-        if (ed.isDestroyed) return;
-        const before = ed.state.doc.content.size;
-        ed.chain().insertContentAt(Math.min(pos, before), nodeForUpload(file, record)).run();
-        pos += ed.state.doc.content.size - before;
-      },
-      (error) => console.error('File upload failed:', error),
-    );
-  };
 
   // Hand each instance to the host; start reporting after the first frame when not collaborating.
   useEffect(() => {
@@ -281,7 +260,7 @@ export function Editor(props: EditorProps) {
     (editor.storage.databaseBlock as { shareToken?: string }).shareToken = shareToken;
   }, [editor, shareToken]);
 
-  // Window events from the "/" menu.
+  // Window events from the "/" menu, subscribed once per instance.
   useEffect(() => {
     if (!editor || !editable) return;
     const offPicker = onWindowEvent('open-media-picker', (detail) => {
@@ -294,28 +273,19 @@ export function Editor(props: EditorProps) {
       input.onchange = () => {
         const file = input.files?.[0];
         if (!file) return;
-        apiClient.uploadFile(ws.id, file).then(
-          (record) => {
-            if (detail.type === 'image') editor.chain().focus().insertContent({ type: 'image', attrs: { src: record.url, alt: record.filename } }).run();
-            else
-              editor.chain().focus().insertFileAttachment({
-                fileId: record.id, filename: record.filename, contentType: record.content_type, sizeBytes: record.size_bytes, url: record.url,
-              }).run();
-          },
-          (error: unknown) => console.error('File upload failed:', error),
-        );
+        void uploadInto(editor, [file], 'cursor', { ...uploadTo(ws.id), as: detail.type === 'image' ? 'image' : 'file' });
       };
       input.click();
     });
     const offNewPage = onWindowEvent('create-new-page', () => {
       if (!actsOnMenuEvent(editor)) return;
-      void createLinkedPage(editor);
+      void linkedPage.current(editor);
     });
     return () => {
       offPicker();
       offNewPage();
     };
-  });
+  }, [editor, editable]);
 
   const createLinkedPage = async (ed: TiptapEditor) => {
     const ws = workspaceRef.current;
@@ -339,6 +309,8 @@ export function Editor(props: EditorProps) {
     void queryClient.invalidateQueries({ queryKey: queryKeys.pages(ws.id) });
     navigate(`/app/page/${created.id}`);
   };
+  const linkedPage = useRef(createLinkedPage);
+  linkedPage.current = createLinkedPage;
 
   return (
     <div className="flex flex-col" data-testid="editor">
@@ -374,3 +346,5 @@ export async function insertNewDatabase(
 export function insertExistingDatabase(editor: TiptapEditor, databaseId: string): boolean {
   return editor.chain().focus().setDatabaseBlock(databaseId).run();
 }
+
+const uploadTo = (workspaceId: string) => ({ upload: (file: File) => apiClient.uploadFile(workspaceId, file) });

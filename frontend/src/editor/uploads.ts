@@ -1,13 +1,15 @@
 // Uploads of pasted, dropped and picked files, and the nodes they become.
-import type { JSONContent } from '@tiptap/core';
+import type { Editor, JSONContent } from '@tiptap/core';
 import type { FileRecord } from '../api';
 
 export function isImageFile(file: { type: string }): boolean {
   return file.type.startsWith('image/');
 }
 
-export function nodeForUpload(file: { type: string }, record: FileRecord): JSONContent {
-  if (isImageFile(file)) return { type: 'image', attrs: { src: record.url, alt: record.filename } };
+export type UploadKind = 'image' | 'file';
+
+export function nodeForUpload(file: { type: string }, record: FileRecord, as?: UploadKind): JSONContent {
+  if (as ? as === 'image' : isImageFile(file)) return { type: 'image', attrs: { src: record.url, alt: record.filename } };
   return {
     type: 'fileAttachment',
     attrs: { fileId: record.id, filename: record.filename, contentType: record.content_type, sizeBytes: record.size_bytes, url: record.url },
@@ -42,4 +44,44 @@ export async function insertUploadsInOrder<F>(
       onError(error);
     }
   }
+}
+
+/** Where uploads go: the cursor (focusing the editor) or a document position, moved past each insert. */
+export type UploadPlace = 'cursor' | number;
+
+export interface UploadInto {
+  upload(file: File): Promise<FileRecord>;
+  /** The node kind the picker asked for; otherwise it follows each file's type. */
+  as?: UploadKind;
+}
+
+/**
+ * The one way files reach the document, pasted, dropped or picked. `editor` may be a getter, for
+ * a paste that should land in whichever instance is open once its upload is done.
+ */
+export async function uploadInto(
+  editor: Editor | (() => Editor | null),
+  files: readonly File[],
+  at: UploadPlace,
+  { upload, as }: UploadInto,
+): Promise<void> {
+  const current = typeof editor === 'function' ? editor : () => editor;
+  let pos = at;
+  await insertUploadsInOrder(
+    files,
+    upload,
+    (file, record) => {
+      const ed = current();
+      if (!ed || ed.isDestroyed) return;
+      const node = nodeForUpload(file, record, as);
+      if (pos === 'cursor') {
+        ed.chain().focus().insertContent(node).run();
+        return;
+      }
+      const before = ed.state.doc.content.size;
+      ed.chain().insertContentAt(Math.min(pos, before), node).run();
+      pos += ed.state.doc.content.size - before;
+    },
+    (error) => console.error('File upload failed:', error),
+  );
 }
