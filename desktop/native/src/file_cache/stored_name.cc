@@ -28,6 +28,8 @@ std::expected<std::string, std::string> stored_name(std::string_view id, std::st
   std::string name(id);
   name += '.';
   name += extension;
+  // An empty id with an empty extension would name the cache directory itself.
+  if (name == ".") return std::unexpected("invalid file id: " + std::string(id));
   return name;
 }
 
