@@ -1,6 +1,8 @@
-// The file cache's stored names, on the names that would leave or be their directory.
+// The file cache's stored names, on the names that would leave or be their directory, and the
+// strictness of its base64 reader.
 #include <gtest/gtest.h>
 
+#include "file_cache/base64.h"
 #include "file_cache/stored_name.h"
 
 namespace ombry {
@@ -29,6 +31,13 @@ TEST(StoredName, NamesThatWouldLeaveOrBeTheDirectoryAreRefused) {
       EXPECT_EQ(name.value_or("refused"), c.expected) << c.id << " / " << c.filename;
     }
   }
+}
+
+TEST(Base64, BytesOutsideTheAlphabetAreRefused) {
+  for (const std::string_view text : {"bn\xd1" "b", "aGVs\xe2\x80\x8b" "bG8=", "aGVsbG8\xff", "aGVs bG8="}) {
+    EXPECT_FALSE(file_cache::decode_base64(text)) << text;
+  }
+  EXPECT_EQ(file_cache::decode_base64("aGVsbG8=").value_or(""), "hello");
 }
 
 }  // namespace

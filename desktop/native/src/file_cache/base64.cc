@@ -10,6 +10,7 @@ namespace ombry::file_cache {
 namespace {
 
 constexpr int kVariant = sodium_base64_VARIANT_ORIGINAL;
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
 
 void ensure_sodium() {
   static std::once_flag once;
@@ -22,6 +23,10 @@ void ensure_sodium() {
 
 std::expected<std::string, std::string> decode_base64(std::string_view text) {
   ensure_sodium();
+  // libsodium reads the bytes as signed chars, which lets some bytes above 0x7f pass for digits.
+  if (text.find_first_not_of(kAlphabet) != std::string_view::npos) {
+    return std::unexpected(std::string("invalid base64 data"));
+  }
   std::string bytes(text.size() / 4 * 3 + 3, '\0');
   std::size_t length = 0;
   // No ignore set and no end pointer: every character must belong to the encoding.
