@@ -1,7 +1,7 @@
 // GCC's -fsanitize-coverage=trace-pc calls this hook at each edge; libFuzzer reads inline 8-bit
 // counters. Each call's return address is hashed into a counter table registered with libFuzzer,
 // which makes GCC-built code coverage-guided (clang 14 cannot compile our C++23 library headers).
-#include <array>
+// The hook calls nothing: this file is built with the hooks too, and a call would recurse.
 #include <cstddef>
 #include <cstdint>
 
@@ -11,14 +11,14 @@ extern "C" void __sanitizer_cov_pcs_init(const std::uintptr_t* begin, const std:
 namespace {
 
 constexpr std::size_t kCounters = 1 << 18;
-alignas(64) std::array<std::uint8_t, kCounters> counters{};
+alignas(64) std::uint8_t counters[kCounters];
 // libFuzzer wants one (pc, flags) pair per counter; the slot number stands for the pc.
-std::array<std::uintptr_t, 2 * kCounters> pc_table{};
+std::uintptr_t pc_table[2 * kCounters];
 
 __attribute__((no_sanitize_coverage)) int register_counters() {
   for (std::size_t i = 0; i < kCounters; ++i) pc_table[2 * i] = i + 1;
-  __sanitizer_cov_8bit_counters_init(counters.data(), counters.data() + counters.size());
-  __sanitizer_cov_pcs_init(pc_table.data(), pc_table.data() + pc_table.size());
+  __sanitizer_cov_8bit_counters_init(counters, counters + kCounters);
+  __sanitizer_cov_pcs_init(pc_table, pc_table + 2 * kCounters);
   return 0;
 }
 [[maybe_unused]] const int registered = register_counters();
@@ -29,6 +29,5 @@ extern "C" __attribute__((no_sanitize_coverage, no_sanitize("address", "undefine
 __sanitizer_cov_trace_pc() {
   auto pc = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
   pc = (pc ^ (pc >> 17)) * 0x9E3779B97F4A7C15ULL;
-  std::uint8_t& counter = counters[(pc >> 40) % kCounters];
-  counter = static_cast<std::uint8_t>(counter + 1);
+  counters[(pc >> 40) % kCounters]++;
 }
