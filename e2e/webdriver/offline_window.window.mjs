@@ -90,7 +90,11 @@ windowTest('an offline rename and its queue entry outlive a restart of the progr
   await invoke('cache_pages', { pages: JSON.stringify([PAGE]) });
   await invoke('update_page_locally', { page_id: PAGE.id, params: JSON.stringify({ title: 'Renamed in the window' }) });
 
-  await session.end();
+  // The window now closes only after the page has flushed its saves, so the driver can find it
+  // already gone when it answers.
+  await session.end().catch((error) => {
+    if (!/no such window/.test(error.message)) throw error;
+  });
   session = null;
   await openWindow();
 
