@@ -186,6 +186,23 @@ describe.skipIf(missing !== null)('settings, admin, home, files and shared pages
     }
   });
 
+  it('a shared database page shows its rows read-only through the link', async () => {
+    const database = await h.service<{ id: string; page_id: string }>('POST', `/api/v1/workspaces/${owner.workspaceId}/databases`, { title: 'Shared tasks' }, owner.token);
+    const property = await h.service<{ id: string }>('POST', `/api/v1/databases/${database.id}/properties`, { name: 'Task', type: 'text' }, owner.token);
+    await h.service('POST', `/api/v1/databases/${database.id}/rows`, { cells: { [property.id]: 'Water the plants' } }, owner.token);
+    const { token } = await h.service<{ token: string }>('POST', `/api/v1/pages/${database.page_id}/share-link`, undefined, owner.token);
+
+    const { context, page } = await h.newPage();
+    const writes = requestsTo(page, /^\/api\//);
+    await page.goto(`${h.appUrl}/shared/${token}`);
+    await page.getByTestId('shared-database').getByText('Water the plants').waitFor();
+    await page.getByText('Water the plants').dblclick();
+    await page.waitForTimeout(500);
+    expect(await page.locator('[data-testid="shared-database"] input, [data-testid="shared-database"] textarea').count()).toBe(0);
+    expect(writes.filter((w) => !w.startsWith('GET '))).toEqual([]);
+    await context.close();
+  });
+
   it('promotion codes: create, disable, enable, delete only on yes; a refused limit shows as refused', async () => {
     const { context, page } = await h.newPage();
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);

@@ -1,4 +1,5 @@
 // A page shared by link, for visitors and signed-in users alike; nothing is saved from here.
+import { lazy, Suspense } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useParams } from 'react-router-dom';
 import { FileText } from 'lucide-react';
@@ -7,6 +8,9 @@ import { Editor } from '../editor/Editor';
 import { Sidebar } from '../workspace/Sidebar';
 import { sharedMaxWidth } from './sharedRules';
 import { useSharedPage } from './useSharedPage';
+
+// Databases load their views on first use, like everywhere else in the app.
+const DatabaseContainer = lazy(() => import('../databases/DatabaseContainer').then((m) => ({ default: m.DatabaseContainer })));
 
 function Centered({ children }: { children: React.ReactNode }) {
   return <div className="flex min-h-[60vh] flex-1 items-center justify-center p-8">{children}</div>;
@@ -49,8 +53,10 @@ export default function SharedPageView() {
         <h1 className="mb-6 text-3xl font-bold text-ink-900" data-testid="shared-title">{page.title || t('untitled')}</h1>
         {s.isDatabase ? (
           s.database ? (
-            <div className="rounded-lg border border-dashed border-ink-200 p-8 text-center text-sm text-ink-500" data-testid="shared-database" data-database={s.database.id}>
-              {t('pageView.databasePlaceholder')}
+            <div data-testid="shared-database" data-database={s.database.id}>
+              <Suspense fallback={<Centered>{spinner}</Centered>}>
+                <DatabaseContainer databaseId={s.database.id} prefetchedDatabase={s.database} shareToken={token} readOnly />
+              </Suspense>
             </div>
           ) : (
             <Centered>{spinner}</Centered>
