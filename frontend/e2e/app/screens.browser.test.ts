@@ -128,7 +128,8 @@ describe.skipIf(missing !== null)('settings, admin, home, files and shared pages
     const { context, page } = await h.newPage();
     await signIn(page, h, a);
     await page.goto(`${h.appUrl}/app/files`);
-    await expect.poll(() => page.getByTestId('file-row').count()).toBe(3);
+    // The screen reads storage after a full reload of the app, which can take longer than a second.
+    await expect.poll(() => page.getByTestId('file-row').count(), { timeout: 15_000 }).toBe(3);
     await page.getByTestId('sort-size_bytes').click();
     expect(await page.getByTestId('file-size').allTextContents()).toEqual(['1.5 KB', '1023 B', '0 B']);
     await page.getByTestId('sort-size_bytes').click();
