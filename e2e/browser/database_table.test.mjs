@@ -101,9 +101,14 @@ scenario('three quick edits in one row send one update; edits in two rows send t
   await page.clock.runFor(300);
   await page.clock.resume();
   await waitFor('two more updates, one per row', async () => rowPatches().length === before + 3);
-  const rows = await rowsOnService();
-  const byId = Object.fromEntries(rows.map((r) => [r.id, r.cells[props.name.id]]));
-  assert.deepEqual([byId[rowIds[0]], byId[rowIds[1]], byId[rowIds[2]]], ['Apricots', 'Bana\nna', 'Cherries']);
+  // A request is seen when the page sends it, before the service has stored it.
+  const names = async () => {
+    const byId = Object.fromEntries((await rowsOnService()).map((r) => [r.id, r.cells[props.name.id]]));
+    return [byId[rowIds[0]], byId[rowIds[1]], byId[rowIds[2]]];
+  };
+  await waitFor('the service holds the edits', async () => (await names())[2] === 'Cherries');
+  assert.deepEqual(await names(), ['Apricots', 'Bana\nna', 'Cherries']);
+  assert.equal(rowPatches().length, before + 3);
   // The formula column follows the edited number.
   assert.equal((await cell(0, 3).innerText()).trim(), '22');
 });
