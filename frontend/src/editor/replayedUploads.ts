@@ -1,8 +1,9 @@
 // Keeps the open document from carrying local file URLs once their uploads have reached the
-// service: every attribute value that holds one is replaced, all in one transaction, so that the
-// collaboration and the next save send the service URL to other devices.
+// service: every attribute value that holds one is replaced (and an attachment's temporary file
+// id), all in one transaction, so that the collaboration and the next save send the service's
+// URL and id to other devices.
 import type { Editor } from '@tiptap/core';
-import { onFileUrlsReplaced, type FileUrlMap } from '../offline/replayedUploads';
+import { onFileUrlsReplaced, type FileIdMap, type FileUrlMap } from '../offline/replayedUploads';
 
 function replaced(value: string, urls: FileUrlMap): string {
   let out = value;
@@ -10,9 +11,12 @@ function replaced(value: string, urls: FileUrlMap): string {
   return out;
 }
 
-/** Rewrites the attributes of nodes and marks that hold a local URL; returns how many changed. */
-export function rewriteFileUrls(editor: Editor, urls: FileUrlMap): number {
-  if (editor.isDestroyed || Object.keys(urls).length === 0) return 0;
+// Attributes that hold a file id as a whole value.
+const FILE_ID_ATTRS: Readonly<Record<string, string>> = { fileAttachment: 'fileId' };
+
+/** Rewrites the attributes of nodes and marks that hold a local URL or id; returns how many changed. */
+export function rewriteFileUrls(editor: Editor, urls: FileUrlMap, ids: FileIdMap = {}): number {
+  if (editor.isDestroyed || (Object.keys(urls).length === 0 && Object.keys(ids).length === 0)) return 0;
   const { state } = editor;
   const tr = state.tr;
   let changed = 0;
@@ -23,6 +27,9 @@ export function rewriteFileUrls(editor: Editor, urls: FileUrlMap): number {
       const next = replaced(value, urls);
       if (next !== value) (attrs ??= { ...node.attrs })[key] = next;
     }
+    const idAttr = FILE_ID_ATTRS[node.type.name];
+    const id = idAttr ? node.attrs[idAttr] : undefined;
+    if (typeof id === 'string' && Object.hasOwn(ids, id)) (attrs ??= { ...node.attrs })[idAttr] = ids[id];
     if (attrs) {
       tr.setNodeMarkup(pos, undefined, attrs, node.marks);
       changed++;
@@ -41,8 +48,8 @@ export function rewriteFileUrls(editor: Editor, urls: FileUrlMap): number {
 
 /** Applies every replayed upload to the editor that `current` answers; returns the unsubscribe. */
 export function followReplayedUploads(current: () => Editor | null): () => void {
-  return onFileUrlsReplaced((urls) => {
+  return onFileUrlsReplaced((urls, ids) => {
     const editor = current();
-    if (editor) rewriteFileUrls(editor, urls);
+    if (editor) rewriteFileUrls(editor, urls, ids);
   });
 }

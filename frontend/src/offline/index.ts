@@ -5,4 +5,4 @@ export { SyncBadge } from './SyncBadge';
 export { OfflineBanner } from './OfflineBanner';
 export { failureAction } from './replayRules';
 export { SYNC_OPERATIONS, isSyncOperation, type EntityType, type SyncOperation, type SyncQueueEntry, type SyncStatus, type SyncStatusPayload } from './syncTypes';
-export { onFileUrlsReplaced, type FileUrlMap } from './replayedUploads';
+export { onFileUrlsReplaced, type FileIdMap, type FileUrlMap } from './replayedUploads';

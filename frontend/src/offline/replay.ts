@@ -76,7 +76,7 @@ async function replayUpload(ctx: ReplayContext, entry: SyncQueueEntry, payload: 
   // From now on every request carries the service URL in place of the local one.
   ctx.ids.recordUrl(tempId, oldUrl, record.url);
   ctx.ids.recordServerId(tempId, record.id);
-  notifyFileUrlsReplaced({ [oldUrl]: record.url });
+  notifyFileUrlsReplaced({ [oldUrl]: record.url }, { [tempId]: record.id });
   await invoke('rewrite_file_urls_in_pages', { old_url: oldUrl, new_url: record.url });
   await invokeLocal('cache_file_data', {
     file_id: record.id,

@@ -1,4 +1,5 @@
 // The program's own nodes, in the editor's extension order.
+import './media.css';
 export { Image } from './image';
 export { ImageCleanup, type ImageCleanupStorage } from './imageCleanup';
 export { FileAttachment, type FileAttachmentAttrs } from './fileAttachment';

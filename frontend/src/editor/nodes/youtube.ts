@@ -1,23 +1,48 @@
-// YouTube block: the embed URL with start time and size.
-import { Node } from '@tiptap/core';
+// YouTube block: TipTap's node (its paste rule and `setYoutubeVideo`), drawn in the resizable
+// frame; the embed address is always rebuilt from the stored link, never taken as it stands.
+import TiptapYoutube from '@tiptap/extension-youtube';
+import { frameWidth } from './mediaRules';
+import { FRAME_ALLOW, frameSandbox, youtubeEmbedUrl } from './mediaUrls';
+import { youtubeView } from './embedViews';
 
-export const Youtube = Node.create({
-  name: 'youtube',
-  group: 'block',
-  atom: true,
-  draggable: true,
+const numberAttr = (name: string, fallback: number) => ({
+  default: fallback,
+  parseHTML: (el: HTMLElement) => {
+    const value = Number(el.closest('[data-youtube-video]')?.getAttribute(name) ?? NaN);
+    return Number.isFinite(value) ? value : fallback;
+  },
+});
+
+export const Youtube = TiptapYoutube.extend({
   addAttributes() {
     return {
       src: { default: null },
       start: { default: 0 },
-      width: { default: 100 },
-      height: { default: 360 },
+      width: numberAttr('data-width', 100),
+      height: numberAttr('data-height', 360),
     };
   },
-  parseHTML() {
-    return [{ tag: 'div[data-youtube-video]' }];
-  },
   renderHTML({ node }) {
-    return ['div', { 'data-youtube-video': '', 'data-src': node.attrs.src }];
+    const embed = youtubeEmbedUrl(node.attrs.src, Number(node.attrs.start));
+    const width = frameWidth(node.attrs.width);
+    const height = Number.isFinite(Number(node.attrs.height)) ? Number(node.attrs.height) : 360;
+    return [
+      'div',
+      { 'data-youtube-video': '', class: 'qv-youtube-embed', 'data-width': String(width), 'data-height': String(height) },
+      [
+        'iframe',
+        {
+          ...(embed ? { src: embed } : {}),
+          width: '640',
+          height: String(height),
+          allowfullscreen: 'true',
+          allow: FRAME_ALLOW,
+          sandbox: embed ? frameSandbox(embed) : '',
+        },
+      ],
+    ];
   },
-});
+  addNodeView() {
+    return youtubeView;
+  },
+}).configure({ inline: false });
