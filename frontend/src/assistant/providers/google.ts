@@ -1,0 +1,100 @@
+// Google Gemini's generateContent, called from the web view with the user's own key.
+import { RateLimitError, geminiRetrySeconds } from '../rateLimit';
+import type { AiProvider, FunctionCall, ProviderMessage, ProviderReply, ToolDefinition } from '../types';
+import { errorBody, providerSettings } from './settings';
+
+type GeminiPart = Record<string, unknown>;
+
+export interface GeminiContent {
+  role: 'user' | 'model';
+  parts: unknown[];
+}
+
+export interface GeminiFunctionDeclaration {
+  name: string;
+  description: string;
+  parameters: { type: 'object'; properties: Record<string, unknown>; required?: string[] };
+}
+
+export function convertMessages(messages: ProviderMessage[]): GeminiContent[] {
+  const out: GeminiContent[] = [];
+  for (const message of messages) {
+    if (message.role === 'system') continue;
+    if (message.functionCalls && message.functionCalls.length > 0) {
+      out.push({
+        role: 'model',
+        parts: message.rawProviderParts && message.rawProviderParts.length > 0
+          ? message.rawProviderParts
+          : message.functionCalls.map((call) => ({ functionCall: { name: call.name, args: call.args } })),
+      });
+    } else if (message.functionResponses && message.functionResponses.length > 0) {
+      out.push({
+        role: 'user',
+        parts: message.functionResponses.map((r) => ({ functionResponse: { name: r.name, response: { result: r.result } } })),
+      });
+    } else {
+      out.push({ role: message.role === 'assistant' ? 'model' : 'user', parts: [{ text: message.content }] });
+    }
+  }
+  return out;
+}
+
+export function convertTools(tools: ToolDefinition[]): GeminiFunctionDeclaration[] {
+  return tools.map((tool) => ({
+    name: tool.name,
+    description: tool.description,
+    parameters: {
+      type: 'object',
+      properties: tool.parameters.properties,
+      ...(tool.parameters.required && tool.parameters.required.length > 0 ? { required: tool.parameters.required } : {}),
+    },
+  }));
+}
+
+/** The first candidate: its calls when it has any (all parts kept raw), else its non-thought text. */
+export function parseCandidate(candidate: unknown): ProviderReply {
+  const content = (candidate as { content?: { parts?: unknown } } | null)?.content;
+  if (!content || !Array.isArray(content.parts)) {
+    const reason = (candidate as { finishReason?: unknown } | null)?.finishReason;
+    throw new Error(`Gemini returned no content${typeof reason === 'string' ? ` (finish reason: ${reason})` : ''}`);
+  }
+  const parts = content.parts as GeminiPart[];
+  const functionCalls: FunctionCall[] = parts
+    .filter((part) => typeof part?.functionCall === 'object' && part.functionCall !== null)
+    .map((part) => {
+      const call = part.functionCall as { name?: unknown; args?: unknown };
+      const args = typeof call.args === 'object' && call.args !== null && !Array.isArray(call.args) ? (call.args as Record<string, unknown>) : {};
+      return { name: String(call.name ?? ''), args };
+    });
+  if (functionCalls.length > 0) return { type: 'function_call', functionCalls, rawProviderParts: parts };
+  const text = parts
+    .filter((part) => typeof part?.text === 'string' && part.thought !== true)
+    .map((part) => part.text as string)
+    .join('');
+  return { type: 'text', content: text };
+}
+
+export async function chat(messages: ProviderMessage[], tools: ToolDefinition[], systemPrompt: string, apiKey: string, model: string): Promise<ProviderReply> {
+  const body: Record<string, unknown> = {
+    contents: convertMessages(messages),
+    systemInstruction: { parts: [{ text: systemPrompt }] },
+  };
+  if (tools.length > 0) {
+    body.tools = [{ functionDeclarations: convertTools(tools) }];
+    body.toolConfig = { functionCallingConfig: { mode: 'AUTO' } };
+  }
+  const url = `${providerSettings().geminiApiUrl}/v1beta/models/${encodeURIComponent(model)}:generateContent?key=${encodeURIComponent(apiKey)}`;
+  const response = await fetch(url, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+  if (!response.ok) {
+    const error = await errorBody(response);
+    const message = error.message ?? `HTTP ${response.status}`;
+    if (response.status === 429) throw new RateLimitError(message, model, geminiRetrySeconds(error.details, message));
+    throw new Error(`Gemini API error: ${message}`);
+  }
+  const data = (await response.json()) as { error?: { message?: unknown }; candidates?: unknown[] };
+  if (data.error) throw new Error(`Gemini API error: ${String(data.error.message ?? '')}`);
+  if (!Array.isArray(data.candidates) || data.candidates.length === 0) throw new Error('Gemini returned no candidates');
+  return parseCandidate(data.candidates[0]);
+}
+
+export const google: AiProvider = { id: 'google', name: 'Google Gemini', chat };

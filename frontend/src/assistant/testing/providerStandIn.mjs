@@ -1,0 +1,96 @@
+// Test support: a stand-in for the model providers on 127.0.0.1. It answers Gemini's
+// generateContent, chat completions and the service's ai/chat from a per-test script of replies,
+// and records every request.
+import http from 'node:http';
+
+function routeOf(path) {
+  if (/^\/v1beta\/models\/[^/]+:generateContent$/.test(path)) return 'gemini';
+  if (path === '/chat/completions') return 'chat';
+  if (path === '/api/v1/ai/chat') return 'service';
+  return null;
+}
+
+export async function startProviderStandIn() {
+  const queues = new Map();
+  const fallback = new Map();
+  const requests = [];
+
+  const server = http.createServer((req, res) => {
+    const chunks = [];
+    req.on('data', (c) => chunks.push(c));
+    req.on('end', () => {
+      const url = new URL(req.url ?? '/', 'http://127.0.0.1');
+      const route = routeOf(decodeURIComponent(url.pathname));
+      if (!route) {
+        res.writeHead(404, { 'Content-Type': 'application/json' }).end(JSON.stringify({ error: 'no such route' }));
+        return;
+      }
+      const text = Buffer.concat(chunks).toString('utf8');
+      let body = {};
+      try {
+        body = text ? JSON.parse(text) : {};
+      } catch {
+        body = { unparsable: text };
+      }
+      requests.push({ route, method: req.method ?? '', path: decodeURIComponent(url.pathname), query: url.searchParams, headers: req.headers, body });
+      const answer = queues.get(route)?.shift() ?? fallback.get(route) ?? { status: 500, body: { error: { message: `nothing scripted for ${route}` } } };
+      res.writeHead(answer.status ?? 200, { 'Content-Type': 'application/json' });
+      res.end(answer.text ?? JSON.stringify(answer.body ?? {}));
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+
+  return {
+    url: `http://127.0.0.1:${port}`,
+    requests,
+    script(route, ...answers) {
+      queues.set(route, [...(queues.get(route) ?? []), ...answers]);
+    },
+    always(route, answer) {
+      fallback.set(route, answer);
+    },
+    reset() {
+      queues.clear();
+      fallback.clear();
+      requests.length = 0;
+    },
+    close: () => new Promise((resolve) => { server.closeAllConnections?.(); server.close(() => resolve()); }),
+  };
+}
+
+// Reply bodies in each provider's shape.
+
+export const gemini = {
+  parts: (...parts) => ({ body: { candidates: [{ content: { role: 'model', parts } }] } }),
+  text: (text) => gemini.parts({ text }),
+  calls: (...calls) => gemini.parts(...calls.map(([name, args]) => ({ functionCall: { name, args } }))),
+};
+
+function completion(message) {
+  return { id: 'chatcmpl-test', object: 'chat.completion', choices: [{ index: 0, message, finish_reason: message.tool_calls ? 'tool_calls' : 'stop' }] };
+}
+
+function chatMessage(content, calls, reasoning) {
+  const message = { role: 'assistant', content };
+  if (calls.length > 0) {
+    message.tool_calls = calls.map((call, i) => ({
+      id: call.id ?? `tool_${i}`,
+      type: 'function',
+      function: { name: call.name, arguments: typeof call.arguments === 'string' ? call.arguments : JSON.stringify(call.arguments ?? {}) },
+    }));
+  }
+  if (reasoning !== undefined) message.reasoning_content = reasoning;
+  return message;
+}
+
+export const chatReply = {
+  text: (content, reasoning) => ({ body: completion(chatMessage(content, [], reasoning)) }),
+  calls: (calls, reasoning) => ({ body: completion(chatMessage(null, calls, reasoning)) }),
+};
+
+export const serviceReply = {
+  text: (content) => ({ body: { response: completion(chatMessage(content, [])), credits_used: 1 } }),
+  calls: (calls) => ({ body: { response: completion(chatMessage(null, calls)), credits_used: 1 } }),
+  error: (status, error) => ({ status, body: { error } }),
+};
