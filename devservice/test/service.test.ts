@@ -225,6 +225,33 @@ describe("assistant, promotions and default pages", () => {
     await h.close();
   });
 
+  it("answers tool results from the script's after_tool replies, and scripted failures with their status", async () => {
+    const file = path.join(os.tmpdir(), `ai-script-tools-${process.pid}.json`);
+    fs.writeFileSync(file, JSON.stringify({ replies: [
+      { match: "create", tool_calls: [{ name: "create_page", arguments: { title: "New" } }] },
+      { match: "busy", error: "provider_rate_limited", status: 429 },
+      { after_tool: "create_page", content: "Created it." },
+      { content: "Plain" },
+    ] }));
+    const svc = await startService({ aiScriptFile: file });
+    const u = await svc.signUp("tools@example.com");
+    await svc.api("POST", "/api/v1/ai/consent", { token: u.token });
+    const chat = (messages: unknown[]) => svc.api("POST", "/api/v1/ai/chat", { token: u.token, body: { model: "m", messages } });
+    const ask = { role: "user", content: "please create a page" };
+    const call = (await chat([ask])).body.response.choices[0].message;
+    assert.equal(call.tool_calls[0].function.name, "create_page");
+    const answered = [ask, call, { role: "tool", content: "Created page", tool_call_id: call.tool_calls[0].id }];
+    assert.deepEqual((await chat(answered)).body.response.choices[0].message, { role: "assistant", content: "Created it." });
+    const other = [ask, { role: "assistant", content: null, tool_calls: [{ id: "x", type: "function", function: { name: "list_pages", arguments: "{}" } }] }, { role: "tool", content: "[]", tool_call_id: "x" }];
+    assert.equal((await chat(other)).body.response.choices[0].message.content, "Done.");
+    const busy = await chat([{ role: "user", content: "are you busy?" }]);
+    assert.deepEqual([busy.status, busy.body], [429, { error: "provider_rate_limited" }]);
+    const usage = (await svc.api("GET", "/api/v1/ai/usage", { token: u.token })).body;
+    assert.equal(usage.daily.used, 3);
+    await svc.close();
+    fs.rmSync(file, { force: true });
+  });
+
   it("answers 503 when no script is configured", async () => {
     const bare = await startService();
     const u = await bare.signUp("bare@example.com");

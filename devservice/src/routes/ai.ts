@@ -4,17 +4,9 @@ import { currentUser, type Ctx } from "../context.js";
 import { findUserById, setAiConsent } from "../db/users.js";
 import { recordUsage } from "../db/ai_usage.js";
 import { usageSummary } from "../ai_quota.js";
-import { chatCompletion, loadScript, pickReply } from "../assistant_script.js";
+import { chatCompletion, loadScript, pickReply, readTurn } from "../assistant_script.js";
 import { badRequest, forbidden, HttpError } from "../http/errors.js";
 import { bodyObject, newId, optionalString } from "../util.js";
-
-function lastUserText(messages: unknown[]): string {
-  for (let i = messages.length - 1; i >= 0; i--) {
-    const m = messages[i] as { role?: unknown; content?: unknown } | null;
-    if (m && m.role === "user" && typeof m.content === "string") return m.content;
-  }
-  return "";
-}
 
 export function registerAiRoutes(app: FastifyInstance, ctx: Ctx): void {
   const turns = new Map<string, number>();
@@ -59,7 +51,11 @@ export function registerAiRoutes(app: FastifyInstance, ctx: Ctx): void {
     const script = loadScript(ctx.config.aiScriptFile);
     if (typeof script === "string") throw new HttpError(503, script);
     const turn = turns.get(user.id) ?? 0;
-    const reply = pickReply(script, lastUserText(body.messages), turn);
+    const reply = pickReply(script, readTurn(body.messages), turn);
+    if (reply.error) {
+      turns.set(user.id, turn + 1);
+      throw new HttpError(Number.isInteger(reply.status) && reply.status! >= 400 && reply.status! <= 599 ? reply.status! : 502, reply.error);
+    }
     const credits = Number.isInteger(reply.credits) && reply.credits! >= 0 ? reply.credits! : 1;
     const now = ctx.now();
     const usage = usageSummary(ctx.db, user, ctx.config, now);

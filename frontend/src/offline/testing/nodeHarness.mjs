@@ -98,10 +98,10 @@ export function freePort() {
   });
 }
 
-export async function startDevService(dataDir, port) {
+export async function startDevService(dataDir, port, env = {}) {
   const child = spawn(process.execPath, ['dist/src/main.js'], {
     cwd: devserviceDir(),
-    env: { ...process.env, PORT: String(port), HOST: '127.0.0.1', DATA_DIR: dataDir, OMBRY_DEV_TEST: '1', SCRYPT_COST: '1024' },
+    env: { ...process.env, PORT: String(port), HOST: '127.0.0.1', DATA_DIR: dataDir, OMBRY_DEV_TEST: '1', SCRYPT_COST: '1024', ...env },
     stdio: ['ignore', 'ignore', 'inherit'],
   });
   const exited = new Promise((resolve) => child.on('exit', resolve));

@@ -1,0 +1,1 @@
+export function writeAssistantScript(dir: string, script: { model?: string; replies: Array<Record<string, unknown>> }): string;
