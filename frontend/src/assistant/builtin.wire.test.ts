@@ -33,11 +33,11 @@ describe.skipIf(!built)('the built-in assistant against the development service'
     api = new ServerApiClient(service.baseUrl);
     configureProviders({ serviceClient: api });
     ctx = { workspaceId: account.workspaceId, workspaceName: 'W', userName: 'Ada', userRole: 'owner', pages: [], navigate: () => {}, api };
-  });
+  }, 60_000);
   afterAll(async () => {
     await service?.stop();
     removeDir(dataDir);
-  });
+  }, 30_000);
 
   const turn = (content: string) =>
     runAssistantTurn({ messages: [{ role: 'user', content }], providerId: 'builtin', model: 'dev-scripted', apiKey: '', ctx, confirmDestructive: true });

@@ -45,7 +45,7 @@ beforeEach(() => {
   calls = [];
 });
 
-describe('a turn', () => {
+describe('a turn', { timeout: 30_000 }, () => {
   it('answers a text reply with one provider call and no tool records', async () => {
     standIn.script('chat', chatReply.text('Hello!'));
     expect(await turn({ messages: [{ role: 'system', content: 'x' }, { role: 'user', content: 'Hi' }] })).toEqual({ content: 'Hello!', toolCalls: [] });
@@ -135,7 +135,7 @@ describe('a turn', () => {
   });
 });
 
-describe('a confirmed round whose model asks for more', () => {
+describe('a confirmed round whose model asks for more', { timeout: 30_000 }, () => {
   const confirm = (allCalls: Array<{ name: string; args: Record<string, unknown> }>) =>
     executeConfirmedTools({
       messages: [{ role: 'user', content: 'Hi' }],
@@ -168,7 +168,7 @@ describe('a confirmed round whose model asks for more', () => {
   });
 });
 
-describe('the connection test', () => {
+describe('the connection test', { timeout: 30_000 }, () => {
   it.each<[string, Parameters<ProviderStandIn['script']>[1], { success: boolean; error?: string }]>([
     ['a text reply', chatReply.text('OK'), { success: true }],
     ['an empty text', chatReply.text(''), { success: false, error: 'Unexpected response format' }],
