@@ -3,39 +3,13 @@
 import type { JSONContent } from '@tiptap/core';
 import type { Page } from '../../api/types';
 import type { AssistantApi } from '../assistantApi';
-import { appendBlocks, markdownToPageContent, pageContentToMarkdown } from '../contentFormat';
-import { documentProblem } from '../documentCheck';
+import { markdownToPageContent, pageContentToMarkdown } from '../contentFormat';
 import type { AssistantContext, ToolOutcome } from '../types';
 import type { ToolExecutor } from './executors';
+import { appendToPage, openEditor, readBlocks, writeDocument } from './pageWrite';
 import { compact, fail, indented, isNumber, isPresent, missing, ok, stripLeadingEmoji, text, type ToolArgs } from './toolRules';
 
 const untitled = (title: string | null | undefined) => title || 'Untitled';
-
-function openEditor(pageId: string, ctx: AssistantContext) {
-  const editor = ctx.editor;
-  return ctx.currentPageId === pageId && editor && !editor.isDestroyed ? editor : null;
-}
-
-/** The page's top-level blocks: the open editor's when the page is open (it may hold unsaved edits). */
-async function readBlocks(pageId: string, ctx: AssistantContext, api: AssistantApi): Promise<{ doc: JSONContent; page: Page | null }> {
-  const editor = openEditor(pageId, ctx);
-  if (editor) return { doc: editor.getJSON(), page: null };
-  const page = await api.getPage(pageId);
-  return { doc: (page.content as JSONContent | undefined) ?? { type: 'doc', content: [] }, page };
-}
-
-const refused = (problem: string): ToolOutcome =>
-  fail(`The content was not written: it does not fit the page format (${problem}). The page was left unchanged.`);
-
-/** Writes a whole document, checked against the editor's schema first. */
-async function writeDocument(pageId: string, doc: JSONContent, ctx: AssistantContext, api: AssistantApi): Promise<ToolOutcome | null> {
-  const editor = openEditor(pageId, ctx);
-  const problem = documentProblem(doc, editor);
-  if (problem) return refused(problem);
-  if (editor) editor.commands.setContent(doc, true);
-  else await api.updatePage(pageId, { content: doc as Page['content'] });
-  return null;
-}
 
 function databasePageRefusal(verb: string, pageId: string, ctx: AssistantContext): ToolOutcome | null {
   const page = ctx.pages.find((p) => p.id === pageId);
@@ -171,16 +145,9 @@ export const PAGE_TOOL_EXECUTORS: Record<string, ToolExecutor> = {
     if (refusal) return refusal;
     if (!isPresent(args.content)) return missing('content');
     const blocks = markdownToPageContent(text(args.content)).content ?? [];
-    const editor = openEditor(pageId, ctx);
-    if (editor) {
-      const problem = documentProblem(appendBlocks(editor.getJSON(), blocks), editor);
-      if (problem) return refused(problem);
-      editor.commands.insertContentAt(editor.state.doc.content.size, blocks);
-      return ok(`Appended ${blocks.length} blocks to the current page`);
-    }
-    const page = await api.getPage(pageId);
-    const failure = await writeDocument(pageId, appendBlocks((page.content as JSONContent | undefined) ?? { type: 'doc' }, blocks), ctx, api);
-    return failure ?? ok(`Appended ${blocks.length} blocks to page "${page.title}"`);
+    const appended = await appendToPage(pageId, blocks, ctx, api);
+    if ('failure' in appended) return appended.failure;
+    return ok(appended.page ? `Appended ${blocks.length} blocks to page "${appended.page.title}"` : `Appended ${blocks.length} blocks to the current page`);
   }, ['page_id']),
 
   add_to_favorites: simple(async (args, _ctx, api) => {
