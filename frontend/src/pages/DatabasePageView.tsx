@@ -1,30 +1,29 @@
 // A database page: its icon and title above the database itself.
-import { lazy, Suspense, type ReactNode } from 'react';
+import { lazy, Suspense } from 'react';
+import { useTranslation } from 'react-i18next';
 import type { Page } from '../api';
-import type { SaveStatus } from './autosave';
+import { IconPicker } from '../components/iconPicker/IconPicker';
+import type { PageEditorScreen } from './usePageEditor';
 
 const DatabaseContainer = lazy(() => import('../databases/DatabaseContainer').then((m) => ({ default: m.DatabaseContainer })));
 
-export interface DatabasePageViewProps {
-  page: Page;
-  editable: boolean;
-  untitled: string;
-  /** The page's icon picker. */
-  icon: ReactNode;
-  onTitleChange(title: string): void;
-  onSaveStatusChange(status: SaveStatus): void;
-}
-
-export function DatabasePageView({ page, editable, untitled, icon, onTitleChange, onSaveStatusChange }: DatabasePageViewProps) {
+export function DatabasePageView({ screen, page }: { screen: PageEditorScreen; page: Page }) {
+  const { t } = useTranslation('editor');
+  const { editable } = screen;
+  const untitled = t('untitledDatabase');
   return (
     <div className="flex min-h-0 flex-1 flex-col px-12 pt-12" data-testid="database-page">
-      {icon}
+      {(page.icon || editable) && (
+        <div className="mb-2" data-testid="page-icon">
+          <IconPicker current={page.icon ?? ''} editable={editable} size="md" onSelect={screen.setIcon} />
+        </div>
+      )}
       {editable ? (
         <input
           className="w-full bg-transparent text-3xl font-bold text-ink-900 placeholder:text-ink-300 focus:outline-none"
           placeholder={untitled}
           value={page.title}
-          onChange={(e) => onTitleChange(e.target.value)}
+          onChange={(e) => screen.setTitle(e.target.value)}
           data-testid="page-title"
         />
       ) : (
@@ -32,7 +31,7 @@ export function DatabasePageView({ page, editable, untitled, icon, onTitleChange
       )}
       <div className="mt-6 min-h-0 flex-1">
         <Suspense fallback={null}>
-          <DatabaseContainer pageId={page.id} onSaveStatusChange={onSaveStatusChange} readOnly={!editable} />
+          <DatabaseContainer pageId={page.id} onSaveStatusChange={screen.setStatus} readOnly={!editable} />
         </Suspense>
       </div>
     </div>
