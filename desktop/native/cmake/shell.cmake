@@ -73,7 +73,7 @@ set_source_files_properties(${OMBRY_EMBED_SOURCE} PROPERTIES
 
 file(GLOB OMBRY_SHELL_SOURCES CONFIGURE_DEPENDS src/shell/webkit/*.cc)
 add_library(ombry_shell STATIC ${OMBRY_SHELL_SOURCES})
-target_link_libraries(ombry_shell PUBLIC ombry_core PkgConfig::WEBKIT PkgConfig::BROTLI)
+target_link_libraries(ombry_shell PUBLIC ombry_core ombry_secrets PkgConfig::WEBKIT PkgConfig::BROTLI)
 target_compile_options(ombry_shell PRIVATE ${OMBRY_WARNINGS})
 
 # Start-up, shared by the program and its test build.

@@ -1,5 +1,5 @@
-// Start-up in its fixed order: builder, opener, updater, dialog, process, ombry-local, setup hook,
-// commands, context, event loop. Main thread.
+// Start-up in its fixed order: builder, opener, updater, dialog, process, secrets, ombry-local,
+// setup hook, commands, context, event loop. Main thread.
 #include "lib/run.h"
 
 #include <unistd.h>
@@ -83,6 +83,7 @@ int run(int argc, char** argv, RunOptions options) {
       },
       .restart = [] { webkit::run_on_main(restart_process); },
   }));
+  builder.plugin(webkit::make_secrets_plugin());
   builder.register_uri_scheme(protocol::kLocalFileScheme, protocol::handle_local_file_request);
   builder.setup([engine = std::move(options.engine)](const shell::AppHandle& app) { return setup(app, engine); });
   builder.invoke_handler(build_command_table());

@@ -1,5 +1,5 @@
 // ombry-devhost --data-dir DIR --port P [--api-url URL] [--sync-pause-ms N]: the program's
-// commands, command thread, setup hook and sync engine behind an HTTP server on 127.0.0.1, for
+// commands (with the protected key store's), command thread, setup hook and sync engine behind an HTTP server on 127.0.0.1, for
 // browser tests. --api-url names the service for the sync engine and for the page's reachability
 // probes of the build's address; --sync-pause-ms shortens the engine's pauses (tests only). Prints
 // "ombry-devhost listening on http://127.0.0.1:<port>/" once it serves. Main thread.
@@ -21,6 +21,7 @@
 #include "lib/command_runner.h"
 #include "lib/command_table.h"
 #include "lib/setup_hook.h"
+#include "shell/secrets/secrets_commands.h"
 #include "sync_engine/sync_engine.h"
 
 extern "C" const std::uint8_t ombry_assets_blob[];
@@ -91,7 +92,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  CommandRunner runner(build_command_table(), app);
+  CommandTable table = build_command_table();
+  shell::add_secrets_commands(table);
+  CommandRunner runner(std::move(table), app);
   auto server = devhost::DevhostServer::start({.port = args->port, .assets = &*assets, .runner = &runner,
                                                  .built_api_url = OMBRY_API_URL, .test_api_url = args->api_url});
   if (!server) {

@@ -1,9 +1,11 @@
 // Dialog, process and updater plugins. Dialog: `dialog.message` {message, title?}, `dialog.open`
 // {title?, directory?, multiple?} and `dialog.save` {title?, default_name?}, answering the chosen
-// path(s) or null when cancelled, on the main loop, modal to the calling window.
+// path(s) or null when cancelled, on the main loop, modal to the calling window. Secrets: the
+// protected key store's commands (shell/secrets).
 #include <gtk/gtk.h>
 
 #include "shell/webkit/glib_util.h"
+#include "shell/secrets/secrets_commands.h"
 #include "shell/webkit/plugins.h"
 
 namespace ombry::shell::webkit {
@@ -115,8 +117,15 @@ class UpdaterPlugin final : public Plugin {
   UpdaterSettings settings_;
 };
 
+class SecretsPlugin final : public Plugin {
+ public:
+  std::string_view name() const override { return "secrets"; }
+  void add_commands(CommandTable& table) override { add_secrets_commands(table); }
+};
+
 }  // namespace
 
+std::unique_ptr<Plugin> make_secrets_plugin() { return std::make_unique<SecretsPlugin>(); }
 std::unique_ptr<Plugin> make_dialog_plugin() { return std::make_unique<DialogPlugin>(); }
 std::unique_ptr<Plugin> make_process_plugin(ProcessControl control) {
   return std::make_unique<ProcessPlugin>(std::move(control));

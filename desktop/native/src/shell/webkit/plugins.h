@@ -1,6 +1,6 @@
 // The framework plugins: opener (external links to the system's default handler), dialog (message
-// box, open and save dialogs), process (exit, restart) and updater (settings; check and install
-// come with the update work). Constructed on the main thread.
+// box, open and save dialogs), process (exit, restart), updater (check, install) and secrets (the
+// protected key store of the assistant's provider keys). Constructed on the main thread.
 #pragma once
 
 #include <memory>
@@ -16,6 +16,7 @@ std::unique_ptr<Plugin> make_opener_plugin();
 std::unique_ptr<Plugin> make_dialog_plugin();
 std::unique_ptr<Plugin> make_process_plugin(ProcessControl control);
 std::unique_ptr<Plugin> make_updater_plugin(UpdaterSettings settings);
+std::unique_ptr<Plugin> make_secrets_plugin();
 
 // http, https, mailto and tel addresses; the opener hands nothing else to the system.
 bool is_external_uri(std::string_view uri);
