@@ -2,7 +2,6 @@
 // live parts) is the document schema, which tests and the collaboration code build on.
 import type { AnyExtension } from '@tiptap/core';
 import StarterKit from '@tiptap/starter-kit';
-import CodeBlockLowlight from '@tiptap/extension-code-block-lowlight';
 import Underline from '@tiptap/extension-underline';
 import TaskList from '@tiptap/extension-task-list';
 import TaskItem from '@tiptap/extension-task-item';
@@ -17,15 +16,13 @@ import Placeholder from '@tiptap/extension-placeholder';
 import Collaboration from '@tiptap/extension-collaboration';
 import CollaborationCursor from '@tiptap/extension-collaboration-cursor';
 import type { HocuspocusProvider } from '@hocuspocus/provider';
-import { common, createLowlight } from 'lowlight';
 import type * as Y from 'yjs';
 import {
   Callout, Column, ColumnLayout, DatabaseBlock, DateMention, FileAttachment, GenericEmbed, Image, ImageCleanup,
   MathBlock, PageMention, Toggle, UserMention, Youtube,
 } from './nodes';
+import { CodeBlock } from './nodes/codeBlock';
 import { renderCollabCursor } from './collabCursor';
-
-const lowlight = createLowlight(common);
 
 /** The Yjs field that holds the document. */
 export const COLLAB_FIELD = 'default';
@@ -51,7 +48,7 @@ export function documentExtensions(historyOn = true): AnyExtension[] {
       codeBlock: false,
       dropcursor: false,
     }),
-    CodeBlockLowlight.configure({ lowlight }),
+    CodeBlock,
     Underline,
     TaskList,
     TaskItem.configure({ nested: true }),
