@@ -1,23 +1,31 @@
-// Code blocks highlighted by lowlight, whose language set loads on the first code block drawn:
-// pages without code never load the grammars. Until then blocks show plain text; once loaded,
-// every open editor redraws its code blocks.
+// Code blocks highlighted by lowlight. The language set loads on the first code block drawn, so
+// pages without code never load the grammars; until then blocks show plain text. Highlights are
+// recomputed only when a change reaches a code block, not at every key press elsewhere.
 import CodeBlockLowlight from '@tiptap/extension-code-block-lowlight';
+import type { Node as PmNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
-import type { EditorView } from '@tiptap/pm/view';
+import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
+import { mayTouchNodes } from './touchedNodes';
 
 type Lowlight = ReturnType<(typeof import('lowlight'))['createLowlight']>;
-type Root = ReturnType<Lowlight['highlight']>;
+interface HastNode {
+  type: string;
+  value?: string;
+  children?: HastNode[];
+  properties?: { className?: string[] };
+}
 
-const PLAIN = { type: 'root', children: [], data: { language: undefined, relevance: 0 } } as unknown as Root;
+const NAME = 'codeBlock';
+const highlightKey = new PluginKey<DecorationSet>('codeHighlight');
 const views = new Set<EditorView>();
-let loaded: Lowlight | null = null;
+let lowlight: Lowlight | null = null;
 let loading: Promise<void> | null = null;
 
 function load(): void {
   loading ??= import('lowlight')
     .then(({ common, createLowlight }) => {
-      loaded = createLowlight(common);
-      for (const view of views) redraw(view);
+      lowlight = createLowlight(common);
+      for (const view of views) if (!view.isDestroyed) view.dispatch(view.state.tr.setMeta(highlightKey, 'loaded'));
     })
     .catch((error: unknown) => {
       loading = null;
@@ -25,35 +33,58 @@ function load(): void {
     });
 }
 
-/** A no-op change of the first code block makes the highlighter recompute; nothing is saved or synced. */
-function redraw(view: EditorView): void {
-  if (view.isDestroyed) return;
-  let at = -1;
-  view.state.doc.descendants((node, pos) => {
-    if (at >= 0) return false;
-    if (node.type.name === 'codeBlock') at = pos;
-    return !node.isTextblock;
+function spans(nodes: HastNode[], classes: string[] = []): Array<{ text: string; classes: string[] }> {
+  return nodes.flatMap((node) => {
+    const own = [...classes, ...(node.properties?.className ?? [])];
+    return node.children ? spans(node.children, own) : [{ text: node.value ?? '', classes: own }];
   });
-  if (at < 0) return;
-  const node = view.state.doc.nodeAt(at);
-  if (!node) return;
-  view.dispatch(view.state.tr.setNodeMarkup(at, undefined, node.attrs).setMeta('addToHistory', false).setMeta('preventUpdate', true));
 }
 
-// The shape of lowlight that the highlighter calls, answering plain text until the set is loaded.
-const lazyLowlight = {
-  highlight: (language: string, text: string): Root => (loaded ? loaded.highlight(language, text) : (load(), PLAIN)),
-  highlightAuto: (text: string): Root => (loaded ? loaded.highlightAuto(text) : (load(), PLAIN)),
-  listLanguages: (): string[] => loaded?.listLanguages() ?? [],
-  registered: (language: string): boolean => loaded?.registered(language) ?? false,
-};
+function highlight(code: PmNode): HastNode[] {
+  if (!lowlight) return [];
+  const text = code.textContent;
+  const language = code.attrs.language as string | null;
+  const tree = language && lowlight.registered(language) ? lowlight.highlight(language, text) : lowlight.highlightAuto(text);
+  return tree.children as HastNode[];
+}
+
+function decorations(doc: PmNode): DecorationSet {
+  const found: Decoration[] = [];
+  let any = false;
+  doc.descendants((node, pos) => {
+    if (node.type.name !== NAME) return !node.isTextblock;
+    any = true;
+    let from = pos + 1;
+    for (const span of spans(highlight(node))) {
+      const to = from + span.text.length;
+      if (span.classes.length > 0) found.push(Decoration.inline(from, to, { class: span.classes.join(' ') }));
+      from = to;
+    }
+    return false;
+  });
+  if (any && !lowlight) load();
+  return DecorationSet.create(doc, found);
+}
+
+const isCode = (node: PmNode) => node.type.name === NAME;
 
 export const CodeBlock = CodeBlockLowlight.extend({
   addProseMirrorPlugins() {
+    // The code block's own keys and paste handling, without the highlighter that walks the whole
+    // document at each change.
+    const own = (this.parent?.() ?? []).filter((plugin) => !(plugin as unknown as { key: string }).key.startsWith('lowlight$'));
     return [
-      ...(this.parent?.() ?? []),
-      new Plugin({
-        key: new PluginKey('lazyLowlight'),
+      ...own,
+      new Plugin<DecorationSet>({
+        key: highlightKey,
+        state: {
+          init: (_config, { doc }) => decorations(doc),
+          apply: (tr, set) => {
+            if (tr.getMeta(highlightKey) || (tr.docChanged && mayTouchNodes(tr, isCode))) return decorations(tr.doc);
+            return set.map(tr.mapping, tr.doc);
+          },
+        },
+        props: { decorations: (state) => highlightKey.getState(state) },
         view: (view) => {
           views.add(view);
           return { destroy: () => views.delete(view) };
@@ -61,7 +92,7 @@ export const CodeBlock = CodeBlockLowlight.extend({
       }),
     ];
   },
-}).configure({ lowlight: lazyLowlight });
+}).configure({ lowlight: { highlight: () => ({}), highlightAuto: () => ({}), listLanguages: () => [] } });
 
 /** Resolves once the language set has loaded (for tests). */
 export function codeHighlightingLoaded(): Promise<void> {

@@ -4,6 +4,7 @@ import { Fragment, type Node as PmNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { Mapping } from '@tiptap/pm/transform';
 import { evenColumnWidth, planColumnCleanup, type ColumnState } from './columnRules';
+import { mayTouchNodes } from './touchedNodes';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -14,6 +15,8 @@ declare module '@tiptap/core' {
 }
 
 export const columnCleanupKey = new PluginKey('columnCleanup');
+
+const isColumnNode = (node: PmNode) => node.type.name === 'column' || node.type.name === 'columnLayout';
 
 const holdsOnlyEmptyParagraph = (column: PmNode) =>
   column.childCount === 1 && column.firstChild?.type.name === 'paragraph' && column.firstChild.content.size === 0;
@@ -90,7 +93,8 @@ export const ColumnLayout = Node.create({
       new Plugin({
         key: columnCleanupKey,
         appendTransaction: (transactions, before, state) =>
-          transactions.some((tr) => tr.docChanged) ? cleanup(transactions, before, state) : null,
+          // Only changes that reach a row can empty one of its columns.
+          transactions.some((tr) => tr.docChanged && mayTouchNodes(tr, isColumnNode)) ? cleanup(transactions, before, state) : null,
       }),
     ];
   },

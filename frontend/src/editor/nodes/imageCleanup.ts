@@ -7,6 +7,7 @@ import { ySyncPluginKey } from 'y-prosemirror';
 import { appUrlPolicy } from './appUrlPolicy';
 import { cancelFileDeletion, flushFileDeletions, scheduleFileDeletion } from './fileDeletions';
 import { serviceFileId, type UrlPolicy } from './mediaUrls';
+import { mayTouchNodes } from './touchedNodes';
 
 export interface ImageCleanupStorage {
   /** Sends the pending deletions now; called when the editor instance is replaced or goes away. */
@@ -15,10 +16,12 @@ export interface ImageCleanupStorage {
 
 export const imageCleanupKey = new PluginKey<ReadonlySet<string>>('imageCleanup');
 
+const isImage = (node: PmNode) => node.type.name === 'image';
+
 function imageFileIds(doc: PmNode, policy: UrlPolicy): Set<string> {
   const ids = new Set<string>();
   doc.descendants((node) => {
-    if (node.type.name === 'image') {
+    if (isImage(node)) {
       const id = serviceFileId(node.attrs.src, policy);
       if (id) ids.add(id);
       return false;
@@ -48,7 +51,7 @@ export const ImageCleanup = Extension.create<Record<string, never>, ImageCleanup
         state: {
           init: (_config, state) => imageFileIds(state.doc, policy),
           apply: (tr, before, _old, state) => {
-            if (!tr.docChanged) return before;
+            if (!tr.docChanged || !mayTouchNodes(tr, isImage)) return before;
             const after = imageFileIds(state.doc, policy);
             if (isLocalEdit(tr)) for (const id of before) if (!after.has(id)) scheduleFileDeletion(id);
             for (const id of after) if (!before.has(id)) cancelFileDeletion(id);
