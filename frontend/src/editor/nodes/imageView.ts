@@ -13,7 +13,6 @@ const ALIGNMENTS = [
   ['center', 'alignCenter', '↔'],
   ['right', 'alignRight', '⇥'],
 ] as const;
-const MARGINS: Readonly<Record<string, [string, string]>> = { center: ['auto', 'auto'], right: ['auto', '0'] };
 
 export function imageView({ node, editor, getPos }: NodeViewRendererProps) {
   let current: PmNode = node;
@@ -65,9 +64,9 @@ export function imageView({ node, editor, getPos }: NodeViewRendererProps) {
 
   function render() {
     const { src, alt, title, alignment, caption: text } = current.attrs as Record<string, string | null>;
-    const [left, right] = MARGINS[alignment ?? ''] ?? ['0', 'auto'];
-    dom.style.marginLeft = left;
-    dom.style.marginRight = right;
+    // The figure spans the editor so that the frame's percentage is one of the editor's width;
+    // the frame is placed by the figure's text alignment.
+    dom.style.textAlign = alignment === 'center' || alignment === 'right' ? alignment : 'left';
     if (failed) {
       if (img.isConnected) img.replaceWith(missing);
     } else {
@@ -81,7 +80,7 @@ export function imageView({ node, editor, getPos }: NodeViewRendererProps) {
     const showTools = selected && editor.isEditable;
     frame.setActive(showTools);
     for (const button of buttons) button.classList.toggle('active', button.dataset.alignment === (alignment ?? 'left'));
-    if (showTools && !toolbar.isConnected) dom.prepend(toolbar);
+    if (showTools && !toolbar.isConnected) frame.dom.prepend(toolbar);
     if (!showTools && toolbar.isConnected) toolbar.remove();
     caption.textContent = text ?? '';
     if (text && !caption.isConnected) dom.append(caption);

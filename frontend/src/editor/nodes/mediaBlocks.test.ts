@@ -35,7 +35,7 @@ describe('pasted and copied HTML', () => {
     expect(e.getHTML()).toBe('<figure data-image-block="" data-width="60%" data-alignment="center"><img src="https://cdn.test/a.png" class="qv-image" alt="A"><figcaption>Look</figcaption></figure>');
     const view = e.view.dom.querySelector('figure.qv-image-block-figure') as HTMLElement;
     expect((view.querySelector('.qv-resizable-media') as HTMLElement).style.width).toBe('60%');
-    expect(view.style.marginLeft).toBe('auto');
+    expect(view.style.textAlign).toBe('center');
     expect(view.querySelector('figcaption')?.textContent).toBe('Look');
   });
 
