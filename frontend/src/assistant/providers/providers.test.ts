@@ -177,6 +177,7 @@ describe('failures', () => {
     ['Gemini 503 without JSON', 'google', { status: 503, text: '<html>' }, { message: 'Gemini API error: HTTP 503' }],
     ['Gemini 2xx with an error member', 'google', { body: { error: { message: 'bad key' } } }, { message: 'Gemini API error: bad key' }],
     ['Gemini without candidates', 'google', { body: { candidates: [] } }, { message: 'Gemini returned no candidates' }],
+    ['a Gemini candidate stopped without content', 'google', { body: { candidates: [{ finishReason: 'SAFETY' }] } }, { message: 'Gemini returned no content (finish reason: SAFETY)' }],
     ['DeepSeek 429', 'deepseek', { status: 429, body: { error: { message: 'Too many, retry after 2.5 s' } } }, { message: 'Too many, retry after 2.5 s', seconds: 3 }],
     ['DeepSeek 401', 'deepseek', { status: 401, body: { error: { message: 'Authentication Fails' } } }, { message: 'DeepSeek API error: Authentication Fails' }],
     ['DeepSeek without choices', 'deepseek', { body: { choices: [] } }, { message: 'DeepSeek returned no choices' }],
