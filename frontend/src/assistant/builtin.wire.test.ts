@@ -33,7 +33,7 @@ describe.skipIf(!built)('the built-in assistant against the development service'
     api = new ServerApiClient(service.baseUrl);
     configureProviders({ serviceClient: api });
     ctx = { workspaceId: account.workspaceId, workspaceName: 'W', userName: 'Ada', userRole: 'owner', pages: [], navigate: () => {}, api };
-  }, 60_000);
+  }, 90_000);
   afterAll(async () => {
     await service?.stop();
     removeDir(dataDir);

@@ -43,7 +43,7 @@ describe.skipIf(!built)('page tools against the development service', { timeout:
     account = await signUp(service.baseUrl, 'kivo@example.com', 'Ada');
     saveTokens({ access_token: account.token, refresh_token: account.refresh, expires_in: 3600 });
     api = new ServerApiClient(service.baseUrl);
-  }, 60_000);
+  }, 90_000);
   afterAll(async () => {
     await service?.stop();
     removeDir(dataDir);

@@ -106,7 +106,9 @@ export async function startDevService(dataDir, port, env = {}) {
   });
   const exited = new Promise((resolve) => child.on('exit', resolve));
   const baseUrl = `http://127.0.0.1:${port}`;
-  for (let attempt = 0; ; attempt++) {
+  // A deadline rather than a count of attempts: on a loaded machine the start takes longer.
+  const deadline = Date.now() + 60_000;
+  for (;;) {
     try {
       const reply = await fetch(`${baseUrl}/api/v1/health`);
       if (reply.ok) break;
@@ -114,7 +116,7 @@ export async function startDevService(dataDir, port, env = {}) {
       // not listening yet
     }
     if (child.exitCode !== null) throw new Error(`devservice exited with ${child.exitCode}`);
-    if (attempt > 200) throw new Error('devservice did not answer its health check');
+    if (Date.now() > deadline) throw new Error('devservice did not answer its health check within 60 s');
     await new Promise((r) => setTimeout(r, 50));
   }
   return {
