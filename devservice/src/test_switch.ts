@@ -1,4 +1,5 @@
-// Test-only controls (OMBRY_DEV_TEST=1): fault injection per route, a request log and a data reset.
+// Test-only controls (OMBRY_DEV_TEST=1): fault injection per route, a request log, a clock that
+// moves forward on request and a data reset.
 import fs from "node:fs";
 import path from "node:path";
 import type { Duplex } from "node:stream";
@@ -66,6 +67,11 @@ export interface TestSwitch {
 export function installTestSwitch(app: FastifyInstance, ctx: Ctx, onReset: () => void): TestSwitch {
   let faults: Fault[] = [];
   let log: LoggedRequest[] = [];
+  // The service's clock can be moved forward, for what it does per interval (version snapshots).
+  const realNow = ctx.now;
+  let clockOffsetMs = 0;
+  ctx.now = () => new Date(realNow().getTime() + clockOffsetMs);
+  ctx.nowIso = () => ctx.now().toISOString();
 
   const pathOf = (request: FastifyRequest) => request.url.split("?")[0]!;
 
@@ -125,8 +131,15 @@ export function installTestSwitch(app: FastifyInstance, ctx: Ctx, onReset: () =>
     return reply.code(204).send();
   });
   app.get("/__test/outbox", open, async () => ctx.outbox.messages());
+  app.post("/__test/clock", open, async (request) => {
+    const advance = optionalNumber(bodyObject(request.body), "advance_ms");
+    if (advance === undefined || !Number.isFinite(advance) || advance < 0) throw badRequest("advance_ms must be a number of milliseconds, not negative");
+    clockOffsetMs += advance;
+    return { now: ctx.nowIso() };
+  });
   app.post("/__test/reset", open, async (_request, reply) => {
     faults = [];
+    clockOffsetMs = 0;
     log = [];
     onReset();
     clearAllData(ctx.db);

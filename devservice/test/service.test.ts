@@ -340,6 +340,20 @@ describe("test switch and CORS", () => {
     await h.api("DELETE", "/__test/faults");
   });
 
+  it("moves the service clock forward on request, so that saves a minute apart make versions of their own", async () => {
+    const a = await h.signUp("clock@example.com");
+    const doc = (text: string) => ({ type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text }] }] });
+    const page = (await h.api("POST", `/api/v1/workspaces/${a.workspaceId}/pages`, { token: a.token, body: { title: "T", content: doc("one") } })).body;
+    const save = (text: string) => h.api("PATCH", `/api/v1/pages/${page.id}`, { token: a.token, body: { content: doc(text) } });
+    await save("two");
+    assert.equal((await h.api("POST", "/__test/clock", { body: { advance_ms: 61_000 } })).status, 200);
+    await save("three");
+    const versions = (await h.api("GET", `/api/v1/pages/${page.id}/versions`, { token: a.token })).body as { created_at: string }[];
+    assert.equal(versions.length, 2);
+    assert.equal(Date.parse(versions[0]!.created_at) - Date.parse(versions[1]!.created_at), 61_000);
+    assert.equal((await h.api("POST", "/__test/clock", { body: { advance_ms: -1 } })).status, 400);
+  });
+
   it("logs requests and resets all data", async () => {
     await h.api("DELETE", "/__test/requests");
     const a = await h.signUp("reset@example.com");
