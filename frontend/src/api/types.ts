@@ -196,9 +196,12 @@ export interface Invitation {
 
 export interface Share {
   id: string;
-  user_name: string;
-  user_email: string;
+  email?: string | null;
+  user_name: string | null;
+  user_email: string | null;
   permission: 'view' | 'edit';
+  /** Set only on the public link share. */
+  token?: string | null;
 }
 
 export interface ShareLink {

@@ -74,7 +74,7 @@ export function DocumentPageView({ screen, page }: { screen: PageEditorScreen; p
           </div>
         )}
         <Editor
-          key={`${page.id}-0`}
+          key={`${page.id}-${screen.restoreCount}`}
           initialContent={screen.editorContent}
           onUpdate={screen.onEditorUpdate}
           currentPageId={page.id}

@@ -1,4 +1,5 @@
 // The page screen: the header over a document or a database page; usePageEditor holds the rest.
+import { lazy, Suspense } from 'react';
 import { useParams } from 'react-router-dom';
 import { useTranslation } from 'react-i18next';
 import { usePageEditor } from './usePageEditor';
@@ -7,6 +8,11 @@ import { PageSkeleton } from './PageSkeleton';
 import { TemplatePicker } from './TemplatePicker';
 import { DocumentPageView } from './DocumentPageView';
 import { DatabasePageView } from './DatabasePageView';
+
+const VersionHistory = lazy(() => import('./panels/VersionHistory'));
+const ShareDialog = lazy(() => import('./panels/ShareDialog'));
+const CommentsPanel = lazy(() => import('./panels/CommentsPanel'));
+const TableOfContents = lazy(() => import('./panels/TableOfContents'));
 
 export default function PageEditorPage() {
   const { pageId = '' } = useParams();
@@ -42,8 +48,32 @@ export default function PageEditorPage() {
         onToggleFavorite={() => screen.toggle('favorite')}
         onToggleLock={() => screen.toggle('lock')}
         onToggleMute={() => screen.toggle('mute')}
+        onOpenVersions={() => screen.togglePanel('versions')}
+        onOpenShare={() => screen.togglePanel('share')}
+        onToggleComments={() => screen.setCommentsOpen(!screen.commentsOpen)}
+        onToggleToc={() => screen.togglePanel('toc')}
       />
-      {screen.isDocument ? <DocumentPageView screen={screen} page={page} /> : <DatabasePageView screen={screen} page={page} />}
+      {screen.isDocument ? (
+        <div className="flex min-h-0 flex-1">
+          <DocumentPageView screen={screen} page={page} />
+          {screen.commentsOpen && (
+            <Suspense fallback={null}>
+              <CommentsPanel pageId={page.id} onClose={() => screen.setCommentsOpen(false)} highlightId={screen.highlightComment} onHighlightDone={screen.clearHighlightComment} />
+            </Suspense>
+          )}
+        </div>
+      ) : (
+        <DatabasePageView screen={screen} page={page} />
+      )}
+      <Suspense fallback={null}>
+        {screen.panel === 'versions' && <VersionHistory pageId={page.id} onClose={() => screen.togglePanel('versions')} onRestore={screen.restoreVersion} />}
+        {screen.panel === 'share' && <ShareDialog pageId={page.id} onClose={() => screen.togglePanel('share')} content={screen.editorContent} isDatabase={!screen.isDocument} />}
+        {screen.panel === 'toc' && screen.isDocument && (
+          <div className="fixed right-4 top-24 z-30 w-56 rounded-lg border border-ink-150 bg-white p-3 shadow-elevated" data-testid="toc-panel">
+            <TableOfContents editor={screen.editor} />
+          </div>
+        )}
+      </Suspense>
       {screen.templatesOpen && <TemplatePicker onPick={screen.applyTemplate} onClose={() => screen.setTemplatesOpen(false)} />}
     </div>
   );

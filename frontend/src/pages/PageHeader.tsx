@@ -1,9 +1,9 @@
 // Header bar of the page view: the trail, badges, save status, last edit, collaborators and page tools.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { lazy, Suspense, useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { TFunction } from 'i18next';
 import type { HocuspocusProvider } from '@hocuspocus/provider';
-import { Clock, Lock, MoreHorizontal, Pin, PinOff } from 'lucide-react';
+import { Clock, History, ListTree, Lock, MessageSquare, MoreHorizontal, Pin, PinOff } from 'lucide-react';
 import type { Page } from '../api';
 import { PAGE_WIDTHS, type PageWidth } from '../stores';
 import type { SaveStatus } from './autosave';
@@ -11,6 +11,8 @@ import { Breadcrumbs } from '../components/Breadcrumbs';
 import { HoverHint } from '../components/HoverHint';
 import { Collaborators } from './Collaborators';
 import { relativeTime, type RelativeTime } from './pageRules';
+
+const PdfExport = lazy(() => import('./panels/PdfExport'));
 
 export interface PageHeaderProps {
   page: Page;
@@ -28,6 +30,10 @@ export interface PageHeaderProps {
   onToggleFavorite(): void;
   onToggleLock(): void;
   onToggleMute(): void;
+  onOpenVersions(): void;
+  onOpenShare(): void;
+  onToggleComments(): void;
+  onToggleToc(): void;
 }
 
 const widthLabel = (w: PageWidth) => PAGE_WIDTHS.find((x) => x.width === w)?.label ?? w;
@@ -91,12 +97,25 @@ export function PageHeader(props: PageHeaderProps) {
   const { page, readOnly, status, provider, width, pinned } = props;
   const [menuOpen, setMenuOpen] = useState(false);
   const [widthOpen, setWidthOpen] = useState(false);
-  const [unpinMenu, setUnpinMenu] = useState<{ x: number; y: number } | null>(null);
+  const [unpinMenu, setUnpinMenu] = useState<{ x: number; y: number; id: string } | null>(null);
   const menuRef = useCloseOnOutside(menuOpen, () => setMenuOpen(false));
   const widthRef = useCloseOnOutside(widthOpen, () => setWidthOpen(false));
   const isDocument = page.page_type !== 'database';
   const widthTool = isDocument && !readOnly;
   const widthPinned = pinned.includes('width_switcher');
+  const tocPinned = pinned.includes('table_of_contents');
+  const pdfTool = isDocument && !readOnly;
+  const pdfPinned = pinned.includes('export_pdf');
+  const openUnpin = (id: string) => (e: React.MouseEvent) => {
+    e.preventDefault();
+    setUnpinMenu({ x: e.clientX, y: e.clientY, id });
+  };
+  const pinButton = (id: string, testId: string) => (
+    <button type="button" className="rounded p-1 text-ink-400 hover:bg-ink-100" title={t('pageView.pinToToolbar')} onClick={() => props.onTogglePin(id)} data-testid={testId}>
+      <Pin size={13} />
+    </button>
+  );
+  const iconButton = 'rounded p-1.5 text-ink-600 hover:bg-ink-100';
 
   useEffect(() => {
     if (!unpinMenu) return;
@@ -144,10 +163,7 @@ export function PageHeader(props: PageHeaderProps) {
               className="rounded px-2 py-1 text-xs text-ink-600 hover:bg-ink-100"
               title={`${t('pageView.pageWidth')}: ${widthLabel(width)}`}
               onClick={() => setWidthOpen((o) => !o)}
-              onContextMenu={(e) => {
-                e.preventDefault();
-                setUnpinMenu({ x: e.clientX, y: e.clientY });
-              }}
+              onContextMenu={openUnpin('width_switcher')}
               data-testid="pinned-width"
             >
               {widthLabel(width)}
@@ -158,6 +174,21 @@ export function PageHeader(props: PageHeaderProps) {
               </div>
             )}
           </div>
+        )}
+        {isDocument && tocPinned && (
+          <button type="button" className={iconButton} title={t('tableOfContents')} onClick={props.onToggleToc} onContextMenu={openUnpin('table_of_contents')} data-testid="toc-button">
+            <ListTree size={16} />
+          </button>
+        )}
+        {pdfTool && pdfPinned && (
+          <Suspense fallback={null}>
+            <PdfExport title={page.title} selector="[data-pdf-content]" onContextMenu={openUnpin('export_pdf')} />
+          </Suspense>
+        )}
+        {isDocument && (
+          <button type="button" className={iconButton} title={t('commentsTooltip')} onClick={props.onToggleComments} data-testid="comments-button">
+            <MessageSquare size={16} />
+          </button>
         )}
         <div className="relative" ref={menuRef}>
           <HoverHint label={t('pageView.moreOptions')}>
@@ -173,20 +204,34 @@ export function PageHeader(props: PageHeaderProps) {
           </HoverHint>
           {menuOpen && (
             <div className="absolute right-0 top-full z-30 mt-1 w-80 rounded-lg border border-ink-150 bg-white p-1 shadow-elevated" data-testid="more-options-menu">
+              {isDocument && !tocPinned && (
+                <div className="flex items-center justify-between pr-2">
+                  <MenuItem onClick={() => { setMenuOpen(false); props.onToggleToc(); }} testId="toc-menu">{t('tableOfContents')}</MenuItem>
+                  {pinButton('table_of_contents', 'pin-toc')}
+                </div>
+              )}
               {widthTool && !widthPinned && (
                 <>
                   <div className="px-3 py-1.5">
                     <div className="mb-1.5 flex items-center justify-between text-sm text-ink-700">
                       <span>{t('pageView.pageWidth')} <span className="text-ink-400">{widthLabel(width)}</span></span>
-                      <button type="button" className="rounded p-1 text-ink-400 hover:bg-ink-100" title={t('pageView.pinToToolbar')} onClick={() => props.onTogglePin('width_switcher')} data-testid="pin-width">
-                        <Pin size={13} />
-                      </button>
+                      {pinButton('width_switcher', 'pin-width')}
                     </div>
                     <WidthRow width={width} onWidth={props.onWidth} />
                   </div>
-                  <div className="my-1 border-t border-ink-100" />
                 </>
               )}
+              {pdfTool && !pdfPinned && (
+                <div className="flex items-start justify-between pr-2">
+                  <div className="flex-1">
+                    <Suspense fallback={null}>
+                      <PdfExport title={page.title} selector="[data-pdf-content]" variant="menu-item" />
+                    </Suspense>
+                  </div>
+                  {pinButton('export_pdf', 'pin-pdf')}
+                </div>
+              )}
+              {((isDocument && !tocPinned) || (widthTool && !widthPinned) || (pdfTool && !pdfPinned)) && <div className="my-1 border-t border-ink-100" />}
               <MenuItem onClick={() => { setMenuOpen(false); props.onToggleFavorite(); }} testId="toggle-favorite">
                 {props.isFavorite ? t('pageView.removeFromFavorites') : t('pageView.addToFavorites')}
               </MenuItem>
@@ -201,10 +246,20 @@ export function PageHeader(props: PageHeaderProps) {
             </div>
           )}
         </div>
+        {!readOnly && (
+          <>
+            <button type="button" className={iconButton} title={t('versionHistoryTooltip')} onClick={props.onOpenVersions} data-testid="versions-button">
+              <History size={16} />
+            </button>
+            <button type="button" className="rounded bg-ink-800 px-3 py-1 text-sm text-white hover:bg-ink-700" title={t('sharePage')} onClick={props.onOpenShare} data-testid="share-button">
+              {t('shareLabel')}
+            </button>
+          </>
+        )}
       </div>
       {unpinMenu && (
         <div className="fixed z-50 rounded-lg border border-ink-150 bg-white p-1 shadow-elevated" style={{ left: unpinMenu.x, top: unpinMenu.y }}>
-          <MenuItem onClick={() => props.onTogglePin('width_switcher')}>
+          <MenuItem onClick={() => props.onTogglePin(unpinMenu.id)}>
             <span className="flex items-center gap-2"><PinOff size={13} />{t('pageView.unpinFromToolbar')}</span>
           </MenuItem>
         </div>

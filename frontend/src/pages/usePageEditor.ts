@@ -29,6 +29,7 @@ import {
   type ToggleCall,
 } from './pageActions';
 import { useDeepLinks } from './useDeepLinks';
+import { replaceLiveContent } from './liveRestore';
 import type { PageTemplate } from './templates';
 
 /** The service's message, else the screen's own. */
@@ -49,6 +50,9 @@ const TOGGLE_CALLS: Record<ToggleCall, (pageId: string) => Promise<unknown>> = {
   mutePageNotifications: (id) => apiClient.mutePageNotifications(id),
   unmutePageNotifications: (id) => apiClient.unmutePageNotifications(id),
 };
+
+/** The panels that open over the page; comments have a column of their own. */
+export type PagePanel = 'versions' | 'share' | 'toc';
 
 export interface PageEditorScreen {
   pageId: string;
@@ -86,6 +90,17 @@ export interface PageEditorScreen {
   applyTemplate(template: PageTemplate): void;
   onEditorUpdate(doc: JSONContent): void;
   onEditorReady(editor: TiptapEditor | null): void;
+  /** Goes up with each restored version, so the editor starts afresh. */
+  restoreCount: number;
+  panel: PagePanel | null;
+  togglePanel(panel: PagePanel): void;
+  commentsOpen: boolean;
+  setCommentsOpen(open: boolean): void;
+  highlightComment: string | null;
+  clearHighlightComment(): void;
+  restoreVersion(versionId: string): Promise<void>;
+  /** The editor instance, as state, for the panels that follow it. */
+  editor: TiptapEditor | null;
 }
 
 export function usePageEditor(pageId: string): PageEditorScreen {
@@ -110,6 +125,11 @@ export function usePageEditor(pageId: string): PageEditorScreen {
   const [provider, setProvider] = useState<HocuspocusProvider | null>(null);
   const [sharedWidth, setSharedWidth] = useState<unknown>(undefined);
   const [templatesOpen, setTemplatesOpen] = useState(false);
+  const [restoreCount, setRestoreCount] = useState(0);
+  const [panel, setPanel] = useState<PagePanel | null>(null);
+  const [commentsOpen, setCommentsOpen] = useState(false);
+  const [highlightComment, setHighlightComment] = useState<string | null>(null);
+  const [editor, setEditor] = useState<TiptapEditor | null>(null);
   const editorRef = useRef<TiptapEditor | null>(null);
   const titleRef = useRef<HTMLInputElement>(null);
   // The last document the editor reported; replies to saves must not roll the editor back.
@@ -217,7 +237,36 @@ export function usePageEditor(pageId: string): PageEditorScreen {
   useShortcut('newPage', () => void newPage());
   useShortcut('savePage', () => void saveNow());
 
-  useDeepLinks(pageId);
+  const openComment = useCallback((commentId: string) => {
+    setCommentsOpen(true);
+    setHighlightComment(commentId);
+  }, []);
+  useDeepLinks(pageId, openComment);
+  const clearHighlightComment = useCallback(() => setHighlightComment(null), []);
+
+  useEffect(() => {
+    setPanel(null);
+    setCommentsOpen(false);
+    setRestoreCount(0);
+  }, [pageId]);
+
+  // Pending edits go first, so that none of them lands on top of the restored content. Under live
+  // collaboration the shared document itself is replaced (and with it every collaborator's view and
+  // the local copy); the restore counts as done only once that is confirmed.
+  const restoreVersion = async (versionId: string) => {
+    await autosave.flush();
+    if (autosave.hasPending) throw new Error('Unsaved changes could not be saved first');
+    await apiClient.restorePageVersion(pageId, versionId);
+    const restored = await apiClient.getPage(pageId);
+    const ed = editorRef.current;
+    if (provider && ed && !ed.isDestroyed && restored.content) {
+      await replaceLiveContent({ pageId, editor: ed, provider }, restored.content as JSONContent);
+    }
+    localContent.current = null;
+    queryClient.setQueryData(pageKey, restored);
+    void queryClient.invalidateQueries({ queryKey: pageKey });
+    setRestoreCount((c) => c + 1);
+  };
 
   const setWidth = async (next: PageWidth) => {
     if (!page) return;
@@ -291,6 +340,7 @@ export function usePageEditor(pageId: string): PageEditorScreen {
 
   const onEditorReady = useCallback((ed: TiptapEditor | null) => {
     editorRef.current = ed;
+    setEditor(ed);
     setCurrentEditor(ed);
   }, []);
   useEffect(() => () => setCurrentEditor(null), []);
@@ -337,5 +387,14 @@ export function usePageEditor(pageId: string): PageEditorScreen {
     applyTemplate,
     onEditorUpdate,
     onEditorReady,
+    restoreCount,
+    panel,
+    togglePanel: (next) => setPanel((current) => (current === next ? null : next)),
+    commentsOpen,
+    setCommentsOpen,
+    highlightComment,
+    clearHighlightComment,
+    restoreVersion,
+    editor,
   };
 }

@@ -1,0 +1,67 @@
+// Putting restored content into a page's live collaboration: the editor replaces the shared
+// document, which carries the change to the service, to every collaborator and to the IndexedDB
+// copy. Resolves only once the service has taken it and the local copy holds it.
+import type { Editor } from '@tiptap/core';
+import type { HocuspocusProvider } from '@hocuspocus/provider';
+import type { JSONContent } from '@tiptap/core';
+import { IndexeddbPersistence } from 'y-indexeddb';
+import { yXmlFragmentToProsemirrorJSON } from 'y-prosemirror';
+import * as Y from 'yjs';
+import { yjsDatabaseName } from '../app/storageKeys';
+import { COLLAB_FIELD } from '../editor/extensions';
+import { sameAsStoredContent } from '../editor/settleRules';
+
+const CONFIRM_TIMEOUT_MS = 20_000;
+
+/** Resolves once the service has acknowledged every change of the shared document. */
+function serviceHoldsAll(provider: HocuspocusProvider, timeoutMs: number): Promise<void> {
+  return new Promise((resolve, reject) => {
+    const check = () => {
+      if (!provider.isSynced || provider.hasUnsyncedChanges) return;
+      done();
+      resolve();
+    };
+    const timer = setTimeout(() => {
+      done();
+      reject(new Error('The service did not confirm the restored content'));
+    }, timeoutMs);
+    const done = () => {
+      clearTimeout(timer);
+      provider.off('synced', check);
+      provider.off('unsyncedChanges', check);
+    };
+    provider.on('synced', check);
+    provider.on('unsyncedChanges', check);
+    check();
+  });
+}
+
+/** Whether the page's IndexedDB copy, read afresh, holds `content`. */
+async function localCopyHolds(pageId: string, editor: Editor, content: JSONContent): Promise<boolean> {
+  const doc = new Y.Doc();
+  const copy = new IndexeddbPersistence(yjsDatabaseName(pageId), doc);
+  try {
+    await copy.whenSynced;
+    const stored = yXmlFragmentToProsemirrorJSON(doc.getXmlFragment(COLLAB_FIELD));
+    // Attributes left null are not kept in the shared document; the schema puts them back.
+    return sameAsStoredContent(editor.schema, editor.schema.nodeFromJSON(stored).toJSON() as JSONContent, content);
+  } catch {
+    return false;
+  } finally {
+    await copy.destroy();
+    doc.destroy();
+  }
+}
+
+export async function replaceLiveContent(
+  live: { pageId: string; editor: Editor; provider: HocuspocusProvider },
+  content: JSONContent,
+  timeoutMs = CONFIRM_TIMEOUT_MS,
+): Promise<void> {
+  const { editor, provider, pageId } = live;
+  if (editor.isDestroyed) throw new Error('The editor closed before the restore');
+  editor.commands.setContent(content, false);
+  if (!sameAsStoredContent(editor.schema, editor.getJSON(), content)) throw new Error('The editor did not take the restored content');
+  await serviceHoldsAll(provider, timeoutMs);
+  if (!(await localCopyHolds(pageId, editor, content))) throw new Error('The local copy does not hold the restored content');
+}
