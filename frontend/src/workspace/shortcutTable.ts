@@ -68,6 +68,10 @@ export const SHORTCUT_BINDINGS = {
   cancelConfirm: bubble('dialog', is('Escape')),
   acceptConfirm: bubble('dialog', is('Enter')),
   dismissPromo: bubble('dialog', is('Escape'), false),
+  // The editor's URL dialog and database picker.
+  closeEditorDialog: bubble('dialog', is('Escape')),
+  confirmEditorDialog: bubble('dialog', is('Enter')),
+  moveEditorDialogHighlight: bubble('dialog', (e) => e.key === 'ArrowDown' || e.key === 'ArrowUp'),
 } satisfies Record<string, ShortcutBinding>;
 
 export type ShortcutId = keyof typeof SHORTCUT_BINDINGS;

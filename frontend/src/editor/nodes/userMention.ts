@@ -1,4 +1,4 @@
-// A mentioned workspace member, shown as a chip inside the text.
+// A mentioned workspace member, shown as a chip "@name"; the page view finds chips by user id.
 import { Node } from '@tiptap/core';
 
 export const UserMention = Node.create({
@@ -6,20 +6,33 @@ export const UserMention = Node.create({
   group: 'inline',
   inline: true,
   atom: true,
-  selectable: true,
   addAttributes() {
     return {
-      userId: { default: null, parseHTML: (el) => el.getAttribute('data-mention-user-id'), renderHTML: (a) => ({ 'data-mention-user-id': a.userId }) },
+      userId: { default: null, parseHTML: (el) => el.getAttribute('data-user-id'), renderHTML: (a) => ({ 'data-user-id': a.userId }) },
       userName: { default: null, parseHTML: (el) => el.getAttribute('data-user-name'), renderHTML: (a) => ({ 'data-user-name': a.userName }) },
     };
   },
   parseHTML() {
-    return [{ tag: 'span[data-type="user-mention"]' }];
+    return [{ tag: 'span[data-user-mention]' }];
   },
   renderHTML({ HTMLAttributes, node }) {
-    return ['span', { ...HTMLAttributes, 'data-type': 'user-mention', class: 'user-mention' }, `@${String(node.attrs.userName ?? '')}`];
+    return ['span', { ...HTMLAttributes, 'data-user-mention': '', class: 'user-mention' }, `@${String(node.attrs.userName ?? '')}`];
   },
   renderText({ node }) {
     return `@${String(node.attrs.userName ?? '')}`;
+  },
+  addNodeView() {
+    return ({ node }) => {
+      const dom = document.createElement('span');
+      dom.className = 'user-mention';
+      dom.contentEditable = 'false';
+      dom.setAttribute('data-user-mention', '');
+      if (node.attrs.userId) dom.setAttribute('data-mention-user-id', String(node.attrs.userId));
+      const icon = document.createElement('span');
+      icon.className = 'user-mention-icon';
+      icon.textContent = '👤';
+      dom.append(icon, `@${String(node.attrs.userName ?? '')}`);
+      return { dom };
+    };
   },
 });

@@ -1,0 +1,65 @@
+// Pure rules of the URL dialog, the database picker and the table menu.
+
+export type UrlCheck = { kind: 'empty' } | { kind: 'invalid' } | { kind: 'ok'; url: string };
+
+function hostHasDot(text: string): boolean {
+  try {
+    return new URL(text.includes('://') ? text : `https://${text}`).hostname.includes('.');
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * The URL dialog's answer for what was typed. A text beginning with "/" is a path of this
+ * application and is handed on as it stands: "https://" in front would make "https:///path".
+ */
+export function checkUrl(input: string): UrlCheck {
+  const text = input.trim();
+  if (!text) return { kind: 'empty' };
+  if (text.startsWith('/')) return { kind: 'ok', url: text };
+  if (!hostHasDot(text)) return { kind: 'invalid' };
+  return { kind: 'ok', url: /^https?:\/\//i.test(text) ? text : `https://${text}` };
+}
+
+export interface PickerDatabase {
+  id: string;
+  title: string;
+}
+
+export const UNTITLED_DATABASE = 'Untitled Database';
+
+/** The databases a query matches: title (or "Untitled") contains it, case-insensitive. */
+export function matchDatabases<T extends PickerDatabase>(databases: readonly T[], query: string): T[] {
+  const q = query.toLowerCase();
+  return databases.filter((d) => (d.title || 'Untitled').toLowerCase().includes(q));
+}
+
+export function createSubtitle(query: string): string {
+  return query ? `"${query}", child of current page` : 'Empty database as child of current page';
+}
+
+/** Row 0 creates; rows 1..n are the matches. Arrows stop at both ends. */
+export function movePickerHighlight(current: number, matches: number, step: 1 | -1): number {
+  return Math.min(matches, Math.max(0, current + step));
+}
+
+export type PickerChoice<T> = { kind: 'create'; name: string } | { kind: 'select'; database: T } | null;
+
+export function pickerChoice<T extends PickerDatabase>(row: number, query: string, matches: readonly T[]): PickerChoice<T> {
+  if (row === 0) return { kind: 'create', name: query.trim() || UNTITLED_DATABASE };
+  const database = matches[row - 1];
+  return database ? { kind: 'select', database } : null;
+}
+
+export const TABLE_MENU_WIDTH = 200;
+export const TABLE_MENU_ITEM_HEIGHT = 32;
+
+/** Where the table menu opens for a right-click: flipped left and up when it would leave the window. */
+export function tableMenuPosition(x: number, y: number, items: number, view: { width: number; height: number }): { left: number; top: number } {
+  const height = items * TABLE_MENU_ITEM_HEIGHT;
+  return {
+    left: x + TABLE_MENU_WIDTH > view.width ? x - TABLE_MENU_WIDTH : x,
+    top: y + height > view.height ? y - height : y,
+  };
+}
