@@ -1,6 +1,8 @@
 // Uploads of pasted, dropped and picked files, and the nodes they become.
 import type { Editor, JSONContent } from '@tiptap/core';
+import type { Transaction } from '@tiptap/pm/state';
 import type { FileRecord } from '../api';
+import { insertAtDropPosition } from './drag/dropPlace';
 
 export function isImageFile(file: { type: string }): boolean {
   return file.type.startsWith('image/');
@@ -46,7 +48,10 @@ export async function insertUploadsInOrder<F>(
   }
 }
 
-/** Where uploads go: the cursor (focusing the editor) or a document position, moved past each insert. */
+/**
+ * Where uploads go: the cursor (focusing the editor) or a document position, which follows every
+ * later change of the document while the uploads run and moves past each inserted file.
+ */
 export type UploadPlace = 'cursor' | number;
 
 export interface UploadInto {
@@ -67,21 +72,31 @@ export async function uploadInto(
 ): Promise<void> {
   const current = typeof editor === 'function' ? editor : () => editor;
   let pos = at;
-  await insertUploadsInOrder(
-    files,
-    upload,
-    (file, record) => {
-      const ed = current();
-      if (!ed || ed.isDestroyed) return;
-      const node = nodeForUpload(file, record, as);
-      if (pos === 'cursor') {
-        ed.chain().focus().insertContent(node).run();
-        return;
-      }
-      const before = ed.state.doc.content.size;
-      ed.chain().insertContentAt(Math.min(pos, before), node).run();
-      pos += ed.state.doc.content.size - before;
-    },
-    (error) => console.error('File upload failed:', error),
-  );
+  const placed = pos === 'cursor' ? null : current();
+  const follow = ({ transaction }: { transaction: Transaction }) => {
+    if (typeof pos === 'number') pos = transaction.mapping.map(pos);
+  };
+  placed?.on('transaction', follow);
+  try {
+    await insertUploadsInOrder(
+      files,
+      upload,
+      (file, record) => {
+        const ed = pos === 'cursor' ? current() : placed;
+        if (!ed || ed.isDestroyed) return;
+        const node = nodeForUpload(file, record, as);
+        if (pos === 'cursor') {
+          ed.chain().focus().insertContent(node).run();
+          return;
+        }
+        const tr = ed.state.tr;
+        const after = insertAtDropPosition(tr, pos, ed.schema.nodeFromJSON(node));
+        ed.view.dispatch(tr);
+        pos = after;
+      },
+      (error) => console.error('File upload failed:', error),
+    );
+  } finally {
+    placed?.off('transaction', follow);
+  }
 }
