@@ -23,6 +23,10 @@ import { isImageFile, uploadInto } from './uploads';
 import { getCurrentEditor } from './currentEditor';
 import { followReplayedUploads } from './replayedUploads';
 import type { ImageCleanupStorage } from './nodes';
+import { SlashCommands } from './menus/slashCommands';
+import { createMentions } from './menus/mentions';
+import { EditorToolbar } from './toolbar/EditorToolbar';
+import { EditorContentArea, EditorDialogs, useMentionSources, usePageChips } from './EditorSurface';
 import './editor.css';
 
 export interface EditorProps {
@@ -80,6 +84,7 @@ export function Editor(props: EditorProps) {
   // Settles at once (seed and held typing) when the collaboration ends before it settled.
   const settleNow = useRef<(() => void) | null>(null);
 
+  const { sources: mentionSources, pages } = useMentionSources(workspace?.id ?? null, currentPageId);
   const [session, setSession] = useState<CollaborationSession | null>(null);
   const userId = user?.id ?? null;
   const userName = user?.name || 'Anonymous';
@@ -122,6 +127,7 @@ export function Editor(props: EditorProps) {
       extensions: editorExtensions({
         collaboration,
         placeholder: { heading: 'Heading…', other: t('typeToStart') },
+        extra: [SlashCommands, createMentions(mentionSources)],
       }),
       content: collaboration ? undefined : (initialRef.current ?? undefined),
       editable,
@@ -137,16 +143,9 @@ export function Editor(props: EditorProps) {
           void uploadInto(() => editorRef.current, files, 'cursor', uploadTo(ws.id));
           return true;
         },
-        handleDrop: (view, event) => {
-          const files = Array.from(event.dataTransfer?.files ?? []);
-          if (files.length === 0 || !editableRef.current) return true;
-          event.preventDefault();
-          const at = view.posAtCoords({ left: event.clientX, top: event.clientY });
-          const current = editorRef.current;
-          const ws = workspaceRef.current;
-          if (current && ws) void uploadInto(current, files, at ? at.pos : view.state.selection.from, uploadTo(ws.id));
-          return true;
-        },
+        // Dropped files are taken by the content area before the editor sees them; blocks move
+        // by the drag handle, so any other drop is swallowed.
+        handleDrop: () => true,
       },
       onUpdate: ({ editor: ed, transaction }) => {
         if (!collaboration) {
@@ -171,6 +170,7 @@ export function Editor(props: EditorProps) {
   );
   const editorRef = useRef<TiptapEditor | null>(null);
   editorRef.current = editor;
+  usePageChips(editor, pages);
 
   function report(ed: TiptapEditor) {
     const doc = ed.getJSON();
@@ -312,16 +312,23 @@ export function Editor(props: EditorProps) {
   const linkedPage = useRef(createLinkedPage);
   linkedPage.current = createLinkedPage;
 
+  const dropFiles = (files: File[], pos: number) => {
+    const ws = workspaceRef.current;
+    if (editor && ws) void uploadInto(editor, files, pos, uploadTo(ws.id));
+  };
+  const createDatabase = (name: string) => {
+    const ws = workspaceRef.current;
+    if (!editor || !ws) return;
+    void insertNewDatabase(editor, ws.id, name, callbacks.current.currentPageId, () => void queryClient.invalidateQueries({ queryKey: queryKeys.pages(ws.id) }));
+  };
+
   return (
     <div className="flex flex-col" data-testid="editor">
-      <div
-        className={`editor-content ${fullWidth ? 'sm:px-8' : ''}`}
-        onDrop={(e) => {
-          if (e.dataTransfer.files.length === 0) e.preventDefault();
-        }}
-      >
+      {editor && editable && <EditorToolbar editor={editor} fullWidth={fullWidth} />}
+      <EditorContentArea editor={editor} editable={editable} fullWidth={fullWidth} scrollContainerRef={props.scrollContainerRef} onFileDrop={dropFiles}>
         <EditorContent editor={editor} />
-      </div>
+      </EditorContentArea>
+      <EditorDialogs editor={editor} editable={editable} workspaceId={workspace?.id ?? null} actsOnMenuEvent={actsOnMenuEvent} onDatabaseCreate={createDatabase} />
     </div>
   );
 }

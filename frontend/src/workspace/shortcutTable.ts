@@ -68,6 +68,8 @@ export const SHORTCUT_BINDINGS = {
   cancelConfirm: bubble('dialog', is('Escape')),
   acceptConfirm: bubble('dialog', is('Enter')),
   dismissPromo: bubble('dialog', is('Escape'), false),
+  // Cancels a block drag before anything else sees the key.
+  cancelBlockDrag: { match: is('Escape'), layer: 'overlay', phase: 'capture', preventDefault: true, stop: true },
   // The editor's URL dialog and database picker.
   closeEditorDialog: bubble('dialog', is('Escape')),
   confirmEditorDialog: bubble('dialog', is('Enter')),

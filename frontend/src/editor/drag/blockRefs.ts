@@ -44,7 +44,7 @@ export function blockAt(doc: PmNode, pos: number): BlockRef | null {
       return ref;
     }
     if (node.type.name === 'column' && d >= 2 && $pos.node(d - 1).type.name === 'columnLayout') {
-      const index = d === $pos.depth ? 0 : $pos.index(d);
+      const index = Math.min($pos.index(d), node.childCount - 1);
       const child = node.maybeChild(index);
       if (!child) return null;
       let childPos = $pos.start(d);
