@@ -1,6 +1,6 @@
 // Uploads of pasted, dropped and picked files, and the nodes they become.
 import type { Editor, JSONContent } from '@tiptap/core';
-import type { Transaction } from '@tiptap/pm/state';
+import { NodeSelection, type Transaction } from '@tiptap/pm/state';
 import type { FileRecord } from '../api';
 import { insertAtDropPosition } from './drag/dropPlace';
 
@@ -86,7 +86,9 @@ export async function uploadInto(
         if (!ed || ed.isDestroyed) return;
         const node = nodeForUpload(file, record, as);
         if (pos === 'cursor') {
-          ed.chain().focus().insertContent(node).run();
+          // A block just inserted is selected; the next one goes after it rather than over it.
+          const { selection } = ed.state;
+          ed.chain().focus().insertContentAt(selection instanceof NodeSelection ? selection.to : selection, node).run();
           return;
         }
         const tr = ed.state.tr;

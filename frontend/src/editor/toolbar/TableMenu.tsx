@@ -41,9 +41,13 @@ export function TableMenu({ editor, at, onClose }: { editor: Editor; at: TableMe
     const close = (e: MouseEvent) => {
       if (!(e.target instanceof Element) || !e.target.closest('[data-testid="table-menu"]')) onClose();
     };
-    document.addEventListener('mousedown', close);
-    document.addEventListener('contextmenu', close);
+    // Listening from the next task on: the right-click that opened the menu is still on its way up.
+    const start = setTimeout(() => {
+      document.addEventListener('mousedown', close);
+      document.addEventListener('contextmenu', close);
+    }, 0);
     return () => {
+      clearTimeout(start);
       document.removeEventListener('mousedown', close);
       document.removeEventListener('contextmenu', close);
     };
