@@ -238,7 +238,8 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
     const cell = page.locator('.ProseMirror td').last();
     await cell.waitFor();
     // Bring the table's last cell near the lower right corner.
-    await page.setViewportSize({ width: 900, height: Math.ceil((await cell.boundingBox())!.y + 30) });
+    const first = (await cell.boundingBox())!;
+    await page.setViewportSize({ width: 900, height: Math.ceil(first.y + first.height + 20) });
     const box = (await cell.boundingBox())!;
     const x = box.x + box.width - 4;
     const y = box.y + box.height - 4;
@@ -341,8 +342,10 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
       const source = page.locator('.ProseMirror p', { hasText: 'one' });
       const sb = (await source.boundingBox())!;
       await page.mouse.move(sb.x + 5, sb.y + sb.height / 2);
-      const hb = (await page.locator('.drag-handle').first().boundingBox())!;
-      await page.mouse.move(hb.x + 5, hb.y + 5);
+      const handle = page.locator('.drag-handle').first();
+      await handle.waitFor();
+      const hb = (await handle.boundingBox())!;
+      await page.mouse.move(hb.x + hb.width / 2, hb.y + hb.height / 2);
       await page.mouse.down();
       await page.mouse.move(sb.x + 10, sb.y + 60, { steps: 4 });
       await expect.poll(() => source.evaluate((el) => (el as HTMLElement).style.opacity)).toBe('0.35');

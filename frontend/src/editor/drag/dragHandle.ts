@@ -2,7 +2,8 @@
 // mouse (one transaction per drop), auto-scroll while dragging, and files dropped from outside.
 // Mouse moves are coalesced to one hit-test per animation frame.
 import type { Editor } from '@tiptap/core';
-import type { EditorView } from '@tiptap/pm/view';
+import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
 import { registerShortcut } from '../../workspace/shortcutDispatcher';
 import { blockAt, isList, listItemsOf, topLevelBlocks, type BlockRef } from './blockRefs';
 import { planMove, type DropTarget } from './moves';
@@ -37,12 +38,40 @@ interface Drag {
   lastY: number;
   target: DropTarget | null;
   frame: number;
-  saved: { opacity: string; transition: string; outline: string; outlineOffset: string; cursor: string; userSelect: string };
+  /** The visual element's own outline, when it is not the block itself. */
+  saved: { outline: string; outlineOffset: string; cursor: string; userSelect: string };
   placeholder: HTMLElement;
   stopEscape: () => void;
 }
 
 const box = (el: Element): Box => el.getBoundingClientRect();
+
+// The dragged block fades through a decoration: the editor redraws nodes whose DOM is changed
+// behind its back, which would drop a style set directly.
+const dragSourceKey = new PluginKey<{ pos: number; outline: boolean } | null>('dragSource');
+const FADED = 'opacity: 0.35; transition: opacity 0.15s;';
+const OUTLINED = 'outline: 2px dashed rgba(99,102,241,0.4); outline-offset: 2px;';
+
+const dragSourcePlugin = () =>
+  new Plugin<{ pos: number; outline: boolean } | null>({
+    key: dragSourceKey,
+    state: {
+      init: () => null,
+      apply: (tr, value) => {
+        const meta = tr.getMeta(dragSourceKey) as { pos: number; outline: boolean } | null | undefined;
+        if (meta !== undefined) return meta;
+        return value && tr.docChanged ? { ...value, pos: tr.mapping.map(value.pos) } : value;
+      },
+    },
+    props: {
+      decorations: (state) => {
+        const at = dragSourceKey.getState(state);
+        const node = at ? state.doc.nodeAt(at.pos) : null;
+        if (!at || !node) return null;
+        return DecorationSet.create(state.doc, [Decoration.node(at.pos, at.pos + node.nodeSize, { style: at.outline ? FADED + OUTLINED : FADED })]);
+      },
+    },
+  });
 
 export function visualElement(block: HTMLElement): HTMLElement {
   for (const selector of VISUAL) {
@@ -99,6 +128,7 @@ export class DragHandle {
     this.highlight.className = 'drag-handle-target-highlight';
     this.handle.title = 'Drag to reorder';
     this.listHandle.title = 'Drag to reorder list';
+    this.editor.registerPlugin(dragSourcePlugin());
     this.listen(window, 'mousemove', (e) => this.onMouseMove(e as MouseEvent));
     this.listen(window, 'mouseup', (e) => this.onMouseUp(e as MouseEvent));
     this.listen(document.documentElement, 'mouseleave', () => this.cancel());
@@ -121,6 +151,7 @@ export class DragHandle {
     this.cancel();
     cancelAnimationFrame(this.hoverFrame);
     this.off.forEach((f) => f());
+    if (!this.editor.isDestroyed) this.editor.unregisterPlugin(dragSourceKey);
     this.hideHandles();
     this.indicator.remove();
   }
@@ -296,17 +327,16 @@ export class DragHandle {
     const visual = visualElement(element);
     const body = document.body.style;
     const saved = {
-      opacity: element.style.opacity,
-      transition: element.style.transition,
       outline: visual.style.outline,
       outlineOffset: visual.style.outlineOffset,
       cursor: body.cursor,
       userSelect: body.userSelect,
     };
-    element.style.transition = 'opacity 0.15s';
-    element.style.opacity = '0.35';
-    visual.style.outline = '2px dashed rgba(99,102,241,0.4)';
-    visual.style.outlineOffset = '2px';
+    this.view.dispatch(this.view.state.tr.setMeta(dragSourceKey, { pos: source.pos, outline: visual === element }).setMeta('addToHistory', false));
+    if (visual !== element) {
+      visual.style.outline = '2px dashed rgba(99,102,241,0.4)';
+      visual.style.outlineOffset = '2px';
+    }
     body.cursor = 'grabbing';
     body.userSelect = 'none';
     const placeholder = document.createElement('div');
@@ -371,10 +401,11 @@ export class DragHandle {
     this.drag = null;
     cancelAnimationFrame(drag.frame);
     drag.stopEscape();
-    drag.element.style.opacity = drag.saved.opacity;
-    drag.element.style.transition = drag.saved.transition;
-    drag.visual.style.outline = drag.saved.outline;
-    drag.visual.style.outlineOffset = drag.saved.outlineOffset;
+    if (!this.editor.isDestroyed) this.view.dispatch(this.view.state.tr.setMeta(dragSourceKey, null).setMeta('addToHistory', false));
+    if (drag.visual !== drag.element) {
+      drag.visual.style.outline = drag.saved.outline;
+      drag.visual.style.outlineOffset = drag.saved.outlineOffset;
+    }
     document.body.style.cursor = drag.saved.cursor;
     document.body.style.userSelect = drag.saved.userSelect;
     drag.placeholder.remove();
