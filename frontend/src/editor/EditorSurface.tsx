@@ -75,14 +75,10 @@ export function EditorDialogs({ editor, editable, workspaceId, actsOnMenuEvent, 
   if (!editor) return null;
 
   const embed = (url: string) => {
-    // TEMP until the media commands land: called by name.
-    const media = editor.commands as unknown as { setYoutubeVideo?(o: { src: string }): boolean; insertEmbed?(url: string): boolean };
-    editor.commands.focus();
     if (urlFor === 'youtube') {
-      const done = media.setYoutubeVideo?.({ src: url }) ?? false;
       // An address the video extension cannot read is kept as entered.
-      if (!done) editor.commands.insertContent({ type: 'youtube', attrs: { src: url } });
-    } else if (!media.insertEmbed?.(url)) editor.commands.insertContent({ type: 'genericEmbed', attrs: { src: url, title: url } });
+      if (!editor.chain().focus().setYoutubeVideo({ src: url }).run()) editor.chain().focus().insertContent({ type: 'youtube', attrs: { src: url } }).run();
+    } else editor.chain().focus().insertEmbed(url).run();
     setUrlFor(null);
   };
   return (
