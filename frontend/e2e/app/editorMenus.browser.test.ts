@@ -190,7 +190,7 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
     });
   });
 
-  it('the URL dialog refuses a host without a dot, keeps a "/" path, and embeds a bare host with https', async () => {
+  it('the URL dialog refuses a host without a dot and an in-app path, never as https:///, and embeds a bare host with https', async () => {
     const page = await openEditor();
     await typeInEmptyEditor(page, '/iframe');
     await expect.poll(() => page.locator('.slash-menu .menu-row-title').allTextContents()).toEqual(['Web Embed']);
@@ -203,10 +203,14 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
     await page.keyboard.press('Control+A');
     await page.keyboard.type('/app/page/123');
     await page.keyboard.press('Enter');
+    // A path of this application is never made into "https:///..."; embeds take web addresses only.
+    expect(await page.locator('.ProseMirror').innerHTML()).not.toContain('https:///');
+    await dialog.getByRole('alert').getByText('Please enter a valid URL').waitFor();
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type('www.figma.com/file/abc');
+    await page.keyboard.press('Enter');
     await dialog.waitFor({ state: 'detached' });
-    const html = await page.locator('.ProseMirror').innerHTML();
-    expect(html).toContain('/app/page/123');
-    expect(html).not.toContain('https:///');
+    await expect.poll(() => page.locator('.ProseMirror .qv-embed iframe').getAttribute('src')).toContain(encodeURIComponent('https://www.figma.com/file/abc'));
 
     await page.locator('.ProseMirror').press('Control+End');
     await page.evaluate(() => window.dispatchEvent(new CustomEvent('open-url-input', { detail: { type: 'embed' } })));

@@ -74,12 +74,18 @@ export function EditorDialogs({ editor, editable, workspaceId, actsOnMenuEvent, 
   }, [editor, editable]);
   if (!editor) return null;
 
-  const embed = (url: string) => {
+  // Asked first without focusing the editor, so a refused address leaves the focus in the dialog.
+  const embed = (url: string): boolean => {
     if (urlFor === 'youtube') {
       // An address the video extension cannot read is kept as entered.
-      if (!editor.chain().focus().setYoutubeVideo({ src: url }).run()) editor.chain().focus().insertContent({ type: 'youtube', attrs: { src: url } }).run();
-    } else editor.chain().focus().insertEmbed(url).run();
+      if (editor.can().setYoutubeVideo({ src: url })) editor.chain().focus().setYoutubeVideo({ src: url }).run();
+      else editor.chain().focus().insertContent({ type: 'youtube', attrs: { src: url } }).run();
+    } else {
+      if (!editor.can().insertEmbed(url)) return false;
+      editor.chain().focus().insertEmbed(url).run();
+    }
     setUrlFor(null);
+    return true;
   };
   return (
     <>

@@ -45,7 +45,12 @@ export function menuPopup<T>(view: MenuView<T>): () => SuggestionRenderer<T> {
       const row = rows[highlighted];
       if (!row) return;
       row.classList.add('is-selected');
-      row.scrollIntoView({ block: 'nearest' });
+      // Only the list scrolls: the page under the pop-up stays where it is.
+      if (!root.isConnected) return;
+      const top = row.offsetTop;
+      const bottom = top + row.offsetHeight;
+      if (top < root.scrollTop) root.scrollTop = top;
+      else if (bottom > root.scrollTop + root.clientHeight) root.scrollTop = bottom - root.clientHeight;
     };
     const choose = (index: number) => {
       const item = items[index];

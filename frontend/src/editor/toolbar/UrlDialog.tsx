@@ -6,7 +6,8 @@ import { checkUrl } from './pickerRules';
 export interface UrlDialogProps {
   title: string;
   placeholder: string;
-  onConfirm(url: string): void;
+  /** False when the address cannot be used after all: the dialog stays open with the error. */
+  onConfirm(url: string): boolean;
   onClose(): void;
 }
 
@@ -26,10 +27,10 @@ export function UrlDialog({ title, placeholder, onConfirm, onClose }: UrlDialogP
   const confirm = () => {
     const check = checkUrl(text);
     if (check.kind === 'empty') onClose();
-    else if (check.kind === 'invalid') {
+    else if (check.kind === 'invalid' || !onConfirm(check.url)) {
       setError(INVALID);
       field.current?.focus();
-    } else onConfirm(check.url);
+    }
   };
   useShortcut('confirmEditorDialog', confirm);
   useShortcut('closeEditorDialog', onClose);
