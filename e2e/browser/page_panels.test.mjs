@@ -250,3 +250,23 @@ scenario('the PDF export downloads a real PDF named from the title, and the marg
   assert.equal(await page.getByTestId('pdf-margins-full').isChecked(), true);
   assert.equal(await page.evaluate(() => localStorage.getItem('ombry:pdf-export-config')), '{"margins":"full"}');
 });
+
+scenario('the template picker searches names and descriptions and says when nothing matches', () => stack?.page, async () => {
+  const page = stack.page;
+  const id = await createPage({ title: '' });
+  await openPage(page, id);
+  await page.getByTestId('browse-templates').click();
+  const picker = page.getByTestId('template-picker');
+  await picker.getByText('Choose a template').waitFor();
+  const search = picker.getByPlaceholder('Search templates…');
+  assert.equal(await search.evaluate((el) => el === document.activeElement), true, 'the search field has the focus');
+  await search.fill('zzz');
+  await picker.getByText('No templates match "zzz"').waitFor();
+  await picker.getByLabel('Clear').click();
+  await waitFor('every template again', async () => (await picker.locator('button[data-testid^="template-"]').count()) === 6);
+  await search.fill('EXPECTED vs');
+  assert.deepEqual(await picker.locator('button[data-testid^="template-"]').evaluateAll((els) => els.map((el) => el.dataset.testid)), ['template-bug-report']);
+  await picker.getByTestId('template-bug-report').click();
+  await waitFor('the template in the editor', async () => (await editorText(page)).includes('Steps to Reproduce'));
+  await waitFor('the template saved', async () => JSON.stringify((await service.call('GET', `/api/v1/pages/${id}`)).content).includes('Steps to Reproduce'));
+});

@@ -65,3 +65,10 @@ export const PAGE_TEMPLATES: readonly PageTemplate[] = [
   },
   { id: 'blank', name: 'Blank Page', description: 'Start from scratch', icon: '📄', content: doc(p()) },
 ];
+
+/** Templates whose name or description holds the search text, case aside. */
+export function matchTemplates(templates: readonly PageTemplate[], search: string): PageTemplate[] {
+  const needle = search.trim().toLowerCase();
+  if (!needle) return [...templates];
+  return templates.filter((t) => t.name.toLowerCase().includes(needle) || t.description.toLowerCase().includes(needle));
+}

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { Editor } from '@tiptap/core';
 import { documentExtensions } from '../../editor/extensions';
 import type { Comment, Share } from '../../api';
+import { matchTemplates, PAGE_TEMPLATES } from '../templates';
 import {
   checkEmail, commentAge, openCount, pdfFileName, pdfOptions, publicLink, readPdfMargins, resolvedCount, shareInitial, shareName,
   shareWarning, splitShares, threadOf, tocEntries, tocIndentPx, versionLabel, visibleComments,
@@ -115,5 +116,15 @@ describe('panel rules', () => {
   it('renders A4 portrait with the chosen margin', () => {
     expect(pdfOptions('printing', 'a.pdf', 800)).toMatchObject({ margin: 20, html2canvas: { scale: 2, windowWidth: 800 }, jsPDF: { format: 'a4' } });
     expect(pdfOptions('full', 'a.pdf', 800).margin).toBe(0);
+  });
+
+  it.each<[string, string[]]>([
+    ['', ['meeting-notes', 'project-brief', 'weekly-review', 'bug-report', 'feature-spec', 'blank']],
+    ['BUG', ['bug-report']],
+    ['  scratch ', ['blank']],
+    ['timeline', ['project-brief']],
+    ['zzz', []],
+  ])('template search %j finds %j', (search, ids) => {
+    expect(matchTemplates(PAGE_TEMPLATES, search).map((t) => t.id)).toEqual(ids);
   });
 });
