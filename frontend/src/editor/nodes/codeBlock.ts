@@ -1,7 +1,7 @@
 // Code blocks highlighted by lowlight. The language set loads on the first code block drawn, so
 // pages without code never load the grammars; until then blocks show plain text. Highlights are
 // recomputed only when a change reaches a code block, not at every key press elsewhere.
-import CodeBlockLowlight from '@tiptap/extension-code-block-lowlight';
+import TiptapCodeBlock from '@tiptap/extension-code-block';
 import type { Node as PmNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
@@ -68,13 +68,10 @@ function decorations(doc: PmNode): DecorationSet {
 
 const isCode = (node: PmNode) => node.type.name === NAME;
 
-export const CodeBlock = CodeBlockLowlight.extend({
+export const CodeBlock = TiptapCodeBlock.extend({
   addProseMirrorPlugins() {
-    // The code block's own keys and paste handling, without the highlighter that walks the whole
-    // document at each change.
-    const own = (this.parent?.() ?? []).filter((plugin) => !(plugin as unknown as { key: string }).key.startsWith('lowlight$'));
     return [
-      ...own,
+      ...(this.parent?.() ?? []),
       new Plugin<DecorationSet>({
         key: highlightKey,
         state: {
@@ -92,7 +89,7 @@ export const CodeBlock = CodeBlockLowlight.extend({
       }),
     ];
   },
-}).configure({ lowlight: { highlight: () => ({}), highlightAuto: () => ({}), listLanguages: () => [] } });
+});
 
 /** Resolves once the language set has loaded (for tests). */
 export function codeHighlightingLoaded(): Promise<void> {
