@@ -3,7 +3,7 @@
 // Usage: node scripts/bench_window.mjs <ombry-desktop-test> <ombry-bare-window>
 // Both programs stamp each answered message on stderr ("answered <name> at <us>", monotonic clock,
 // the same clock as process.hrtime), so round trips and start-up are timed to the microsecond.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { closeSync, existsSync, openSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -18,6 +18,12 @@ const WINDOW_LAUNCHES = Number(process.env.WINDOW_LAUNCHES ?? 3);
 const PAGES = 20000;
 const CACHE_RUNS = 3;
 const IDLE_MS = Number(process.env.IDLE_MS ?? 5000);
+const TYPING_PRESSES = Number(process.env.TYPING_PRESSES ?? 200);
+const TYPING_WARM_UP = 20;
+const TYPING_GAP_MS = 120;
+const TYPING_BLOCKS = 2000;
+// TYPING_ONLY=1 runs the typing case alone.
+const TYPING_ONLY = process.env.TYPING_ONLY === '1';
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -50,7 +56,8 @@ function spawnLogged(binary, args, home) {
     rest = lines.pop();
     for (const line of lines) {
       const outcome = /^page script (result|failed): (.*)$/.exec(line);
-      if (outcome) resolveResult({ ok: outcome[1] === 'result', text: outcome[2] });
+      // A page script that reloads the page answers "reloading" first and runs again after the load.
+      if (outcome && outcome[2] !== '"reloading"') resolveResult({ ok: outcome[1] === 'result', text: outcome[2] });
       const match = /^answered (\S+) at (\d+)$/.exec(line);
       if (!match) continue;
       stamps.push({ name: match[1], at: Number(match[2]) });
@@ -62,7 +69,7 @@ function spawnLogged(binary, args, home) {
     clearInterval(timer);
     poll();
   });
-  return { child, log: { stamps, first, result } };
+  return { child, log: { stamps, first, result, path } };
 }
 
 /** The process and all its descendants (web, network and any other helper processes). */
@@ -255,6 +262,216 @@ async function desktopWindow() {
   }
 }
 
+
+// Typing: key presses sent to the window by the X server (xdotool), each timed in the page from
+// keydown to the frame after the DOM changed (requestAnimationFrame, then a task). The same
+// measure runs on the editor of a 2,000-block page in the program and on a bare contenteditable
+// of 2,000 paragraphs in the bare window. `post(text)` tells the bench it is ready.
+const typingMeasure = `
+const measure = async (root, post) => {
+  const samples = [];
+  let pressedAt = null;
+  let keys = 0;
+  document.addEventListener('keydown', () => { pressedAt = performance.now(); ++keys; }, true);
+  new MutationObserver(() => {
+    if (pressedAt === null) return;
+    const start = pressedAt;
+    pressedAt = null;
+    requestAnimationFrame(() => setTimeout(() => samples.push(performance.now() - start), 0));
+  }).observe(root, { subtree: true, characterData: true, childList: true });
+  const paragraphs = root.querySelectorAll('p');
+  const target = paragraphs[paragraphs.length >> 1];
+  root.focus();
+  const range = document.createRange();
+  range.setStart(target.firstChild ?? target, 0);
+  range.collapse(true);
+  getSelection().removeAllRanges();
+  getSelection().addRange(range);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  post();
+  const started = Date.now();
+  while (samples.length < ${TYPING_WARM_UP + TYPING_PRESSES}) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    if (samples.length === 0 && Date.now() - started > 20000) {
+      throw new Error('no typing measured: ' + keys + ' key presses seen, focus on ' + (document.activeElement?.tagName ?? 'nothing') + '.' + (document.activeElement?.className ?? ''));
+    }
+  }
+  return samples.slice(${TYPING_WARM_UP});
+};`;
+
+// Every block of the editor, repeated to 2,000 blocks. Images are data URLs and embeds point
+// nowhere reachable, so nothing waits on the network.
+const typingDocument = `
+const text = (t, marks) => ({ type: 'text', text: t, ...(marks ? { marks } : {}) });
+const para = (t) => ({ type: 'paragraph', content: [text(t)] });
+const DOT = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+const kinds = [
+  (i) => ({ type: 'heading', attrs: { level: 2 }, content: [text('Section ' + i)] }),
+  (i) => ({ type: 'paragraph', content: [text('Paragraph ' + i + ' with some words to make the line a realistic length for a note. '), text('bold', [{ type: 'bold' }]), text(' and '), { type: 'dateMention', attrs: { date: '2026-12-16' } }] }),
+  (i) => ({ type: 'bulletList', content: [{ type: 'listItem', content: [para('Item ' + i)] }] }),
+  (i) => ({ type: 'taskList', content: [{ type: 'taskItem', attrs: { checked: i % 2 === 0 }, content: [para('Task ' + i)] }] }),
+  (i) => ({ type: 'codeBlock', attrs: { language: 'javascript' }, content: [text('const answer = ' + i + ';')] }),
+  (i) => ({ type: 'callout', attrs: { type: 'warning' }, content: [para('Callout ' + i)] }),
+  (i) => ({ type: 'toggle', attrs: { summary: 'Toggle ' + i }, content: [para('Inside toggle ' + i)] }),
+  (i) => ({ type: 'columnLayout', content: [{ type: 'column', attrs: { width: 0.5 }, content: [para('Left ' + i)] }, { type: 'column', attrs: { width: 0.5 }, content: [para('Right ' + i)] }] }),
+  (i) => ({ type: 'mathBlock', attrs: { formula: 'x^' + (i % 9) + ' + y = z' } }),
+  (i) => ({ type: 'image', attrs: { src: DOT, alt: 'dot', width: '20%', alignment: 'center', caption: 'Figure ' + i } }),
+  (i) => ({ type: 'fileAttachment', attrs: { fileId: 'f-' + i, filename: 'report-' + i + '.pdf', contentType: 'application/pdf', sizeBytes: 1536 * i, url: 'https://files.invalid/' + i } }),
+  (i) => ({ type: 'table', content: [{ type: 'tableRow', content: [{ type: 'tableCell', content: [para('Cell ' + i)] }, { type: 'tableCell', content: [para('Cell')] }] }] }),
+  (i) => ({ type: 'blockquote', content: [para('Quote ' + i)] }),
+  () => ({ type: 'horizontalRule' }),
+];
+const rare = [
+  () => ({ type: 'youtube', attrs: { src: 'https://www.youtube.com/watch?v=dQw4w9WgXcQ' } }),
+  () => ({ type: 'genericEmbed', attrs: { src: 'https://embed.invalid/board', title: 'Board', width: '60%' } }),
+];
+const blocks = [];
+for (let i = 0; i < ${TYPING_BLOCKS}; ++i) {
+  if (i % 250 === 125) blocks.push(rare[(i / 250) & 1](i));
+  else blocks.push(i % 3 ? kinds[1](i) : kinds[(i / 3) % kinds.length](i));
+}
+const typingContent = { type: 'doc', content: blocks };`;
+
+// In the program: the page is put into the local store with a signed-in user (the service is
+// not there, so the application starts offline from the store, as on a train) and opened; the
+// script then runs again on the page's load and measures.
+const typingWindowScript = `
+${typingMeasure}
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+while (!window.__ombry) await sleep(50);
+const PAGE = 'bench-typing-page';
+if (!location.pathname.endsWith(PAGE)) {
+  ${typingDocument}
+  const now = '2026-12-01T00:00:00+00:00';
+  const user = { id: 'bench-user', email: 'bench@example.test', name: 'Bench', is_admin: false, created_at: now, updated_at: now };
+  const workspace = { id: 'bench-ws', name: 'Bench', slug: 'bench', owner_id: user.id, role: 'owner', created_at: now, updated_at: now };
+  const page = { id: PAGE, workspace_id: workspace.id, parent_id: null, title: 'Typing', icon: null, cover_image: null,
+    content: typingContent, position: 0, page_type: 'document', page_width: 'lg', created_by: user.id, created_at: now,
+    updated_at: now, locked_by: null, locked_at: null, locked_by_name: null };
+  await window.__ombry.invoke('cache_user', { user: JSON.stringify(user) });
+  await window.__ombry.invoke('cache_workspaces', { workspaces: JSON.stringify([workspace]) });
+  await window.__ombry.invoke('cache_pages', { pages: JSON.stringify([page]) });
+  localStorage.setItem('qv_access_token', 'bench-token');
+  localStorage.setItem('qv_refresh_token', 'bench-refresh');
+  localStorage.setItem('qv_token_expires_at', String(Date.now() + 24 * 3600 * 1000));
+  setTimeout(() => location.assign('/app/page/' + PAGE), 100);
+  return 'reloading';
+}
+let root = null;
+for (let i = 0; i < 1200 && !(root = document.querySelector('.ProseMirror[contenteditable="true"]'))?.querySelector('.qv-embed'); ++i) await sleep(50);
+if (!root?.querySelector('.qv-embed')) throw new Error('the page did not open: ' + document.body.innerText.slice(0, 200));
+await sleep(4000);  // collaboration settles (2 s without a service), first paints and lazy chunks
+// The editor is built again once live collaboration starts: measure the one shown now.
+root = document.querySelector('.ProseMirror[contenteditable="true"]');
+return await measure(root, () => window.__ombry.invoke('greet', { name: 'typing' }));`;
+
+// In the bare window (its isolated world, which sees the same DOM): a bare contenteditable.
+const typingBareScript = `
+${typingMeasure}
+const root = document.createElement('div');
+root.contentEditable = 'true';
+root.style.cssText = 'padding: 1rem 4rem; line-height: 1.65; font-family: sans-serif';
+for (let i = 0; i < ${TYPING_BLOCKS}; ++i) {
+  const p = document.createElement('p');
+  p.textContent = 'Paragraph ' + i + ' with some words to make the line a realistic length for a note.';
+  root.append(p);
+}
+document.body.append(root);
+const handler = window.webkit.messageHandlers.bare;
+measure(root, () => handler.postMessage('ready')).then((samples) => handler.postMessage('samples=' + samples.map((s) => s.toFixed(2)).join(',')));`;
+
+/** Waits for `ready()`, focuses the program's window and types the keys, one every TYPING_GAP_MS. */
+async function pressKeys(pid, ready) {
+  await ready;
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid)], { encoding: 'utf8' }).split('\n').filter(Boolean);
+  // The program's top-level window is its largest.
+  const area = (id) => {
+    const shell = execFileSync('xdotool', ['getwindowgeometry', '--shell', id], { encoding: 'utf8' });
+    return Number(/WIDTH=(\d+)/.exec(shell)?.[1] ?? 0) * Number(/HEIGHT=(\d+)/.exec(shell)?.[1] ?? 0);
+  };
+  const window = ids.map((id) => ({ id, area: area(id) })).sort((a, b) => b.area - a.area)[0];
+  if (!window) throw new Error('no visible window to type into');
+  execFileSync('xdotool', ['windowfocus', '--sync', window.id]);
+  const keys = Array.from({ length: TYPING_WARM_UP + TYPING_PRESSES + 10 }, (_, i) => (i % 2 ? 'x' : 'y'));
+  execFileSync('xdotool', ['key', '--delay', String(TYPING_GAP_MS), ...keys]);
+}
+
+const quantile = (values, q) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+};
+
+async function typingInProgram() {
+  const home = makeHome();
+  const script = join(home.root, 'typing-bench.js');
+  writeFileSync(script, typingWindowScript);
+  const { child, log } = spawnLogged(desktop, ['--report-answers', '--page-script', script], home);
+  try {
+    const ready = new Promise((resolve) => {
+      const timer = setInterval(() => {
+        if (!log.stamps.some((stamp) => stamp.name === 'greet')) return;
+        clearInterval(timer);
+        resolve();
+      }, 50);
+    });
+    const typing = pressKeys(child.pid, ready);
+    const result = await Promise.race([
+      log.result,
+      sleep(Number(process.env.TYPING_TIMEOUT_MS ?? 300000)).then(() => {
+        const tail = readFileSync(log.path, 'utf8').split('\n').filter((line) => !line.startsWith('answered ')).slice(-20).join('\n');
+        throw new Error(`ombry-desktop-test: no typing result within 300 s; answers ${[...new Set(log.stamps.map((s) => s.name))].join(" ")}; its log ends:\n${tail}`);
+      }),
+    ]);
+    await typing;
+    if (!result.ok) throw new Error(`typing page script: ${result.text}`);
+    return JSON.parse(result.text);
+  } finally {
+    await stopTree(child);
+    await home.removeWhenReleased();
+  }
+}
+
+async function typingInBareWindow() {
+  const home = makeHome();
+  const script = join(home.root, 'typing-bare.js');
+  writeFileSync(script, typingBareScript);
+  const { child, log } = spawnLogged(bare, ['--typing-script', script], home);
+  try {
+    const stampNamed = (test) =>
+      new Promise((resolve) => {
+        const timer = setInterval(() => {
+          const found = log.stamps.find((stamp) => test(stamp.name));
+          if (!found) return;
+          clearInterval(timer);
+          resolve(found);
+        }, 50);
+      });
+    const typing = pressKeys(child.pid, stampNamed((name) => name === 'ready'));
+    const done = await Promise.race([
+      stampNamed((name) => name.startsWith('samples=')),
+      sleep(300000).then(() => {
+        throw new Error('ombry-bare-window: no typing result within 300 s');
+      }),
+    ]);
+    await typing;
+    return done.name.slice('samples='.length).split(',').map(Number);
+  } finally {
+    await stopTree(child);
+    await home.removeWhenReleased();
+  }
+}
+
+/** Program and bare window in turns; medians and p90s over all presses of each. */
+async function typingLatency() {
+  const ours = [];
+  const floor = [];
+  for (let i = 0; i < WINDOW_LAUNCHES; ++i) {
+    floor.push(...(await typingInBareWindow()));
+    ours.push(...(await typingInProgram()));
+  }
+  return { ours, floor };
+}
+
 const lines = [];
 let failed = false;
 const report = (name, shown, target, ok, detail) => {
@@ -266,6 +483,15 @@ const ratioLine = (name, [ours, floor], target, unit, digits, extra = '') => {
   report(name, `${ratio.toFixed(2)}x`, `${target.toFixed(1)}x`, ratio <= target,
     `${ours.toFixed(digits)} vs ${floor.toFixed(digits)} ${unit}${extra}`);
 };
+
+const typing = await typingLatency();
+const typingDetail = `; ${typing.ours.length} presses, ${TYPING_BLOCKS} blocks`;
+ratioLine('typing_median', [quantile(typing.ours, 0.5), quantile(typing.floor, 0.5)], 1.3, 'ms', 1, typingDetail);
+ratioLine('typing_p90', [quantile(typing.ours, 0.9), quantile(typing.floor, 0.9)], 1.5, 'ms', 1, typingDetail);
+if (TYPING_ONLY) {
+  for (const line of lines) console.log(line);
+  process.exit(failed ? 1 : 0);
+}
 
 // Bare and program runs in turns: the machine's load drifts.
 const bareTrips = [];

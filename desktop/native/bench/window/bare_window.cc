@@ -7,6 +7,8 @@
 //   ombry-bare-window                  posts one message ("start"), then stays idle
 //   ombry-bare-window --round-trips N  then sends warm-up messages and N "ping" round trips one
 //                                      after another, and quits
+//   ombry-bare-window --typing-script F  also runs the script in file F in the same world once the
+//                                      document has loaded (the typing benchmark's contenteditable)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,8 +65,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
 int main(int argc, char** argv) {
   int rounds = 0;
+  const char* typing_script = nullptr;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--round-trips") == 0) rounds = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--typing-script") == 0) typing_script = argv[i + 1];
   }
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "cannot open the display\n");
@@ -77,6 +81,18 @@ int main(int argc, char** argv) {
       source.get(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld,
       nullptr, nullptr));
   webkit_user_content_manager_add_script(manager.get(), script.get());
+  if (typing_script) {
+    gchar* raw = nullptr;
+    if (!g_file_get_contents(typing_script, &raw, nullptr, nullptr)) {
+      std::fprintf(stderr, "cannot read %s\n", typing_script);
+      return EXIT_FAILURE;
+    }
+    const GCharPtr typing(raw);
+    const std::unique_ptr<WebKitUserScript, UserScriptUnref> typing_user_script(webkit_user_script_new_for_world(
+        typing.get(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kWorld, nullptr,
+        nullptr));
+    webkit_user_content_manager_add_script(manager.get(), typing_user_script.get());
+  }
   webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), "bare", kWorld);
   g_signal_connect(manager.get(), "script-message-with-reply-received::bare", G_CALLBACK(on_message), nullptr);
 

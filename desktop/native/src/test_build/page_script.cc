@@ -1,4 +1,4 @@
-// A page script run after the first load, its result on stderr. Main thread only.
+// A page script run after each load, its result on stderr. Main thread only.
 #include "test_build/page_script.h"
 
 #include <cstdio>
@@ -15,7 +15,6 @@ using shell::webkit::GObjectPtr;
 
 struct PendingScript {
   std::string body;
-  gulong handler_id = 0;
 };
 
 void on_finished(GObject* view, GAsyncResult* result, gpointer) {
@@ -33,18 +32,17 @@ void on_finished(GObject* view, GAsyncResult* result, gpointer) {
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
-  auto& pending = *static_cast<PendingScript*>(data);
+  const auto& pending = *static_cast<const PendingScript*>(data);
   webkit_web_view_call_async_javascript_function(view, pending.body.c_str(), static_cast<gssize>(pending.body.size()),
                                                  nullptr, nullptr, nullptr, nullptr, on_finished, nullptr);
-  g_signal_handler_disconnect(view, pending.handler_id);  // frees `pending`
 }
 
 }  // namespace
 
 void run_page_script_after_load(WebKitWebView* view, std::string body) {
+  // The view owns the script: it is freed when the view goes away.
   auto pending = std::make_unique<PendingScript>(PendingScript{std::move(body)});
-  PendingScript& held = *pending;
-  held.handler_id = g_signal_connect_data(
+  g_signal_connect_data(
       view, "load-changed", G_CALLBACK(on_load_changed), pending.release(),
       [](gpointer data, GClosure*) { std::unique_ptr<PendingScript>(static_cast<PendingScript*>(data)); },
       GConnectFlags{});

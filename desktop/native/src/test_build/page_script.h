@@ -1,4 +1,4 @@
-// Runs a script in the page once the window's first load has finished and prints
+// Runs a script in the page each time a load of the window has finished and prints
 // what it settles to, for the window benchmarks. Main thread only.
 #pragma once
 
