@@ -5,6 +5,8 @@ import Collaboration from '@tiptap/extension-collaboration';
 import * as Y from 'yjs';
 import { COLLAB_FIELD, documentExtensions } from '../src/editor/extensions';
 import { seedIfEmpty } from '../src/editor/seed';
+import { SlashCommands } from '../src/editor/menus/slashCommands';
+import { createMentions } from '../src/editor/menus/mentions';
 import '../src/editor/editor.css';
 
 declare global {
@@ -24,7 +26,9 @@ const content: JSONContent = { type: 'doc', content: blocks };
 
 const doc = new Y.Doc();
 const element = document.getElementById('editor') as HTMLElement;
-const editor = new Editor({ element, extensions: [...documentExtensions(false), Collaboration.configure({ document: doc, field: COLLAB_FIELD })] });
+// The menus watch every keystroke for their trigger, so they are part of what typing costs.
+const mentions = createMentions({ pages: () => [], members: () => [], pageId: () => null, notify: async () => undefined });
+const editor = new Editor({ element, extensions: [...documentExtensions(false), SlashCommands, mentions, Collaboration.configure({ document: doc, field: COLLAB_FIELD })] });
 seedIfEmpty(doc, editor.schema, content);
 
 window.typingSamples = [];
