@@ -273,12 +273,24 @@ const measure = async (root, post) => {
   let pressedAt = null;
   let keys = 0;
   document.addEventListener('keydown', () => { pressedAt = performance.now(); ++keys; }, true);
+  // Besides the whole time, where it goes: to the DOM change (the editor's own work), then to
+  // the frame's start, then to the task after it (the frame itself).
+  const parts = [];
   new MutationObserver(() => {
     if (pressedAt === null) return;
     const start = pressedAt;
+    const changed = performance.now();
     pressedAt = null;
-    requestAnimationFrame(() => setTimeout(() => samples.push(performance.now() - start), 0));
+    requestAnimationFrame(() => {
+      const frame = performance.now();
+      setTimeout(() => {
+        const end = performance.now();
+        samples.push(end - start);
+        parts.push([changed - start, frame - changed, end - frame]);
+      }, 0);
+    });
   }).observe(root, { subtree: true, characterData: true, childList: true });
+  window.__typingParts = parts;
   const paragraphs = root.querySelectorAll('p');
   const target = paragraphs[paragraphs.length >> 1];
   root.focus();
@@ -296,6 +308,9 @@ const measure = async (root, post) => {
       throw new Error('no typing measured: ' + keys + ' key presses seen, focus on ' + (document.activeElement?.tagName ?? 'nothing') + '.' + (document.activeElement?.className ?? ''));
     }
   }
+  const kept = parts.slice(${TYPING_WARM_UP});
+  const mid = (i) => kept.map((p) => p[i]).sort((a, b) => a - b)[kept.length >> 1];
+  window.__typingSplit = [mid(0), mid(1), mid(2)];
   return samples.slice(${TYPING_WARM_UP});
 };`;
 
@@ -363,7 +378,8 @@ if (!root?.querySelector('.qv-embed')) throw new Error('the page did not open: '
 await sleep(4000);  // collaboration settles (2 s without a service), first paints and lazy chunks
 // The editor is built again once live collaboration starts: measure the one shown now.
 root = document.querySelector('.ProseMirror[contenteditable="true"]');
-return await measure(root, () => window.__ombry.invoke('greet', { name: 'typing' }));`;
+const samples = await measure(root, () => window.__ombry.invoke('greet', { name: 'typing' }));
+return { samples, split: window.__typingSplit };`;
 
 // In the bare window (its isolated world, which sees the same DOM): a bare contenteditable.
 const typingBareScript = `
@@ -424,7 +440,7 @@ async function typingInProgram() {
     ]);
     await typing;
     if (!result.ok) throw new Error(`typing page script: ${result.text}`);
-    return JSON.parse(result.text);
+    return JSON.parse(result.text);  // { samples, split }
   } finally {
     await stopTree(child);
     await home.removeWhenReleased();
@@ -465,11 +481,14 @@ async function typingInBareWindow() {
 async function typingLatency() {
   const ours = [];
   const floor = [];
+  const splits = [];
   for (let i = 0; i < WINDOW_LAUNCHES; ++i) {
     floor.push(...(await typingInBareWindow()));
-    ours.push(...(await typingInProgram()));
+    const run = await typingInProgram();
+    ours.push(...run.samples);
+    splits.push(run.split);
   }
-  return { ours, floor };
+  return { ours, floor, splits };
 }
 
 const lines = [];
@@ -485,7 +504,8 @@ const ratioLine = (name, [ours, floor], target, unit, digits, extra = '') => {
 };
 
 const typing = await typingLatency();
-const typingDetail = `; ${typing.ours.length} presses, ${TYPING_BLOCKS} blocks`;
+const split = (i) => median(typing.splits.map((parts) => parts[i])).toFixed(1);
+const typingDetail = `; ${typing.ours.length} presses, ${TYPING_BLOCKS} blocks; in the program ${split(0)} ms to the DOM change, ${split(1)} to the frame, ${split(2)} the frame`;
 ratioLine('typing_median', [quantile(typing.ours, 0.5), quantile(typing.floor, 0.5)], 1.3, 'ms', 1, typingDetail);
 ratioLine('typing_p90', [quantile(typing.ours, 0.9), quantile(typing.floor, 0.9)], 1.5, 'ms', 1, typingDetail);
 if (TYPING_ONLY) {
