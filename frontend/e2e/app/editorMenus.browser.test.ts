@@ -341,6 +341,31 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
       await page.context().close();
     });
 
+    it('an image pressed and dragged over the right edge of a paragraph forms two columns, undone in one step', async () => {
+      const form = new FormData();
+      const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
+      form.append('file', new Blob([png], { type: 'image/png' }), 'dot.png');
+      const uploaded = await fetch(`${h.apiUrl}/api/v1/workspaces/${a.workspaceId}/files`, { method: 'POST', body: form, headers: { Authorization: `Bearer ${a.token}` } });
+      const { url } = (await uploaded.json()) as { url: string };
+      const page = await openEditor({ type: 'doc', content: [p('beside'), { type: 'image', attrs: { src: url, alt: 'dot', width: '40%' } }, p('end')] });
+      const image = page.locator('.ProseMirror img.qv-image');
+      await image.waitFor();
+      const before = await blocks(page);
+      const ib = (await image.boundingBox())!;
+      const target = (await page.locator('.ProseMirror p', { hasText: 'beside' }).boundingBox())!;
+      await page.mouse.move(ib.x + ib.width / 2, ib.y + ib.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(target.x + target.width - 5, target.y + target.height / 2, { steps: 8 });
+      await page.locator('.drag-drop-indicator--vertical').waitFor();
+      await page.mouse.up();
+      await page.locator('.ProseMirror .qv-column-layout-wrapper').waitFor();
+      const columns = await page.locator('.ProseMirror .qv-column-content').evaluateAll((cs) => cs.map((c) => (c.querySelector('img') ? 'img' : (c.textContent ?? '').trim())));
+      expect(columns).toEqual(['beside', 'img']);
+      await page.locator('.ProseMirror').press('Control+z');
+      await expect.poll(() => blocks(page)).toEqual(before);
+      await page.context().close();
+    });
+
     it('Escape during a drag leaves the document and the styles as they were', async () => {
       const page = await openEditor({ type: 'doc', content: [p('one'), p('two')] });
       const source = page.locator('.ProseMirror p', { hasText: 'one' });
