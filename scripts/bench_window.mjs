@@ -8,6 +8,7 @@ import { closeSync, existsSync, openSync, readFileSync, readdirSync, writeFileSy
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { makeHome, waitFor } from '../e2e/webdriver/webdriver.mjs';
+import { tableViewCase } from './bench_window_table.mjs';
 
 const [desktop, bare] = process.argv.slice(2);
 const LAUNCHES = Number(process.env.LAUNCHES ?? 5);
@@ -534,6 +535,7 @@ report('frame_gap_during_cache_pages', `${typical.longest.toFixed(0)} ms`, '<100
 const launches = await startupAndMemory();
 ratioLine('startup_time', launches.startup, 1.2, 'ms', 0);
 ratioLine('idle_memory', launches.memory, 1.3, 'MiB PSS', 1);
+await tableViewCase(desktop, report);
 for (const line of lines) console.log(line);
 console.log(`# ${launches.detail}; medians of ${LAUNCHES} launches each`);
 process.exit(failed ? 1 : 0);

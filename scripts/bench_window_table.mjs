@@ -1,0 +1,278 @@
+// Window benchmark case: a table view of 5,000 rows x 12 columns opened from the local cache with no
+// service to reach, then scrolled from top to bottom, in the program's test build under
+// WebKitWebDriver. Floor, in the same window and run: a plain HTML table of the same visible rows,
+// read from the local cache by the same command. Memory: the window's process tree with the view
+// open and scrolled, against the same window before the view was opened.
+import { readFileSync, readdirSync } from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { Session, makeHome, startDriver, waitFor } from '../e2e/webdriver/webdriver.mjs';
+
+const ROWS = 5000;
+const OPENS = 3;
+const NOW = '2026-01-05T10:00:00+00:00';
+const USER = { id: 'bench-user', email: 'bench@example.test', name: 'Bench User', is_admin: false };
+const WORKSPACE = { id: 'bench-ws', name: 'Bench', slug: 'bench', owner_id: USER.id, role: 'owner', created_at: NOW, updated_at: NOW };
+const DATABASE_ID = 'bench-db';
+const PAGE_ID = 'bench-db-page';
+
+const property = (id, name, type, config = {}) => ({ id, database_id: DATABASE_ID, name, type, config, position: 0, created_at: NOW });
+const STATUS = [{ id: 's1', label: 'Open', color: 'green' }, { id: 's2', label: 'Doing', color: 'blue' }, { id: 's3', label: 'Closed', color: 'red' }];
+const PRIORITY = [{ id: 'p1', label: 'Low', color: 'gray' }, { id: 'p2', label: 'High', color: 'orange' }];
+const PROPERTIES = [
+  property('name', 'Name', 'text'),
+  property('notes', 'Notes', 'text'),
+  property('owner', 'Owner', 'text'),
+  property('qty', 'Qty', 'number'),
+  property('price', 'Price', 'number'),
+  property('score', 'Score', 'number'),
+  property('status', 'Status', 'select', { options: STATUS }),
+  property('priority', 'Priority', 'select', { options: PRIORITY }),
+  property('due', 'Due', 'date'),
+  property('start', 'Start', 'date'),
+  property('total', 'Total', 'formula', { formula: '{qty}*{price}' }),
+  property('double', 'Double', 'formula', { formula: '{score}*2' }),
+].map((p, position) => ({ ...p, position }));
+
+const day = (i) => new Date(Date.UTC(2026, 0, 1) + (i % 365) * 86_400_000).toISOString().slice(0, 10);
+const ROW_RECORDS = Array.from({ length: ROWS }, (_, i) => ({
+  id: `bench-row-${i}`,
+  database_id: DATABASE_ID,
+  cells: {
+    name: `Item number ${i}`,
+    notes: `Notes for row ${i}: keep it short`,
+    owner: ['Ada', 'Grace', 'Linus', 'Barbara'][i % 4],
+    qty: i % 97,
+    price: (i % 50) + 0.5,
+    score: i % 10,
+    status: STATUS[i % 3].id,
+    priority: PRIORITY[i % 2].id,
+    due: day(i),
+    start: day(i + 30),
+  },
+  position: i + 1,
+  created_by: USER.id,
+  created_at: NOW,
+  updated_at: NOW,
+}));
+const DATABASE = {
+  id: DATABASE_ID, workspace_id: WORKSPACE.id, page_id: PAGE_ID, title: 'Inventory', created_by: USER.id, created_at: NOW, updated_at: NOW,
+  properties: PROPERTIES,
+  views: [{ id: 'bench-view', database_id: DATABASE_ID, name: 'Table', type: 'table', config: {}, position: 0, created_by: USER.id, created_at: NOW, updated_at: NOW }],
+};
+const PAGES = [
+  { id: 'bench-home', workspace_id: WORKSPACE.id, parent_id: null, title: 'Notes', icon: '📄', cover_image: '', content: { type: 'doc', content: [{ type: 'paragraph' }] },
+    position: 1, page_type: 'document', page_width: 'md', created_by: USER.id, created_at: NOW, updated_at: NOW, locked_by: null, locked_at: null, locked_by_name: null },
+  { id: PAGE_ID, workspace_id: WORKSPACE.id, parent_id: null, title: 'Inventory', icon: '📦', cover_image: '', content: null,
+    position: 2, page_type: 'database', page_width: 'full', created_by: USER.id, created_at: NOW, updated_at: NOW, locked_by: null, locked_at: null, locked_by_name: null },
+];
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+function treePssMiB(pid) {
+  const all = [pid];
+  for (let i = 0; i < all.length; ++i) {
+    let tasks = [];
+    try {
+      tasks = readdirSync(`/proc/${all[i]}/task`);
+    } catch {
+      continue;
+    }
+    for (const task of tasks) {
+      try {
+        all.push(...readFileSync(`/proc/${all[i]}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number));
+      } catch {
+        // ended meanwhile
+      }
+    }
+  }
+  let kib = 0;
+  for (const id of new Set(all)) {
+    try {
+      kib += Number(/^Pss:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${id}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return kib / 1024;
+}
+
+/** The tree's PSS once it has settled: the median of a few samples after a pause. */
+async function settledPss(pid) {
+  await sleep(3000);
+  const samples = [];
+  for (let i = 0; i < 5; ++i) {
+    samples.push(treePssMiB(pid));
+    await sleep(300);
+  }
+  return median(samples);
+}
+
+// In the page: the time from a start to the first frame after the rows are in the document.
+const PAINTED = `
+const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+const painted = async (start, present) => {
+  while (!present()) await frame();
+  await frame();
+  return performance.now() - start;
+};`;
+
+/** Opens the database page inside the app (no reload) and times it to its first rows painted. */
+const OPEN_VIEW = `${PAINTED}
+const done = arguments[arguments.length - 1];
+const start = performance.now();
+history.pushState(null, '', '/app/page/${PAGE_ID}');
+dispatchEvent(new PopStateEvent('popstate'));
+painted(start, () => document.querySelector('[data-testid="table-row"]')).then(
+  (ms) => done({ ms, rows: document.querySelectorAll('[data-testid="table-row"]').length }),
+  (error) => done({ error: String(error) }));`;
+
+const CLOSE_VIEW = `
+const done = arguments[arguments.length - 1];
+history.pushState(null, '', '/app/page/bench-home');
+dispatchEvent(new PopStateEvent('popstate'));
+const wait = () => document.querySelector('[data-testid="table-view"]') ? requestAnimationFrame(wait) : done(true);
+wait();`;
+
+// The floor: the same read of the cache, then a plain table of as many rows as the view shows in
+// its box, with the same texts, over the page.
+const FLOOR = `${PAINTED}
+const done = arguments[arguments.length - 1];
+const [visible, columns] = arguments;
+const start = performance.now();
+(async () => {
+  const rows = JSON.parse(await window.__ombry.invoke('get_cached_database_rows', { database_id: '${DATABASE_ID}' }));
+  const table = document.createElement('table');
+  table.id = 'bench-floor';
+  table.style.cssText = 'position:fixed;inset:0;z-index:9999;background:white;font-size:14px;border-collapse:collapse';
+  const body = document.createElement('tbody');
+  for (const row of rows.slice(0, visible)) {
+    const tr = document.createElement('tr');
+    tr.style.height = '34px';
+    for (const column of columns) {
+      const td = document.createElement('td');
+      const value = column === 'total' ? row.cells.qty * row.cells.price : column === 'double' ? row.cells.score * 2 : row.cells[column];
+      td.textContent = value === undefined ? '' : String(value);
+      tr.appendChild(td);
+    }
+    body.appendChild(tr);
+  }
+  table.appendChild(body);
+  document.body.appendChild(table);
+  const ms = await painted(start, () => document.getElementById('bench-floor'));
+  table.remove();
+  return ms;
+})().then((ms) => done({ ms }), (error) => done({ error: String(error) }));`;
+
+// Rows of the view inside its scrolling box.
+const VISIBLE_ROWS = `
+const box = document.querySelector('[data-testid="table-view"] > div');
+const top = box.getBoundingClientRect().top, bottom = box.getBoundingClientRect().bottom;
+return [...document.querySelectorAll('[data-testid="table-row"]')].filter((r) => { const b = r.getBoundingClientRect(); return b.bottom > top && b.top < bottom; }).length;`;
+
+// Scrolls the view's box from top to bottom, STEP pixels a frame, and times every frame.
+const SCROLL = `
+const done = arguments[arguments.length - 1];
+const step = arguments[0];
+const box = document.querySelector('[data-testid="table-view"] > div');
+box.scrollTop = 0;
+const gaps = [];
+const began = performance.now();
+let last = 0;
+const tick = (at) => {
+  if (last) gaps.push(at - last);
+  last = at;
+  const bottom = box.scrollTop + box.clientHeight >= box.scrollHeight - 1;
+  // A machine too slow to get there in two minutes is a miss, reported with what it reached.
+  if (bottom || performance.now() - began > 120000) {
+    requestAnimationFrame(() => {
+      const rows = [...document.querySelectorAll('[data-testid="table-row"]')];
+      done({ gaps, bottom, reached: box.scrollTop + box.clientHeight, height: box.scrollHeight,
+        lastRow: rows.at(-1)?.getAttribute('data-row-id'), rendered: rows.length });
+    });
+    return;
+  }
+  box.scrollTop += step;
+  requestAnimationFrame(tick);
+};
+requestAnimationFrame(tick);`;
+
+async function run(session, script, args = []) {
+  const reply = await session.executeAsync(script, args);
+  if (reply && typeof reply === 'object' && 'error' in reply) throw new Error(reply.error);
+  return reply;
+}
+
+async function invoke(session, name, args) {
+  const reply = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     window.__ombry.invoke(arguments[0], arguments[1]).then((ok) => done({ ok }), (error) => done({ error: String(error) }));`,
+    [name, args]);
+  if ('error' in reply) throw new Error(`${name}: ${reply.error}`);
+  return reply.ok;
+}
+
+/**
+ * Runs the case in `desktop` (the test build) and reports through `report(name, shown, target, ok,
+ * detail)`.
+ */
+export async function tableViewCase(desktop, report, { scrollStep = 330 } = {}) {
+  const home = makeHome();
+  const driver = await startDriver(home.env);
+  let session;
+  try {
+    session = await Session.create(driver.base, desktop);
+    await session.cmd('POST', '/timeouts', { script: 600000 });
+    await session.setRect({ width: 1200, height: 800 });
+    await session.navigate('ombry://localhost/login');
+    await waitFor('the embedded page', async () => (await session.execute('return document.readyState')) === 'complete', 60000);
+    await invoke(session, 'cache_user', { user: JSON.stringify(USER) });
+    await invoke(session, 'cache_workspaces', { workspaces: JSON.stringify([WORKSPACE]) });
+    await invoke(session, 'cache_pages', { pages: JSON.stringify(PAGES) });
+    await invoke(session, 'cache_database', { database: JSON.stringify(DATABASE) });
+    await invoke(session, 'cache_database_rows', { database_id: DATABASE_ID, rows: JSON.stringify(ROW_RECORDS) });
+    await session.execute(`
+      localStorage.setItem('qv_access_token', 'bench-token');
+      localStorage.setItem('qv_refresh_token', 'bench-refresh');
+      localStorage.setItem('qv_token_expires_at', String(Date.now() + 3_600_000));
+      localStorage.setItem('qv_language', 'en');`);
+    await session.navigate('ombry://localhost/app/page/bench-home');
+    await waitFor('the signed-in frame', () => session.execute(`return !!document.querySelector('[data-testid="account-row"]')`), 60000);
+    await sleep(2000);
+    const closedMiB = await settledPss(driver.pid);
+
+    const opens = [];
+    const floors = [];
+    let visible = 0;
+    for (let i = 0; i < OPENS; ++i) {
+      const open = await run(session, OPEN_VIEW);
+      opens.push(open.ms);
+      await waitFor('the rows in the box', async () => (visible = await session.execute(VISIBLE_ROWS)) > 0);
+      floors.push((await run(session, FLOOR, [visible, PROPERTIES.map((p) => p.id)])).ms);
+      if (i < OPENS - 1) await run(session, CLOSE_VIEW);
+    }
+    const scroll = await run(session, SCROLL, [scrollStep]);
+    if (scroll.bottom && scroll.lastRow !== `bench-row-${ROWS - 1}`) throw new Error(`scrolled to the bottom but the last row shown is ${scroll.lastRow}`);
+    const openMiB = await settledPss(driver.pid);
+
+    const ours = median(opens);
+    const floor = median(floors);
+    report('table_first_rows', `${(ours / floor).toFixed(2)}x`, '2.0x', ours / floor <= 2,
+      `${ours.toFixed(0)} vs ${floor.toFixed(0)} ms, medians of ${OPENS}; opens ${opens.map((ms) => ms.toFixed(0)).join('/')} ms, ${visible} rows in sight`);
+    const sorted = [...scroll.gaps].sort((a, b) => a - b);
+    const longest = sorted.at(-1);
+    const reached = scroll.bottom ? '' : `; stopped after 120 s at ${scroll.reached} of ${scroll.height} px`;
+    report('table_scroll_longest_frame', `${longest.toFixed(0)} ms`, '<=50 ms', scroll.bottom && longest <= 50,
+      `${scroll.gaps.length} frames over ${ROWS} rows at ${scrollStep} px a frame, p50 ${median(sorted).toFixed(1)} ms, p95 ${sorted[Math.floor(sorted.length * 0.95)].toFixed(1)} ms; ${scroll.rendered} rows in the document at the end${reached}`);
+    const over = openMiB - closedMiB;
+    report('table_memory_over_closed', `${over.toFixed(1)} MiB`, '<=100 MiB', over <= 100,
+      `${openMiB.toFixed(1)} MiB PSS open and scrolled vs ${closedMiB.toFixed(1)} MiB before opening`);
+  } finally {
+    await session?.end().catch(() => {});
+    await driver.stop();
+    await home.removeWhenReleased();
+  }
+}
