@@ -49,16 +49,28 @@ export function dateSource(value: unknown): string {
  */
 export function formatDateCell(value: unknown, locale?: string, timeZone?: string): string {
   const source = dateSource(value);
-  const style: Intl.DateTimeFormatOptions = { month: 'short', day: 'numeric', year: 'numeric' };
   const dateOnly = DATE_ONLY.exec(source);
   if (dateOnly) {
     const at = Date.UTC(Number(dateOnly[1]), Number(dateOnly[2]) - 1, Number(dateOnly[3]));
     if (Number.isNaN(at)) return source;
-    return new Intl.DateTimeFormat(locale, { ...style, timeZone: 'UTC' }).format(at);
+    return mediumDate(locale, 'UTC').format(at);
   }
   const at = Date.parse(source);
   if (source === '' || Number.isNaN(at)) return source;
-  return new Intl.DateTimeFormat(locale, { ...style, timeZone }).format(at);
+  return mediumDate(locale, timeZone).format(at);
+}
+
+// Building a formatter costs far more than using one; views format thousands of dates at a time.
+const MEDIUM_DATES = new Map<string, Intl.DateTimeFormat>();
+
+function mediumDate(locale: string | undefined, timeZone: string | undefined): Intl.DateTimeFormat {
+  const key = `${locale ?? ''}|${timeZone ?? ''}`;
+  let format = MEDIUM_DATES.get(key);
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, { month: 'short', day: 'numeric', year: 'numeric', timeZone });
+    MEDIUM_DATES.set(key, format);
+  }
+  return format;
 }
 
 /** The chosen options of a select or multi-select cell, in the value's order; unknown values dropped. */

@@ -59,8 +59,20 @@ function parseDate(text: string): number | null {
   return Number.isNaN(ms) ? null : ms;
 }
 
-function dateOfText(text: string): string | null {
-  const ms = parseDate(text);
+const CALENDAR_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
+
+/**
+ * The `start` of a date cell for a text: a date alone stays that calendar date (an instant at UTC
+ * midnight would show as the day before west of UTC); a date with a time is its UTC timestamp.
+ */
+export function dateOfText(text: string): string | null {
+  const trimmed = text.trim();
+  const day = CALENDAR_DATE.exec(trimmed);
+  if (day) {
+    const at = new Date(Date.UTC(Number(day[1]), Number(day[2]) - 1, Number(day[3])));
+    return at.getUTCMonth() === Number(day[2]) - 1 && at.getUTCDate() === Number(day[3]) ? trimmed : null;
+  }
+  const ms = parseDate(trimmed);
   return ms === null ? null : new Date(ms).toISOString();
 }
 
