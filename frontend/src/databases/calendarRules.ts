@@ -112,8 +112,9 @@ const EDGE = 8;
 /** Below the button, or above it when less than 200 px remain below and more room is above. */
 export function popoverPlace(button: { top: number; bottom: number; left: number }, viewport: { width: number; height: number }): PopoverPlace {
   const left = Math.max(EDGE, Math.min(button.left, viewport.width - POPOVER_WIDTH - EDGE));
-  const below = viewport.height - button.bottom - EDGE;
-  const above = button.top - EDGE;
+  // The room between the button and the window's edge; the popover keeps 8 px from both.
+  const below = viewport.height - button.bottom;
+  const above = button.top;
   const up = below < 200 && above > below;
   const maxHeight = Math.max(160, (up ? above : below) - 16);
   return up ? { bottom: viewport.height - button.top + EDGE, left, maxHeight } : { top: button.bottom + EDGE, left, maxHeight };
