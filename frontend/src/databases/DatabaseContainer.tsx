@@ -1,15 +1,20 @@
 // One database: view tabs, toolbar, panels, empty states and the active view.
-import { AlertTriangle, ArrowUpDown, Columns3, Database as DatabaseIcon, Filter, Plus, SeparatorVertical, X } from 'lucide-react';
+import { AlertTriangle, ArrowUpDown, Columns3, Database as DatabaseIcon, Eye, Filter, Layers, Plus, SeparatorVertical, Upload, X } from 'lucide-react';
 import { lazy, Suspense, useRef, useState, type ReactNode } from 'react';
 import { AddViewMenu } from './AddViewMenu';
 import { ColumnVisibilityMenu } from './ColumnVisibilityMenu';
 import { FilterPanel } from './FilterPanel';
+import { GroupByMenu } from './GroupByMenu';
 import { SortPanel } from './SortPanel';
 import { useDatabaseContainer, type DatabaseContainerProps, type DatabaseContainerState } from './useDatabaseContainer';
 import { titleCase, viewKind } from './viewKinds';
 
 const TableView = lazy(() => import('./TableView').then((m) => ({ default: m.TableView })));
 const ListView = lazy(() => import('./ListView').then((m) => ({ default: m.ListView })));
+const KanbanView = lazy(() => import('./KanbanView').then((m) => ({ default: m.KanbanView })));
+const CalendarView = lazy(() => import('./CalendarView').then((m) => ({ default: m.CalendarView })));
+const ChartView = lazy(() => import('./ChartView').then((m) => ({ default: m.ChartView })));
+const CsvImportDialog = lazy(() => import('./CsvImportDialog').then((m) => ({ default: m.CsvImportDialog })));
 
 export type { DatabaseContainerProps };
 
@@ -50,6 +55,7 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
   const inline = !!props.inline;
   const readOnly = !!props.readOnly;
   const [addMenu, setAddMenu] = useState(false);
+  const [csvOpen, setCsvOpen] = useState(false);
   const openOnPress = useRef<typeof panel>(null);
   const addMenuOnPress = useRef(false);
 
@@ -79,6 +85,8 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
     openOnPress.current = panel;
   };
   const isTable = activeView?.type === 'table';
+  const isKanban = activeView?.type === 'kanban';
+  const hidesNoStatus = isKanban && activeView?.config?.kanban_hide_no_status === true;
 
   return (
     <div className="flex h-full min-h-0 flex-col" data-testid="database-container" data-database-id={database.id}>
@@ -120,6 +128,10 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
             <ToolbarButton label={t('toolbar.filter')} title={t('filterRows')} icon={<Filter size={14} />} badge={c.query.filters.length} active={panel === 'filter' || c.query.filters.length > 0} onPress={notePress} onClick={() => togglePanel('filter')} testId="toolbar-filter" />
             <ToolbarButton label={t('toolbar.sort')} title={t('sortRows')} icon={<ArrowUpDown size={14} />} badge={c.query.sorts.length} active={panel === 'sort' || c.query.sorts.length > 0} onPress={notePress} onClick={() => togglePanel('sort')} testId="toolbar-sort" />
             {isTable && <ToolbarButton label={t('verticalSeparators')} title={t('verticalSeparators')} icon={<SeparatorVertical size={14} />} active={c.separators} onClick={c.toggleSeparators} testId="toolbar-separators" />}
+            {isKanban && <ToolbarButton label={t('toolbar.groupBy')} title={t('groupByProperty')} icon={<Layers size={14} />} active={panel === 'groupBy' || !!c.kanbanProperty} onPress={notePress} onClick={() => togglePanel('groupBy')} testId="toolbar-group-by" />}
+            {hidesNoStatus && <ToolbarButton label={t('toolbar.noStatus')} title={t('toolbar.showNoStatus')} icon={<Eye size={14} />} active onClick={() => c.saveViewConfig(activeView!.id, { kanban_hide_no_status: false })} testId="toolbar-no-status" />}
+            {!inline && <ToolbarButton label={t('toolbar.import')} title={t('importCsv')} icon={<Upload size={14} />} active={csvOpen} onClick={() => setCsvOpen(true)} testId="toolbar-import" />}
+            {panel === 'groupBy' && <GroupByMenu properties={database.properties} groupByPropertyId={c.kanbanProperty} onChange={c.chooseGroupBy} onClose={() => setPanel(null)} />}
             {panel === 'columns' && <ColumnVisibilityMenu database={database} hiddenColumns={c.hiddenColumns} onHiddenColumnsChange={c.setHiddenColumns} onClose={() => setPanel(null)} />}
             {panel === 'filter' && <FilterPanel properties={database.properties} filters={c.query.filters} filterOp={c.query.filterOp} onFiltersChange={(filters, filterOp) => c.applyQuery({ ...c.query, filters, filterOp })} onClose={() => setPanel(null)} />}
             {panel === 'sort' && <SortPanel properties={database.properties} sorts={c.query.sorts} onSortsChange={(sorts) => c.applyQuery({ ...c.query, sorts })} onClose={() => setPanel(null)} />}
@@ -133,14 +145,27 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
       )}
       <div className="relative min-h-0 flex-1">
         <Suspense fallback={<Skeleton inline={inline} />}>
-          <Body c={c} inline={inline} readOnly={readOnly} onSaveStatusChange={props.onSaveStatusChange} pageId={props.pageId ?? database.page_id} />
+          <Body c={c} inline={inline} readOnly={readOnly} onSaveStatusChange={props.onSaveStatusChange} pageId={props.pageId ?? database.page_id} onImport={() => setCsvOpen(true)} />
         </Suspense>
+        {csvOpen && (
+          <Suspense fallback={null}>
+            <CsvImportDialog database={database} initialRowCount={c.rows.length} onImported={(rows) => c.setRows((shown) => [...shown, ...rows])} onDatabaseChange={c.setDatabase} onClose={() => setCsvOpen(false)} />
+          </Suspense>
+        )}
       </div>
     </div>
   );
 }
 
-function Body({ c, inline, readOnly, onSaveStatusChange, pageId }: { c: DatabaseContainerState; inline: boolean; readOnly: boolean; onSaveStatusChange: DatabaseContainerProps['onSaveStatusChange']; pageId: string | null }) {
+function ImportButton({ label, onClick }: { label: string; onClick(): void }) {
+  return (
+    <button type="button" className="mt-2 rounded border border-ink-200 px-3 py-1 text-sm text-ink-700 hover:bg-ink-50" onClick={onClick} data-testid="empty-import-csv">
+      {label}
+    </button>
+  );
+}
+
+function Body({ c, inline, readOnly, onSaveStatusChange, pageId, onImport }: { c: DatabaseContainerState; inline: boolean; readOnly: boolean; onSaveStatusChange: DatabaseContainerProps['onSaveStatusChange']; pageId: string | null; onImport(): void }) {
   const { t, database, activeView } = c;
   if (!database) return null;
   if (database.properties.length === 0) {
@@ -154,6 +179,7 @@ function Body({ c, inline, readOnly, onSaveStatusChange, pageId }: { c: Database
             {t('emptyState.addFirstColumn')}
           </button>
         )}
+        {!readOnly && <ImportButton label={t('csvImport.title')} onClick={onImport} />}
       </div>
     );
   }
@@ -183,6 +209,7 @@ function Body({ c, inline, readOnly, onSaveStatusChange, pageId }: { c: Database
           <button type="button" className="mt-2 rounded bg-indigo-600 px-3 py-1 text-sm text-white hover:bg-indigo-700" onClick={() => void c.addFirstRow()} data-testid="add-first-row">
             {t('emptyState.addFirstRow')}
           </button>
+          <ImportButton label={t('csvImport.title')} onClick={onImport} />
         </div>
       </>
     );
@@ -192,6 +219,46 @@ function Body({ c, inline, readOnly, onSaveStatusChange, pageId }: { c: Database
       return table;
     case 'list':
       return <ListView database={database} rows={c.rows} onRowsChange={c.setRows} hiddenColumns={c.hiddenColumns} pageId={pageId} onSaveStatusChange={onSaveStatusChange} readOnly={readOnly} />;
+    case 'kanban': {
+      const view = activeView!;
+      return (
+        <KanbanView
+          database={database}
+          rows={c.rows}
+          onRowsChange={c.setRows}
+          groupByPropertyId={c.kanbanProperty}
+          pageId={pageId}
+          onSaveStatusChange={onSaveStatusChange}
+          kanbanColumnOrder={view.config?.kanban_column_order}
+          kanbanHideNoStatus={view.config?.kanban_hide_no_status === true}
+          onColumnReorder={(order) => c.saveViewConfig(view.id, { kanban_column_order: order })}
+          onHideNoStatusChange={(hidden) => c.saveViewConfig(view.id, { kanban_hide_no_status: hidden })}
+          readOnly={readOnly}
+        />
+      );
+    }
+    case 'chart':
+      return <ChartView database={database} rows={c.rows} viewConfig={activeView!.config ?? {}} onConfigChange={(patch) => c.saveViewConfig(activeView!.id, patch)} readOnly={readOnly} />;
+    case 'calendar': {
+      const view = activeView!;
+      const key = (name: string) => (typeof view.config?.[name] === 'string' ? (view.config[name] as string) : null);
+      return (
+        <CalendarView
+          database={database}
+          rows={c.rows}
+          onRowsChange={c.setRows}
+          datePropertyId={key('calendar_property')}
+          onDatePropertyChange={(id) => c.saveViewConfig(view.id, { calendar_property: id })}
+          titlePropertyId={key('calendar_title_property')}
+          onTitlePropertyChange={(id) => c.saveViewConfig(view.id, { calendar_title_property: id })}
+          colorPropertyId={key('calendar_color_property')}
+          onColorPropertyChange={(id) => c.saveViewConfig(view.id, { calendar_color_property: id })}
+          pageId={pageId}
+          onSaveStatusChange={onSaveStatusChange}
+          readOnly={readOnly}
+        />
+      );
+    }
     default: {
       const Icon = viewKind(activeView!.type).icon;
       return (

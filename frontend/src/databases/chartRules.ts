@@ -2,7 +2,7 @@
 // sorts, axis labels and the colour schemes.
 import type { JsonObject, RowSort } from '../api';
 import { formatDateCell } from './cellRules';
-import { findOption, isEmptyCell, optionsOf, textForm } from './cellValues';
+import { findOption, optionsOf, textForm } from './cellValues';
 import { evaluateFormula, numberText, readNumber, type FormulaProperty } from './formula';
 import { isTextLike } from './propertyTypes';
 

@@ -68,7 +68,7 @@ describe('buildOptionsFromValues', () => {
 
 describe('csvCellValue', () => {
   const options = { options: [{ id: 'o1', label: 'Red', color: 'red' }, { id: 'o2', label: 'Blue', color: 'blue' }] };
-  const prop = (type: string, config = {}) => ({ id: 'p', type, config });
+  const prop = (type: string, config = {}) => ({ id: 'p', name: 'P', type, config });
   it.each([
     ['a blank field leaves the cell out', '  ', prop('text'), 'dot', undefined, []],
     ['text keeps the field untrimmed', ' hi ', prop('text'), 'dot', ' hi ', []],

@@ -1,6 +1,6 @@
 // Kanban board rules: the grouping property, the columns in their saved order, the cards of each
 // column, positions between cards, and what a card or column drop changes.
-import type { JsonObject, Property, Row } from '../api';
+import type { JsonObject, Property } from '../api';
 import { formatDateCell } from './cellRules';
 import { findOption, isEmptyCell, optionsOf, textForm, type CellProperty } from './cellValues';
 
@@ -146,4 +146,19 @@ export function cardTitle(property: CellProperty | undefined, value: unknown, lo
 /** The short text of a chip for other types: the first 30 characters of the value's text form. */
 export function chipText(value: unknown): string {
   return textForm(value).slice(0, 30);
+}
+
+const SHORT_UTC = new Intl.DateTimeFormat(undefined, { dateStyle: 'short', timeZone: 'UTC' });
+const SHORT_LOCAL = new Intl.DateTimeFormat(undefined, { dateStyle: 'short' });
+
+/** A chip's date in the locale's short style; null without a `start`. A date alone is that day everywhere. */
+export function shortDate(value: unknown): string | null {
+  const start = typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonObject).start : value;
+  if (typeof start !== 'string' || start === '') return null;
+  if (/^\d{4}-\d{2}-\d{2}$/.test(start)) {
+    const at = Date.parse(`${start}T00:00:00Z`);
+    return Number.isNaN(at) ? start : SHORT_UTC.format(at);
+  }
+  const at = Date.parse(start);
+  return Number.isNaN(at) ? start : SHORT_LOCAL.format(at);
 }

@@ -11,12 +11,13 @@ import { fetchDatabaseCached, isDatabaseMissing } from './databaseFetchCache';
 import { queryCachedRows, unevaluableFilters, type RowQuery } from './rowQuery';
 import type { CellSaveStatus } from './rowSaveQueue';
 import { queryOfConfig, queryPatch, replaceView, withViewConfig } from './viewConfig';
+import { useKanbanPolling } from './useKanbanPolling';
 import { viewKind } from './viewKinds';
 
 export const DATABASE_CHANGED_EVENT = 'ombry:database-changed';
 const CHANGE_DEBOUNCE_MS = 300;
 
-export type Panel = 'columns' | 'filter' | 'sort' | null;
+export type Panel = 'columns' | 'filter' | 'sort' | 'groupBy' | null;
 export type LoadFailure = 'missing' | 'failed' | null;
 
 export interface DatabaseContainerProps {
@@ -69,7 +70,8 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
     databaseRef.current = next;
     setDatabaseState(next);
   }, []);
-  const setRows = useCallback((next: Row[]) => {
+  const setRows = useCallback((update: Row[] | ((rows: Row[]) => Row[])) => {
+    const next = typeof update === 'function' ? update(rowsRef.current) : update;
     rowsRef.current = next;
     setRowsState(next);
   }, []);
@@ -228,6 +230,17 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
     [kanbanProperty, requestRows, saveViewConfig],
   );
 
+  /** Choosing a grouping property saves the query keys without reloading the rows. */
+  const chooseGroupBy = useCallback(
+    (id: string | null) => {
+      const viewId = activeRef.current;
+      if (!viewId) return;
+      setKanbanProperty(id);
+      saveViewConfig(viewId, queryPatch({ ...queryRef.current, kanbanProperty: id }));
+    },
+    [saveViewConfig],
+  );
+
   const toggleSeparators = useCallback(() => {
     const viewId = activeRef.current;
     if (!viewId) return;
@@ -297,6 +310,7 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
   }, [invalidatePage, setRows, t]);
 
   const activeView = database?.views.find((v) => v.id === activeViewId) ?? null;
+  useKanbanPolling(activeView?.type === 'kanban' ? activeView.id : null, databaseRef, setDatabase);
 
   return {
     t,
@@ -315,6 +329,8 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
     localGaps,
     separators,
     toggleSeparators,
+    kanbanProperty,
+    chooseGroupBy,
     setDatabase,
     setRows,
     activate,

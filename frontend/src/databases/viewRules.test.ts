@@ -70,9 +70,9 @@ describe('kanban', () => {
   it.each([
     ['select label', status, 'a', 'Todo'],
     ['select without a match', status, 'zz', ''],
-    ['multi-select with a raw value', { type: 'multi_select', config: status.config }, ['a', 'zz'], 'Todo, zz'],
-    ['checkbox', { type: 'checkbox', config: {} }, false, '✗'],
-    ['empty', { type: 'text', config: {} }, '', ''],
+    ['multi-select with a raw value', { id: 'm', name: 'M', type: 'multi_select', config: status.config }, ['a', 'zz'], 'Todo, zz'],
+    ['checkbox', { id: 'c', name: 'C', type: 'checkbox', config: {} }, false, '✗'],
+    ['empty', { id: 't', name: 'T', type: 'text', config: {} }, '', ''],
   ])('card title: %s', (_name, property, value, title) => {
     expect(cardTitle(property, value)).toBe(title);
   });
@@ -118,7 +118,7 @@ describe('calendar', () => {
   });
 
   it('picks the named properties, else the first of their type; colours by option, else indigo', () => {
-    const props = [{ id: 't', type: 'text', config: {} }, { id: 'd1', type: 'date', config: {} }, { id: 'd2', type: 'date', config: {} }, status];
+    const props = [{ id: 't', name: 'T', type: 'text', config: {} }, { id: 'd1', name: 'D1', type: 'date', config: {} }, { id: 'd2', name: 'D2', type: 'date', config: {} }, status];
     expect(calendarProperties(props, 'd2', null, 'nope')).toMatchObject({ date: { id: 'd2' }, title: { id: 't' }, color: { id: 's' } });
     expect(calendarProperties(props, 't', 's', null).date!.id).toBe('d1');
     expect(calendarProperties([props[0]!], null, null, null)).toMatchObject({ date: null, color: null });
