@@ -53,15 +53,44 @@ export class DesktopApiClient extends ServerApiClient {
       client: this,
       getCachedUserId: () => this.getCachedUserId(),
       cacheUploadedFile: (file, record) => this.cacheUploadedFile(file, record),
-      inBackground: (task) => {
-        task().catch((error: unknown) => console.warn('[DesktopApiClient] background refresh failed:', error));
-      },
+      inBackground: (task, key) => this.refreshInBackground(task, key),
     };
     if (options.background ?? true) {
       (options.monitor ?? connectivityMonitor).start(this.baseUrl);
       this.setupReplayListener();
       yjsCacheJanitor();
     }
+  }
+
+  /** Refreshes under way by key, each with the one that is to follow it. */
+  private readonly refreshes = new Map<string, { next: (() => Promise<unknown>) | null }>();
+
+  /**
+   * Runs a cache refresh without waiting for it. Refreshes of one key run one at a time, and of
+   * those asked for meanwhile only the latest follows: a thousand rows created in a row refresh
+   * the cached rows twice, not a thousand times.
+   */
+  private refreshInBackground(task: () => Promise<unknown>, key?: string): void {
+    const warn = (error: unknown) => console.warn('[DesktopApiClient] background refresh failed:', error);
+    if (key === undefined) {
+      task().catch(warn);
+      return;
+    }
+    const running = this.refreshes.get(key);
+    if (running) {
+      running.next = task;
+      return;
+    }
+    const state: { next: (() => Promise<unknown>) | null } = { next: null };
+    this.refreshes.set(key, state);
+    void (async () => {
+      for (let current: (() => Promise<unknown>) | null = task; current; ) {
+        await current().catch(warn);
+        current = state.next;
+        state.next = null;
+      }
+      this.refreshes.delete(key);
+    })();
   }
 
   get _replayInProgress(): boolean {

@@ -16,7 +16,8 @@ export interface LayerContext {
   client: ServerApiClient;
   getCachedUserId(): Promise<string>;
   cacheUploadedFile(file: Blob, record: FileRecord): Promise<void>;
-  inBackground(task: () => Promise<unknown>): void;
+  /** A cache refresh; refreshes of one key coalesce. */
+  inBackground(task: () => Promise<unknown>, key?: string): void;
 }
 
 type Method = {
@@ -170,11 +171,11 @@ export const OFFLINE_METHODS: OfflineTable = {
         page_workspace_id: page.workspace_id ?? '',
       });
     },
-    cache: (c) => c.inBackground(() => c.client.listFavorites()),
+    cache: (c) => c.inBackground(() => c.client.listFavorites(), 'favorites'),
   },
   removeFavorite: {
     local: (c, [pageId]) => invokeLocal('remove_favorite_locally', { page_id: c.ids.mapId(pageId) }),
-    cache: (c) => c.inBackground(() => c.client.listFavorites()),
+    cache: (c) => c.inBackground(() => c.client.listFavorites(), 'favorites'),
   },
   createRow: {
     local: async (c, [databaseId, cells]) => {
@@ -188,12 +189,12 @@ export const OFFLINE_METHODS: OfflineTable = {
       c.ids.notePendingCreate(rowId, 'row', databaseId);
       return row;
     },
-    cache: (c, _row, [databaseId]) => c.inBackground(() => c.client.listRows(databaseId)),
+    cache: (c, _row, [databaseId]) => c.inBackground(() => c.client.listRows(databaseId), `rows:${databaseId}`),
   },
   updateRow: {
     local: (_c, [databaseId, rowId, cells, position]) =>
       cached('update_row_locally', { database_id: databaseId, row_id: rowId, cells: json(cells), position: position ?? null }),
-    cache: (c, _row, [databaseId]) => c.inBackground(() => c.client.listRows(databaseId)),
+    cache: (c, _row, [databaseId]) => c.inBackground(() => c.client.listRows(databaseId), `rows:${databaseId}`),
   },
   deleteRow: {
     local: (_c, [databaseId, rowId]) => invokeLocal('delete_row_locally', { database_id: databaseId, row_id: rowId }),
@@ -211,16 +212,16 @@ export const OFFLINE_METHODS: OfflineTable = {
       c.ids.notePendingCreate(propertyId, 'property', databaseId);
       return property;
     },
-    cache: (c, _p, [databaseId]) => c.inBackground(() => c.client.getDatabase(databaseId)),
+    cache: (c, _p, [databaseId]) => c.inBackground(() => c.client.getDatabase(databaseId), `database:${databaseId}`),
   },
   updateProperty: {
     local: (_c, [databaseId, propertyId, params]) =>
       cached('update_property_locally', { database_id: databaseId, property_id: propertyId, params: json(params) }),
-    cache: (c, _p, [databaseId]) => c.inBackground(() => c.client.getDatabase(databaseId)),
+    cache: (c, _p, [databaseId]) => c.inBackground(() => c.client.getDatabase(databaseId), `database:${databaseId}`),
   },
   deleteProperty: {
     local: (_c, [databaseId, propertyId]) => invokeLocal('delete_property_locally', { database_id: databaseId, property_id: propertyId }),
-    cache: (c, _p, [databaseId]) => c.inBackground(() => c.client.getDatabase(databaseId)),
+    cache: (c, _p, [databaseId]) => c.inBackground(() => c.client.getDatabase(databaseId), `database:${databaseId}`),
   },
   createView: {
     local: async (c, [databaseId, params]) => {
@@ -236,16 +237,16 @@ export const OFFLINE_METHODS: OfflineTable = {
       c.ids.notePendingCreate(viewId, 'view', databaseId);
       return view;
     },
-    cache: (c, _v, [databaseId]) => c.inBackground(() => c.client.getDatabase(databaseId)),
+    cache: (c, _v, [databaseId]) => c.inBackground(() => c.client.getDatabase(databaseId), `database:${databaseId}`),
   },
   updateView: {
     local: (_c, [databaseId, viewId, params]) =>
       cached('update_view_locally', { database_id: databaseId, view_id: viewId, params: json(params) }),
-    cache: (c, _v, [databaseId]) => c.inBackground(() => c.client.getDatabase(databaseId)),
+    cache: (c, _v, [databaseId]) => c.inBackground(() => c.client.getDatabase(databaseId), `database:${databaseId}`),
   },
   deleteView: {
     local: (_c, [databaseId, viewId]) => invokeLocal('delete_view_locally', { database_id: databaseId, view_id: viewId }),
-    cache: (c, _v, [databaseId]) => c.inBackground(() => c.client.getDatabase(databaseId)),
+    cache: (c, _v, [databaseId]) => c.inBackground(() => c.client.getDatabase(databaseId), `database:${databaseId}`),
   },
   uploadFile: {
     local: (c, [workspaceId, file]) => uploadOffline(c, workspaceId, file),
