@@ -120,8 +120,16 @@ export function buildChartData(rows: readonly ChartRow[], properties: readonly P
     return [{ label: 'All rows', value: rows.length }];
   }
   const groups = new Map<string, ChartRow[]>();
+  // Rows share few distinct values: each is labelled once (dates cost a formatter call each).
+  const labels = new Map<unknown, string>();
+  const labelOf = (value: unknown) => {
+    const key = typeof value === 'object' && value !== null ? JSON.stringify(value) : value;
+    let label = labels.get(key);
+    if (label === undefined) labels.set(key, (label = chartGroupLabel(x, value)));
+    return label;
+  };
   for (const row of rows) {
-    const label = chartGroupLabel(x, valueOf(x, properties, row));
+    const label = labelOf(valueOf(x, properties, row));
     let list = groups.get(label);
     if (!list) groups.set(label, (list = []));
     list.push(row);

@@ -26,27 +26,51 @@ export function parseCsv(text: string): string[][] {
   let record: string[] = [];
   let field = '';
   let quoted = false;
-  const start = text.charCodeAt(0) === 0xfeff ? 1 : 0;
-  for (let i = start; i < text.length; i++) {
-    const ch = text[i]!;
+  const n = text.length;
+  // Runs of plain characters are copied in one slice: a file of 10,000 rows is read in a blink.
+  const special = /[",\r\n]/g;
+  let i = text.charCodeAt(0) === 0xfeff ? 1 : 0;
+  while (i < n) {
     if (quoted) {
-      if (ch === '"') {
-        if (text[i + 1] === '"') {
-          field += '"';
-          i++;
-        } else quoted = false;
-      } else field += ch;
-    } else if (ch === '"') quoted = true;
-    else if (ch === ',') {
+      const q = text.indexOf('"', i);
+      if (q < 0) {
+        field += text.slice(i);
+        break;
+      }
+      field += text.slice(i, q);
+      if (text.charCodeAt(q + 1) === 34) {
+        field += '"';
+        i = q + 2;
+      } else {
+        quoted = false;
+        i = q + 1;
+      }
+      continue;
+    }
+    special.lastIndex = i;
+    const match = special.exec(text);
+    if (!match) {
+      field += text.slice(i);
+      break;
+    }
+    const at = match.index;
+    field += text.slice(i, at);
+    const ch = text.charCodeAt(at);
+    if (ch === 34) {
+      quoted = true;
+      i = at + 1;
+    } else if (ch === 44) {
       record.push(field);
       field = '';
-    } else if (ch === '\n' || ch === '\r') {
-      if (ch === '\r' && text[i + 1] === '\n') i++;
+      i = at + 1;
+    } else {
+      // A line feed, a carriage return and line feed, or a lone carriage return.
       record.push(field);
       records.push(record);
       record = [];
       field = '';
-    } else field += ch;
+      i = at + (ch === 13 && text.charCodeAt(at + 1) === 10 ? 2 : 1);
+    }
   }
   if (field !== '' || record.length > 0) {
     record.push(field);
@@ -57,11 +81,16 @@ export function parseCsv(text: string): string[][] {
   return records;
 }
 
+/** Every field of the data rows, row by row, without copying them into one list. */
+export function* dataFields(rows: readonly string[][]): Iterable<string> {
+  for (const row of rows) yield* row;
+}
+
 const COMMA_DECIMAL = /^-?\d+,\d+$/;
 const DOT_DECIMAL = /^-?\d+\.\d+$/;
 
 /** `comma` only when more of the first 500 non-blank fields look like 3,5 than like 3.5. */
-export function detectDecimalSeparator(texts: readonly string[]): DecimalSeparator {
+export function detectDecimalSeparator(texts: Iterable<string>): DecimalSeparator {
   let comma = 0;
   let dot = 0;
   let seen = 0;

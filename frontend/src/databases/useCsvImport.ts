@@ -4,7 +4,7 @@ import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { apiClient, type Database, type Row } from '../api';
 import { toast } from '../stores';
-import { detectDecimalSeparator, inferColumnType, parseCsv, type DecimalSeparator, type ImportableType } from './csv';
+import { dataFields, detectDecimalSeparator, inferColumnType, parseCsv, type DecimalSeparator, type ImportableType } from './csv';
 import { CREATE, ImportError, columnFields, initialColumns, runCsvImport, type CsvColumn, type ImportOutcome } from './csvImport';
 
 export interface CsvImportDialogProps {
@@ -46,7 +46,7 @@ export function useCsvImport(props: CsvImportDialogProps) {
       return;
     }
     const [headers, ...rows] = records as [string[], ...string[][]];
-    const found = detectDecimalSeparator(rows.flat());
+    const found = detectDecimalSeparator(dataFields(rows));
     setDetected(found);
     setSetting('auto');
     setColumns(initialColumns(headers, props.database.properties, inferTypes(rows, headers.length, found)));
