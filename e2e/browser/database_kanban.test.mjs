@@ -56,6 +56,8 @@ const rowPatches = () => sent.filter((r) => r.method === 'PATCH' && r.path.inclu
 const serviceRow = async (name) => (await service.call('GET', `/api/v1/databases/${db.id}/rows`)).find((r) => r.id === ids[name]);
 /** Drops a card on the upper or lower half of another card. */
 async function dropOnCard(from, to, half) {
+  // The board scrolls sideways; scrolling it in the middle of a drag would move the drop point.
+  await card(to).scrollIntoViewIfNeeded();
   const box = await card(to).boundingBox();
   await card(from).dragTo(card(to), { targetPosition: { x: box.width / 2, y: half === 'upper' ? 4 : box.height - 4 } });
 }

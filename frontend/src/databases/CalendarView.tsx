@@ -76,7 +76,7 @@ export function CalendarView(props: CalendarViewProps) {
           </div>
         ))}
       </div>
-      <div className="grid min-h-0 flex-1 auto-rows-[minmax(96px,1fr)] grid-cols-7 overflow-y-auto" data-testid="calendar-grid">
+      <div className="grid min-h-0 flex-1 auto-rows-[minmax(96px,auto)] grid-cols-7 overflow-y-auto" data-testid="calendar-grid">
         {c.days.map((date, i) => {
           const key = dayKey(date);
           return <Day key={key} c={c} date={date} dayKey={key} inMonth={date.getMonth() === c.month.month} weekend={i % 7 >= 5} today={key === todayKey} />;
