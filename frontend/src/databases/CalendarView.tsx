@@ -76,7 +76,7 @@ export function CalendarView(props: CalendarViewProps) {
           </div>
         ))}
       </div>
-      <div className="grid min-h-0 flex-1 auto-rows-[minmax(96px,auto)] grid-cols-7 overflow-y-auto" data-testid="calendar-grid">
+      <div className="grid min-h-0 flex-1 auto-rows-[minmax(min-content,auto)] grid-cols-7 overflow-y-auto" data-testid="calendar-grid">
         {c.days.map((date, i) => {
           const key = dayKey(date);
           return <Day key={key} c={c} date={date} dayKey={key} inMonth={date.getMonth() === c.month.month} weekend={i % 7 >= 5} today={key === todayKey} />;
@@ -93,7 +93,7 @@ function Day({ c, date, dayKey: key, inMonth, weekend, today }: { c: CalendarSta
   const hidden = events.length - VISIBLE_EVENTS;
   return (
     <div
-      className={`group relative flex min-w-0 flex-col gap-0.5 border-b border-r border-ink-100 p-1 ${inMonth ? (weekend ? 'bg-ink-50/60' : '') : 'bg-ink-50 text-ink-300'} ${c.dragOver === key ? 'outline outline-2 -outline-offset-2 outline-indigo-400' : ''}`}
+      className={`group relative flex min-h-[96px] min-w-0 flex-col gap-0.5 border-b border-r border-ink-100 p-1 ${inMonth ? (weekend ? 'bg-ink-50/60' : '') : 'bg-ink-50 text-ink-300'} ${c.dragOver === key ? 'outline outline-2 -outline-offset-2 outline-indigo-400' : ''}`}
       data-testid="calendar-day"
       data-day={key}
       onDragOver={(e) => c.overDay(e, key)}
