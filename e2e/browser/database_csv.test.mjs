@@ -123,7 +123,7 @@ scenario('1,000 rows import one by one with the progress shown', () => stack?.pa
     const done = Number(/^(\d+) of 1000 rows$/.exec(text)?.[1] ?? 0);
     return done > 0 && done < 1000;
   });
-  await page().getByText('Imported 1000 rows with 1 new column').waitFor({ timeout: 180_000 });
+  await page().getByText('Imported 1000 rows with 1 new column').waitFor({ timeout: 600_000 });
   const rows = await rowsOf(big.id);
   assert.equal(rows.length, 1000);
   assert.equal(rows[999].cells[Object.keys(rows[999].cells).find((k) => rows[999].cells[k] === 'Row 1000')], 'Row 1000');

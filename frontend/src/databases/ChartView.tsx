@@ -167,7 +167,7 @@ function Drawing({ type, data, colors, valueName, categoryName }: { type: ChartT
   const axes = (
     <>
       <CartesianGrid strokeDasharray="3 3" stroke="#e5e7eb" />
-      <XAxis dataKey="label" tick={tick} axisLine={axisLine} tickLine={false} label={{ value: categoryName, position: 'insideBottom', ...axisLabel }} />
+      <XAxis dataKey="label" height={40} tick={tick} axisLine={axisLine} tickLine={false} label={{ value: categoryName, position: 'insideBottom', ...axisLabel }} />
       <YAxis tick={tick} axisLine={axisLine} tickLine={false} label={{ value: valueName, angle: -90, position: 'insideLeft', ...axisLabel }} />
       <Tooltip formatter={(value) => [tooltipValue(value), valueName]} />
       <Legend />

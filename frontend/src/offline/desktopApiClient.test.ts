@@ -185,23 +185,21 @@ describe('local writes', () => {
     expect(bridge.names()).toEqual(['delete_page_locally']);
   });
 
-  it('rows created one after another refresh the cached rows once more after the first, not once each', async () => {
+  it('rows created one after another refresh the cached rows once, when the writes pause', async () => {
+    const quick = new DesktopApiClient(BASE, { background: false, refreshIdleMs: 30 });
     let listed = 0;
-    let release = () => {};
     useService({
       'POST /api/v1/databases/db/rows': () => jsonReply(201, { id: 'r', cells: {} }),
       'GET /api/v1/databases/db/rows': () => {
         listed += 1;
-        return new Promise<Response>((resolve) => (release = () => resolve(jsonReply(200, []))));
+        return jsonReply(200, []);
       },
     });
-    for (let i = 0; i < 5; i++) await client.createRow('db', {});
-    await flush();
-    release();
-    await vi.waitFor(() => expect(listed).toBe(2));
-    release();
-    await flush();
-    expect(listed).toBe(2);
+    for (let i = 0; i < 5; i++) await quick.createRow('db', {});
+    expect(listed).toBe(0);
+    await vi.waitFor(() => expect(listed).toBe(1));
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(listed).toBe(1);
   });
 
   it.each([

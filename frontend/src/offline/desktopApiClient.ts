@@ -19,6 +19,8 @@ export interface DesktopApiClientOptions {
   /** Start the connectivity monitor, the replay listener and the janitor (off in tests). */
   background?: boolean;
   monitor?: ConnectivityMonitor;
+  /** How long writes of one record must pause before its cached copy is refreshed. */
+  refreshIdleMs?: number;
   ids?: IdMap;
 }
 
@@ -27,6 +29,9 @@ interface AnyThrough {
   local(ctx: LayerContext, args: unknown[]): Promise<unknown>;
   cache?(ctx: LayerContext, reply: unknown, args: unknown[]): void;
 }
+
+const REFRESH_IDLE_MS = 1_000;
+const REFRESH_MAX_WAIT_MS = 5_000;
 
 function networkFlag(): boolean {
   return typeof navigator === 'undefined' || navigator.onLine !== false;
@@ -39,11 +44,13 @@ export class DesktopApiClient extends ServerApiClient {
   readonly server: ServerApiClient;
   private readonly replayer: SyncReplayer;
   private readonly layer: LayerContext;
+  private readonly refreshIdleMs: number;
 
   constructor(baseUrl?: string, options: DesktopApiClientOptions = {}) {
     const ids = options.ids ?? new IdMap();
     super(baseUrl, { mapper: ids });
     this.ids = ids;
+    this.refreshIdleMs = options.refreshIdleMs ?? REFRESH_IDLE_MS;
     this.server = new ServerApiClient(this.baseUrl, { mapper: ids });
     this.replayer = new SyncReplayer({ server: this.server, ids }, async () => {
       await this.pruneIdMap();
@@ -62,13 +69,14 @@ export class DesktopApiClient extends ServerApiClient {
     }
   }
 
-  /** Refreshes under way by key, each with the one that is to follow it. */
+  /** Refreshes asked for by key: the latest one, to run once writes of that key pause. */
   private readonly refreshes = new Map<string, { next: (() => Promise<unknown>) | null }>();
 
   /**
-   * Runs a cache refresh without waiting for it. Refreshes of one key run one at a time, and of
-   * those asked for meanwhile only the latest follows: a thousand rows created in a row refresh
-   * the cached rows twice, not a thousand times.
+   * Runs a cache refresh without waiting for it. A keyed refresh waits until no other one of its
+   * key has been asked for during `refreshIdleMs` (at most `REFRESH_MAX_WAIT_MS` in all) and runs
+   * the latest only, one at a time: a thousand rows created in a row fetch the growing row list a
+   * few times, not a thousand.
    */
   private refreshInBackground(task: () => Promise<unknown>, key?: string): void {
     const warn = (error: unknown) => console.warn('[DesktopApiClient] background refresh failed:', error);
@@ -76,18 +84,24 @@ export class DesktopApiClient extends ServerApiClient {
       task().catch(warn);
       return;
     }
-    const running = this.refreshes.get(key);
-    if (running) {
-      running.next = task;
+    const waiting = this.refreshes.get(key);
+    if (waiting) {
+      waiting.next = task;
       return;
     }
-    const state: { next: (() => Promise<unknown>) | null } = { next: null };
+    const state: { next: (() => Promise<unknown>) | null } = { next: task };
     this.refreshes.set(key, state);
+    const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
     void (async () => {
-      for (let current: (() => Promise<unknown>) | null = task; current; ) {
-        await current().catch(warn);
-        current = state.next;
+      while (state.next) {
+        const since = Date.now();
+        for (let seen = state.next; ; seen = state.next!) {
+          await sleep(this.refreshIdleMs);
+          if (state.next === seen || Date.now() - since >= REFRESH_MAX_WAIT_MS) break;
+        }
+        const current = state.next!;
         state.next = null;
+        await current().catch(warn);
       }
       this.refreshes.delete(key);
     })();

@@ -171,11 +171,11 @@ export const OFFLINE_METHODS: OfflineTable = {
         page_workspace_id: page.workspace_id ?? '',
       });
     },
-    cache: (c) => c.inBackground(() => c.client.listFavorites(), 'favorites'),
+    cache: (c) => c.inBackground(() => c.client.listFavorites()),
   },
   removeFavorite: {
     local: (c, [pageId]) => invokeLocal('remove_favorite_locally', { page_id: c.ids.mapId(pageId) }),
-    cache: (c) => c.inBackground(() => c.client.listFavorites(), 'favorites'),
+    cache: (c) => c.inBackground(() => c.client.listFavorites()),
   },
   createRow: {
     local: async (c, [databaseId, cells]) => {
