@@ -1,15 +1,16 @@
 // The settings screen: page head, tab strip, the selected tab.
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
-import { Shield, SlidersHorizontal, User, Users, type LucideIcon } from 'lucide-react';
+import { Bot, Shield, SlidersHorizontal, User, Users, type LucideIcon } from 'lucide-react';
 import { AccountTab } from './AccountTab';
+import { AiSettingsTab } from './AiSettingsTab';
 import { PreferencesTab } from './PreferencesTab';
 import { primaryButton, SettingsCard } from './SettingsCard';
 import type { SettingsTab } from './settingsRules';
 import { useSettings } from './useSettings';
 import { WorkspaceTab } from './WorkspaceTab';
 
-const TAB_ICONS: Record<SettingsTab, LucideIcon> = { account: User, workspace: Users, preferences: SlidersHorizontal, admin: Shield };
+const TAB_ICONS: Record<SettingsTab, LucideIcon> = { account: User, workspace: Users, preferences: SlidersHorizontal, ai: Bot, admin: Shield };
 
 export default function SettingsPage() {
   const { t } = useTranslation('settings');
@@ -45,6 +46,7 @@ export default function SettingsPage() {
       {s.tab === 'account' && <AccountTab />}
       {s.tab === 'workspace' && s.workspace && <WorkspaceTab workspace={s.workspace} />}
       {s.tab === 'preferences' && <PreferencesTab />}
+      {s.tab === 'ai' && <AiSettingsTab />}
       {s.tab === 'admin' && (
         <SettingsCard icon={Shield} title={t('admin.title')} description={t('admin.description')} accent>
           <button type="button" className={primaryButton} data-testid="open-admin" onClick={() => navigate('/app/admin')}>

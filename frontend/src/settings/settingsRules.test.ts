@@ -15,9 +15,9 @@ const member = (user_id: string, role: Member['role'], name = 'Ann'): Member => 
 
 describe('settings rules', () => {
   it.each([
-    [false, true, ['account', 'workspace', 'preferences']],
-    [true, true, ['account', 'workspace', 'preferences', 'admin']],
-    [false, false, ['account', 'preferences']],
+    [false, true, ['account', 'workspace', 'preferences', 'ai']],
+    [true, true, ['account', 'workspace', 'preferences', 'ai', 'admin']],
+    [false, false, ['account', 'preferences', 'ai']],
   ] as const)('tabs for admin=%s workspace=%s', (isAdmin, hasWorkspace, tabs) => {
     expect(visibleTabs(isAdmin, hasWorkspace)).toEqual(tabs);
   });

@@ -2,10 +2,10 @@
 import type { Member, WorkspaceRole } from '../api';
 import type { CompressionPreset } from '../api';
 
-export type SettingsTab = 'account' | 'workspace' | 'preferences' | 'admin';
+export type SettingsTab = 'account' | 'workspace' | 'preferences' | 'ai' | 'admin';
 
-/** In display order; the assistant's tab comes with the assistant. */
-export const SETTINGS_TABS: readonly SettingsTab[] = ['account', 'workspace', 'preferences', 'admin'];
+/** In display order. */
+export const SETTINGS_TABS: readonly SettingsTab[] = ['account', 'workspace', 'preferences', 'ai', 'admin'];
 
 export function visibleTabs(isAdmin: boolean, hasWorkspace: boolean): SettingsTab[] {
   return SETTINGS_TABS.filter((tab) => (tab === 'admin' ? isAdmin : tab === 'workspace' ? hasWorkspace : true));
