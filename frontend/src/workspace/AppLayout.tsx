@@ -2,6 +2,8 @@
 // the peek panel and the assistant's place.
 import { useState } from 'react';
 import { Outlet, useLocation } from 'react-router-dom';
+import { AssistantLauncher } from '../assistant/panel/AssistantLauncher';
+import { useAssistantSetup } from '../assistant/useAssistantSetup';
 import { Breadcrumbs } from '../components/Breadcrumbs';
 import { SyncBadge } from '../offline/SyncBadge';
 import { useLayoutStore } from '../stores/layoutStore';
@@ -16,6 +18,7 @@ export default function AppLayout() {
   const { pathname } = useLocation();
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
   const collapsed = useLayoutStore((s) => s.sidebarCollapsed);
+  useAssistantSetup();
 
   useShortcut('toggleSidebar', () => useLayoutStore.getState().toggleSidebar());
   useShortcut('toggleShortcuts', () => setShortcutsOpen((o) => !o));
@@ -36,8 +39,7 @@ export default function AppLayout() {
         </div>
       </main>
       <PeekPanel />
-      {/* The assistant's chat panel takes this place once it is part of the build. */}
-      <div data-testid="chat-panel-slot" className="contents" />
+      <AssistantLauncher />
       {/* Sync state belongs to an account: shown in the signed-in frame only. */}
       <SyncBadge compact={collapsed} />
     </div>

@@ -56,6 +56,8 @@ export const SHORTCUT_BINDINGS = {
   toggleSidebar: { match: (e: KeyLike) => frameShortcut(e) === 'toggleSidebar', layer: 'frame', phase: 'capture', preventDefault: true },
   toggleShortcuts: { match: (e: KeyLike) => frameShortcut(e) === 'toggleShortcuts', layer: 'frame', phase: 'capture', preventDefault: true },
   // Capture, beside the peek panel's Escape, so one Escape closes both.
+  // Capital A: the key as reported with Shift held.
+  toggleAssistant: { match: (e: KeyLike) => mod(e) && e.shiftKey && !e.altKey && e.key === 'A', layer: 'frame', phase: 'capture', preventDefault: true },
   closeShortcuts: { match: is('Escape'), layer: 'overlay', phase: 'capture', preventDefault: false },
   closePeek: { match: is('Escape'), layer: 'overlay', phase: 'capture', preventDefault: true, stop: true },
   openSearch: bubble('frame', (e) => mod(e) && !e.altKey && e.key.toLowerCase() === 'k'),
