@@ -1,14 +1,15 @@
 // The database tools: read, build and change databases, properties, rows and views by name.
 // Every change ends with the window event that makes open database views reload.
 import type { JSONContent } from '@tiptap/core';
-import type { JsonObject, Page, Property } from '../../api/types';
+import type { JsonObject, Property } from '../../api/types';
 import { sendWindowEvent, WINDOW_EVENTS } from '../../app/windowEvents';
 import { resolveFormulaNames } from '../../databases/formula';
 import type { AssistantApi } from '../assistantApi';
-import { appendBlocks, cleanCellKeys, parseBatchData } from '../contentFormat';
+import { cleanCellKeys, parseBatchData } from '../contentFormat';
 import type { AssistantContext, ToolOutcome } from '../types';
 import { batchLineCells, optionsOf, planMissingOptions, resolveCellKeys, resolveOptionLabels, resolveViewConfig, type Cells, type ResolvedCells } from './databaseRules';
 import type { ToolExecutor } from './executors';
+import { appendToPage } from './pageWrite';
 import { compact, fail, indented, isNumber, isPresent, ok, text, type ToolArgs } from './toolRules';
 
 type Run = (args: ToolArgs, ctx: AssistantContext, api: AssistantApi) => Promise<ToolOutcome>;
@@ -336,14 +337,8 @@ export const DATABASE_TOOL_EXECUTORS: Record<string, ToolExecutor> = {
         return fail(`View ${viewId} not found in database ${databaseId}. Available views: ${views.map((v) => `"${v.name}" (id: ${v.id}, type: ${v.type})`).join(', ')}`);
     }
     const block: JSONContent = { type: 'databaseBlock', attrs: { databaseId, activeViewId: viewId } };
-    const editor = ctx.currentPageId === pageId && ctx.editor && !ctx.editor.isDestroyed ? ctx.editor : null;
-    if (editor) {
-      editor.commands.insertContentAt(editor.state.doc.content.size, block);
-    } else {
-      const page = await api.getPage(pageId);
-      const content = appendBlocks((page.content as JSONContent | undefined) ?? { type: 'doc', content: [] }, [block]);
-      await api.updatePage(pageId, { content: content as Page['content'] });
-    }
+    const written = await appendToPage(pageId, [block], ctx, api);
+    if ('failure' in written) return written.failure;
     const frame = viewId ? `with view ${viewId} pre-selected` : 'with the default view';
     return ok(compact({ page_id: pageId, database_id: databaseId, view_id: viewId, message: `Inserted inline database block for "${database.title}" into page ${pageId} ${frame}. The database is now embedded directly in the page content.` }));
   }, ['page_id', 'database_id']),

@@ -89,6 +89,18 @@ describe.skipIf(!built)('database tools against the development service', { time
     expect((stage.config as { options: unknown[] }).options).toHaveLength(1);
   });
 
+  it('embeds a database view at the end of a page, and refuses an unknown view', async () => {
+    const created = await result('create_database', { title: 'Embedded' });
+    const view = await result('create_database_view', { database_id: created.database_id, name: 'Board', type: 'table' });
+    const page = await api.createPage(account.workspaceId, { title: 'Dashboard' });
+    await result('insert_database_block', { page_id: page.id, database_id: created.database_id, view_id: view.view_id });
+    const content = (await api.getPage(page.id)).content as { content: { type: string; attrs?: Record<string, unknown> }[] };
+    expect(content.content.at(-1)).toMatchObject({ type: 'databaseBlock', attrs: { databaseId: created.database_id, activeViewId: view.view_id } });
+    const unknown = await executeTool('insert_database_block', { page_id: page.id, database_id: created.database_id, view_id: 'nope' }, ctx);
+    expect(unknown.success).toBe(false);
+    expect(unknown.result).toMatch(/^View nope not found in database .*Available views: .*"Board"/);
+  });
+
   it('fails a batch update whose ids and lines differ before writing anything', async () => {
     const outcome = await executeTool('batch_update_database_rows', { database_id: 'x', row_ids: ['a', 'b', 'c'], column_names: ['Name'], data: 'one\ntwo' }, ctx);
     expect(outcome).toEqual({ success: false, result: 'Mismatch: row_ids has 3 entries but data has 2 rows. They must be the same length.' });
