@@ -1,0 +1,100 @@
+// The panel's wiring in a DOM: sending, rendering, cancelling and the key hint, with the engine replaced.
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { MemoryRouter } from 'react-router-dom';
+import { setupI18n } from '../../i18n';
+import { useWorkspaceStore } from '../../stores/workspaceStore';
+import { resetAiStoreForTests, useAiStore } from '../aiStore';
+import type { KeyStore } from '../keyStore';
+import { AssistantLauncher } from './AssistantLauncher';
+
+const runAssistantTurn = vi.fn();
+const executeConfirmedTools = vi.fn();
+class RateLimitError extends Error {
+  constructor(message: string, readonly model: string, readonly retryAfterSeconds: number | null) {
+    super(message);
+  }
+}
+vi.mock('../engine', () => ({ loadEngine: async () => ({ runAssistantTurn, executeConfirmedTools, RateLimitError }) }));
+
+const keyring: KeyStore = { get: async () => ({ ok: true, value: null }), set: async () => ({ ok: true, value: null }), delete: async () => ({ ok: true, value: null }) };
+
+function mount() {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  client.setQueryData(['pages', 'w1'], [{ id: 'abcd-1234', title: 'Plan', icon: '🗺️', parent_id: null, page_type: 'document' }]);
+  return render(
+    <QueryClientProvider client={client}>
+      <MemoryRouter initialEntries={['/app']}>
+        <AssistantLauncher />
+      </MemoryRouter>
+    </QueryClientProvider>,
+  );
+}
+
+beforeAll(() => setupI18n());
+afterEach(() => cleanup());
+beforeEach(() => {
+  localStorage.clear();
+  resetAiStoreForTests(keyring);
+  runAssistantTurn.mockReset();
+  executeConfirmedTools.mockReset();
+  useWorkspaceStore.setState({ current: { id: 'w1', name: 'W', role: 'owner' } as never });
+  useAiStore.setState({ enabled: true, accessMode: 'byok', chatOpen: true, userId: 'u1' });
+});
+
+describe('assistant panel', { timeout: 30_000 }, () => {
+  it('is absent while the assistant is disabled', () => {
+    useAiStore.setState({ enabled: false });
+    const { container } = mount();
+    expect(container.innerHTML).toBe('');
+  });
+
+  it('asks for a key in own-key mode without one', async () => {
+    mount();
+    await screen.findByTestId('configure-key', {}, { timeout: 15000 });
+    expect(screen.queryByTestId('assistant-input')).toBeNull();
+  });
+
+  it('sends a message and shows the reply with a page chip', async () => {
+    useAiStore.getState().setApiKey('AIza1');
+    runAssistantTurn.mockResolvedValue({ content: 'Made [[page:abcd-1234]]', toolCalls: [{ toolName: 'create_page', args: {}, result: 'ok', success: true }] });
+    mount();
+    const input = await screen.findByTestId('assistant-input', {}, { timeout: 15000 });
+    fireEvent.change(input, { target: { value: '  make a plan ' } });
+    fireEvent.keyDown(input, { key: 'Enter' });
+    const chip = await waitFor(() => {
+      const found = document.querySelector('[data-page-id="abcd-1234"]');
+      if (!found) throw new Error('no chip');
+      return found;
+    }, { timeout: 10_000 });
+    expect(chip.textContent).toBe('🗺️ Plan');
+    expect(screen.getByTestId('tool-chip').textContent).toContain('Creating page');
+    expect(runAssistantTurn.mock.calls[0]![0]).toMatchObject({ providerId: 'google', apiKey: 'AIza1', messages: [{ role: 'user', content: 'make a plan' }] });
+    expect(useAiStore.getState().conversations[0]!.title).toBe('make a plan');
+  });
+
+  it('cancels a confirmation without calling the engine again', async () => {
+    useAiStore.getState().setApiKey('AIza1');
+    runAssistantTurn.mockResolvedValue({ content: 'Sure?', toolCalls: [], pendingConfirmation: { toolName: 'delete_page', args: { page_id: 'p' }, description: 'delete', allCalls: [] } });
+    mount();
+    const input = await screen.findByTestId('assistant-input', {}, { timeout: 15000 });
+    fireEvent.change(input, { target: { value: 'delete it' } });
+    fireEvent.keyDown(input, { key: 'Enter' });
+    fireEvent.click(await screen.findByTestId('cancel-action'));
+    await screen.findByText('Action cancelled. Is there anything else I can help with?');
+    expect(screen.queryByTestId('confirm-action')).toBeNull();
+    expect(executeConfirmedTools).not.toHaveBeenCalled();
+  });
+
+  it('turns a rate limit into the notice', async () => {
+    useAiStore.getState().setApiKey('AIza1');
+    runAssistantTurn.mockRejectedValue(new RateLimitError('slow down', 'gemini-3.1-flash-lite', 12));
+    mount();
+    const input = await screen.findByTestId('assistant-input', {}, { timeout: 15000 });
+    fireEvent.change(input, { target: { value: 'hi' } });
+    await act(async () => fireEvent.keyDown(input, { key: 'Enter' }));
+    const notice = await screen.findByTestId('rate-limit-notice');
+    expect(notice.textContent).toContain('You can retry in ~12s, or');
+  });
+});
