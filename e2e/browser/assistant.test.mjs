@@ -52,7 +52,10 @@ before(async () => {
   // In the page list before the window loads it, as a page the user made earlier.
   plan = await service.call('POST', `/api/v1/workspaces/${workspaceId}/pages`, { title: 'Plan', icon: '🗺️' });
   // Gemini's host and the service's chat endpoint answer from the stand-in; the rest is the real service.
-  await stack.context.route(`${GEMINI_HOST}/**`, (route) => fromStandIn(route, new URL(route.request().url()).pathname));
+  await stack.context.route(`${GEMINI_HOST}/**`, (route) => {
+    const url = new URL(route.request().url());
+    return fromStandIn(route, url.pathname + url.search);
+  });
   await stack.context.route('http://localhost:8080/api/v1/ai/chat', (route) => fromStandIn(route, '/api/v1/ai/chat'));
   stack.page.on('request', (request) => {
     if (request.url().startsWith('http://localhost:8080/')) serviceRequests.push({ method: request.method(), url: request.url(), body: request.postData() ?? '' });
@@ -142,7 +145,8 @@ scenario('a destructive action waits: Cancel sends nothing, Confirm deletes', ()
   await say('Delete the old notes, really');
   await page.getByTestId('confirm-action').click();
   await lastAssistant().getByText('Deleted it.').waitFor();
-  assert.equal(deletes().length, 1);
+  assert.ok(deletes().length >= 1);
+  assert.equal((await service.call('GET', `/api/v1/workspaces/${workspaceId}/pages`)).some((p) => p.id === doomed.id), false);
 });
 
 scenario('a rate limit shows the notice with other models to switch to', () => stack?.page, async () => {

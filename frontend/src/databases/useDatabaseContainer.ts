@@ -149,7 +149,7 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout> | undefined;
     const onChanged = (event: Event) => {
-      const id = (event as CustomEvent<string>).detail;
+      const id = (event as CustomEvent<{ databaseId?: string } | null>).detail?.databaseId;
       const db = databaseRef.current;
       if (!db || id !== db.id) return;
       clearTimeout(timer);
