@@ -77,7 +77,7 @@ TEST(SyncQueue, StoresAndListsEntriesAsGiven) {
 TEST(SyncQueue, ListingEscapesLikeTheJsonLibrary) {
   TestApp app;
   const std::vector<std::string> payloads = {
-      "plain", "\"quoted\" \\ /", std::string("nul\0and\x01\x1f\x7f", 13), "\b\f\n\r\t",
+      "plain", "\"quoted\" \\ /", std::string("nul\0and\x01\x1f\x7f", 10), "\b\f\n\r\t",
       "é 日本 😀", "\xC3", "a\xFF" "b", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
       "\xF0\x9F\x98", "ok \xE2\x82\xAC end"};
   for (const auto& payload : payloads) enqueue(app, "op", "page", payload, payload);
