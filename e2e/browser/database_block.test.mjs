@@ -54,6 +54,8 @@ scenario('two blocks of one database fetch it once, and a block resizes between 
 
   const body = page.getByTestId('database-block-body').first();
   const drag = async (dy) => {
+    // The page's toolbar can push the bar below the window; a press there would reach nothing.
+    await page.getByTestId('database-block-resize').first().scrollIntoViewIfNeeded();
     const bar = await page.getByTestId('database-block-resize').first().boundingBox();
     await page.mouse.move(bar.x + bar.width / 2, bar.y + bar.height / 2);
     await page.mouse.down();
