@@ -11,7 +11,10 @@ const out = join(here, 'out');
 rmSync(out, { recursive: true, force: true });
 
 const filesIn = (dir, suffix) =>
-  readdirSync(join(here, dir)).filter((f) => f.endsWith(suffix)).sort().map((f) => join(here, dir, f));
+  readdirSync(join(here, dir))
+    .filter((f) => f.endsWith(suffix))
+    .sort()
+    .map((f) => join(here, dir, f));
 
 function run(label, command, args, env = {}) {
   console.log(`== ${label}`);
@@ -21,16 +24,22 @@ function run(label, command, args, env = {}) {
 }
 
 // The browser tests start the development service from its build output; bring it up to date.
-const serviceBuilt = run('development service build', process.execPath, [join(here, '..', 'devservice', 'tools', 'ensure_built.mjs')]);
+const serviceBuilt = run('development service build', process.execPath, [
+  join(here, '..', 'devservice', 'tools', 'ensure_built.mjs'),
+]);
 
-let ok = serviceBuilt && run('browser tests', process.execPath, ['--test', '--test-concurrency=2', ...filesIn('browser', '.test.mjs')]);
+let ok =
+  serviceBuilt &&
+  run('browser tests', process.execPath, ['--test', '--test-concurrency=2', ...filesIn('browser', '.test.mjs')]);
 
 // The window suites the shell's ctest run does not already cover.
 const windowSuites = filesIn('webdriver', '.window.mjs');
 if (windowSuites.length > 0) {
   const desktop = process.env.OMBRY_DESKTOP ?? join(here, '..', 'build/desktop/native/ombry-desktop-test');
   const nodeTest = [process.execPath, '--test', '--test-concurrency=1', ...windowSuites];
-  const [command, ...args] = process.env.DISPLAY ? nodeTest : ['xvfb-run', '-a', '-s', '-screen 0 1600x1200x24', ...nodeTest];
+  const [command, ...args] = process.env.DISPLAY
+    ? nodeTest
+    : ['xvfb-run', '-a', '-s', '-screen 0 1600x1200x24', ...nodeTest];
   ok = run('real-window scenarios', command, args, { OMBRY_DESKTOP: desktop }) && ok;
 }
 

@@ -13,7 +13,7 @@ import { tableViewCase } from './bench_window_table.mjs';
 const [desktop, bare] = process.argv.slice(2);
 const LAUNCHES = Number(process.env.LAUNCHES ?? 5);
 const ROUND_TRIPS = 1000;
-const ROUNDS = 10;  // blocks of ROUND_TRIPS / ROUNDS round trips of each kind, in turns
+const ROUNDS = 10; // blocks of ROUND_TRIPS / ROUNDS round trips of each kind, in turns
 const WARM_UP_ROUNDS = 20;
 const WINDOW_LAUNCHES = Number(process.env.WINDOW_LAUNCHES ?? 3);
 const PAGES = 20000;
@@ -263,7 +263,6 @@ async function desktopWindow() {
   }
 }
 
-
 // Typing: key presses sent to the window by the X server (xdotool), each timed in the page from
 // keydown to the frame after the DOM changed (requestAnimationFrame, then a task). The same
 // measure runs on the editor of a 2,000-block page in the program and on a bare contenteditable
@@ -400,7 +399,9 @@ measure(root, () => handler.postMessage('ready')).then((samples) => handler.post
 /** Waits for `ready()`, focuses the program's window and types the keys, one every TYPING_GAP_MS. */
 async function pressKeys(pid, ready) {
   await ready;
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid)], { encoding: 'utf8' }).split('\n').filter(Boolean);
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid)], { encoding: 'utf8' })
+    .split('\n')
+    .filter(Boolean);
   // The program's top-level window is its largest.
   const area = (id) => {
     const shell = execFileSync('xdotool', ['getwindowgeometry', '--shell', id], { encoding: 'utf8' });
@@ -435,13 +436,19 @@ async function typingInProgram() {
     const result = await Promise.race([
       log.result,
       sleep(Number(process.env.TYPING_TIMEOUT_MS ?? 300000)).then(() => {
-        const tail = readFileSync(log.path, 'utf8').split('\n').filter((line) => !line.startsWith('answered ')).slice(-20).join('\n');
-        throw new Error(`ombry-desktop-test: no typing result within 300 s; answers ${[...new Set(log.stamps.map((s) => s.name))].join(" ")}; its log ends:\n${tail}`);
+        const tail = readFileSync(log.path, 'utf8')
+          .split('\n')
+          .filter((line) => !line.startsWith('answered '))
+          .slice(-20)
+          .join('\n');
+        throw new Error(
+          `ombry-desktop-test: no typing result within 300 s; answers ${[...new Set(log.stamps.map((s) => s.name))].join(' ')}; its log ends:\n${tail}`,
+        );
       }),
     ]);
     await typing;
     if (!result.ok) throw new Error(`typing page script: ${result.text}`);
-    return JSON.parse(result.text);  // { samples, split }
+    return JSON.parse(result.text); // { samples, split }
   } finally {
     await stopTree(child);
     await home.removeWhenReleased();
@@ -463,7 +470,10 @@ async function typingInBareWindow() {
           resolve(found);
         }, 50);
       });
-    const typing = pressKeys(child.pid, stampNamed((name) => name === 'ready'));
+    const typing = pressKeys(
+      child.pid,
+      stampNamed((name) => name === 'ready'),
+    );
     const done = await Promise.race([
       stampNamed((name) => name.startsWith('samples=')),
       sleep(300000).then(() => {
@@ -496,12 +506,19 @@ const lines = [];
 let failed = false;
 const report = (name, shown, target, ok, detail) => {
   failed ||= !ok;
-  lines.push(`${name.padEnd(30)} ${shown.padStart(9)}  target ${target.padEnd(8)} ${ok ? 'pass' : 'FAIL'}   (${detail})`);
+  lines.push(
+    `${name.padEnd(30)} ${shown.padStart(9)}  target ${target.padEnd(8)} ${ok ? 'pass' : 'FAIL'}   (${detail})`,
+  );
 };
 const ratioLine = (name, [ours, floor], target, unit, digits, extra = '') => {
   const ratio = ours / floor;
-  report(name, `${ratio.toFixed(2)}x`, `${target.toFixed(1)}x`, ratio <= target,
-    `${ours.toFixed(digits)} vs ${floor.toFixed(digits)} ${unit}${extra}`);
+  report(
+    name,
+    `${ratio.toFixed(2)}x`,
+    `${target.toFixed(1)}x`,
+    ratio <= target,
+    `${ours.toFixed(digits)} vs ${floor.toFixed(digits)} ${unit}${extra}`,
+  );
 };
 
 const typing = await typingLatency();
@@ -526,12 +543,23 @@ for (let i = 0; i < WINDOW_LAUNCHES; ++i) {
   echoTrips.push(run.echoTrip);
   gaps.push(...run.gaps);
 }
-ratioLine('bridge_round_trip', [median(desktopTrips), median(echoTrips)], 1.5, 'ms', 3,
-  `; in a bare window ${median(bareTrips).toFixed(3)} ms`);
+ratioLine(
+  'bridge_round_trip',
+  [median(desktopTrips), median(echoTrips)],
+  1.5,
+  'ms',
+  3,
+  `; in a bare window ${median(bareTrips).toFixed(3)} ms`,
+);
 const byGap = [...gaps].sort((a, b) => a.longest - b.longest);
 const typical = byGap[byGap.length >> 1];
-report('frame_gap_during_cache_pages', `${typical.longest.toFixed(0)} ms`, '<100 ms', typical.longest < 100,
-  `median of ${gaps.length} runs, worst ${byGap.at(-1).longest.toFixed(0)} ms; cache_pages ${typical.elapsed.toFixed(0)} ms`);
+report(
+  'frame_gap_during_cache_pages',
+  `${typical.longest.toFixed(0)} ms`,
+  '<100 ms',
+  typical.longest < 100,
+  `median of ${gaps.length} runs, worst ${byGap.at(-1).longest.toFixed(0)} ms; cache_pages ${typical.elapsed.toFixed(0)} ms`,
+);
 const launches = await startupAndMemory();
 ratioLine('startup_time', launches.startup, 1.2, 'ms', 0);
 ratioLine('idle_memory', launches.memory, 1.3, 'MiB PSS', 1);

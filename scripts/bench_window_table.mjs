@@ -11,13 +11,36 @@ const ROWS = 5000;
 const OPENS = 3;
 const NOW = '2026-01-05T10:00:00+00:00';
 const USER = { id: 'bench-user', email: 'bench@example.test', name: 'Bench User', is_admin: false };
-const WORKSPACE = { id: 'bench-ws', name: 'Bench', slug: 'bench', owner_id: USER.id, role: 'owner', created_at: NOW, updated_at: NOW };
+const WORKSPACE = {
+  id: 'bench-ws',
+  name: 'Bench',
+  slug: 'bench',
+  owner_id: USER.id,
+  role: 'owner',
+  created_at: NOW,
+  updated_at: NOW,
+};
 const DATABASE_ID = 'bench-db';
 const PAGE_ID = 'bench-db-page';
 
-const property = (id, name, type, config = {}) => ({ id, database_id: DATABASE_ID, name, type, config, position: 0, created_at: NOW });
-const STATUS = [{ id: 's1', label: 'Open', color: 'green' }, { id: 's2', label: 'Doing', color: 'blue' }, { id: 's3', label: 'Closed', color: 'red' }];
-const PRIORITY = [{ id: 'p1', label: 'Low', color: 'gray' }, { id: 'p2', label: 'High', color: 'orange' }];
+const property = (id, name, type, config = {}) => ({
+  id,
+  database_id: DATABASE_ID,
+  name,
+  type,
+  config,
+  position: 0,
+  created_at: NOW,
+});
+const STATUS = [
+  { id: 's1', label: 'Open', color: 'green' },
+  { id: 's2', label: 'Doing', color: 'blue' },
+  { id: 's3', label: 'Closed', color: 'red' },
+];
+const PRIORITY = [
+  { id: 'p1', label: 'Low', color: 'gray' },
+  { id: 'p2', label: 'High', color: 'orange' },
+];
 const PROPERTIES = [
   property('name', 'Name', 'text'),
   property('notes', 'Notes', 'text'),
@@ -55,15 +78,65 @@ const ROW_RECORDS = Array.from({ length: ROWS }, (_, i) => ({
   updated_at: NOW,
 }));
 const DATABASE = {
-  id: DATABASE_ID, workspace_id: WORKSPACE.id, page_id: PAGE_ID, title: 'Inventory', created_by: USER.id, created_at: NOW, updated_at: NOW,
+  id: DATABASE_ID,
+  workspace_id: WORKSPACE.id,
+  page_id: PAGE_ID,
+  title: 'Inventory',
+  created_by: USER.id,
+  created_at: NOW,
+  updated_at: NOW,
   properties: PROPERTIES,
-  views: [{ id: 'bench-view', database_id: DATABASE_ID, name: 'Table', type: 'table', config: {}, position: 0, created_by: USER.id, created_at: NOW, updated_at: NOW }],
+  views: [
+    {
+      id: 'bench-view',
+      database_id: DATABASE_ID,
+      name: 'Table',
+      type: 'table',
+      config: {},
+      position: 0,
+      created_by: USER.id,
+      created_at: NOW,
+      updated_at: NOW,
+    },
+  ],
 };
 const PAGES = [
-  { id: 'bench-home', workspace_id: WORKSPACE.id, parent_id: null, title: 'Notes', icon: '📄', cover_image: '', content: { type: 'doc', content: [{ type: 'paragraph' }] },
-    position: 1, page_type: 'document', page_width: 'md', created_by: USER.id, created_at: NOW, updated_at: NOW, locked_by: null, locked_at: null, locked_by_name: null },
-  { id: PAGE_ID, workspace_id: WORKSPACE.id, parent_id: null, title: 'Inventory', icon: '📦', cover_image: '', content: null,
-    position: 2, page_type: 'database', page_width: 'full', created_by: USER.id, created_at: NOW, updated_at: NOW, locked_by: null, locked_at: null, locked_by_name: null },
+  {
+    id: 'bench-home',
+    workspace_id: WORKSPACE.id,
+    parent_id: null,
+    title: 'Notes',
+    icon: '📄',
+    cover_image: '',
+    content: { type: 'doc', content: [{ type: 'paragraph' }] },
+    position: 1,
+    page_type: 'document',
+    page_width: 'md',
+    created_by: USER.id,
+    created_at: NOW,
+    updated_at: NOW,
+    locked_by: null,
+    locked_at: null,
+    locked_by_name: null,
+  },
+  {
+    id: PAGE_ID,
+    workspace_id: WORKSPACE.id,
+    parent_id: null,
+    title: 'Inventory',
+    icon: '📦',
+    cover_image: '',
+    content: null,
+    position: 2,
+    page_type: 'database',
+    page_width: 'full',
+    created_by: USER.id,
+    created_at: NOW,
+    updated_at: NOW,
+    locked_by: null,
+    locked_at: null,
+    locked_by_name: null,
+  },
 ];
 
 const median = (values) => {
@@ -83,7 +156,9 @@ function treePssMiB(pid) {
     }
     for (const task of tasks) {
       try {
-        all.push(...readFileSync(`/proc/${all[i]}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number));
+        all.push(
+          ...readFileSync(`/proc/${all[i]}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number),
+        );
       } catch {
         // ended meanwhile
       }
@@ -210,7 +285,8 @@ async function invoke(session, name, args) {
   const reply = await session.executeAsync(
     `const done = arguments[arguments.length - 1];
      window.__ombry.invoke(arguments[0], arguments[1]).then((ok) => done({ ok }), (error) => done({ error: String(error) }));`,
-    [name, args]);
+    [name, args],
+  );
   if ('error' in reply) throw new Error(`${name}: ${reply.error}`);
   return reply.ok;
 }
@@ -228,7 +304,11 @@ export async function tableViewCase(desktop, report, { scrollStep = 330 } = {}) 
     await session.cmd('POST', '/timeouts', { script: 600000 });
     await session.setRect({ width: 1200, height: 800 });
     await session.navigate('ombry://localhost/login');
-    await waitFor('the embedded page', async () => (await session.execute('return document.readyState')) === 'complete', 60000);
+    await waitFor(
+      'the embedded page',
+      async () => (await session.execute('return document.readyState')) === 'complete',
+      60000,
+    );
     await invoke(session, 'cache_user', { user: JSON.stringify(USER) });
     await invoke(session, 'cache_workspaces', { workspaces: JSON.stringify([WORKSPACE]) });
     await invoke(session, 'cache_pages', { pages: JSON.stringify(PAGES) });
@@ -240,7 +320,11 @@ export async function tableViewCase(desktop, report, { scrollStep = 330 } = {}) 
       localStorage.setItem('qv_token_expires_at', String(Date.now() + 3_600_000));
       localStorage.setItem('qv_language', 'en');`);
     await session.navigate('ombry://localhost/app/page/bench-home');
-    await waitFor('the signed-in frame', () => session.execute(`return !!document.querySelector('[data-testid="account-row"]')`), 60000);
+    await waitFor(
+      'the signed-in frame',
+      () => session.execute(`return !!document.querySelector('[data-testid="account-row"]')`),
+      60000,
+    );
     await sleep(2000);
     const closedMiB = await settledPss(driver.pid);
 
@@ -255,21 +339,37 @@ export async function tableViewCase(desktop, report, { scrollStep = 330 } = {}) 
       if (i < OPENS - 1) await run(session, CLOSE_VIEW);
     }
     const scroll = await run(session, SCROLL, [scrollStep]);
-    if (scroll.bottom && scroll.lastRow !== `bench-row-${ROWS - 1}`) throw new Error(`scrolled to the bottom but the last row shown is ${scroll.lastRow}`);
+    if (scroll.bottom && scroll.lastRow !== `bench-row-${ROWS - 1}`)
+      throw new Error(`scrolled to the bottom but the last row shown is ${scroll.lastRow}`);
     const openMiB = await settledPss(driver.pid);
 
     const ours = median(opens);
     const floor = median(floors);
-    report('table_first_rows', `${(ours / floor).toFixed(2)}x`, '2.0x', ours / floor <= 2,
-      `${ours.toFixed(0)} vs ${floor.toFixed(0)} ms, medians of ${OPENS}; opens ${opens.map((ms) => ms.toFixed(0)).join('/')} ms, ${visible} rows in sight`);
+    report(
+      'table_first_rows',
+      `${(ours / floor).toFixed(2)}x`,
+      '2.0x',
+      ours / floor <= 2,
+      `${ours.toFixed(0)} vs ${floor.toFixed(0)} ms, medians of ${OPENS}; opens ${opens.map((ms) => ms.toFixed(0)).join('/')} ms, ${visible} rows in sight`,
+    );
     const sorted = [...scroll.gaps].sort((a, b) => a - b);
     const longest = sorted.at(-1);
     const reached = scroll.bottom ? '' : `; stopped after 120 s at ${scroll.reached} of ${scroll.height} px`;
-    report('table_scroll_longest_frame', `${longest.toFixed(0)} ms`, '<=50 ms', scroll.bottom && longest <= 50,
-      `${scroll.gaps.length} frames over ${ROWS} rows at ${scrollStep} px a frame, p50 ${median(sorted).toFixed(1)} ms, p95 ${sorted[Math.floor(sorted.length * 0.95)].toFixed(1)} ms; ${scroll.rendered} rows in the document at the end${reached}`);
+    report(
+      'table_scroll_longest_frame',
+      `${longest.toFixed(0)} ms`,
+      '<=50 ms',
+      scroll.bottom && longest <= 50,
+      `${scroll.gaps.length} frames over ${ROWS} rows at ${scrollStep} px a frame, p50 ${median(sorted).toFixed(1)} ms, p95 ${sorted[Math.floor(sorted.length * 0.95)].toFixed(1)} ms; ${scroll.rendered} rows in the document at the end${reached}`,
+    );
     const over = openMiB - closedMiB;
-    report('table_memory_over_closed', `${over.toFixed(1)} MiB`, '<=100 MiB', over <= 100,
-      `${openMiB.toFixed(1)} MiB PSS open and scrolled vs ${closedMiB.toFixed(1)} MiB before opening`);
+    report(
+      'table_memory_over_closed',
+      `${over.toFixed(1)} MiB`,
+      '<=100 MiB',
+      over <= 100,
+      `${openMiB.toFixed(1)} MiB PSS open and scrolled vs ${closedMiB.toFixed(1)} MiB before opening`,
+    );
   } finally {
     await session?.end().catch(() => {});
     await driver.stop();

@@ -39,11 +39,16 @@ async function waitForHealth(): Promise<void> {
 
 function run(title: string, url: string, token: string): Promise<AutocannonResult> {
   return new Promise((resolve, reject) =>
-    autocannon({ url, connections: 10, duration: DURATION, headers: { authorization: `Bearer ${token}` } }, (err, res) => {
-      if (err) return reject(err);
-      console.log(`${title}: ${res.requests.average.toFixed(1)} req/s (p50 ${res.latency.p50} ms, p99 ${res.latency.p99} ms, ${res.requests.total} requests, non-2xx ${res.non2xx}, errors ${res.errors})`);
-      resolve(res);
-    }),
+    autocannon(
+      { url, connections: 10, duration: DURATION, headers: { authorization: `Bearer ${token}` } },
+      (err, res) => {
+        if (err) return reject(err);
+        console.log(
+          `${title}: ${res.requests.average.toFixed(1)} req/s (p50 ${res.latency.p50} ms, p99 ${res.latency.p99} ms, ${res.requests.total} requests, non-2xx ${res.non2xx}, errors ${res.errors})`,
+        );
+        resolve(res);
+      },
+    ),
   );
 }
 
@@ -54,12 +59,22 @@ const child = spawn(process.execPath, [path.join(root, "dist/src/main.js")], {
 });
 try {
   await waitForHealth();
-  const reg = (await (await fetch(`${base}/api/v1/auth/register`, {
-    method: "POST", headers: { "content-type": "application/json" },
-    body: JSON.stringify({ email: "bench@example.com", password: "bench password", name: "Bench", accept_terms: true }),
-  })).json()) as { access_token: string; user: { id: string } };
+  const reg = (await (
+    await fetch(`${base}/api/v1/auth/register`, {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify({
+        email: "bench@example.com",
+        password: "bench password",
+        name: "Bench",
+        accept_terms: true,
+      }),
+    })
+  ).json()) as { access_token: string; user: { id: string } };
   const token = reg.access_token;
-  const workspaces = (await (await fetch(`${base}/api/v1/workspaces`, { headers: { authorization: `Bearer ${token}` } })).json()) as { id: string }[];
+  const workspaces = (await (
+    await fetch(`${base}/api/v1/workspaces`, { headers: { authorization: `Bearer ${token}` } })
+  ).json()) as { id: string }[];
   const workspaceId = workspaces[0]!.id;
 
   // Seeded straight into the database file (WAL lets the service keep running meanwhile).
@@ -70,15 +85,49 @@ try {
   let textId = "";
   db.transaction(() => {
     for (let i = 0; i < COUNT; i++) {
-      insertPage(db, { workspaceId, parentId: null, title: `Page ${i}`, icon: null, content: { type: "doc", content: [] }, pageType: "document", position: i, createdBy: reg.user.id }, now);
+      insertPage(
+        db,
+        {
+          workspaceId,
+          parentId: null,
+          title: `Page ${i}`,
+          icon: null,
+          content: { type: "doc", content: [] },
+          pageType: "document",
+          position: i,
+          createdBy: reg.user.id,
+        },
+        now,
+      );
     }
-    const page = insertPage(db, { workspaceId, parentId: null, title: "Rows", icon: null, content: undefined, pageType: "database", createdBy: reg.user.id }, now);
+    const page = insertPage(
+      db,
+      {
+        workspaceId,
+        parentId: null,
+        title: "Rows",
+        icon: null,
+        content: undefined,
+        pageType: "database",
+        createdBy: reg.user.id,
+      },
+      now,
+    );
     const database = insertDatabase(db, { workspaceId, pageId: page.id, title: "Rows", createdBy: reg.user.id }, now);
     databaseId = database.id;
     textId = insertProperty(db, { databaseId, name: "Name", type: "text", config: {} }, now).id;
     numberId = insertProperty(db, { databaseId, name: "Amount", type: "number", config: {} }, now).id;
     for (let i = 0; i < COUNT; i++) {
-      insertRow(db, { databaseId, cells: { [textId]: `Row ${i}`, [numberId]: (i * 7919) % 1000 }, createdBy: reg.user.id, position: i }, now);
+      insertRow(
+        db,
+        {
+          databaseId,
+          cells: { [textId]: `Row ${i}`, [numberId]: (i * 7919) % 1000 },
+          createdBy: reg.user.id,
+          position: i,
+        },
+        now,
+      );
     }
   })();
   db.close();

@@ -19,7 +19,12 @@ export function roleAllows(role: Role | undefined, need: WorkspaceNeed): boolean
   return role !== undefined && ROLE_RIGHTS[role].includes(need);
 }
 
-export function requireWorkspace(db: Db, userId: string, workspaceId: string, need: WorkspaceNeed): { workspace: WorkspaceRow; role: Role } {
+export function requireWorkspace(
+  db: Db,
+  userId: string,
+  workspaceId: string,
+  need: WorkspaceNeed,
+): { workspace: WorkspaceRow; role: Role } {
   const workspace = findWorkspace(db, workspaceId);
   if (!workspace) throw notFound("Workspace not found");
   const role = memberRole(db, workspaceId, userId);
@@ -36,7 +41,7 @@ export function pagePermission(db: Db, userId: string, page: PageRow): Permissio
   const byRole = roleToPermission(memberRole(db, page.workspace_id, userId));
   if (byRole === "edit") return "edit";
   const byShare = sharePermission(db, userId, [page.id, ...ancestorIds(db, page.id)]);
-  return byShare === "edit" ? "edit" : byRole ?? byShare;
+  return byShare === "edit" ? "edit" : (byRole ?? byShare);
 }
 
 /**
@@ -65,16 +70,24 @@ export interface PageAccess {
  * workspace member, not only of a share; "administer" (deleting for good) needs a workspace owner or admin.
  * Trashed pages are found only when asked for.
  */
-export function requirePage(db: Db, userId: string, pageId: string, need: PageNeed, opts: { trashed?: boolean } = {}): PageAccess {
+export function requirePage(
+  db: Db,
+  userId: string,
+  pageId: string,
+  need: PageNeed,
+  opts: { trashed?: boolean } = {},
+): PageAccess {
   const page = findPage(db, pageId);
   if (!page) throw notFound("Page not found");
-  if (Boolean(page.deleted_at) !== Boolean(opts.trashed)) throw notFound(opts.trashed ? "Page is not in the trash" : "Page not found");
+  if (Boolean(page.deleted_at) !== Boolean(opts.trashed))
+    throw notFound(opts.trashed ? "Page is not in the trash" : "Page not found");
   const permission = pagePermission(db, userId, page);
   if (!permission) throw forbidden("You do not have access to this page");
   const role = memberRole(db, page.workspace_id, userId);
   if (need === "edit" && permission !== "edit") throw forbidden("You can only view this page");
   if (need === "manage" && !roleAllows(role, "write")) throw forbidden("You do not have permission to do this");
-  if (need === "administer" && !roleAllows(role, "manage")) throw forbidden("Only workspace owners and admins can delete pages permanently");
+  if (need === "administer" && !roleAllows(role, "manage"))
+    throw forbidden("Only workspace owners and admins can delete pages permanently");
   return { page, permission, role };
 }
 

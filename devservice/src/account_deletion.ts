@@ -17,7 +17,9 @@ interface Handover {
 /** Who takes over each workspace the user owns, and which workspaces have nobody else and go. */
 function planWorkspaces(db: Db, userId: string): { handovers: Handover[]; removed: string[] } {
   const owned = db
-    .prepare("SELECT w.id, w.name FROM workspaces w JOIN workspace_members m ON m.workspace_id = w.id WHERE m.user_id = ? AND m.role = 'owner'")
+    .prepare(
+      "SELECT w.id, w.name FROM workspaces w JOIN workspace_members m ON m.workspace_id = w.id WHERE m.user_id = ? AND m.role = 'owner'",
+    )
     .all(userId) as { id: string; name: string }[];
   const handovers: Handover[] = [];
   const removed: string[] = [];
@@ -42,7 +44,11 @@ function planWorkspaces(db: Db, userId: string): { handovers: Handover[]; remove
 }
 
 /** The workspace (and its owner) of a page or database row that stays and shows the file, if any. */
-function keeperOfFile(db: Db, fileId: string, removedJson: string): { workspace_id: string; owner_id: string } | undefined {
+function keeperOfFile(
+  db: Db,
+  fileId: string,
+  removedJson: string,
+): { workspace_id: string; owner_id: string } | undefined {
   return db
     .prepare(
       `SELECT w.id AS workspace_id, w.owner_id FROM workspaces w WHERE w.id IN (
@@ -61,13 +67,21 @@ export function deleteAccount(ctx: Ctx, userId: string): void {
     const { handovers, removed } = planWorkspaces(db, userId);
     for (const { workspaceId, heirId } of handovers) {
       db.prepare("UPDATE workspaces SET owner_id = ?, updated_at = ? WHERE id = ?").run(heirId, nowIso, workspaceId);
-      db.prepare("UPDATE workspace_members SET role = 'owner' WHERE workspace_id = ? AND user_id = ?").run(workspaceId, heirId);
+      db.prepare("UPDATE workspace_members SET role = 'owner' WHERE workspace_id = ? AND user_id = ?").run(
+        workspaceId,
+        heirId,
+      );
     }
     const removedJson = JSON.stringify(removed);
     const gone: FileRow[] = [];
     for (const file of listFilesOfUser(db, userId)) {
       const keeper = keeperOfFile(db, file.id, removedJson);
-      if (keeper) db.prepare("UPDATE files SET user_id = ?, workspace_id = ? WHERE id = ?").run(keeper.owner_id, keeper.workspace_id, file.id);
+      if (keeper)
+        db.prepare("UPDATE files SET user_id = ?, workspace_id = ? WHERE id = ?").run(
+          keeper.owner_id,
+          keeper.workspace_id,
+          file.id,
+        );
       else gone.push(file);
     }
     // Replies of others hang below the user's comments: those stay, under a deleted author.

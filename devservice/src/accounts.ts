@@ -45,16 +45,23 @@ export function createAccount(
   return ctx.db.transaction(() => {
     const nowIso = ctx.nowIso();
     const email = input.email.trim();
-    const isAdmin = ctx.config.adminEmails.length > 0 ? ctx.config.adminEmails.includes(email.toLowerCase()) : countUsers(ctx.db) === 0;
+    const isAdmin =
+      ctx.config.adminEmails.length > 0
+        ? ctx.config.adminEmails.includes(email.toLowerCase())
+        : countUsers(ctx.db) === 0;
     const user = insertUser(ctx.db, { email, name: input.name, passwordHash: input.passwordHash, isAdmin }, nowIso);
     const workspace = insertWorkspace(ctx.db, `${input.name}'s Workspace`, user.id, nowIso);
     for (const t of listTemplates(ctx.db)) {
       const page = insertPage(
         ctx.db,
         {
-          workspaceId: workspace.id, parentId: null, title: t.title, icon: t.icon,
+          workspaceId: workspace.id,
+          parentId: null,
+          title: t.title,
+          icon: t.icon,
           content: parseJsonColumn(t.content, null) ?? undefined,
-          pageType: t.page_type === "database" ? "database" : "document", createdBy: user.id,
+          pageType: t.page_type === "database" ? "database" : "document",
+          createdBy: user.id,
         },
         nowIso,
       );

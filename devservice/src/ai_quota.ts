@@ -17,7 +17,8 @@ export function weekStart(now: Date): Date {
 
 export function limitsFor(user: UserRow, config: Config, now: Date): { daily: number; weekly: number } {
   // Limits that came from a promotion end with it; limits set by an administrator stay.
-  const promoOver = user.promo_code_id !== null && user.promo_expires_at !== null && user.promo_expires_at <= now.toISOString();
+  const promoOver =
+    user.promo_code_id !== null && user.promo_expires_at !== null && user.promo_expires_at <= now.toISOString();
   if (promoOver || user.ai_daily_credits === null || user.ai_weekly_credits === null) {
     return { daily: config.aiDailyCredits, weekly: config.aiWeeklyCredits };
   }
@@ -36,7 +37,17 @@ export function usageSummary(db: Db, user: UserRow, config: Config, now: Date): 
   const usedDay = usageSince(db, user.id, day.toISOString()).credits;
   const usedWeek = usageSince(db, user.id, week.toISOString()).credits;
   return {
-    daily: { used: usedDay, limit: limits.daily, remaining: Math.max(0, limits.daily - usedDay), resets_at: new Date(day.getTime() + 86400_000).toISOString() },
-    weekly: { used: usedWeek, limit: limits.weekly, remaining: Math.max(0, limits.weekly - usedWeek), resets_at: new Date(week.getTime() + 7 * 86400_000).toISOString() },
+    daily: {
+      used: usedDay,
+      limit: limits.daily,
+      remaining: Math.max(0, limits.daily - usedDay),
+      resets_at: new Date(day.getTime() + 86400_000).toISOString(),
+    },
+    weekly: {
+      used: usedWeek,
+      limit: limits.weekly,
+      remaining: Math.max(0, limits.weekly - usedWeek),
+      resets_at: new Date(week.getTime() + 7 * 86400_000).toISOString(),
+    },
   };
 }

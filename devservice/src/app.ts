@@ -140,10 +140,23 @@ export function buildService(config: Config): Service {
     });
     if (config.testMode) testSwitch = installTestSwitch(api, ctx, () => collab?.resetAll());
     for (const register of [
-      registerHealthRoutes, registerAuthRoutes, registerOAuthRoutes, registerMeRoutes, registerWorkspaceRoutes,
-      registerInvitationRoutes, registerPageRoutes, registerVersionRoutes, registerShareRoutes, registerSharedRoutes,
-      registerFavoriteRoutes, registerCommentRoutes, registerNotificationRoutes, registerFileRoutes,
-      registerDatabaseRoutes, registerAdminRoutes, registerAiRoutes,
+      registerHealthRoutes,
+      registerAuthRoutes,
+      registerOAuthRoutes,
+      registerMeRoutes,
+      registerWorkspaceRoutes,
+      registerInvitationRoutes,
+      registerPageRoutes,
+      registerVersionRoutes,
+      registerShareRoutes,
+      registerSharedRoutes,
+      registerFavoriteRoutes,
+      registerCommentRoutes,
+      registerNotificationRoutes,
+      registerFileRoutes,
+      registerDatabaseRoutes,
+      registerAdminRoutes,
+      registerAiRoutes,
     ]) {
       register(api, ctx);
     }

@@ -37,8 +37,12 @@ export function loadScript(file: string): Script | string {
     return `Cannot read the assistant script ${file}: ${(err as Error).message}`;
   }
   const body = Array.isArray(parsed) ? { replies: parsed } : (parsed as { model?: unknown; replies?: unknown });
-  if (!body || !Array.isArray(body.replies) || body.replies.length === 0) return `The assistant script ${file} holds no replies`;
-  return { model: typeof body.model === "string" ? body.model : "dev-scripted", replies: body.replies as ScriptedReply[] };
+  if (!body || !Array.isArray(body.replies) || body.replies.length === 0)
+    return `The assistant script ${file} holds no replies`;
+  return {
+    model: typeof body.model === "string" ? body.model : "dev-scripted",
+    replies: body.replies as ScriptedReply[],
+  };
 }
 
 type Message = { role?: unknown; content?: unknown; tool_call_id?: unknown; tool_calls?: unknown } | null;
@@ -66,11 +70,15 @@ export function readTurn(messages: unknown[]): Turn {
  */
 export function pickReply(script: Script, turn: Turn, count: number): ScriptedReply {
   if (turn.afterTools) {
-    const after = script.replies.find((r) => r.after_tool === "*" || (r.after_tool !== undefined && turn.answeredTools.includes(r.after_tool)));
+    const after = script.replies.find(
+      (r) => r.after_tool === "*" || (r.after_tool !== undefined && turn.answeredTools.includes(r.after_tool)),
+    );
     return after ?? { content: "Done." };
   }
   const text = turn.lastUserText.toLowerCase();
-  const matched = script.replies.find((r) => typeof r.match === "string" && r.match !== "" && text.includes(r.match.toLowerCase()));
+  const matched = script.replies.find(
+    (r) => typeof r.match === "string" && r.match !== "" && text.includes(r.match.toLowerCase()),
+  );
   if (matched) return matched;
   const pool = script.replies.filter((r) => !r.match && r.after_tool === undefined);
   const list = pool.length > 0 ? pool : script.replies;
@@ -81,9 +89,15 @@ export function chatCompletion(reply: ScriptedReply, model: string, id: string):
   const toolCalls = (reply.tool_calls ?? []).map((call, i) => ({
     id: `call_${i}`,
     type: "function",
-    function: { name: call.name, arguments: typeof call.arguments === "string" ? call.arguments : JSON.stringify(call.arguments ?? {}) },
+    function: {
+      name: call.name,
+      arguments: typeof call.arguments === "string" ? call.arguments : JSON.stringify(call.arguments ?? {}),
+    },
   }));
-  const message: Record<string, unknown> = { role: "assistant", content: toolCalls.length > 0 ? reply.content ?? null : reply.content ?? "" };
+  const message: Record<string, unknown> = {
+    role: "assistant",
+    content: toolCalls.length > 0 ? (reply.content ?? null) : (reply.content ?? ""),
+  };
   if (toolCalls.length > 0) message.tool_calls = toolCalls;
   if (reply.reasoning_content) message.reasoning_content = reply.reasoning_content;
   return {

@@ -73,7 +73,10 @@ export function configFromEnv(env: NodeJS.ProcessEnv = process.env): Config {
     maxUploadBytes: intSetting(env, "MAX_UPLOAD_BYTES", 50 * 1024 * 1024),
     aiDailyCredits: intSetting(env, "AI_DAILY_CREDITS", 100),
     aiWeeklyCredits: intSetting(env, "AI_WEEKLY_CREDITS", 500),
-    adminEmails: (env.ADMIN_EMAILS || "").split(",").map((s) => s.trim().toLowerCase()).filter(Boolean),
+    adminEmails: (env.ADMIN_EMAILS || "")
+      .split(",")
+      .map((s) => s.trim().toLowerCase())
+      .filter(Boolean),
     appUrl: env.APP_URL || "ombry://localhost",
     googleClientId: env.GOOGLE_CLIENT_ID ?? "dev-google-client",
     githubClientId: env.GITHUB_CLIENT_ID ?? "dev-github-client",

@@ -34,7 +34,10 @@ declare module "fastify" {
 }
 
 /** The signed-in user named by the bearer token with the token's sign-in, or null. */
-export function authFromAuthorization(ctx: Ctx, header: string | undefined): { user: UserRow; sessionId: string | null } | null {
+export function authFromAuthorization(
+  ctx: Ctx,
+  header: string | undefined,
+): { user: UserRow; sessionId: string | null } | null {
   if (!header) return null;
   const match = /^Bearer\s+(\S+)$/i.exec(header);
   if (!match) return null;

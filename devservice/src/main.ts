@@ -6,7 +6,9 @@ const config = configFromEnv();
 const service = buildService(config);
 const { port, collabPort } = await service.listen();
 const collab = config.collabPort > 0 ? `ws://localhost:${collabPort}` : `ws://localhost:${port}${config.collabPath}`;
-console.log(`devservice listening on http://localhost:${port} (collaboration ${collab}, data ${config.dataDir}${config.testMode ? ", test switch on" : ""})`);
+console.log(
+  `devservice listening on http://localhost:${port} (collaboration ${collab}, data ${config.dataDir}${config.testMode ? ", test switch on" : ""})`,
+);
 
 let stopping = false;
 for (const signal of ["SIGINT", "SIGTERM"] as const) {

@@ -2,7 +2,13 @@
 import type { Db } from "./db/database.js";
 import { findPage, insertPage, type PageRow } from "./db/pages.js";
 import {
-  databaseRecord, findDatabaseByPage, insertDatabase, insertProperty, insertRow, insertView, listRows,
+  databaseRecord,
+  findDatabaseByPage,
+  insertDatabase,
+  insertProperty,
+  insertRow,
+  insertView,
+  listRows,
   type DatabaseRecord,
 } from "./db/databases.js";
 import { newId, parseJsonColumn, type Json, type JsonObject } from "./util.js";
@@ -37,15 +43,41 @@ export function snapshotDatabase(db: Db, record: DatabaseRecord): DatabaseSnapsh
 
 /** Builds a database from a snapshot under the given page, with fresh ids for its columns and views. */
 export function restoreDatabase(db: Db, snap: DatabaseSnapshot, page: PageRow, userId: string, now: string): void {
-  const database = insertDatabase(db, { workspaceId: page.workspace_id, pageId: page.id, title: snap.title, createdBy: userId }, now);
+  const database = insertDatabase(
+    db,
+    { workspaceId: page.workspace_id, pageId: page.id, title: snap.title, createdBy: userId },
+    now,
+  );
   const ids = new Map<string, string>();
   for (const p of snap.properties) ids.set(p.id, newId());
   for (const v of snap.views) ids.set(v.id, newId());
   snap.properties.forEach((p, i) =>
-    insertProperty(db, { databaseId: database.id, id: ids.get(p.id)!, name: p.name, type: p.type, config: remapIds(p.config, ids), position: i }, now),
+    insertProperty(
+      db,
+      {
+        databaseId: database.id,
+        id: ids.get(p.id)!,
+        name: p.name,
+        type: p.type,
+        config: remapIds(p.config, ids),
+        position: i,
+      },
+      now,
+    ),
   );
   for (const v of snap.views) {
-    insertView(db, { databaseId: database.id, id: ids.get(v.id)!, name: v.name, type: v.type, config: remapIds(v.config, ids), createdBy: userId }, now);
+    insertView(
+      db,
+      {
+        databaseId: database.id,
+        id: ids.get(v.id)!,
+        name: v.name,
+        type: v.type,
+        config: remapIds(v.config, ids),
+        createdBy: userId,
+      },
+      now,
+    );
   }
   snap.rows.forEach((r, i) => {
     const cells = remapIds(r.cells, ids) as JsonObject;
@@ -55,18 +87,41 @@ export function restoreDatabase(db: Db, snap: DatabaseSnapshot, page: PageRow, u
 
 /** Copies a page, its database and the live pages below it; the copy lands right after the original. */
 export function duplicatePageTree(db: Db, source: PageRow, userId: string, now: string): PageRow {
-  const copy = copyOne(db, source, source.parent_id, `${source.title || "Untitled"} (copy)`, source.position + 0.5, userId, now);
+  const copy = copyOne(
+    db,
+    source,
+    source.parent_id,
+    `${source.title || "Untitled"} (copy)`,
+    source.position + 0.5,
+    userId,
+    now,
+  );
   return copy;
 }
 
-function copyOne(db: Db, source: PageRow, parentId: string | null, title: string, position: number | undefined, userId: string, now: string): PageRow {
+function copyOne(
+  db: Db,
+  source: PageRow,
+  parentId: string | null,
+  title: string,
+  position: number | undefined,
+  userId: string,
+  now: string,
+): PageRow {
   const full = findPage(db, source.id)!;
   const copy = insertPage(
     db,
     {
-      workspaceId: full.workspace_id, parentId, title, icon: full.icon, coverImage: full.cover_image,
-      content: parseJsonColumn(full.content, null) ?? undefined, pageType: full.page_type, pageWidth: full.page_width,
-      position, createdBy: userId,
+      workspaceId: full.workspace_id,
+      parentId,
+      title,
+      icon: full.icon,
+      coverImage: full.cover_image,
+      content: parseJsonColumn(full.content, null) ?? undefined,
+      pageType: full.page_type,
+      pageWidth: full.page_width,
+      position,
+      createdBy: userId,
     },
     now,
   );

@@ -24,7 +24,10 @@ function queryRows(rows: StoredRow[], properties: PropertyRecord[], query: RowQu
   const asked = [...query.filters.map((f) => f.property_id), ...query.sorts.map((s) => s.property_id)];
   if (!asked.some((id) => formulas.has(id))) return applyRowQuery(rows, properties, query);
   const engineProperties: FormulaProperty[] = properties.map((p) => ({
-    id: p.id, name: p.name, type: p.type, config: isObject(p.config) ? p.config : null,
+    id: p.id,
+    name: p.name,
+    type: p.type,
+    config: isObject(p.config) ? p.config : null,
   }));
   const computed = rows.map((row) => ({ row, cells: computeFormulaCells(engineProperties, row) }));
   return applyRowQuery(computed, properties, query).map((c) => c.row);

@@ -44,7 +44,8 @@ function readFault(body: ReturnType<typeof bodyObject>): Fault {
   const p = optionalString(body, "path");
   if (!p || !p.startsWith("/")) throw badRequest("path must start with /");
   const status = optionalNumber(body, "status");
-  if (status !== undefined && (!Number.isInteger(status) || status < 100 || status > 599)) throw badRequest("status must be an HTTP status");
+  if (status !== undefined && (!Number.isInteger(status) || status < 100 || status > 599))
+    throw badRequest("status must be an HTTP status");
   const times = optionalNumber(body, "times");
   return {
     id: newId(),
@@ -94,8 +95,13 @@ export function installTestSwitch(app: FastifyInstance, ctx: Ctx, onReset: () =>
       request.raw.socket.destroy();
       return;
     }
-    if (fault.html !== null) return reply.code(fault.status ?? 502).type("text/html; charset=utf-8").send(fault.html);
-    if (fault.status !== null) return reply.code(fault.status).send(fault.body ?? { error: `Injected fault (${fault.status})` });
+    if (fault.html !== null)
+      return reply
+        .code(fault.status ?? 502)
+        .type("text/html; charset=utf-8")
+        .send(fault.html);
+    if (fault.status !== null)
+      return reply.code(fault.status).send(fault.body ?? { error: `Injected fault (${fault.status})` });
   });
 
   app.addHook("onResponse", async (request, reply) => {
@@ -103,8 +109,12 @@ export function installTestSwitch(app: FastifyInstance, ctx: Ctx, onReset: () =>
     if (urlPath.startsWith(TEST_PREFIX)) return;
     const q = request.url.indexOf("?");
     log.push({
-      at: ctx.nowIso(), method: request.method, path: urlPath, query: q >= 0 ? request.url.slice(q + 1) : "",
-      status: reply.statusCode, duration_ms: Math.round(reply.elapsedTime),
+      at: ctx.nowIso(),
+      method: request.method,
+      path: urlPath,
+      query: q >= 0 ? request.url.slice(q + 1) : "",
+      status: reply.statusCode,
+      duration_ms: Math.round(reply.elapsedTime),
     });
     if (log.length > LOG_LIMIT) log = log.slice(-LOG_LIMIT);
   });
@@ -133,7 +143,8 @@ export function installTestSwitch(app: FastifyInstance, ctx: Ctx, onReset: () =>
   app.get("/__test/outbox", open, async () => ctx.outbox.messages());
   app.post("/__test/clock", open, async (request) => {
     const advance = optionalNumber(bodyObject(request.body), "advance_ms");
-    if (advance === undefined || !Number.isFinite(advance) || advance < 0) throw badRequest("advance_ms must be a number of milliseconds, not negative");
+    if (advance === undefined || !Number.isFinite(advance) || advance < 0)
+      throw badRequest("advance_ms must be a number of milliseconds, not negative");
     clockOffsetMs += advance;
     return { now: ctx.nowIso() };
   });
@@ -143,7 +154,8 @@ export function installTestSwitch(app: FastifyInstance, ctx: Ctx, onReset: () =>
     log = [];
     onReset();
     clearAllData(ctx.db);
-    for (const name of fs.readdirSync(ctx.filesDir)) fs.rmSync(path.join(ctx.filesDir, name), { force: true, recursive: true });
+    for (const name of fs.readdirSync(ctx.filesDir))
+      fs.rmSync(path.join(ctx.filesDir, name), { force: true, recursive: true });
     ctx.outbox.clear();
     return reply.code(204).send();
   });

@@ -16,7 +16,9 @@ describe("accounts and tokens", () => {
     const b = await h.signUp("second@example.com");
     assert.equal((await h.api("GET", "/api/v1/me", { token: b.token })).body.is_admin, false);
 
-    const login = await h.api("POST", "/api/v1/auth/login", { body: { email: "FIRST@example.com", password: "correct horse" } });
+    const login = await h.api("POST", "/api/v1/auth/login", {
+      body: { email: "FIRST@example.com", password: "correct horse" },
+    });
     assert.equal(login.status, 200);
     assert.equal(login.body.expires_in, 900);
     assert.equal(login.body.user.id, a.userId);
@@ -34,7 +36,9 @@ describe("accounts and tokens", () => {
       assert.equal(res.status, status, JSON.stringify(body));
       assert.equal(typeof res.body.error, "string");
     }
-    const wrong = await h.api("POST", "/api/v1/auth/login", { body: { email: "first@example.com", password: "wrong password" } });
+    const wrong = await h.api("POST", "/api/v1/auth/login", {
+      body: { email: "first@example.com", password: "wrong password" },
+    });
     assert.deepEqual([wrong.status, wrong.body], [401, { error: "Invalid email or password" }]);
   });
 
@@ -42,7 +46,10 @@ describe("accounts and tokens", () => {
     const a = await h.signUp("expiry@example.com");
     assert.equal((await h.api("GET", "/api/v1/workspaces")).status, 401);
     assert.equal((await h.api("GET", "/api/v1/workspaces", { token: a.token + "x" })).status, 401);
-    const forged = Buffer.from(JSON.stringify({ sub: a.userId, iat: 0, exp: 9999999999 })).toString("base64url") + "." + a.token.split(".")[1];
+    const forged =
+      Buffer.from(JSON.stringify({ sub: a.userId, iat: 0, exp: 9999999999 })).toString("base64url") +
+      "." +
+      a.token.split(".")[1];
     assert.equal((await h.api("GET", "/api/v1/workspaces", { token: forged })).status, 401);
     assert.equal((await h.api("GET", "/api/v1/health")).status, 200);
     h.advance(15 * 60 * 1000 + 1000);
@@ -55,7 +62,8 @@ describe("accounts and tokens", () => {
     // A signature with "-" or "_" in it also has a spelling in the other base64 alphabet.
     let token = a.token;
     while (!/[-_]/.test(token.split(".")[1]!)) {
-      token = (await h.api("POST", "/api/v1/auth/login", { body: { email: a.email, password: "correct horse" } })).body.access_token;
+      token = (await h.api("POST", "/api/v1/auth/login", { body: { email: a.email, password: "correct horse" } })).body
+        .access_token;
     }
     const [body, sig] = token.split(".") as [string, string];
     const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -89,7 +97,9 @@ describe("accounts and tokens", () => {
 
   it("lets exactly one of several simultaneous refreshes with one token through", async () => {
     const a = await h.signUp("race@example.com");
-    const replies = await Promise.all(Array.from({ length: 5 }, () => h.api("POST", "/api/v1/auth/refresh", { body: { refresh_token: a.refresh } })));
+    const replies = await Promise.all(
+      Array.from({ length: 5 }, () => h.api("POST", "/api/v1/auth/refresh", { body: { refresh_token: a.refresh } })),
+    );
     assert.equal(replies.filter((r) => r.status === 200).length, 1);
   });
 
@@ -101,15 +111,26 @@ describe("accounts and tokens", () => {
 
   it("resets a forgotten password through the outbox link, once", async () => {
     const a = await h.signUp("forgot@example.com");
-    assert.equal((await h.api("POST", "/api/v1/auth/forgot-password", { body: { email: "nobody@example.com" } })).status, 204);
+    assert.equal(
+      (await h.api("POST", "/api/v1/auth/forgot-password", { body: { email: "nobody@example.com" } })).status,
+      204,
+    );
     assert.equal((await h.api("POST", "/api/v1/auth/forgot-password", { body: { email: a.email } })).status, 204);
     const outbox = await h.api("GET", "/__test/outbox");
     const mail = outbox.body.filter((m: { to: string }) => m.to === a.email).pop();
     const token = decodeURIComponent(/token=([^\s]+)/.exec(mail.body)![1]!);
-    const reset = await h.api("POST", "/api/v1/auth/reset-password", { body: { token, new_password: "a new password" } });
+    const reset = await h.api("POST", "/api/v1/auth/reset-password", {
+      body: { token, new_password: "a new password" },
+    });
     assert.equal(reset.status, 204);
-    assert.equal((await h.api("POST", "/api/v1/auth/reset-password", { body: { token, new_password: "another one!" } })).status, 400);
-    assert.equal((await h.api("POST", "/api/v1/auth/login", { body: { email: a.email, password: "a new password" } })).status, 200);
+    assert.equal(
+      (await h.api("POST", "/api/v1/auth/reset-password", { body: { token, new_password: "another one!" } })).status,
+      400,
+    );
+    assert.equal(
+      (await h.api("POST", "/api/v1/auth/login", { body: { email: a.email, password: "a new password" } })).status,
+      200,
+    );
     // Sessions from before the reset are over.
     assert.equal((await h.api("POST", "/api/v1/auth/refresh", { body: { refresh_token: a.refresh } })).status, 401);
   });
@@ -118,8 +139,13 @@ describe("accounts and tokens", () => {
     const here = await h.signUp("sessions@example.com");
     const login = () => h.api("POST", "/api/v1/auth/login", { body: { email: here.email, password: "correct horse" } });
     const elsewhere = (await login()).body;
-    const refreshed = (await h.api("POST", "/api/v1/auth/refresh", { body: { refresh_token: (await login()).body.refresh_token } })).body;
-    const changed = await h.api("PATCH", "/api/v1/me/password", { token: here.token, body: { current_password: "correct horse", new_password: "a better one" } });
+    const refreshed = (
+      await h.api("POST", "/api/v1/auth/refresh", { body: { refresh_token: (await login()).body.refresh_token } })
+    ).body;
+    const changed = await h.api("PATCH", "/api/v1/me/password", {
+      token: here.token,
+      body: { current_password: "correct horse", new_password: "a better one" },
+    });
     assert.equal(changed.status, 204);
     for (const other of [elsewhere.refresh_token, refreshed.refresh_token]) {
       assert.equal((await h.api("POST", "/api/v1/auth/refresh", { body: { refresh_token: other } })).status, 401);
@@ -129,44 +155,94 @@ describe("accounts and tokens", () => {
 
   it("changes the password only with the current one, and deletes the account with DELETE and the password", async () => {
     const a = await h.signUp("change@example.com");
-    const bad = await h.api("PATCH", "/api/v1/me/password", { token: a.token, body: { current_password: "nope", new_password: "brand new pass" } });
+    const bad = await h.api("PATCH", "/api/v1/me/password", {
+      token: a.token,
+      body: { current_password: "nope", new_password: "brand new pass" },
+    });
     assert.equal(bad.status, 400);
-    const ok = await h.api("PATCH", "/api/v1/me/password", { token: a.token, body: { current_password: "correct horse", new_password: "brand new pass" } });
+    const ok = await h.api("PATCH", "/api/v1/me/password", {
+      token: a.token,
+      body: { current_password: "correct horse", new_password: "brand new pass" },
+    });
     assert.equal(ok.status, 204);
-    assert.equal((await h.api("DELETE", "/api/v1/me", { token: a.token, body: { password: "brand new pass", confirm: "" } })).status, 400);
-    assert.equal((await h.api("DELETE", "/api/v1/me", { token: a.token, body: { password: "wrong", confirm: "DELETE" } })).status, 403);
-    assert.equal((await h.api("DELETE", "/api/v1/me", { token: a.token, body: { password: "brand new pass", confirm: "DELETE" } })).status, 204);
+    assert.equal(
+      (await h.api("DELETE", "/api/v1/me", { token: a.token, body: { password: "brand new pass", confirm: "" } }))
+        .status,
+      400,
+    );
+    assert.equal(
+      (await h.api("DELETE", "/api/v1/me", { token: a.token, body: { password: "wrong", confirm: "DELETE" } })).status,
+      403,
+    );
+    assert.equal(
+      (await h.api("DELETE", "/api/v1/me", { token: a.token, body: { password: "brand new pass", confirm: "DELETE" } }))
+        .status,
+      204,
+    );
     assert.equal((await h.api("GET", "/api/v1/me", { token: a.token })).status, 401);
   });
 
   it("signs in through the development OAuth page and refuses a foreign redirect", async () => {
     const config = await h.api("GET", "/api/v1/auth/oauth/config");
     assert.ok(config.body.google_client_id);
-    const foreign = await fetch(`${h.base}/api/v1/auth/oauth/authorize?provider=google&redirect_uri=${encodeURIComponent("https://evil.example/auth/callback/google")}&state=s`);
+    const foreign = await fetch(
+      `${h.base}/api/v1/auth/oauth/authorize?provider=google&redirect_uri=${encodeURIComponent("https://evil.example/auth/callback/google")}&state=s`,
+    );
     assert.equal(foreign.status, 400);
     const redirectUri = "ombry://localhost/auth/callback/google";
     // Without a provider parameter the callback path names it, as a provider's own page would be called.
-    const page = await fetch(`${h.base}/api/v1/auth/oauth/authorize?client_id=x&redirect_uri=${encodeURIComponent(redirectUri)}&state=s&response_type=code`);
+    const page = await fetch(
+      `${h.base}/api/v1/auth/oauth/authorize?client_id=x&redirect_uri=${encodeURIComponent(redirectUri)}&state=s&response_type=code`,
+    );
     assert.equal(page.status, 200);
     assert.match(await page.text(), /Stand-in for Google/);
-    const form = new URLSearchParams({ provider: "google", redirect_uri: redirectUri, state: "xyz", email: "oauth@example.com", name: "OAuth User", decision: "allow" });
-    const res = await fetch(`${h.base}/api/v1/auth/oauth/authorize`, { method: "POST", body: form, redirect: "manual" });
+    const form = new URLSearchParams({
+      provider: "google",
+      redirect_uri: redirectUri,
+      state: "xyz",
+      email: "oauth@example.com",
+      name: "OAuth User",
+      decision: "allow",
+    });
+    const res = await fetch(`${h.base}/api/v1/auth/oauth/authorize`, {
+      method: "POST",
+      body: form,
+      redirect: "manual",
+    });
     assert.equal(res.status, 302);
     const location = new URL(res.headers.get("location")!);
     assert.equal(location.searchParams.get("state"), "xyz");
     const code = location.searchParams.get("code")!;
     const mismatch = await h.api("POST", "/api/v1/auth/oauth/github", { body: { code } });
     assert.equal(mismatch.status, 401); // the code was for Google, and is spent now
-    const res2 = await fetch(`${h.base}/api/v1/auth/oauth/authorize`, { method: "POST", body: form, redirect: "manual" });
+    const res2 = await fetch(`${h.base}/api/v1/auth/oauth/authorize`, {
+      method: "POST",
+      body: form,
+      redirect: "manual",
+    });
     const code2 = new URL(res2.headers.get("location")!).searchParams.get("code")!;
-    const signIn = await h.api("POST", "/api/v1/auth/oauth/google", { body: { code: code2, redirect_uri: redirectUri } });
+    const signIn = await h.api("POST", "/api/v1/auth/oauth/google", {
+      body: { code: code2, redirect_uri: redirectUri },
+    });
     assert.equal(signIn.status, 200);
     assert.equal(signIn.body.user.email, "oauth@example.com");
 
     // An account with a password cannot be entered through the stand-in page.
-    const takeover = new URLSearchParams({ redirect_uri: redirectUri, state: "s", email: "first@example.com", decision: "allow" });
-    const res3 = await fetch(`${h.base}/api/v1/auth/oauth/authorize`, { method: "POST", body: takeover, redirect: "manual" });
+    const takeover = new URLSearchParams({
+      redirect_uri: redirectUri,
+      state: "s",
+      email: "first@example.com",
+      decision: "allow",
+    });
+    const res3 = await fetch(`${h.base}/api/v1/auth/oauth/authorize`, {
+      method: "POST",
+      body: takeover,
+      redirect: "manual",
+    });
     const code3 = new URL(res3.headers.get("location")!).searchParams.get("code")!;
-    assert.equal((await h.api("POST", "/api/v1/auth/oauth/google", { body: { code: code3, redirect_uri: redirectUri } })).status, 409);
+    assert.equal(
+      (await h.api("POST", "/api/v1/auth/oauth/google", { body: { code: code3, redirect_uri: redirectUri } })).status,
+      409,
+    );
   });
 });

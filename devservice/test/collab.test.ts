@@ -26,9 +26,17 @@ interface Peer {
 
 function connect(h: Harness, pageId: string, token: string): Peer {
   const doc = new Y.Doc();
-  const socket = new HocuspocusProviderWebsocket({ url: `ws://127.0.0.1:${h.port}/collab`, WebSocketPolyfill: WebSocket, quiet: true });
+  const socket = new HocuspocusProviderWebsocket({
+    url: `ws://127.0.0.1:${h.port}/collab`,
+    WebSocketPolyfill: WebSocket,
+    quiet: true,
+  });
   const peer: Peer = {
-    doc, socket, synced: false, refused: null, closed: false,
+    doc,
+    socket,
+    synced: false,
+    refused: null,
+    closed: false,
     provider: undefined as unknown as HocuspocusProvider,
     destroy() {
       peer.provider.destroy();
@@ -36,9 +44,16 @@ function connect(h: Harness, pageId: string, token: string): Peer {
     },
   };
   peer.provider = new HocuspocusProvider({
-    websocketProvider: socket, name: pageId, document: doc, token,
-    onSynced: () => { peer.synced = true; },
-    onAuthenticationFailed: ({ reason }) => { peer.refused = reason; },
+    websocketProvider: socket,
+    name: pageId,
+    document: doc,
+    token,
+    onSynced: () => {
+      peer.synced = true;
+    },
+    onAuthenticationFailed: ({ reason }) => {
+      peer.refused = reason;
+    },
     onClose: () => {
       peer.closed = true;
       peer.synced = false;
@@ -49,7 +64,8 @@ function connect(h: Harness, pageId: string, token: string): Peer {
 
 /** The text of the page's document as the service stored it. */
 function storedText(h: Harness, pageId: string): string {
-  const row = h.service.db.prepare("SELECT state FROM collab_documents WHERE page_id = ?").get(pageId) as { state: Buffer } | undefined;
+  const row = h.service.db.prepare("SELECT state FROM collab_documents WHERE page_id = ?").get(pageId) as
+    { state: Buffer } | undefined;
   const doc = new Y.Doc();
   if (row) Y.applyUpdate(doc, new Uint8Array(row.state));
   return doc.getText("t").toString();
@@ -69,7 +85,12 @@ describe("collaboration", () => {
   before(async () => {
     h = await startService();
     owner = await h.signUp("collab-owner@example.com", "Owner");
-    pageId = (await h.api("POST", `/api/v1/workspaces/${owner.workspaceId}/pages`, { token: owner.token, body: { title: "Live" } })).body.id;
+    pageId = (
+      await h.api("POST", `/api/v1/workspaces/${owner.workspaceId}/pages`, {
+        token: owner.token,
+        body: { title: "Live" },
+      })
+    ).body.id;
   });
   after(async () => {
     for (const p of peers) p.destroy();
@@ -87,7 +108,10 @@ describe("collaboration", () => {
     const text = a.doc.getText("t").toString();
     a.destroy();
     b.destroy();
-    await waitFor("stored", () => h.service.db.prepare("SELECT 1 FROM collab_documents WHERE page_id = ?").get(pageId) !== undefined);
+    await waitFor(
+      "stored",
+      () => h.service.db.prepare("SELECT 1 FROM collab_documents WHERE page_id = ?").get(pageId) !== undefined,
+    );
     const c = join(owner.token);
     await waitFor("reloaded", () => c.synced && c.doc.getText("t").toString() === text);
   });
@@ -101,7 +125,10 @@ describe("collaboration", () => {
 
   it("gives a view share the document read-only", async () => {
     const viewer = await h.signUp("collab-viewer@example.com");
-    await h.api("POST", `/api/v1/pages/${pageId}/shares`, { token: owner.token, body: { email: viewer.email, permission: "view" } });
+    await h.api("POST", `/api/v1/pages/${pageId}/shares`, {
+      token: owner.token,
+      body: { email: viewer.email, permission: "view" },
+    });
     const editor = join(owner.token);
     const reader = join(viewer.token);
     await waitFor("synced", () => editor.synced && reader.synced);
@@ -123,9 +150,12 @@ describe("collaboration after a lost right", () => {
     return p;
   };
   const newPage = async (body: object) =>
-    (await h.api("POST", `/api/v1/workspaces/${owner.workspaceId}/pages`, { token: owner.token, body })).body.id as string;
+    (await h.api("POST", `/api/v1/workspaces/${owner.workspaceId}/pages`, { token: owner.token, body })).body
+      .id as string;
   const shareOf = async (page: string, email: string) =>
-    (await h.api("GET", `/api/v1/pages/${page}/shares`, { token: owner.token })).body.find((s: { email: string }) => s.email === email).id as string;
+    (await h.api("GET", `/api/v1/pages/${page}/shares`, { token: owner.token })).body.find(
+      (s: { email: string }) => s.email === email,
+    ).id as string;
 
   before(async () => {
     h = await startService();
@@ -145,45 +175,67 @@ describe("collaboration after a lost right", () => {
   }[] = [
     {
       name: "is removed from the workspace",
-      grant: async (b) => { await h.addMember(owner, b, "member"); return newPage({ title: "Members" }); },
-      revoke: (b) => h.api("DELETE", `/api/v1/workspaces/${owner.workspaceId}/members/${b.userId}`, { token: owner.token }),
+      grant: async (b) => {
+        await h.addMember(owner, b, "member");
+        return newPage({ title: "Members" });
+      },
+      revoke: (b) =>
+        h.api("DELETE", `/api/v1/workspaces/${owner.workspaceId}/members/${b.userId}`, { token: owner.token }),
       afterwards: "refused",
     },
     {
       name: "loses the page's share",
       grant: async (b) => {
         const page = await newPage({ title: "Shared" });
-        await h.api("POST", `/api/v1/pages/${page}/shares`, { token: owner.token, body: { email: b.email, permission: "edit" } });
+        await h.api("POST", `/api/v1/pages/${page}/shares`, {
+          token: owner.token,
+          body: { email: b.email, permission: "edit" },
+        });
         return page;
       },
-      revoke: async (b, page) => h.api("DELETE", `/api/v1/pages/${page}/shares/${await shareOf(page, b.email)}`, { token: owner.token }),
+      revoke: async (b, page) =>
+        h.api("DELETE", `/api/v1/pages/${page}/shares/${await shareOf(page, b.email)}`, { token: owner.token }),
       afterwards: "refused",
     },
     {
       name: "deletes the account",
-      grant: async (b) => { await h.addMember(owner, b, "member"); return newPage({ title: "Leaving" }); },
-      revoke: (b) => h.api("DELETE", "/api/v1/me", { token: b.token, body: { password: "correct horse", confirm: "DELETE" } }),
+      grant: async (b) => {
+        await h.addMember(owner, b, "member");
+        return newPage({ title: "Leaving" });
+      },
+      revoke: (b) =>
+        h.api("DELETE", "/api/v1/me", { token: b.token, body: { password: "correct horse", confirm: "DELETE" } }),
       afterwards: "refused",
     },
     {
       name: "sees the page moved out from under the shared page",
       grant: async (b) => {
         const parent = await newPage({ title: "Shared parent" });
-        await h.api("POST", `/api/v1/pages/${parent}/shares`, { token: owner.token, body: { email: b.email, permission: "edit" } });
+        await h.api("POST", `/api/v1/pages/${parent}/shares`, {
+          token: owner.token,
+          body: { email: b.email, permission: "edit" },
+        });
         return newPage({ title: "Child", parent_id: parent });
       },
-      revoke: (_b, page) => h.api("PATCH", `/api/v1/pages/${page}`, { token: owner.token, body: { clear_parent: true } }),
+      revoke: (_b, page) =>
+        h.api("PATCH", `/api/v1/pages/${page}`, { token: owner.token, body: { clear_parent: true } }),
       afterwards: "refused",
     },
     {
       name: "has the share lowered to view",
       grant: async (b) => {
         const page = await newPage({ title: "Lowered" });
-        await h.api("POST", `/api/v1/pages/${page}/shares`, { token: owner.token, body: { email: b.email, permission: "edit" } });
+        await h.api("POST", `/api/v1/pages/${page}/shares`, {
+          token: owner.token,
+          body: { email: b.email, permission: "edit" },
+        });
         return page;
       },
       revoke: async (b, page) =>
-        h.api("PATCH", `/api/v1/pages/${page}/shares/${await shareOf(page, b.email)}`, { token: owner.token, body: { permission: "view" } }),
+        h.api("PATCH", `/api/v1/pages/${page}/shares/${await shareOf(page, b.email)}`, {
+          token: owner.token,
+          body: { permission: "view" },
+        }),
       afterwards: "read-only",
     },
   ];

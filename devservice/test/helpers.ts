@@ -11,7 +11,11 @@ export interface Harness {
   port: number;
   dataDir: string;
   advance(ms: number): void;
-  api(method: string, urlPath: string, opts?: { token?: string; body?: unknown; headers?: Record<string, string> }): Promise<ApiReply>;
+  api(
+    method: string,
+    urlPath: string,
+    opts?: { token?: string; body?: unknown; headers?: Record<string, string> },
+  ): Promise<ApiReply>;
   signUp(email: string, name?: string): Promise<Account>;
   /** Invites the account into the owner's first workspace with the role, and accepts. */
   addMember(owner: Account, member: Account, role: "admin" | "member" | "guest"): Promise<void>;
@@ -71,7 +75,9 @@ export async function startService(overrides: Partial<Config> = {}): Promise<Har
   };
 
   const signUp: Harness["signUp"] = async (email, name = email.split("@")[0]) => {
-    const reg = await api("POST", "/api/v1/auth/register", { body: { email, password: "correct horse", name, accept_terms: true } });
+    const reg = await api("POST", "/api/v1/auth/register", {
+      body: { email, password: "correct horse", name, accept_terms: true },
+    });
     if (reg.status !== 201) throw new Error(`register failed: ${reg.status} ${JSON.stringify(reg.body)}`);
     const token = reg.body.access_token as string;
     const ws = await api("GET", "/api/v1/workspaces", { token });
@@ -79,15 +85,25 @@ export async function startService(overrides: Partial<Config> = {}): Promise<Har
   };
 
   const addMember: Harness["addMember"] = async (owner, member, role) => {
-    await api("POST", `/api/v1/workspaces/${owner.workspaceId}/invitations`, { token: owner.token, body: { email: member.email, role } });
-    const invitation = (await api("GET", "/api/v1/me/invitations", { token: member.token })).body
-      .find((i: { workspace_id: string }) => i.workspace_id === owner.workspaceId);
+    await api("POST", `/api/v1/workspaces/${owner.workspaceId}/invitations`, {
+      token: owner.token,
+      body: { email: member.email, role },
+    });
+    const invitation = (await api("GET", "/api/v1/me/invitations", { token: member.token })).body.find(
+      (i: { workspace_id: string }) => i.workspace_id === owner.workspaceId,
+    );
     const accepted = await api("POST", `/api/v1/invitations/${invitation.token}/accept`, { token: member.token });
     if (accepted.status !== 204) throw new Error(`accept failed: ${accepted.status} ${JSON.stringify(accepted.body)}`);
   };
 
   return {
-    service, base, port, dataDir, api, signUp, addMember,
+    service,
+    base,
+    port,
+    dataDir,
+    api,
+    signUp,
+    addMember,
     advance: (ms) => {
       clock += ms;
     },

@@ -24,12 +24,21 @@ describe("pages, trash and versions", () => {
     assert.equal(second.position, child.position + 1);
     const list = (await h.api("GET", `${ws()}/pages`, { token: a.token })).body;
     assert.ok(list.every((p: object) => !("content" in p)));
-    assert.deepEqual(list.filter((p: { parent_id: string }) => p.parent_id === root.id).map((p: { title: string }) => p.title), ["Child", "Second"]);
+    assert.deepEqual(
+      list.filter((p: { parent_id: string }) => p.parent_id === root.id).map((p: { title: string }) => p.title),
+      ["Child", "Second"],
+    );
     const cycle = await h.api("PATCH", `/api/v1/pages/${root.id}`, { token: a.token, body: { parent_id: child.id } });
     assert.equal(cycle.status, 400);
-    const top = await h.api("PATCH", `/api/v1/pages/${child.id}`, { token: a.token, body: { parent_id: root.id, clear_parent: true } });
+    const top = await h.api("PATCH", `/api/v1/pages/${child.id}`, {
+      token: a.token,
+      body: { parent_id: root.id, clear_parent: true },
+    });
     assert.equal(top.body.parent_id, null);
-    const nullParent = await h.api("PATCH", `/api/v1/pages/${second.id}`, { token: a.token, body: { parent_id: null, title: "Renamed" } });
+    const nullParent = await h.api("PATCH", `/api/v1/pages/${second.id}`, {
+      token: a.token,
+      body: { parent_id: null, title: "Renamed" },
+    });
     assert.deepEqual([nullParent.body.parent_id, nullParent.body.title], [root.id, "Renamed"]);
   });
 
@@ -40,8 +49,14 @@ describe("pages, trash and versions", () => {
     assert.deepEqual(Object.keys(hits[0]).sort(), ["headline", "icon", "id", "title"]);
     assert.equal(hits[0].headline, "Buy oat milk and 100% cocoa");
     // LIKE wildcards in the query match literally.
-    assert.equal((await h.api("GET", `${ws()}/search?q=${encodeURIComponent("0%")}`, { token: a.token })).body.length, 1);
-    assert.equal((await h.api("GET", `${ws()}/search?q=${encodeURIComponent("_")}`, { token: a.token })).body.length, 0);
+    assert.equal(
+      (await h.api("GET", `${ws()}/search?q=${encodeURIComponent("0%")}`, { token: a.token })).body.length,
+      1,
+    );
+    assert.equal(
+      (await h.api("GET", `${ws()}/search?q=${encodeURIComponent("_")}`, { token: a.token })).body.length,
+      0,
+    );
   });
 
   it("moves a subtree to the trash and back, and purges it", async () => {
@@ -50,7 +65,10 @@ describe("pages, trash and versions", () => {
     assert.equal((await h.api("DELETE", `/api/v1/pages/${parent.id}`, { token: a.token })).status, 204);
     assert.equal((await h.api("GET", `/api/v1/pages/${kid.id}`, { token: a.token })).status, 404);
     const trash = (await h.api("GET", `${ws()}/trash`, { token: a.token })).body;
-    assert.deepEqual(trash.map((p: { id: string }) => p.id), [parent.id]);
+    assert.deepEqual(
+      trash.map((p: { id: string }) => p.id),
+      [parent.id],
+    );
     assert.ok(trash[0].deleted_at);
     assert.equal((await h.api("POST", `/api/v1/pages/${parent.id}/restore`, { token: a.token })).status, 204);
     assert.equal((await h.api("GET", `/api/v1/pages/${kid.id}`, { token: a.token })).status, 200);
@@ -61,15 +79,26 @@ describe("pages, trash and versions", () => {
   });
 
   it("lets only workspace owners and admins delete trashed pages for good", async () => {
-    const people = { admin: await h.signUp("trash-admin@example.com"), member: await h.signUp("trash-member@example.com"), guest: await h.signUp("trash-guest@example.com") };
+    const people = {
+      admin: await h.signUp("trash-admin@example.com"),
+      member: await h.signUp("trash-member@example.com"),
+      guest: await h.signUp("trash-guest@example.com"),
+    };
     for (const role of ["admin", "member", "guest"] as const) await h.addMember(a, people[role], role);
-    const cases: [string, string, number][] = [["guest", people.guest.token, 403], ["member", people.member.token, 403], ["admin", people.admin.token, 204], ["owner", a.token, 204]];
+    const cases: [string, string, number][] = [
+      ["guest", people.guest.token, 403],
+      ["member", people.member.token, 403],
+      ["admin", people.admin.token, 204],
+      ["owner", a.token, 204],
+    ];
     for (const [who, token, status] of cases) {
       const page = await create({ title: `Binned by ${who}` });
       await h.api("DELETE", `/api/v1/pages/${page.id}`, { token: a.token });
       const res = await h.api("DELETE", `/api/v1/pages/${page.id}/purge`, { token });
       assert.equal(res.status, status, who);
-      const inTrash = (await h.api("GET", `${ws()}/trash`, { token: a.token })).body.some((p: { id: string }) => p.id === page.id);
+      const inTrash = (await h.api("GET", `${ws()}/trash`, { token: a.token })).body.some(
+        (p: { id: string }) => p.id === page.id,
+      );
       assert.equal(inTrash, status !== 204, who);
     }
     // Members still restore from the trash.
@@ -86,7 +115,10 @@ describe("pages, trash and versions", () => {
     await h.api("DELETE", `/api/v1/pages/${fresh.id}`, { token: a.token });
     h.advance(2 * 86400_000);
     const trash = (await h.api("GET", `${ws()}/trash`, { token: a.token })).body;
-    assert.deepEqual(trash.map((p: { title: string }) => p.title), ["Fresh"]);
+    assert.deepEqual(
+      trash.map((p: { title: string }) => p.title),
+      ["Fresh"],
+    );
     assert.equal((await h.api("POST", `/api/v1/pages/${old.id}/restore`, { token: a.token })).status, 404);
   });
 
@@ -102,7 +134,10 @@ describe("pages, trash and versions", () => {
     assert.equal(versions.length, 2);
     const older = (await h.api("GET", `/api/v1/pages/${page.id}/versions/${versions[1].id}`, { token: a.token })).body;
     assert.deepEqual(older.content, doc("two"));
-    assert.equal((await h.api("POST", `/api/v1/pages/${page.id}/versions/${versions[1].id}/restore`, { token: a.token })).status, 204);
+    assert.equal(
+      (await h.api("POST", `/api/v1/pages/${page.id}/versions/${versions[1].id}/restore`, { token: a.token })).status,
+      204,
+    );
     assert.deepEqual((await h.api("GET", `/api/v1/pages/${page.id}`, { token: a.token })).body.content, doc("two"));
   });
 
@@ -130,21 +165,58 @@ describe("pages, trash and versions", () => {
     const guest = await h.signUp("perm-guest@example.com");
     const outsider = await h.signUp("perm-outsider@example.com");
     await h.addMember(a, guest, "guest");
-    await h.api("POST", `/api/v1/pages/${page.id}/shares`, { token: a.token, body: { email: outsider.email, permission: "edit" } });
+    await h.api("POST", `/api/v1/pages/${page.id}/shares`, {
+      token: a.token,
+      body: { email: outsider.email, permission: "edit" },
+    });
     const seen: [string, string, string | undefined][] = [
-      ["guest get", guest.token, (await h.api("GET", `/api/v1/pages/${page.id}`, { token: guest.token })).body.permission],
+      [
+        "guest get",
+        guest.token,
+        (await h.api("GET", `/api/v1/pages/${page.id}`, { token: guest.token })).body.permission,
+      ],
       ["guest list", guest.token, (await h.api("GET", `${ws()}/pages`, { token: guest.token })).body[0].permission],
       ["guest trash", guest.token, (await h.api("GET", `${ws()}/trash`, { token: guest.token })).body[0].permission],
-      ["share get", outsider.token, (await h.api("GET", `/api/v1/pages/${page.id}`, { token: outsider.token })).body.permission],
-      ["share update", outsider.token, (await h.api("PATCH", `/api/v1/pages/${page.id}`, { token: outsider.token, body: { title: "Theirs" } })).body.permission],
-      ["share lock", outsider.token, (await h.api("POST", `/api/v1/pages/${page.id}/lock`, { token: outsider.token })).body.permission],
-      ["share unlock", outsider.token, (await h.api("POST", `/api/v1/pages/${page.id}/unlock`, { token: outsider.token })).body.permission],
-      ["shared with me", outsider.token, (await h.api("GET", "/api/v1/shared-with-me", { token: outsider.token })).body[0].permission],
+      [
+        "share get",
+        outsider.token,
+        (await h.api("GET", `/api/v1/pages/${page.id}`, { token: outsider.token })).body.permission,
+      ],
+      [
+        "share update",
+        outsider.token,
+        (await h.api("PATCH", `/api/v1/pages/${page.id}`, { token: outsider.token, body: { title: "Theirs" } })).body
+          .permission,
+      ],
+      [
+        "share lock",
+        outsider.token,
+        (await h.api("POST", `/api/v1/pages/${page.id}/lock`, { token: outsider.token })).body.permission,
+      ],
+      [
+        "share unlock",
+        outsider.token,
+        (await h.api("POST", `/api/v1/pages/${page.id}/unlock`, { token: outsider.token })).body.permission,
+      ],
+      [
+        "shared with me",
+        outsider.token,
+        (await h.api("GET", "/api/v1/shared-with-me", { token: outsider.token })).body[0].permission,
+      ],
     ];
-    assert.deepEqual(seen.map(([name, , p]) => [name, p]), [
-      ["guest get", "view"], ["guest list", "view"], ["guest trash", "view"],
-      ["share get", "edit"], ["share update", "edit"], ["share lock", "edit"], ["share unlock", "edit"], ["shared with me", "edit"],
-    ]);
+    assert.deepEqual(
+      seen.map(([name, , p]) => [name, p]),
+      [
+        ["guest get", "view"],
+        ["guest list", "view"],
+        ["guest trash", "view"],
+        ["share get", "edit"],
+        ["share update", "edit"],
+        ["share lock", "edit"],
+        ["share unlock", "edit"],
+        ["shared with me", "edit"],
+      ],
+    );
   });
 
   it("locks a page against other people's edits and duplicates a page with its database", async () => {
@@ -156,13 +228,24 @@ describe("pages, trash and versions", () => {
     const page = await create({ title: "Locked" });
     const locked = await h.api("POST", `/api/v1/pages/${page.id}/lock`, { token: a.token });
     assert.deepEqual([locked.body.locked_by, locked.body.locked_by_name], [a.userId, "Pat"]);
-    assert.equal((await h.api("PATCH", `/api/v1/pages/${page.id}`, { token: other.token, body: { title: "x" } })).status, 403);
+    assert.equal(
+      (await h.api("PATCH", `/api/v1/pages/${page.id}`, { token: other.token, body: { title: "x" } })).status,
+      403,
+    );
     assert.equal((await h.api("POST", `/api/v1/pages/${page.id}/unlock`, { token: other.token })).status, 403);
     assert.equal((await h.api("POST", `/api/v1/pages/${page.id}/unlock`, { token: a.token })).body.locked_by, null);
 
     const database = (await h.api("POST", `${ws()}/databases`, { token: a.token, body: { title: "Tasks" } })).body;
-    const prop = (await h.api("POST", `/api/v1/databases/${database.id}/properties`, { token: a.token, body: { name: "Name", type: "text", config: {} } })).body;
-    await h.api("POST", `/api/v1/databases/${database.id}/rows`, { token: a.token, body: { cells: { [prop.id]: "first" } } });
+    const prop = (
+      await h.api("POST", `/api/v1/databases/${database.id}/properties`, {
+        token: a.token,
+        body: { name: "Name", type: "text", config: {} },
+      })
+    ).body;
+    await h.api("POST", `/api/v1/databases/${database.id}/rows`, {
+      token: a.token,
+      body: { cells: { [prop.id]: "first" } },
+    });
     const copy = (await h.api("POST", `/api/v1/pages/${database.page_id}/duplicate`, { token: a.token })).body;
     assert.equal(copy.title, "Tasks (copy)");
     const copyDb = (await h.api("GET", `/api/v1/pages/${copy.id}/database`, { token: a.token })).body;

@@ -1,6 +1,12 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { applyRowQuery, parseRowQuery, type PropertyInfo, type RowFilter, type RowSort } from "../src/rules/row_query.js";
+import {
+  applyRowQuery,
+  parseRowQuery,
+  type PropertyInfo,
+  type RowFilter,
+  type RowSort,
+} from "../src/rules/row_query.js";
 
 const props: PropertyInfo[] = [
   { id: "name", type: "text", config: {} },
@@ -8,21 +14,52 @@ const props: PropertyInfo[] = [
   { id: "due", type: "date", config: {} },
   { id: "done", type: "checkbox", config: {} },
   {
-    id: "status", type: "select",
-    config: { options: [{ id: "o1", label: "Todo", color: "gray" }, { id: "o2", label: "Doing", color: "blue" }, { label: "Done", color: "green" }] },
+    id: "status",
+    type: "select",
+    config: {
+      options: [
+        { id: "o1", label: "Todo", color: "gray" },
+        { id: "o2", label: "Doing", color: "blue" },
+        { label: "Done", color: "green" },
+      ],
+    },
   },
-  { id: "tags", type: "multi_select", config: { options: [{ id: "t1", label: "red" }, { id: "t2", label: "blue" }] } },
+  {
+    id: "tags",
+    type: "multi_select",
+    config: {
+      options: [
+        { id: "t1", label: "red" },
+        { id: "t2", label: "blue" },
+      ],
+    },
+  },
 ];
 
 const rows = [
-  { id: "a", cells: { name: "Apple pie", qty: 10, due: { start: "2024-03-05" }, done: true, status: "o1", tags: ["t1"] } },
-  { id: "b", cells: { name: "banana", qty: "9", due: { start: "2024-03-05T23:30:00.000Z" }, done: false, status: "Doing", tags: ["t1", "t2"] } },
+  {
+    id: "a",
+    cells: { name: "Apple pie", qty: 10, due: { start: "2024-03-05" }, done: true, status: "o1", tags: ["t1"] },
+  },
+  {
+    id: "b",
+    cells: {
+      name: "banana",
+      qty: "9",
+      due: { start: "2024-03-05T23:30:00.000Z" },
+      done: false,
+      status: "Doing",
+      tags: ["t1", "t2"],
+    },
+  },
   { id: "c", cells: { name: "Cherry", qty: 100, due: "2024-01-01", status: "Done" } },
   { id: "d", cells: { name: "", qty: null, tags: [] } },
 ];
 
 const ids = (filters: RowFilter[], sorts: RowSort[] = [], filterOp: "and" | "or" = "and") =>
-  applyRowQuery(rows, props, { filters, sorts, filterOp }).map((r) => r.id).join("");
+  applyRowQuery(rows, props, { filters, sorts, filterOp })
+    .map((r) => r.id)
+    .join("");
 
 const f = (property_id: string, operator: string, value: unknown = ""): RowFilter => ({ property_id, operator, value });
 
@@ -72,7 +109,14 @@ describe("row sorts", () => {
     ["text ignores case", [{ property_id: "name", direction: "asc" }], "abcd"],
     ["select follows the option order", [{ property_id: "status", direction: "desc" }], "cbad"],
     ["dates", [{ property_id: "due", direction: "asc" }], "cabd"],
-    ["earlier sorts decide first, ties keep position", [{ property_id: "due", direction: "asc" }, { property_id: "name", direction: "desc" }], "cbad"],
+    [
+      "earlier sorts decide first, ties keep position",
+      [
+        { property_id: "due", direction: "asc" },
+        { property_id: "name", direction: "desc" },
+      ],
+      "cbad",
+    ],
   ];
   for (const [name, sorts, expected] of cases) {
     it(name, () => assert.equal(ids([], sorts), expected));
@@ -81,8 +125,16 @@ describe("row sorts", () => {
 
 describe("row query parameters", () => {
   it("reads filters, sorts and the operator, and names a malformed parameter", () => {
-    const q = parseRowQuery({ filters: JSON.stringify([f("qty", "equals", 1)]), sorts: JSON.stringify([{ property_id: "qty", direction: "desc" }]), filter_op: "or" });
-    assert.deepEqual(q, { filters: [f("qty", "equals", 1)], sorts: [{ property_id: "qty", direction: "desc" }], filterOp: "or" });
+    const q = parseRowQuery({
+      filters: JSON.stringify([f("qty", "equals", 1)]),
+      sorts: JSON.stringify([{ property_id: "qty", direction: "desc" }]),
+      filter_op: "or",
+    });
+    assert.deepEqual(q, {
+      filters: [f("qty", "equals", 1)],
+      sorts: [{ property_id: "qty", direction: "desc" }],
+      filterOp: "or",
+    });
     assert.deepEqual(parseRowQuery({}), { filters: [], sorts: [], filterOp: "and" });
     assert.equal(parseRowQuery({ filters: "{not json" }), "Invalid filters");
     assert.equal(parseRowQuery({ sorts: "{}" }), "Invalid sorts");

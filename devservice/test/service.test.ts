@@ -16,40 +16,109 @@ describe("databases over HTTP", () => {
   after(() => h.close());
 
   it("filters and sorts rows by the query, merges cell edits and drops cells of removed columns", async () => {
-    const database = (await h.api("POST", `/api/v1/workspaces/${a.workspaceId}/databases`, { token: a.token, body: { title: "Stock" } })).body;
+    const database = (
+      await h.api("POST", `/api/v1/workspaces/${a.workspaceId}/databases`, { token: a.token, body: { title: "Stock" } })
+    ).body;
     assert.deepEqual([database.properties, database.views.map((v: { type: string }) => v.type)], [[], ["table"]]);
-    const name = (await h.api("POST", `/api/v1/databases/${database.id}/properties`, { token: a.token, body: { name: "Name", type: "text", config: {} } })).body;
-    const qty = (await h.api("POST", `/api/v1/databases/${database.id}/properties`, { token: a.token, body: { name: "Qty", type: "number", config: { format: "number" } } })).body;
-    for (const [n, q] of [["b", 9], ["a", 10], ["c", 100]] as const) {
-      await h.api("POST", `/api/v1/databases/${database.id}/rows`, { token: a.token, body: { cells: { [name.id]: n, [qty.id]: q } } });
+    const name = (
+      await h.api("POST", `/api/v1/databases/${database.id}/properties`, {
+        token: a.token,
+        body: { name: "Name", type: "text", config: {} },
+      })
+    ).body;
+    const qty = (
+      await h.api("POST", `/api/v1/databases/${database.id}/properties`, {
+        token: a.token,
+        body: { name: "Qty", type: "number", config: { format: "number" } },
+      })
+    ).body;
+    for (const [n, q] of [
+      ["b", 9],
+      ["a", 10],
+      ["c", 100],
+    ] as const) {
+      await h.api("POST", `/api/v1/databases/${database.id}/rows`, {
+        token: a.token,
+        body: { cells: { [name.id]: n, [qty.id]: q } },
+      });
     }
     const filters = encodeURIComponent(JSON.stringify([{ property_id: qty.id, operator: "greater_than", value: 9 }]));
     const sorts = encodeURIComponent(JSON.stringify([{ property_id: qty.id, direction: "desc" }]));
-    const rows = (await h.api("GET", `/api/v1/databases/${database.id}/rows?filters=${filters}&sorts=${sorts}`, { token: a.token })).body;
-    assert.deepEqual(rows.map((r: { cells: Record<string, string> }) => r.cells[name.id]), ["c", "a"]);
-    assert.equal((await h.api("GET", `/api/v1/databases/${database.id}/rows?filters=nope`, { token: a.token })).status, 400);
+    const rows = (
+      await h.api("GET", `/api/v1/databases/${database.id}/rows?filters=${filters}&sorts=${sorts}`, { token: a.token })
+    ).body;
+    assert.deepEqual(
+      rows.map((r: { cells: Record<string, string> }) => r.cells[name.id]),
+      ["c", "a"],
+    );
+    assert.equal(
+      (await h.api("GET", `/api/v1/databases/${database.id}/rows?filters=nope`, { token: a.token })).status,
+      400,
+    );
 
     // Simultaneous edits of different cells of one row all survive.
-    const extra = await Promise.all(Array.from({ length: 8 }, (_, i) =>
-      h.api("POST", `/api/v1/databases/${database.id}/properties`, { token: a.token, body: { name: `C${i}`, type: "number" } })));
-    await Promise.all(extra.map((p, i) =>
-      h.api("PATCH", `/api/v1/databases/${database.id}/rows/${rows[1].id}`, { token: a.token, body: { cells: { [p.body.id]: i } } })));
-    const edited = (await h.api("GET", `/api/v1/databases/${database.id}/rows`, { token: a.token })).body.find((r: { id: string }) => r.id === rows[1].id);
-    assert.deepEqual(extra.map((p) => edited.cells[p.body.id]), [0, 1, 2, 3, 4, 5, 6, 7]);
-    for (const p of extra) await h.api("DELETE", `/api/v1/databases/${database.id}/properties/${p.body.id}`, { token: a.token });
+    const extra = await Promise.all(
+      Array.from({ length: 8 }, (_, i) =>
+        h.api("POST", `/api/v1/databases/${database.id}/properties`, {
+          token: a.token,
+          body: { name: `C${i}`, type: "number" },
+        }),
+      ),
+    );
+    await Promise.all(
+      extra.map((p, i) =>
+        h.api("PATCH", `/api/v1/databases/${database.id}/rows/${rows[1].id}`, {
+          token: a.token,
+          body: { cells: { [p.body.id]: i } },
+        }),
+      ),
+    );
+    const edited = (await h.api("GET", `/api/v1/databases/${database.id}/rows`, { token: a.token })).body.find(
+      (r: { id: string }) => r.id === rows[1].id,
+    );
+    assert.deepEqual(
+      extra.map((p) => edited.cells[p.body.id]),
+      [0, 1, 2, 3, 4, 5, 6, 7],
+    );
+    for (const p of extra)
+      await h.api("DELETE", `/api/v1/databases/${database.id}/properties/${p.body.id}`, { token: a.token });
 
     const row = rows[0];
-    const merged = await h.api("PATCH", `/api/v1/databases/${database.id}/rows/${row.id}`, { token: a.token, body: { cells: { [qty.id]: 5 } } });
+    const merged = await h.api("PATCH", `/api/v1/databases/${database.id}/rows/${row.id}`, {
+      token: a.token,
+      body: { cells: { [qty.id]: 5 } },
+    });
     assert.deepEqual(merged.body.cells, { [name.id]: "c", [qty.id]: 5 });
     await h.api("DELETE", `/api/v1/databases/${database.id}/properties/${qty.id}`, { token: a.token });
     const after = (await h.api("GET", `/api/v1/databases/${database.id}/rows`, { token: a.token })).body;
     assert.ok(after.every((r: { cells: object }) => !(qty.id in r.cells)));
 
-    const third = (await h.api("POST", `/api/v1/databases/${database.id}/properties`, { token: a.token, body: { name: "Due", type: "date" } })).body;
-    assert.equal((await h.api("POST", `/api/v1/databases/${database.id}/properties/reorder`, { token: a.token, body: { ordered_ids: [third.id, name.id] } })).status, 204);
+    const third = (
+      await h.api("POST", `/api/v1/databases/${database.id}/properties`, {
+        token: a.token,
+        body: { name: "Due", type: "date" },
+      })
+    ).body;
+    assert.equal(
+      (
+        await h.api("POST", `/api/v1/databases/${database.id}/properties/reorder`, {
+          token: a.token,
+          body: { ordered_ids: [third.id, name.id] },
+        })
+      ).status,
+      204,
+    );
     const props = (await h.api("GET", `/api/v1/databases/${database.id}/properties`, { token: a.token })).body;
-    assert.deepEqual(props.map((p: { id: string }) => p.id), [third.id, name.id]);
-    const view = (await h.api("PATCH", `/api/v1/databases/${database.id}/views/${database.views[0].id}`, { token: a.token, body: { config: { filters: [], sorts: [] } } })).body;
+    assert.deepEqual(
+      props.map((p: { id: string }) => p.id),
+      [third.id, name.id],
+    );
+    const view = (
+      await h.api("PATCH", `/api/v1/databases/${database.id}/views/${database.views[0].id}`, {
+        token: a.token,
+        body: { config: { filters: [], sorts: [] } },
+      })
+    ).body;
     assert.deepEqual(view.config, { filters: [], sorts: [] });
   });
 });
@@ -64,15 +133,36 @@ describe("formula columns in row queries", () => {
   after(() => h.close());
 
   it("filters and sorts by the computed values, for the signed-in and the public listing alike", async () => {
-    const database = (await h.api("POST", `/api/v1/workspaces/${a.workspaceId}/databases`, { token: a.token, body: { title: "Orders" } })).body;
-    const property = async (body: object) => (await h.api("POST", `/api/v1/databases/${database.id}/properties`, { token: a.token, body })).body;
+    const database = (
+      await h.api("POST", `/api/v1/workspaces/${a.workspaceId}/databases`, {
+        token: a.token,
+        body: { title: "Orders" },
+      })
+    ).body;
+    const property = async (body: object) =>
+      (await h.api("POST", `/api/v1/databases/${database.id}/properties`, { token: a.token, body })).body;
     const name = await property({ name: "Name", type: "text", config: {} });
     const qty = await property({ name: "Qty", type: "number", config: {} });
     const double = await property({ name: "Double", type: "formula", config: { formula: `{${qty.id}}*2` } });
-    for (const [n, q] of [["ten", 10], ["minus", -5], ["small", -1], ["half", 2.5], ["none", undefined], ["hundred", 100]] as const) {
-      await h.api("POST", `/api/v1/databases/${database.id}/rows`, { token: a.token, body: { cells: { [name.id]: n, ...(q === undefined ? {} : { [qty.id]: q }) } } });
+    for (const [n, q] of [
+      ["ten", 10],
+      ["minus", -5],
+      ["small", -1],
+      ["half", 2.5],
+      ["none", undefined],
+      ["hundred", 100],
+    ] as const) {
+      await h.api("POST", `/api/v1/databases/${database.id}/rows`, {
+        token: a.token,
+        body: { cells: { [name.id]: n, ...(q === undefined ? {} : { [qty.id]: q }) } },
+      });
     }
-    const token = (await h.api("POST", `/api/v1/pages/${database.page_id}/share-link`, { token: a.token, body: { permission: "view" } })).body.token;
+    const token = (
+      await h.api("POST", `/api/v1/pages/${database.page_id}/share-link`, {
+        token: a.token,
+        body: { permission: "view" },
+      })
+    ).body.token;
     const names = async (urlPath: string, query: { filters?: object[]; sorts?: object[] }) => {
       const q = new URLSearchParams();
       if (query.filters) q.set("filters", JSON.stringify(query.filters));
@@ -85,13 +175,29 @@ describe("formula columns in row queries", () => {
     };
     const cases: [string, { filters?: object[]; sorts?: object[] }, string[]][] = [
       ["equals", { filters: [{ property_id: double.id, operator: "equals", value: "20" }] }, ["ten"]],
-      ["is not empty", { filters: [{ property_id: double.id, operator: "is_not_empty", value: "" }] }, ["ten", "minus", "small", "half", "hundred"]],
-      ["contains, on the number's text", { filters: [{ property_id: double.id, operator: "contains", value: "0" }] }, ["ten", "minus", "hundred"]],
-      ["sorted descending, as numbers, empty last", { sorts: [{ property_id: double.id, direction: "desc" }] }, ["hundred", "ten", "half", "small", "minus", "none"]],
+      [
+        "is not empty",
+        { filters: [{ property_id: double.id, operator: "is_not_empty", value: "" }] },
+        ["ten", "minus", "small", "half", "hundred"],
+      ],
+      [
+        "contains, on the number's text",
+        { filters: [{ property_id: double.id, operator: "contains", value: "0" }] },
+        ["ten", "minus", "hundred"],
+      ],
+      [
+        "sorted descending, as numbers, empty last",
+        { sorts: [{ property_id: double.id, direction: "desc" }] },
+        ["hundred", "ten", "half", "small", "minus", "none"],
+      ],
     ];
     for (const [what, query, expected] of cases) {
       assert.deepEqual(await names(`/api/v1/databases/${database.id}/rows`, query), expected, what);
-      assert.deepEqual(await names(`/api/v1/shared/${token}/databases/${database.id}/rows`, query), expected, `${what}, public`);
+      assert.deepEqual(
+        await names(`/api/v1/shared/${token}/databases/${database.id}/rows`, query),
+        expected,
+        `${what}, public`,
+      );
     }
   });
 });
@@ -108,14 +214,27 @@ describe("files, preferences, notifications and export", () => {
   const upload = (content: string, name: string, type: string) => {
     const form = new FormData();
     form.append("file", new Blob([content], { type }), name);
-    return fetch(`${h.base}/api/v1/workspaces/${a.workspaceId}/files`, { method: "POST", headers: { authorization: `Bearer ${a.token}` }, body: form });
+    return fetch(`${h.base}/api/v1/workspaces/${a.workspaceId}/files`, {
+      method: "POST",
+      headers: { authorization: `Bearer ${a.token}` },
+      body: form,
+    });
   };
 
   it("stores an upload, serves it back with its type, counts it and deletes it", async () => {
     const res = await upload("\x89PNG fake image", "../../etc/photo.png", "image/png");
     assert.equal(res.status, 201);
-    const file = (await res.json()) as { id: string; url: string; filename: string; size_bytes: number; content_type: string };
-    assert.deepEqual([file.filename, file.content_type, file.size_bytes, file.url], ["photo.png", "image/png", 16, `/api/v1/files/${file.id}`]);
+    const file = (await res.json()) as {
+      id: string;
+      url: string;
+      filename: string;
+      size_bytes: number;
+      content_type: string;
+    };
+    assert.deepEqual(
+      [file.filename, file.content_type, file.size_bytes, file.url],
+      ["photo.png", "image/png", 16, `/api/v1/files/${file.id}`],
+    );
     const back = await fetch(h.base + file.url);
     assert.equal(back.headers.get("content-type"), "image/png");
     assert.equal(await back.text(), "\x89PNG fake image");
@@ -135,31 +254,60 @@ describe("files, preferences, notifications and export", () => {
   });
 
   it("keeps unknown preference keys and checks the known ones", async () => {
-    const prefs = await h.api("PATCH", "/api/v1/me/preferences", { token: a.token, body: { pinned_toolbar_items: ["bold"], ai_settings: { enabled: true }, theme: "dark" } });
+    const prefs = await h.api("PATCH", "/api/v1/me/preferences", {
+      token: a.token,
+      body: { pinned_toolbar_items: ["bold"], ai_settings: { enabled: true }, theme: "dark" },
+    });
     assert.deepEqual(prefs.body, { pinned_toolbar_items: ["bold"], ai_settings: { enabled: true }, theme: "dark" });
     await h.api("PATCH", "/api/v1/me/preferences", { token: a.token, body: { ai_settings: { enabled: false } } });
     assert.equal((await h.api("GET", "/api/v1/me/preferences", { token: a.token })).body.theme, "dark");
-    assert.equal((await h.api("PATCH", "/api/v1/me/preferences", { token: a.token, body: { pinned_toolbar_items: "bold" } })).status, 400);
+    assert.equal(
+      (await h.api("PATCH", "/api/v1/me/preferences", { token: a.token, body: { pinned_toolbar_items: "bold" } }))
+        .status,
+      400,
+    );
   });
 
   it("notifies the page's author of comments and replies, unless muted", async () => {
     const b = await h.signUp("commenter@example.com", "Cam");
-    await h.api("POST", `/api/v1/workspaces/${a.workspaceId}/invitations`, { token: a.token, body: { email: b.email, role: "member" } });
+    await h.api("POST", `/api/v1/workspaces/${a.workspaceId}/invitations`, {
+      token: a.token,
+      body: { email: b.email, role: "member" },
+    });
     const inv = (await h.api("GET", "/api/v1/me/invitations", { token: b.token })).body[0];
     await h.api("POST", `/api/v1/invitations/${inv.token}/accept`, { token: b.token });
-    const page = (await h.api("POST", `/api/v1/workspaces/${a.workspaceId}/pages`, { token: a.token, body: { title: "Plan" } })).body;
-    const comment = (await h.api("POST", `/api/v1/pages/${page.id}/comments`, { token: b.token, body: { content: "Question?", parent_id: null, block_id: "blk" } })).body;
-    await h.api("POST", `/api/v1/pages/${page.id}/comments`, { token: a.token, body: { content: "Answer", parent_id: comment.id, block_id: null } });
+    const page = (
+      await h.api("POST", `/api/v1/workspaces/${a.workspaceId}/pages`, { token: a.token, body: { title: "Plan" } })
+    ).body;
+    const comment = (
+      await h.api("POST", `/api/v1/pages/${page.id}/comments`, {
+        token: b.token,
+        body: { content: "Question?", parent_id: null, block_id: "blk" },
+      })
+    ).body;
+    await h.api("POST", `/api/v1/pages/${page.id}/comments`, {
+      token: a.token,
+      body: { content: "Answer", parent_id: comment.id, block_id: null },
+    });
     const thread = (await h.api("GET", `/api/v1/pages/${page.id}/comments`, { token: a.token })).body;
     assert.deepEqual([thread.length, thread[0].replies[0].content, thread[0].block_id], [1, "Answer", "blk"]);
     assert.equal((await h.api("GET", "/api/v1/notifications/unread-count", { token: a.token })).body.count, 1);
     const bNotes = (await h.api("GET", "/api/v1/notifications?unread=true", { token: b.token })).body;
-    assert.deepEqual(bNotes.map((n: { type: string }) => n.type), ["comment_reply", "invitation"]);
+    assert.deepEqual(
+      bNotes.map((n: { type: string }) => n.type),
+      ["comment_reply", "invitation"],
+    );
 
     await h.api("POST", `/api/v1/pages/${page.id}/mute`, { token: a.token });
     assert.deepEqual((await h.api("GET", `/api/v1/pages/${page.id}/mute`, { token: a.token })).body, { muted: true });
-    await h.api("POST", `/api/v1/pages/${page.id}/comments`, { token: b.token, body: { content: "Again", parent_id: null, block_id: null } });
-    await h.api("POST", `/api/v1/pages/${page.id}/mention-notify`, { token: b.token, body: { mentioned_user_id: a.userId } });
+    await h.api("POST", `/api/v1/pages/${page.id}/comments`, {
+      token: b.token,
+      body: { content: "Again", parent_id: null, block_id: null },
+    });
+    await h.api("POST", `/api/v1/pages/${page.id}/mention-notify`, {
+      token: b.token,
+      body: { mentioned_user_id: a.userId },
+    });
     assert.equal((await h.api("GET", "/api/v1/notifications/unread-count", { token: a.token })).body.count, 1);
     await h.api("POST", "/api/v1/notifications/mark-all-read", { token: a.token });
     assert.equal((await h.api("GET", "/api/v1/notifications/unread-count", { token: a.token })).body.count, 0);
@@ -168,7 +316,10 @@ describe("files, preferences, notifications and export", () => {
 
   it("exports the user's data as a named JSON download", async () => {
     const res = await fetch(`${h.base}/api/v1/me/export`, { headers: { authorization: `Bearer ${a.token}` } });
-    assert.match(res.headers.get("content-disposition")!, /^attachment; filename="ombry-data-export-2026-03-02\.json"$/);
+    assert.match(
+      res.headers.get("content-disposition")!,
+      /^attachment; filename="ombry-data-export-2026-03-02\.json"$/,
+    );
     const data = (await res.json()) as { user: { email: string }; workspaces: { pages: unknown[] }[] };
     assert.equal(data.user.email, a.email);
     assert.ok(data.workspaces[0]!.pages.length >= 1);
@@ -180,10 +331,16 @@ describe("assistant, promotions and default pages", () => {
   let admin: Account;
   const script = path.join(os.tmpdir(), `ai-script-${process.pid}.json`);
   before(async () => {
-    fs.writeFileSync(script, JSON.stringify({ model: "canned", replies: [
-      { match: "create", tool_calls: [{ name: "create_page", arguments: { title: "New" } }] },
-      { content: "Hello from the script", credits: 2 },
-    ] }));
+    fs.writeFileSync(
+      script,
+      JSON.stringify({
+        model: "canned",
+        replies: [
+          { match: "create", tool_calls: [{ name: "create_page", arguments: { title: "New" } }] },
+          { content: "Hello from the script", credits: 2 },
+        ],
+      }),
+    );
     h = await startService({ aiScriptFile: script, aiDailyCredits: 3, accessTokenTtl: 7 * 86400 });
     admin = await h.signUp("admin@example.com", "Ada");
   });
@@ -193,7 +350,11 @@ describe("assistant, promotions and default pages", () => {
   });
 
   it("answers chat turns from the script, in the chat-completions shape, within the day's credits", async () => {
-    const chat = (content: string) => h.api("POST", "/api/v1/ai/chat", { token: admin.token, body: { model: "canned", messages: [{ role: "user", content }] } });
+    const chat = (content: string) =>
+      h.api("POST", "/api/v1/ai/chat", {
+        token: admin.token,
+        body: { model: "canned", messages: [{ role: "user", content }] },
+      });
     assert.deepEqual([(await chat("hi")).status, (await chat("hi")).body], [403, { error: "AI consent required" }]);
     await h.api("POST", "/api/v1/ai/consent", { token: admin.token });
     assert.deepEqual((await h.api("GET", "/api/v1/ai/consent", { token: admin.token })).body.consented, true);
@@ -201,7 +362,11 @@ describe("assistant, promotions and default pages", () => {
     assert.deepEqual(text.body.response.choices[0].message, { role: "assistant", content: "Hello from the script" });
     const tool = (await chat("please create a page")).body.response.choices[0];
     assert.equal(tool.finish_reason, "tool_calls");
-    assert.deepEqual(tool.message.tool_calls[0], { id: "call_0", type: "function", function: { name: "create_page", arguments: '{"title":"New"}' } });
+    assert.deepEqual(tool.message.tool_calls[0], {
+      id: "call_0",
+      type: "function",
+      function: { name: "create_page", arguments: '{"title":"New"}' },
+    });
     const usage = (await h.api("GET", "/api/v1/ai/usage", { token: admin.token })).body;
     assert.deepEqual([usage.daily.used, usage.daily.limit], [3, 3]);
     assert.deepEqual((await chat("hi")).body, { error: "daily_limit_exceeded" });
@@ -219,30 +384,52 @@ describe("assistant, promotions and default pages", () => {
     assert.deepEqual([set.status, set.body], [200, { user_id: other.userId, daily_credits: 7, weekly_credits: 70 }]);
     const refused = await h.api("PATCH", path, { token: admin.token, body: { daily_credits: -1, weekly_credits: 70 } });
     assert.equal(refused.status, 400);
-    const listed = (await h.api("GET", "/api/v1/admin/ai/limits", { token: admin.token })).body.users.find((u: { user_id: string }) => u.user_id === other.userId);
+    const listed = (await h.api("GET", "/api/v1/admin/ai/limits", { token: admin.token })).body.users.find(
+      (u: { user_id: string }) => u.user_id === other.userId,
+    );
     assert.deepEqual([listed.daily_credits, listed.weekly_credits], [7, 70]);
-    assert.equal((await h.api("PATCH", path, { token: other.token, body: { daily_credits: 1, weekly_credits: 1 } })).status, 403);
+    assert.equal(
+      (await h.api("PATCH", path, { token: other.token, body: { daily_credits: 1, weekly_credits: 1 } })).status,
+      403,
+    );
     await h.close();
   });
 
   it("answers tool results from the script's after_tool replies, and scripted failures with their status", async () => {
     const file = path.join(os.tmpdir(), `ai-script-tools-${process.pid}.json`);
-    fs.writeFileSync(file, JSON.stringify({ replies: [
-      { match: "create", tool_calls: [{ name: "create_page", arguments: { title: "New" } }] },
-      { match: "busy", error: "provider_rate_limited", status: 429 },
-      { after_tool: "create_page", content: "Created it." },
-      { content: "Plain" },
-    ] }));
+    fs.writeFileSync(
+      file,
+      JSON.stringify({
+        replies: [
+          { match: "create", tool_calls: [{ name: "create_page", arguments: { title: "New" } }] },
+          { match: "busy", error: "provider_rate_limited", status: 429 },
+          { after_tool: "create_page", content: "Created it." },
+          { content: "Plain" },
+        ],
+      }),
+    );
     const svc = await startService({ aiScriptFile: file });
     const u = await svc.signUp("tools@example.com");
     await svc.api("POST", "/api/v1/ai/consent", { token: u.token });
-    const chat = (messages: unknown[]) => svc.api("POST", "/api/v1/ai/chat", { token: u.token, body: { model: "m", messages } });
+    const chat = (messages: unknown[]) =>
+      svc.api("POST", "/api/v1/ai/chat", { token: u.token, body: { model: "m", messages } });
     const ask = { role: "user", content: "please create a page" };
     const call = (await chat([ask])).body.response.choices[0].message;
     assert.equal(call.tool_calls[0].function.name, "create_page");
     const answered = [ask, call, { role: "tool", content: "Created page", tool_call_id: call.tool_calls[0].id }];
-    assert.deepEqual((await chat(answered)).body.response.choices[0].message, { role: "assistant", content: "Created it." });
-    const other = [ask, { role: "assistant", content: null, tool_calls: [{ id: "x", type: "function", function: { name: "list_pages", arguments: "{}" } }] }, { role: "tool", content: "[]", tool_call_id: "x" }];
+    assert.deepEqual((await chat(answered)).body.response.choices[0].message, {
+      role: "assistant",
+      content: "Created it.",
+    });
+    const other = [
+      ask,
+      {
+        role: "assistant",
+        content: null,
+        tool_calls: [{ id: "x", type: "function", function: { name: "list_pages", arguments: "{}" } }],
+      },
+      { role: "tool", content: "[]", tool_call_id: "x" },
+    ];
     assert.equal((await chat(other)).body.response.choices[0].message.content, "Done.");
     const busy = await chat([{ role: "user", content: "are you busy?" }]);
     assert.deepEqual([busy.status, busy.body], [429, { error: "provider_rate_limited" }]);
@@ -263,30 +450,67 @@ describe("assistant, promotions and default pages", () => {
   });
 
   it("applies a promotion code at sign-up until it is used up", async () => {
-    const created = await h.api("POST", "/api/v1/admin/promo-codes", { token: admin.token, body: {
-      code: "SPRING", sponsor_name: "Acme", daily_limit_credits: 50, weekly_limit_credits: 200, duration_days: 10, max_redemptions: 1, expires_at: null, active: true,
-    } });
+    const created = await h.api("POST", "/api/v1/admin/promo-codes", {
+      token: admin.token,
+      body: {
+        code: "SPRING",
+        sponsor_name: "Acme",
+        daily_limit_credits: 50,
+        weekly_limit_credits: 200,
+        duration_days: 10,
+        max_redemptions: 1,
+        expires_at: null,
+        active: true,
+      },
+    });
     assert.equal(created.status, 201);
-    const reg = await h.api("POST", "/api/v1/auth/register", { body: { email: "promo@example.com", password: "correct horse", name: "P", accept_terms: true, promo_code: "spring" } });
+    const reg = await h.api("POST", "/api/v1/auth/register", {
+      body: {
+        email: "promo@example.com",
+        password: "correct horse",
+        name: "P",
+        accept_terms: true,
+        promo_code: "spring",
+      },
+    });
     assert.equal(reg.body.promo_applied.sponsor_name, "Acme");
     assert.equal(reg.body.promo_applied.daily_limit_credits, 50);
     const usage = (await h.api("GET", "/api/v1/ai/usage", { token: reg.body.access_token })).body;
     assert.equal(usage.daily.limit, 50);
-    const second = await h.api("POST", "/api/v1/auth/register", { body: { email: "promo2@example.com", password: "correct horse", name: "Q", accept_terms: true, promo_code: "SPRING" } });
+    const second = await h.api("POST", "/api/v1/auth/register", {
+      body: {
+        email: "promo2@example.com",
+        password: "correct horse",
+        name: "Q",
+        accept_terms: true,
+        promo_code: "SPRING",
+      },
+    });
     assert.equal(second.body.promo_applied, undefined);
     const list = (await h.api("GET", "/api/v1/admin/promo-codes", { token: admin.token })).body.promo_codes;
     assert.equal(list[0].redemption_count, 1);
-    const off = await h.api("PATCH", `/api/v1/admin/promo-codes/${list[0].id}`, { token: admin.token, body: { active: false } });
+    const off = await h.api("PATCH", `/api/v1/admin/promo-codes/${list[0].id}`, {
+      token: admin.token,
+      body: { active: false },
+    });
     assert.equal(off.body.active, false);
   });
 
   it("clones the default pages into the workspace of a new account", async () => {
-    const page = (await h.api("POST", `/api/v1/workspaces/${admin.workspaceId}/pages`, { token: admin.token, body: { title: "Welcome", icon: "👋", content: { type: "doc", content: [] } } })).body;
+    const page = (
+      await h.api("POST", `/api/v1/workspaces/${admin.workspaceId}/pages`, {
+        token: admin.token,
+        body: { title: "Welcome", icon: "👋", content: { type: "doc", content: [] } },
+      })
+    ).body;
     const template = await h.api("POST", `/api/v1/admin/default-pages/from-page/${page.id}`, { token: admin.token });
     assert.deepEqual([template.body.title, template.body.database_snapshots], ["Welcome", []]);
     const fresh = await h.signUp("fresh@example.com");
     const pages = (await h.api("GET", `/api/v1/workspaces/${fresh.workspaceId}/pages`, { token: fresh.token })).body;
-    assert.deepEqual(pages.map((p: { title: string; icon: string }) => [p.title, p.icon]), [["Welcome", "👋"]]);
+    assert.deepEqual(
+      pages.map((p: { title: string; icon: string }) => [p.title, p.icon]),
+      [["Welcome", "👋"]],
+    );
     const stats = (await h.api("GET", "/api/v1/admin/stats", { token: admin.token })).body;
     assert.equal(stats.total_users, 4);
   });
@@ -300,11 +524,21 @@ describe("test switch and CORS", () => {
   after(() => h.close());
 
   it("injects faults per route: status and body, HTML, dropped connection, a limited number of times", async () => {
-    await h.api("POST", "/__test/faults", { body: { method: "GET", path: "/api/v1/health", status: 500, body: {}, times: 1 } });
-    assert.deepEqual([(await h.api("GET", "/api/v1/health")).status, (await h.api("GET", "/api/v1/health")).status], [500, 200]);
-    await h.api("POST", "/__test/faults", { body: { path: "/api/v1/auth/*", status: 502, html: "<html>Bad gateway</html>" } });
+    await h.api("POST", "/__test/faults", {
+      body: { method: "GET", path: "/api/v1/health", status: 500, body: {}, times: 1 },
+    });
+    assert.deepEqual(
+      [(await h.api("GET", "/api/v1/health")).status, (await h.api("GET", "/api/v1/health")).status],
+      [500, 200],
+    );
+    await h.api("POST", "/__test/faults", {
+      body: { path: "/api/v1/auth/*", status: 502, html: "<html>Bad gateway</html>" },
+    });
     const html = await h.api("POST", "/api/v1/auth/login", { body: {} });
-    assert.deepEqual([html.status, html.body, html.headers.get("content-type")], [502, "<html>Bad gateway</html>", "text/html; charset=utf-8"]);
+    assert.deepEqual(
+      [html.status, html.body, html.headers.get("content-type")],
+      [502, "<html>Bad gateway</html>", "text/html; charset=utf-8"],
+    );
     await h.api("DELETE", "/__test/faults");
     await h.api("POST", "/__test/faults", { body: { path: "/api/v1/health", drop: true, delay_ms: 5 } });
     await assert.rejects(fetch(`${h.base}/api/v1/health`));
@@ -314,17 +548,18 @@ describe("test switch and CORS", () => {
 
   it("applies faults to collaboration upgrades: dropped, refused with a status, delayed", async () => {
     // Resolves with how the upgrade ended and when.
-    const open = () => new Promise<{ outcome: string; ms: number }>((resolve) => {
-      const started = Date.now();
-      const socket = new WebSocket(`ws://127.0.0.1:${h.port}/collab`);
-      const done = (outcome: string) => {
-        resolve({ outcome, ms: Date.now() - started });
-        socket.terminate();
-      };
-      socket.once("open", () => done("open"));
-      socket.once("unexpected-response", (_req, res) => done(`status ${res.statusCode}`));
-      socket.once("error", () => done("error"));
-    });
+    const open = () =>
+      new Promise<{ outcome: string; ms: number }>((resolve) => {
+        const started = Date.now();
+        const socket = new WebSocket(`ws://127.0.0.1:${h.port}/collab`);
+        const done = (outcome: string) => {
+          resolve({ outcome, ms: Date.now() - started });
+          socket.terminate();
+        };
+        socket.once("open", () => done("open"));
+        socket.once("unexpected-response", (_req, res) => done(`status ${res.statusCode}`));
+        socket.once("error", () => done("error"));
+      });
     await h.api("POST", "/__test/faults", { body: { path: "/collab", drop: true, times: 1 } });
     await h.api("POST", "/__test/faults", { body: { path: "/collab", status: 503, times: 1 } });
     await h.api("POST", "/__test/faults", { body: { path: "/api/*", delay_ms: 5000 } });
@@ -342,13 +577,24 @@ describe("test switch and CORS", () => {
 
   it("moves the service clock forward on request, so that saves a minute apart make versions of their own", async () => {
     const a = await h.signUp("clock@example.com");
-    const doc = (text: string) => ({ type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text }] }] });
-    const page = (await h.api("POST", `/api/v1/workspaces/${a.workspaceId}/pages`, { token: a.token, body: { title: "T", content: doc("one") } })).body;
-    const save = (text: string) => h.api("PATCH", `/api/v1/pages/${page.id}`, { token: a.token, body: { content: doc(text) } });
+    const doc = (text: string) => ({
+      type: "doc",
+      content: [{ type: "paragraph", content: [{ type: "text", text }] }],
+    });
+    const page = (
+      await h.api("POST", `/api/v1/workspaces/${a.workspaceId}/pages`, {
+        token: a.token,
+        body: { title: "T", content: doc("one") },
+      })
+    ).body;
+    const save = (text: string) =>
+      h.api("PATCH", `/api/v1/pages/${page.id}`, { token: a.token, body: { content: doc(text) } });
     await save("two");
     assert.equal((await h.api("POST", "/__test/clock", { body: { advance_ms: 61_000 } })).status, 200);
     await save("three");
-    const versions = (await h.api("GET", `/api/v1/pages/${page.id}/versions`, { token: a.token })).body as { created_at: string }[];
+    const versions = (await h.api("GET", `/api/v1/pages/${page.id}/versions`, { token: a.token })).body as {
+      created_at: string;
+    }[];
     assert.equal(versions.length, 2);
     assert.equal(Date.parse(versions[0]!.created_at) - Date.parse(versions[1]!.created_at), 61_000);
     assert.equal((await h.api("POST", "/__test/clock", { body: { advance_ms: -1 } })).status, 400);
@@ -358,12 +604,16 @@ describe("test switch and CORS", () => {
     await h.api("DELETE", "/__test/requests");
     const a = await h.signUp("reset@example.com");
     const log = (await h.api("GET", "/__test/requests")).body;
-    assert.deepEqual(log.map((r: { method: string; path: string; status: number }) => `${r.method} ${r.path} ${r.status}`), [
-      "POST /api/v1/auth/register 201", "GET /api/v1/workspaces 200",
-    ]);
+    assert.deepEqual(
+      log.map((r: { method: string; path: string; status: number }) => `${r.method} ${r.path} ${r.status}`),
+      ["POST /api/v1/auth/register 201", "GET /api/v1/workspaces 200"],
+    );
     assert.equal((await h.api("POST", "/__test/reset")).status, 204);
     assert.equal((await h.api("GET", "/api/v1/me", { token: a.token })).status, 401);
-    assert.equal((await h.api("POST", "/api/v1/auth/login", { body: { email: a.email, password: "correct horse" } })).status, 401);
+    assert.equal(
+      (await h.api("POST", "/api/v1/auth/login", { body: { email: a.email, password: "correct horse" } })).status,
+      401,
+    );
   });
 
   it("has no test endpoints unless switched on", async () => {
@@ -376,7 +626,11 @@ describe("test switch and CORS", () => {
     for (const origin of ["ombry://localhost", "http://127.0.0.1:5173", "http://localhost:41234"]) {
       const res = await fetch(`${h.base}/api/v1/pages/x`, {
         method: "OPTIONS",
-        headers: { origin, "access-control-request-method": "PATCH", "access-control-request-headers": "authorization,content-type" },
+        headers: {
+          origin,
+          "access-control-request-method": "PATCH",
+          "access-control-request-headers": "authorization,content-type",
+        },
       });
       assert.equal(res.status, 204, origin);
       assert.equal(res.headers.get("access-control-allow-origin"), origin);

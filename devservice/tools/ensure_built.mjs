@@ -19,7 +19,10 @@ function newestSource(dir) {
 }
 
 // The formula engine is the web application's own module, built into dist/shared first.
-const shared = [path.join(root, "..", "frontend", "src", "databases", "formula.ts"), path.join(root, "tsconfig.shared.json")];
+const shared = [
+  path.join(root, "..", "frontend", "src", "databases", "formula.ts"),
+  path.join(root, "tsconfig.shared.json"),
+];
 const sources = Math.max(
   newestSource(path.join(root, "src")),
   fs.statSync(path.join(root, "tsconfig.json")).mtimeMs,

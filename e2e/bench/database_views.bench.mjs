@@ -15,7 +15,9 @@ const TARGET_FRAME_MS = 50;
 
 const stack = await startStack();
 const report = (name, value, target, unit = 'ms') =>
-  console.log(`${name.padEnd(52)} ${value.toFixed(1).padStart(8)} ${unit}  target ${target} ${unit}  ${value <= target ? 'pass' : 'FAIL'}`);
+  console.log(
+    `${name.padEnd(52)} ${value.toFixed(1).padStart(8)} ${unit}  target ${target} ${unit}  ${value <= target ? 'pass' : 'FAIL'}`,
+  );
 
 try {
   const service = new ServiceClient(stack.service.url);
@@ -41,12 +43,21 @@ try {
   const makeDatabase = async (title, props) => {
     const db = await service.call('POST', `/api/v1/workspaces/${workspace.id}/databases`, { title });
     const made = {};
-    for (const [key, name, type, config] of props) made[key] = await service.call('POST', `/api/v1/databases/${db.id}/properties`, { name, type, config: config ?? {} });
+    for (const [key, name, type, config] of props)
+      made[key] = await service.call('POST', `/api/v1/databases/${db.id}/properties`, {
+        name,
+        type,
+        config: config ?? {},
+      });
     return { db, props: made };
   };
   const addRows = async (db, cellsOf, n) => {
     for (let i = 0; i < n; i += 50) {
-      await Promise.all(Array.from({ length: Math.min(50, n - i) }, (_, j) => service.call('POST', `/api/v1/databases/${db.id}/rows`, { cells: cellsOf(i + j), position: i + j })));
+      await Promise.all(
+        Array.from({ length: Math.min(50, n - i) }, (_, j) =>
+          service.call('POST', `/api/v1/databases/${db.id}/rows`, { cells: cellsOf(i + j), position: i + j }),
+        ),
+      );
     }
   };
 
@@ -54,10 +65,29 @@ try {
 
   // Kanban: 1,000 cards in 5 columns.
   const options = ['a', 'b', 'c', 'd', 'e'].map((id, i) => ({ id, label: `Stage ${i + 1}`, color: 'blue' }));
-  const board = await makeDatabase('Board bench', [['name', 'Name', 'text'], ['stage', 'Stage', 'select', { options }], ['due', 'Due', 'date'], ['n', 'Points', 'number']]);
-  await addRows(board.db, (i) => ({ [board.props.name.id]: `Card ${i}`, [board.props.stage.id]: options[i % 5].id, [board.props.due.id]: { start: '2024-05-01' }, [board.props.n.id]: i }), 1000);
-  const kanban = await service.call('POST', `/api/v1/databases/${board.db.id}/views`, { name: 'Board', type: 'kanban' });
-  await service.call('PATCH', `/api/v1/databases/${board.db.id}/views/${kanban.id}`, { config: { kanban_property: board.props.stage.id } });
+  const board = await makeDatabase('Board bench', [
+    ['name', 'Name', 'text'],
+    ['stage', 'Stage', 'select', { options }],
+    ['due', 'Due', 'date'],
+    ['n', 'Points', 'number'],
+  ]);
+  await addRows(
+    board.db,
+    (i) => ({
+      [board.props.name.id]: `Card ${i}`,
+      [board.props.stage.id]: options[i % 5].id,
+      [board.props.due.id]: { start: '2024-05-01' },
+      [board.props.n.id]: i,
+    }),
+    1000,
+  );
+  const kanban = await service.call('POST', `/api/v1/databases/${board.db.id}/views`, {
+    name: 'Board',
+    type: 'kanban',
+  });
+  await service.call('PATCH', `/api/v1/databases/${board.db.id}/views/${kanban.id}`, {
+    config: { kanban_property: board.props.stage.id },
+  });
   await page.goto(`${stack.devhost.url}/app/page/${board.db.page_id}`);
   await page.getByTestId('view-tab').filter({ hasText: 'Board' }).waitFor();
   await startFrames();
@@ -82,9 +112,22 @@ try {
   // Calendar: 500 events in the current month.
   const now = new Date();
   const days = new Date(now.getFullYear(), now.getMonth() + 1, 0).getDate();
-  const day = (d) => `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(d).padStart(2, '0')}`;
-  const agenda = await makeDatabase('Calendar bench', [['name', 'Name', 'text'], ['when', 'When', 'date'], ['kind', 'Kind', 'select', { options }]]);
-  await addRows(agenda.db, (i) => ({ [agenda.props.name.id]: `Event ${i}`, [agenda.props.when.id]: { start: day(1 + (i % days)) }, [agenda.props.kind.id]: options[i % 5].id }), 500);
+  const day = (d) =>
+    `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(d).padStart(2, '0')}`;
+  const agenda = await makeDatabase('Calendar bench', [
+    ['name', 'Name', 'text'],
+    ['when', 'When', 'date'],
+    ['kind', 'Kind', 'select', { options }],
+  ]);
+  await addRows(
+    agenda.db,
+    (i) => ({
+      [agenda.props.name.id]: `Event ${i}`,
+      [agenda.props.when.id]: { start: day(1 + (i % days)) },
+      [agenda.props.kind.id]: options[i % 5].id,
+    }),
+    500,
+  );
   await service.call('POST', `/api/v1/databases/${agenda.db.id}/views`, { name: 'Month', type: 'calendar' });
   await page.goto(`${stack.devhost.url}/app/page/${agenda.db.page_id}`);
   await page.getByTestId('view-tab').filter({ hasText: 'Month' }).waitFor();
@@ -108,7 +151,20 @@ try {
   const header = ['Name', 'Qty', 'Price', 'Done', 'Email', 'Site', 'Day', 'Tags', 'Status', 'Note'];
   const lines = [header.join(',')];
   for (let i = 0; i < 10_000; i++) {
-    lines.push([`Item ${i}`, i % 97, `${i % 50}.${i % 100}`, i % 2 ? 'yes' : 'no', `user${i}@example.test`, `https://example.test/${i}`, `2024-03-${String(1 + (i % 28)).padStart(2, '0')}`, `"red, blue"`, ['Open', 'Closed', 'Waiting'][i % 3], `"A note, with ""quotes"" ${i}"`].join(','));
+    lines.push(
+      [
+        `Item ${i}`,
+        i % 97,
+        `${i % 50}.${i % 100}`,
+        i % 2 ? 'yes' : 'no',
+        `user${i}@example.test`,
+        `https://example.test/${i}`,
+        `2024-03-${String(1 + (i % 28)).padStart(2, '0')}`,
+        `"red, blue"`,
+        ['Open', 'Closed', 'Waiting'][i % 3],
+        `"A note, with ""quotes"" ${i}"`,
+      ].join(','),
+    );
   }
   const imports = await makeDatabase('Import bench', [['name', 'Name', 'text']]);
   await page.goto(`${stack.devhost.url}/app/page/${imports.db.page_id}`);
@@ -120,21 +176,33 @@ try {
   });
   await page.getByTestId('csv-file-input').setInputFiles(csv);
   await page.getByTestId('csv-columns').waitFor();
-  const csvMs = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now() - window.__csvStart))));
+  const csvMs = await page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now() - window.__csvStart))),
+  );
   report('CSV 10,000 x 10: read, parsed, typed and shown', csvMs, 1000);
 
   // Offline import into the local store, stopped part-way.
   await stack.context.setOffline(true);
   await page.getByTestId('csv-import').click();
   const started = Date.now();
-  const doneOf = async () => Number(/^(\d+) of/.exec(await page.getByTestId('csv-progress-text').innerText().catch(() => ''))?.[1] ?? 0);
+  const doneOf = async () =>
+    Number(
+      /^(\d+) of/.exec(
+        await page
+          .getByTestId('csv-progress-text')
+          .innerText()
+          .catch(() => ''),
+      )?.[1] ?? 0,
+    );
   await waitFor('300 rows imported offline', async () => (await doneOf()) >= 300, 120_000);
   const seconds = (Date.now() - started) / 1000;
   const atStop = await doneOf();
   await page.getByTestId('csv-stop').click();
   await page.getByText(/^Import stopped after \d+ rows$/).waitFor({ timeout: 30_000 });
   const stoppedAt = Number(/after (\d+) rows/.exec(await page.getByText(/^Import stopped after/).innerText())[1]);
-  console.log(`offline import: ${(atStop / seconds).toFixed(0)} rows/s into the local store; progress shown as it went; Stop at ${atStop} ended after ${stoppedAt} rows`);
+  console.log(
+    `offline import: ${(atStop / seconds).toFixed(0)} rows/s into the local store; progress shown as it went; Stop at ${atStop} ended after ${stoppedAt} rows`,
+  );
   await stack.context.setOffline(false);
 } finally {
   await stack.stop();

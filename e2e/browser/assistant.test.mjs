@@ -26,16 +26,39 @@ const serviceRequests = [];
 async function fromStandIn(route, path) {
   const request = route.request();
   const origin = request.headers().origin ?? '*';
-  const cors = { 'access-control-allow-origin': origin, 'access-control-allow-headers': 'authorization, content-type', 'access-control-allow-methods': 'POST, OPTIONS' };
+  const cors = {
+    'access-control-allow-origin': origin,
+    'access-control-allow-headers': 'authorization, content-type',
+    'access-control-allow-methods': 'POST, OPTIONS',
+  };
   if (request.method() === 'OPTIONS') return route.fulfill({ status: 204, headers: cors });
-  const response = await fetch(standIn.url + path, { method: 'POST', headers: { 'content-type': 'application/json' }, body: request.postData() ?? '' });
-  return route.fulfill({ status: response.status, headers: { ...cors, 'content-type': 'application/json' }, body: await response.text() });
+  const response = await fetch(standIn.url + path, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: request.postData() ?? '',
+  });
+  return route.fulfill({
+    status: response.status,
+    headers: { ...cors, 'content-type': 'application/json' },
+    body: await response.text(),
+  });
 }
 
 const panel = () => stack.page.getByTestId('assistant-panel');
 const input = () => stack.page.getByTestId('assistant-input');
 const lastAssistant = () => stack.page.getByTestId('assistant-message').last();
-const bridge = (name, args) => stack.page.evaluate(async ([n, a]) => (await (await fetch('/__bridge/invoke', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ name: n, args: a }) })).json()), [name, args]);
+const bridge = (name, args) =>
+  stack.page.evaluate(
+    async ([n, a]) =>
+      await (
+        await fetch('/__bridge/invoke', {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json' },
+          body: JSON.stringify({ name: n, args: a }),
+        })
+      ).json(),
+    [name, args],
+  );
 
 async function say(text) {
   await input().fill(text);
@@ -58,7 +81,8 @@ before(async () => {
   });
   await stack.context.route('http://localhost:8080/api/v1/ai/chat', (route) => fromStandIn(route, '/api/v1/ai/chat'));
   stack.page.on('request', (request) => {
-    if (request.url().startsWith('http://localhost:8080/')) serviceRequests.push({ method: request.method(), url: request.url(), body: request.postData() ?? '' });
+    if (request.url().startsWith('http://localhost:8080/'))
+      serviceRequests.push({ method: request.method(), url: request.url(), body: request.postData() ?? '' });
   });
   await signIn(stack, EMAIL, PASSWORD);
 });
@@ -68,153 +92,244 @@ after(async () => {
   await standIn?.close();
 });
 
-scenario('a typed key goes to the keyring only, the test reaches the provider, and settings reach the service once', () => stack?.page, async () => {
-  const page = stack.page;
-  await page.goto(`${stack.devhost.url}/app/settings`);
-  await page.getByTestId('settings-tab-ai').click();
-  await page.getByTestId('switch-ai-enabled').click();
-  await page.getByTestId('access-mode-byok').click();
-  await page.getByTestId('ai-api-key').fill(KEY);
-  await waitFor('the key in the keyring', async () => (await bridge('secrets.get', { provider: 'google' })).ok === KEY);
-  const stored = await page.evaluate(() => Object.keys(localStorage).map((k) => `${k}=${localStorage.getItem(k)}`).join('\n'));
-  assert.ok(!stored.includes(KEY), 'no local-storage entry holds the key');
-  assert.match(stored, /qv-ai=.*"accessMode":"byok"/);
+scenario(
+  'a typed key goes to the keyring only, the test reaches the provider, and settings reach the service once',
+  () => stack?.page,
+  async () => {
+    const page = stack.page;
+    await page.goto(`${stack.devhost.url}/app/settings`);
+    await page.getByTestId('settings-tab-ai').click();
+    await page.getByTestId('switch-ai-enabled').click();
+    await page.getByTestId('access-mode-byok').click();
+    await page.getByTestId('ai-api-key').fill(KEY);
+    await waitFor(
+      'the key in the keyring',
+      async () => (await bridge('secrets.get', { provider: 'google' })).ok === KEY,
+    );
+    const stored = await page.evaluate(() =>
+      Object.keys(localStorage)
+        .map((k) => `${k}=${localStorage.getItem(k)}`)
+        .join('\n'),
+    );
+    assert.ok(!stored.includes(KEY), 'no local-storage entry holds the key');
+    assert.match(stored, /qv-ai=.*"accessMode":"byok"/);
 
-  standIn.script('gemini', gemini.text('OK'));
-  await page.getByTestId('ai-test').click();
-  await page.getByText('Connection successful!').waitFor();
-  const test = standIn.requests.at(-1);
-  assert.equal(test.query.get('key'), KEY);
+    standIn.script('gemini', gemini.text('OK'));
+    await page.getByTestId('ai-test').click();
+    await page.getByText('Connection successful!').waitFor();
+    const test = standIn.requests.at(-1);
+    assert.equal(test.query.get('key'), KEY);
 
-  // Two model changes: one write, 1.5 s after the last, the toolbar preference kept.
-  const patches = () => serviceRequests.filter((r) => r.method === 'PATCH' && r.url.endsWith('/api/v1/me/preferences'));
-  await waitFor('the earlier settings written', async () => {
-    const prefs = await service.call('GET', '/api/v1/me/preferences');
-    return prefs.ai_settings?.accessMode === 'byok';
-  });
-  const before = patches().length;
-  await page.getByTestId('ai-model-gemini-3-flash-preview').click();
-  await page.getByTestId('ai-model-gemini-2.5-flash').click();
-  const changedAt = Date.now();
-  await waitFor('the preferences written', () => patches().length > before);
-  assert.ok(Date.now() - changedAt >= 1400, 'the write waits for 1.5 s of quiet');
-  const prefs = await waitFor('the service holding the last model', async () => {
-    const p = await service.call('GET', '/api/v1/me/preferences');
-    return p.ai_settings?.model === 'gemini-2.5-flash' && p;
-  });
-  assert.equal(patches().length, before + 1);
-  assert.deepEqual(prefs.pinned_toolbar_items, ['bold', 'highlight']);
-  for (const request of serviceRequests) assert.ok(!request.url.includes(KEY) && !request.body.includes(KEY), `the key never reaches the service (${request.method} ${request.url})`);
-  assert.deepEqual(Object.keys(prefs.ai_settings).sort(), ['accessMode', 'builtinModel', 'confirmDestructive', 'enabled', 'model', 'provider']);
-});
+    // Two model changes: one write, 1.5 s after the last, the toolbar preference kept.
+    const patches = () =>
+      serviceRequests.filter((r) => r.method === 'PATCH' && r.url.endsWith('/api/v1/me/preferences'));
+    await waitFor('the earlier settings written', async () => {
+      const prefs = await service.call('GET', '/api/v1/me/preferences');
+      return prefs.ai_settings?.accessMode === 'byok';
+    });
+    const before = patches().length;
+    await page.getByTestId('ai-model-gemini-3-flash-preview').click();
+    await page.getByTestId('ai-model-gemini-2.5-flash').click();
+    const changedAt = Date.now();
+    await waitFor('the preferences written', () => patches().length > before);
+    assert.ok(Date.now() - changedAt >= 1400, 'the write waits for 1.5 s of quiet');
+    const prefs = await waitFor('the service holding the last model', async () => {
+      const p = await service.call('GET', '/api/v1/me/preferences');
+      return p.ai_settings?.model === 'gemini-2.5-flash' && p;
+    });
+    assert.equal(patches().length, before + 1);
+    assert.deepEqual(prefs.pinned_toolbar_items, ['bold', 'highlight']);
+    for (const request of serviceRequests)
+      assert.ok(
+        !request.url.includes(KEY) && !request.body.includes(KEY),
+        `the key never reaches the service (${request.method} ${request.url})`,
+      );
+    assert.deepEqual(Object.keys(prefs.ai_settings).sort(), [
+      'accessMode',
+      'builtinModel',
+      'confirmDestructive',
+      'enabled',
+      'model',
+      'provider',
+    ]);
+  },
+);
 
-scenario('Ctrl+Shift+A opens the panel; a reply shows page chips and runs none of its markup', () => stack?.page, async () => {
-  const page = stack.page;
-  // Still on the settings screen: the key lives in this window's memory and the keyring.
-  await page.getByTestId('assistant-launcher').waitFor();
-  assert.equal(await page.evaluate(() => performance.getEntriesByType('resource').some((e) => /AssistantPanel|marked|purify/i.test(e.name))), false, 'the panel is not loaded before it opens');
-  await page.keyboard.press('Control+Shift+A');
-  await panel().waitFor();
-  await page.keyboard.press('Control+Shift+A');
-  await panel().waitFor({ state: 'detached' });
-  await page.keyboard.press('Control+Shift+A');
+scenario(
+  'Ctrl+Shift+A opens the panel; a reply shows page chips and runs none of its markup',
+  () => stack?.page,
+  async () => {
+    const page = stack.page;
+    // Still on the settings screen: the key lives in this window's memory and the keyring.
+    await page.getByTestId('assistant-launcher').waitFor();
+    assert.equal(
+      await page.evaluate(() =>
+        performance.getEntriesByType('resource').some((e) => /AssistantPanel|marked|purify/i.test(e.name)),
+      ),
+      false,
+      'the panel is not loaded before it opens',
+    );
+    await page.keyboard.press('Control+Shift+A');
+    await panel().waitFor();
+    await page.keyboard.press('Control+Shift+A');
+    await panel().waitFor({ state: 'detached' });
+    await page.keyboard.press('Control+Shift+A');
 
-  standIn.script('gemini', gemini.text(`Created [Plan]([[page:${plan.id}]]) and [[page:${plan.id.slice(0, 4)}ffff-0000]].\n\n<script>window.__pwned = 1</script><img src="x" onerror="window.__pwned = 2"><a href="javascript:window.__pwned=3">x</a>`));
-  await say('Make a plan');
-  const chips = lastAssistant().locator('[data-page-id]');
-  await chips.first().waitFor();
-  assert.deepEqual(await chips.allTextContents(), ['🗺️ Plan', `[page] Untitled #${plan.id.slice(0, 4)}`]);
-  assert.equal(await lastAssistant().locator('script, img, a[href^="javascript"]').count(), 0);
-  assert.equal(await page.evaluate(() => window.__pwned), undefined);
-  await chips.first().click();
-  await page.waitForURL(`**/app/page/${plan.id}`);
-});
+    standIn.script(
+      'gemini',
+      gemini.text(
+        `Created [Plan]([[page:${plan.id}]]) and [[page:${plan.id.slice(0, 4)}ffff-0000]].\n\n<script>window.__pwned = 1</script><img src="x" onerror="window.__pwned = 2"><a href="javascript:window.__pwned=3">x</a>`,
+      ),
+    );
+    await say('Make a plan');
+    const chips = lastAssistant().locator('[data-page-id]');
+    await chips.first().waitFor();
+    assert.deepEqual(await chips.allTextContents(), ['🗺️ Plan', `[page] Untitled #${plan.id.slice(0, 4)}`]);
+    assert.equal(await lastAssistant().locator('script, img, a[href^="javascript"]').count(), 0);
+    assert.equal(await page.evaluate(() => window.__pwned), undefined);
+    await chips.first().click();
+    await page.waitForURL(`**/app/page/${plan.id}`);
+  },
+);
 
-scenario('a destructive action waits: Cancel sends nothing, Confirm deletes', () => stack?.page, async () => {
-  const page = stack.page;
-  const doomed = await service.call('POST', `/api/v1/workspaces/${workspaceId}/pages`, { title: 'Old notes' });
-  const deletes = () => serviceRequests.filter((r) => r.method === 'DELETE' && r.url.endsWith(`/api/v1/pages/${doomed.id}`));
-  standIn.script('gemini', gemini.calls(['delete_page', { page_id: doomed.id }]));
-  await say('Delete the old notes');
-  await page.getByTestId('cancel-action').click();
-  await lastAssistant().getByText('Action cancelled. Is there anything else I can help with?').waitFor();
-  assert.equal(deletes().length, 0);
-  assert.equal(await page.getByTestId('confirm-action').count(), 0);
+scenario(
+  'a destructive action waits: Cancel sends nothing, Confirm deletes',
+  () => stack?.page,
+  async () => {
+    const page = stack.page;
+    const doomed = await service.call('POST', `/api/v1/workspaces/${workspaceId}/pages`, { title: 'Old notes' });
+    const deletes = () =>
+      serviceRequests.filter((r) => r.method === 'DELETE' && r.url.endsWith(`/api/v1/pages/${doomed.id}`));
+    standIn.script('gemini', gemini.calls(['delete_page', { page_id: doomed.id }]));
+    await say('Delete the old notes');
+    await page.getByTestId('cancel-action').click();
+    await lastAssistant().getByText('Action cancelled. Is there anything else I can help with?').waitFor();
+    assert.equal(deletes().length, 0);
+    assert.equal(await page.getByTestId('confirm-action').count(), 0);
 
-  standIn.script('gemini', gemini.calls(['delete_page', { page_id: doomed.id }]), gemini.text('Deleted it.'));
-  await say('Delete the old notes, really');
-  await page.getByTestId('confirm-action').click();
-  await lastAssistant().getByText('Deleted it.').waitFor();
-  assert.ok(deletes().length >= 1);
-  assert.equal((await service.call('GET', `/api/v1/workspaces/${workspaceId}/pages`)).some((p) => p.id === doomed.id), false);
-});
+    standIn.script('gemini', gemini.calls(['delete_page', { page_id: doomed.id }]), gemini.text('Deleted it.'));
+    await say('Delete the old notes, really');
+    await page.getByTestId('confirm-action').click();
+    await lastAssistant().getByText('Deleted it.').waitFor();
+    assert.ok(deletes().length >= 1);
+    assert.equal(
+      (await service.call('GET', `/api/v1/workspaces/${workspaceId}/pages`)).some((p) => p.id === doomed.id),
+      false,
+    );
+  },
+);
 
-scenario('a rate limit shows the notice with other models to switch to', () => stack?.page, async () => {
-  const page = stack.page;
-  standIn.script('gemini', { status: 429, body: { error: { message: 'Quota exceeded, retry in 7.2s' } } });
-  await say('Hello again');
-  const notice = lastAssistant().getByTestId('rate-limit-notice');
-  await notice.waitFor();
-  const text = await notice.innerText();
-  assert.match(text, /Rate limit reached/);
-  assert.match(text, /The model gemini-2\.5-flash has hit its free-tier limit\. You can retry in ~8s, or try switching to another model:/);
-  await notice.getByRole('button', { name: 'Flash Lite' }).click();
-  await lastAssistant().getByText('Switched to').waitFor();
-});
+scenario(
+  'a rate limit shows the notice with other models to switch to',
+  () => stack?.page,
+  async () => {
+    const page = stack.page;
+    standIn.script('gemini', { status: 429, body: { error: { message: 'Quota exceeded, retry in 7.2s' } } });
+    await say('Hello again');
+    const notice = lastAssistant().getByTestId('rate-limit-notice');
+    await notice.waitFor();
+    const text = await notice.innerText();
+    assert.match(text, /Rate limit reached/);
+    assert.match(
+      text,
+      /The model gemini-2\.5-flash has hit its free-tier limit\. You can retry in ~8s, or try switching to another model:/,
+    );
+    await notice.getByRole('button', { name: 'Flash Lite' }).click();
+    await lastAssistant().getByText('Switched to').waitFor();
+  },
+);
 
-scenario('instance-provided mode asks for consent before any message leaves', () => stack?.page, async () => {
-  const page = stack.page;
-  await page.goto(`${stack.devhost.url}/app/settings`);
-  await page.getByTestId('settings-tab-ai').click();
-  await page.getByTestId('access-mode-builtin').click();
-  // The service holds the choice before the window reloads, or its older settings would come back.
-  await waitFor('the mode on the service', async () => (await service.call('GET', '/api/v1/me/preferences')).ai_settings?.accessMode === 'builtin');
-  await page.goto(`${stack.devhost.url}/app`);
-  await page.getByTestId('assistant-launcher').waitFor();
-  await page.keyboard.press('Control+Shift+A');
-  await page.getByTestId('consent-box').waitFor();
-  assert.equal(await input().count(), 0);
-  const chats = () => standIn.requests.filter((r) => r.route === 'service').length;
-  const before = chats();
-  await page.getByTestId('consent-accept').click();
-  await input().waitFor();
-  assert.equal((await service.call('GET', '/api/v1/ai/consent')).consented, true);
-  assert.equal(chats(), before);
+scenario(
+  'instance-provided mode asks for consent before any message leaves',
+  () => stack?.page,
+  async () => {
+    const page = stack.page;
+    await page.goto(`${stack.devhost.url}/app/settings`);
+    await page.getByTestId('settings-tab-ai').click();
+    await page.getByTestId('access-mode-builtin').click();
+    // The service holds the choice before the window reloads, or its older settings would come back.
+    await waitFor(
+      'the mode on the service',
+      async () => (await service.call('GET', '/api/v1/me/preferences')).ai_settings?.accessMode === 'builtin',
+    );
+    await page.goto(`${stack.devhost.url}/app`);
+    await page.getByTestId('assistant-launcher').waitFor();
+    await page.keyboard.press('Control+Shift+A');
+    await page.getByTestId('consent-box').waitFor();
+    assert.equal(await input().count(), 0);
+    const chats = () => standIn.requests.filter((r) => r.route === 'service').length;
+    const before = chats();
+    await page.getByTestId('consent-accept').click();
+    await input().waitFor();
+    assert.equal((await service.call('GET', '/api/v1/ai/consent')).consented, true);
+    assert.equal(chats(), before);
 
-  standIn.script('service', serviceReply.error(429, 'daily_limit_exceeded'));
-  await say('One more thing');
-  const notice = lastAssistant().getByTestId('rate-limit-notice');
-  await notice.waitFor();
-  assert.match(await notice.innerText(), /Credit limit reached/);
-});
+    standIn.script('service', serviceReply.error(429, 'daily_limit_exceeded'));
+    await say('One more thing');
+    const notice = lastAssistant().getByTestId('rate-limit-notice');
+    await notice.waitFor();
+    assert.match(await notice.innerText(), /Credit limit reached/);
+  },
+);
 
-scenario('database tools fill an open database view, which reloads', () => stack?.page, async () => {
-  const page = stack.page;
-  const db = await service.call('POST', `/api/v1/workspaces/${workspaceId}/databases`, { title: 'Tracker' });
-  const task = await service.call('POST', `/api/v1/databases/${db.id}/properties`, { name: 'Task', type: 'text' });
-  await page.goto(`${stack.devhost.url}/app/page/${db.page_id}`);
-  await page.getByTestId('database-container').waitFor();
-  await page.getByTestId('assistant-launcher').waitFor();
-  await page.keyboard.press('Control+Shift+A');
-  await input().waitFor();
-  standIn.script(
-    'service',
-    serviceReply.calls([
-      { name: 'add_database_property', arguments: { database_id: db.id, name: 'Status', type: 'select', options: [{ label: 'Todo' }, { label: 'Done' }] } },
-      { name: 'batch_add_database_rows', arguments: { database_id: db.id, column_names: ['Task', 'Status'], data: 'Write spec | done\nShip it | todo' } },
-      { name: 'create_database_view', arguments: { database_id: db.id, name: 'Finished', type: 'table', config: { filters: [{ property: 'Status', operator: 'is', value: 'Done' }] } } },
-    ]),
-    serviceReply.text('Your tracker is ready.'),
-  );
-  await say('Build my tracker');
-  await lastAssistant().getByText('Your tracker is ready.').waitFor();
-  assert.equal(await lastAssistant().getByTestId('tool-chip').count(), 3);
-  await page.getByText('Write spec').waitFor();
-  await page.getByText('Ship it').waitFor();
-  await page.getByTestId('view-tab').filter({ hasText: 'Finished' }).waitFor();
-  const views = await service.call('GET', `/api/v1/databases/${db.id}/views`);
-  const status = (await service.call('GET', `/api/v1/databases/${db.id}/properties`)).find((p) => p.name === 'Status');
-  const done = status.config.options.find((o) => o.label === 'Done').id;
-  assert.deepEqual(views.find((v) => v.name === 'Finished').config.filters, [{ property_id: status.id, operator: 'equals', value: done }]);
-  assert.ok(task.id);
-});
+scenario(
+  'database tools fill an open database view, which reloads',
+  () => stack?.page,
+  async () => {
+    const page = stack.page;
+    const db = await service.call('POST', `/api/v1/workspaces/${workspaceId}/databases`, { title: 'Tracker' });
+    const task = await service.call('POST', `/api/v1/databases/${db.id}/properties`, { name: 'Task', type: 'text' });
+    await page.goto(`${stack.devhost.url}/app/page/${db.page_id}`);
+    await page.getByTestId('database-container').waitFor();
+    await page.getByTestId('assistant-launcher').waitFor();
+    await page.keyboard.press('Control+Shift+A');
+    await input().waitFor();
+    standIn.script(
+      'service',
+      serviceReply.calls([
+        {
+          name: 'add_database_property',
+          arguments: {
+            database_id: db.id,
+            name: 'Status',
+            type: 'select',
+            options: [{ label: 'Todo' }, { label: 'Done' }],
+          },
+        },
+        {
+          name: 'batch_add_database_rows',
+          arguments: {
+            database_id: db.id,
+            column_names: ['Task', 'Status'],
+            data: 'Write spec | done\nShip it | todo',
+          },
+        },
+        {
+          name: 'create_database_view',
+          arguments: {
+            database_id: db.id,
+            name: 'Finished',
+            type: 'table',
+            config: { filters: [{ property: 'Status', operator: 'is', value: 'Done' }] },
+          },
+        },
+      ]),
+      serviceReply.text('Your tracker is ready.'),
+    );
+    await say('Build my tracker');
+    await lastAssistant().getByText('Your tracker is ready.').waitFor();
+    assert.equal(await lastAssistant().getByTestId('tool-chip').count(), 3);
+    await page.getByText('Write spec').waitFor();
+    await page.getByText('Ship it').waitFor();
+    await page.getByTestId('view-tab').filter({ hasText: 'Finished' }).waitFor();
+    const views = await service.call('GET', `/api/v1/databases/${db.id}/views`);
+    const status = (await service.call('GET', `/api/v1/databases/${db.id}/properties`)).find(
+      (p) => p.name === 'Status',
+    );
+    const done = status.config.options.find((o) => o.label === 'Done').id;
+    assert.deepEqual(views.find((v) => v.name === 'Finished').config.filters, [
+      { property_id: status.id, operator: 'equals', value: done },
+    ]);
+    assert.ok(task.id);
+  },
+);

@@ -26,14 +26,16 @@ before(async () => {
   await service.register(EMAIL, PASSWORD);
   const [workspace] = await service.call('GET', '/api/v1/workspaces');
   db = await service.call('POST', `/api/v1/workspaces/${workspace.id}/databases`, { title: 'Agenda' });
-  const prop = (name, type, config = {}) => service.call('POST', `/api/v1/databases/${db.id}/properties`, { name, type, config });
+  const prop = (name, type, config = {}) =>
+    service.call('POST', `/api/v1/databases/${db.id}/properties`, { name, type, config });
   props = {
     name: await prop('Name', 'text'),
     when: await prop('When', 'date'),
     kind: await prop('Kind', 'select', { options: [{ id: 'k1', label: 'Work', color: 'green' }] }),
   };
   const row = (cells) => service.call('POST', `/api/v1/databases/${db.id}/rows`, { cells });
-  for (let i = 1; i <= 5; i++) await row({ [props.name.id]: `Meeting ${i}`, [props.when.id]: { start: day(10) }, [props.kind.id]: 'k1' });
+  for (let i = 1; i <= 5; i++)
+    await row({ [props.name.id]: `Meeting ${i}`, [props.when.id]: { start: day(10) }, [props.kind.id]: 'k1' });
   tripId = (await row({ [props.name.id]: 'Trip', [props.when.id]: { start: day(12), end: day(14) } })).id;
   await service.call('POST', `/api/v1/databases/${db.id}/views`, { name: 'Agenda view', type: 'calendar' });
   stack.page.on('request', (request) => {
@@ -50,44 +52,61 @@ const page = () => stack.page;
 const dayCell = (d) => page().locator(`[data-testid="calendar-day"][data-day="${day(d)}"]`);
 const trip = () => page().locator(`[data-testid="calendar-event"][data-row-id="${tripId}"]`);
 
-scenario('a day with five events shows three and "+2 more", which opens the rest', () => stack?.page, async () => {
-  await signIn(stack, EMAIL, PASSWORD);
-  await page().goto(`${stack.devhost.url}/app/page/${db.page_id}`);
-  await page().getByTestId('view-tab').filter({ hasText: 'Agenda view' }).click();
-  await page().getByTestId('calendar-view').waitFor();
-  assert.equal(await dayCell(10).getByTestId('calendar-event').count(), 3);
-  assert.equal((await dayCell(10).getByTestId('calendar-more').innerText()).trim(), '+2 more');
-  await dayCell(10).getByTestId('calendar-more').click();
-  assert.equal(await page().getByTestId('calendar-popover').getByTestId('calendar-event').count(), 5);
-  await page().getByTestId('calendar-popover').getByTitle('Close').click();
-  await page().getByTestId('calendar-popover').waitFor({ state: 'detached' });
-});
+scenario(
+  'a day with five events shows three and "+2 more", which opens the rest',
+  () => stack?.page,
+  async () => {
+    await signIn(stack, EMAIL, PASSWORD);
+    await page().goto(`${stack.devhost.url}/app/page/${db.page_id}`);
+    await page().getByTestId('view-tab').filter({ hasText: 'Agenda view' }).click();
+    await page().getByTestId('calendar-view').waitFor();
+    assert.equal(await dayCell(10).getByTestId('calendar-event').count(), 3);
+    assert.equal((await dayCell(10).getByTestId('calendar-more').innerText()).trim(), '+2 more');
+    await dayCell(10).getByTestId('calendar-more').click();
+    assert.equal(await page().getByTestId('calendar-popover').getByTestId('calendar-event').count(), 5);
+    await page().getByTestId('calendar-popover').getByTitle('Close').click();
+    await page().getByTestId('calendar-popover').waitFor({ state: 'detached' });
+  },
+);
 
-scenario('an event dropped on its own day sends nothing; moved, a multi-day event keeps its length', () => stack?.page, async () => {
-  await trip().dragTo(dayCell(12));
-  assert.equal(sent.length, 0);
-  await trip().dragTo(dayCell(20));
-  await waitFor('the trip on the 20th', async () => (await dayCell(20).getByTestId('calendar-event').count()) === 1);
-  await waitFor('the move sent', async () => sent.length === 1);
-  assert.deepEqual(sent[0], { cells: { [props.when.id]: { start: day(20), end: day(22) } } });
-  await waitFor('the move on the service', async () => {
-    const rows = await service.call('GET', `/api/v1/databases/${db.id}/rows`);
-    return JSON.stringify(rows.find((r) => r.id === tripId).cells[props.when.id]) === JSON.stringify({ start: day(20), end: day(22) });
-  });
-});
+scenario(
+  'an event dropped on its own day sends nothing; moved, a multi-day event keeps its length',
+  () => stack?.page,
+  async () => {
+    await trip().dragTo(dayCell(12));
+    assert.equal(sent.length, 0);
+    await trip().dragTo(dayCell(20));
+    await waitFor('the trip on the 20th', async () => (await dayCell(20).getByTestId('calendar-event').count()) === 1);
+    await waitFor('the move sent', async () => sent.length === 1);
+    assert.deepEqual(sent[0], { cells: { [props.when.id]: { start: day(20), end: day(22) } } });
+    await waitFor('the move on the service', async () => {
+      const rows = await service.call('GET', `/api/v1/databases/${db.id}/rows`);
+      return (
+        JSON.stringify(rows.find((r) => r.id === tripId).cells[props.when.id]) ===
+        JSON.stringify({ start: day(20), end: day(22) })
+      );
+    });
+  },
+);
 
-scenario('a click on an event opens its editor, where a cell edit reaches the service', () => stack?.page, async () => {
-  await trip().click();
-  const editor = page().getByTestId('event-editor');
-  await editor.waitFor();
-  await editor.getByTestId('event-cell').first().click();
-  await editor.locator('textarea').fill('Long trip');
-  await editor.locator('textarea').press('Enter');
-  await waitFor('the new title on the chip', async () => (await trip().innerText()).trim() === 'Long trip');
-  await waitFor('the title on the service', async () => {
-    const rows = await service.call('GET', `/api/v1/databases/${db.id}/rows`);
-    return rows.find((r) => r.id === tripId).cells[props.name.id] === 'Long trip';
-  });
-  await page().getByTestId('event-editor-backdrop').click({ position: { x: 5, y: 5 } });
-  await editor.waitFor({ state: 'detached' });
-});
+scenario(
+  'a click on an event opens its editor, where a cell edit reaches the service',
+  () => stack?.page,
+  async () => {
+    await trip().click();
+    const editor = page().getByTestId('event-editor');
+    await editor.waitFor();
+    await editor.getByTestId('event-cell').first().click();
+    await editor.locator('textarea').fill('Long trip');
+    await editor.locator('textarea').press('Enter');
+    await waitFor('the new title on the chip', async () => (await trip().innerText()).trim() === 'Long trip');
+    await waitFor('the title on the service', async () => {
+      const rows = await service.call('GET', `/api/v1/databases/${db.id}/rows`);
+      return rows.find((r) => r.id === tripId).cells[props.name.id] === 'Long trip';
+    });
+    await page()
+      .getByTestId('event-editor-backdrop')
+      .click({ position: { x: 5, y: 5 } });
+    await editor.waitFor({ state: 'detached' });
+  },
+);

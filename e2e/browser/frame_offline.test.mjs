@@ -11,7 +11,10 @@ import { startStack } from '../support/stack.mjs';
 const EMAIL = 'frame@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-e2e';
 const BANNER = 'You are offline. Changes will sync automatically when you reconnect.';
-const SIZES = [{ width: 1200, height: 800 }, { width: 800, height: 600 }];
+const SIZES = [
+  { width: 1200, height: 800 },
+  { width: 800, height: 600 },
+];
 
 let stack;
 let service;
@@ -32,46 +35,66 @@ async function frameFits(page, size, label) {
   const badge = await syncBadge(page).boundingBox();
   const account = await page.getByTestId('account-row').boundingBox();
   assert.ok(badge && account, `${label}: the badge and the account row are shown`);
-  assert.ok(!overlap(badge, account), `${label}: badge ${JSON.stringify(badge)} overlaps the account row ${JSON.stringify(account)}`);
+  assert.ok(
+    !overlap(badge, account),
+    `${label}: badge ${JSON.stringify(badge)} overlaps the account row ${JSON.stringify(account)}`,
+  );
   assert.ok(account.y + account.height <= size.height, `${label}: the account row ends inside the window`);
-  const scroll = await page.evaluate(() => ({ height: document.scrollingElement.scrollHeight, width: document.scrollingElement.scrollWidth }));
-  assert.ok(scroll.height <= size.height && scroll.width <= size.width, `${label}: the document scrolls (${JSON.stringify(scroll)})`);
+  const scroll = await page.evaluate(() => ({
+    height: document.scrollingElement.scrollHeight,
+    width: document.scrollingElement.scrollWidth,
+  }));
+  assert.ok(
+    scroll.height <= size.height && scroll.width <= size.width,
+    `${label}: the document scrolls (${JSON.stringify(scroll)})`,
+  );
 }
 
-scenario('the sign-in screen shows no sync badge', () => stack?.page, async () => {
-  const { page } = stack;
-  await page.goto(`${stack.devhost.url}/login`);
-  await page.getByTestId('login-form').waitFor();
-  assert.equal(await page.getByTestId('sync-dot').count(), 0);
-});
+scenario(
+  'the sign-in screen shows no sync badge',
+  () => stack?.page,
+  async () => {
+    const { page } = stack;
+    await page.goto(`${stack.devhost.url}/login`);
+    await page.getByTestId('login-form').waitFor();
+    assert.equal(await page.getByTestId('sync-dot').count(), 0);
+  },
+);
 
-scenario('offline and online, badge and account row keep apart and nothing spills, at 1200x800 and 800x600', () => stack?.page, async () => {
-  const { page } = stack;
-  await signIn(stack, EMAIL, PASSWORD);
-  await page.getByTestId('account-row').waitFor();
-  await syncBadge(page).waitFor();
-  for (const size of SIZES) {
-    await page.setViewportSize(size);
-    await frameFits(page, size, `online ${size.width}x${size.height}`);
-  }
-  await stack.context.setOffline(true);
-  await page.getByText(BANNER).waitFor();
-  for (const size of SIZES) {
-    await page.setViewportSize(size);
-    await frameFits(page, size, `offline ${size.width}x${size.height}`);
-  }
-  // Collapsed, the badge is its dot alone, inside the strip and under its last button.
-  await page.keyboard.press('Control+\\');
-  await page.locator('[data-testid="sidebar"][data-collapsed="true"]').waitFor();
-  const strip = await page.getByTestId('sidebar').boundingBox();
-  const dot = await syncBadge(page).boundingBox();
-  const logout = await page.getByTestId('sidebar').getByRole('button', { name: 'Log out' }).boundingBox();
-  assert.ok(dot.x + dot.width <= strip.x + strip.width, `the badge ${JSON.stringify(dot)} leaves the strip ${JSON.stringify(strip)}`);
-  assert.ok(!overlap(dot, logout), 'the badge covers the last button of the strip');
-  assert.equal((await syncBadge(page).innerText()).trim(), '');
-  assert.ok(await syncBadge(page).getAttribute('title'), 'the collapsed badge keeps its label as the tooltip');
-  await page.keyboard.press('Control+\\');
+scenario(
+  'offline and online, badge and account row keep apart and nothing spills, at 1200x800 and 800x600',
+  () => stack?.page,
+  async () => {
+    const { page } = stack;
+    await signIn(stack, EMAIL, PASSWORD);
+    await page.getByTestId('account-row').waitFor();
+    await syncBadge(page).waitFor();
+    for (const size of SIZES) {
+      await page.setViewportSize(size);
+      await frameFits(page, size, `online ${size.width}x${size.height}`);
+    }
+    await stack.context.setOffline(true);
+    await page.getByText(BANNER).waitFor();
+    for (const size of SIZES) {
+      await page.setViewportSize(size);
+      await frameFits(page, size, `offline ${size.width}x${size.height}`);
+    }
+    // Collapsed, the badge is its dot alone, inside the strip and under its last button.
+    await page.keyboard.press('Control+\\');
+    await page.locator('[data-testid="sidebar"][data-collapsed="true"]').waitFor();
+    const strip = await page.getByTestId('sidebar').boundingBox();
+    const dot = await syncBadge(page).boundingBox();
+    const logout = await page.getByTestId('sidebar').getByRole('button', { name: 'Log out' }).boundingBox();
+    assert.ok(
+      dot.x + dot.width <= strip.x + strip.width,
+      `the badge ${JSON.stringify(dot)} leaves the strip ${JSON.stringify(strip)}`,
+    );
+    assert.ok(!overlap(dot, logout), 'the badge covers the last button of the strip');
+    assert.equal((await syncBadge(page).innerText()).trim(), '');
+    assert.ok(await syncBadge(page).getAttribute('title'), 'the collapsed badge keeps its label as the tooltip');
+    await page.keyboard.press('Control+\\');
 
-  await stack.context.setOffline(false);
-  await page.getByText(BANNER).waitFor({ state: 'hidden' });
-});
+    await stack.context.setOffline(false);
+    await page.getByText(BANNER).waitFor({ state: 'hidden' });
+  },
+);

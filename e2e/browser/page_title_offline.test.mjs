@@ -27,27 +27,35 @@ after(async () => {
   await stack?.stop();
 });
 
-scenario('a title typed on the page screen while the service is away is synced when it returns', () => stack?.page, async () => {
-  const { page } = stack;
-  await signIn(stack, EMAIL, PASSWORD);
-  await page.goto(`${stack.devhost.url}/app/page/${pageId}`);
-  const title = page.locator('input[data-testid="page-title"]');
-  await waitFor('the page title on screen', async () => (await title.inputValue()) === 'Screen notes');
-  await waitFor('the page in the local database', async () =>
-    (await invokeNativeJson(page, 'get_cached_page', { page_id: pageId }))?.title === 'Screen notes');
+scenario(
+  'a title typed on the page screen while the service is away is synced when it returns',
+  () => stack?.page,
+  async () => {
+    const { page } = stack;
+    await signIn(stack, EMAIL, PASSWORD);
+    await page.goto(`${stack.devhost.url}/app/page/${pageId}`);
+    const title = page.locator('input[data-testid="page-title"]');
+    await waitFor('the page title on screen', async () => (await title.inputValue()) === 'Screen notes');
+    await waitFor(
+      'the page in the local database',
+      async () => (await invokeNativeJson(page, 'get_cached_page', { page_id: pageId }))?.title === 'Screen notes',
+    );
 
-  await service.takeAway();
-  await badgeSays(page, 'Offline');
-  await title.fill('Typed offline');
-  await waitFor('the queued rename', async () => {
-    const queue = await invokeNativeJson(page, 'get_sync_queue_entries');
-    return queue.some((e) => e.operation === 'updatePage' && e.entity_id === pageId);
-  });
-  assert.equal((await invokeNativeJson(page, 'get_cached_page', { page_id: pageId })).title, 'Typed offline');
+    await service.takeAway();
+    await badgeSays(page, 'Offline');
+    await title.fill('Typed offline');
+    await waitFor('the queued rename', async () => {
+      const queue = await invokeNativeJson(page, 'get_sync_queue_entries');
+      return queue.some((e) => e.operation === 'updatePage' && e.entity_id === pageId);
+    });
+    assert.equal((await invokeNativeJson(page, 'get_cached_page', { page_id: pageId })).title, 'Typed offline');
 
-  await service.bringBack();
-  await waitFor('the rename on the service', async () =>
-    (await service.call('GET', `/api/v1/pages/${pageId}`)).title === 'Typed offline');
-  await waitFor('an empty queue', async () => (await invokeNative(page, 'get_sync_queue_count')) === 0);
-  await badgeSays(page, 'All synced');
-});
+    await service.bringBack();
+    await waitFor(
+      'the rename on the service',
+      async () => (await service.call('GET', `/api/v1/pages/${pageId}`)).title === 'Typed offline',
+    );
+    await waitFor('an empty queue', async () => (await invokeNative(page, 'get_sync_queue_count')) === 0);
+    await badgeSays(page, 'All synced');
+  },
+);

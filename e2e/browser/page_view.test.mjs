@@ -20,7 +20,8 @@ let userId;
 const ids = {};
 
 const servicePage = (id) => service.call('GET', `/api/v1/pages/${id}`);
-const createPage = async (fields) => (await service.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, fields)).id;
+const createPage = async (fields) =>
+  (await service.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, fields)).id;
 
 before(async () => {
   stack = await startStack();
@@ -40,123 +41,176 @@ after(async () => {
 
 async function openPage(id, query = '') {
   await stack.page.goto(`${stack.devhost.url}/app/page/${id}${query}`);
-  await stack.page.getByTestId('page-view').and(stack.page.locator(`[data-page-id="${id}"]`)).waitFor();
+  await stack.page
+    .getByTestId('page-view')
+    .and(stack.page.locator(`[data-page-id="${id}"]`))
+    .waitFor();
 }
 
-scenario('the icon picker adds, changes and removes the page icon from the page itself', () => stack?.page, async () => {
-  const { page } = stack;
-  await openPage(ids.leaf);
-  const trigger = page.getByTestId('page-icon').getByTestId('icon-picker-trigger');
-  assert.equal(await trigger.getAttribute('title'), 'Add icon');
+scenario(
+  'the icon picker adds, changes and removes the page icon from the page itself',
+  () => stack?.page,
+  async () => {
+    const { page } = stack;
+    await openPage(ids.leaf);
+    const trigger = page.getByTestId('page-icon').getByTestId('icon-picker-trigger');
+    assert.equal(await trigger.getAttribute('title'), 'Add icon');
 
-  await trigger.click();
-  await page.getByPlaceholder('Search emoji…').fill('cat');
-  await page.getByTestId('icon-picker').getByText('🐱', { exact: true }).click();
-  await waitFor('the new icon on the service', async () => (await servicePage(ids.leaf)).icon === '🐱');
-  assert.equal(await trigger.innerText(), '🐱');
+    await trigger.click();
+    await page.getByPlaceholder('Search emoji…').fill('cat');
+    await page.getByTestId('icon-picker').getByText('🐱', { exact: true }).click();
+    await waitFor('the new icon on the service', async () => (await servicePage(ids.leaf)).icon === '🐱');
+    assert.equal(await trigger.innerText(), '🐱');
 
-  // A category tab brings its section to 4 px below the grid's top, and becomes the active tab.
-  await trigger.click();
-  await page.getByTitle('Food & Drink').click();
-  const grid = page.getByTestId('emoji-grid');
-  await waitFor('the food section at the top of the grid', () => grid.evaluate((el) => {
-    const section = el.querySelector('[data-section="food"]');
-    return Math.round(section.getBoundingClientRect().top - el.getBoundingClientRect().top) === 4;
-  }));
-  assert.equal(await page.getByTitle('Food & Drink').getAttribute('data-active'), 'true');
-  await grid.locator('[data-section="food"]').getByText('🍕', { exact: true }).click();
-  await waitFor('the changed icon on the service', async () => (await servicePage(ids.leaf)).icon === '🍕');
+    // A category tab brings its section to 4 px below the grid's top, and becomes the active tab.
+    await trigger.click();
+    await page.getByTitle('Food & Drink').click();
+    const grid = page.getByTestId('emoji-grid');
+    await waitFor('the food section at the top of the grid', () =>
+      grid.evaluate((el) => {
+        const section = el.querySelector('[data-section="food"]');
+        return Math.round(section.getBoundingClientRect().top - el.getBoundingClientRect().top) === 4;
+      }),
+    );
+    assert.equal(await page.getByTitle('Food & Drink').getAttribute('data-active'), 'true');
+    await grid.locator('[data-section="food"]').getByText('🍕', { exact: true }).click();
+    await waitFor('the changed icon on the service', async () => (await servicePage(ids.leaf)).icon === '🍕');
 
-  await trigger.click();
-  await page.getByText('Remove icon').click();
-  await waitFor('no icon on the service', async () => !(await servicePage(ids.leaf)).icon);
-  assert.equal(await trigger.getAttribute('title'), 'Add icon');
-});
+    await trigger.click();
+    await page.getByText('Remove icon').click();
+    await waitFor('no icon on the service', async () => !(await servicePage(ids.leaf)).icon);
+    assert.equal(await trigger.getAttribute('title'), 'Add icon');
+  },
+);
 
-scenario('the header trail leads to the workspace and to each ancestor', () => stack?.page, async () => {
-  const { page } = stack;
-  await openPage(ids.leaf);
-  const trail = page.getByTestId('page-header').getByTestId('breadcrumbs');
-  await trail.getByText('First week').waitFor();
-  const links = await trail.locator('a').evaluateAll((as) => as.map((a) => [a.textContent.trim(), a.getAttribute('href')]));
-  assert.deepEqual(links, [
-    [workspace.name, '/app'],
-    ['📚 Handbook', `/app/page/${ids.top}`],
-    ['Onboarding', `/app/page/${ids.middle}`],
-  ]);
-  assert.equal(await trail.locator('[aria-current="page"]').innerText(), 'First week');
+scenario(
+  'the header trail leads to the workspace and to each ancestor',
+  () => stack?.page,
+  async () => {
+    const { page } = stack;
+    await openPage(ids.leaf);
+    const trail = page.getByTestId('page-header').getByTestId('breadcrumbs');
+    await trail.getByText('First week').waitFor();
+    const links = await trail
+      .locator('a')
+      .evaluateAll((as) => as.map((a) => [a.textContent.trim(), a.getAttribute('href')]));
+    assert.deepEqual(links, [
+      [workspace.name, '/app'],
+      ['📚 Handbook', `/app/page/${ids.top}`],
+      ['Onboarding', `/app/page/${ids.middle}`],
+    ]);
+    assert.equal(await trail.locator('[aria-current="page"]').innerText(), 'First week');
 
-  await trail.getByRole('link', { name: 'Onboarding' }).click();
-  await page.waitForURL(`**/app/page/${ids.middle}`);
-  await page.getByTestId('page-header').getByTestId('breadcrumbs').locator('[aria-current="page"]', { hasText: 'Onboarding' }).waitFor();
-  await page.getByTestId('page-header').getByRole('link', { name: workspace.name }).click();
-  await page.waitForURL(/\/app$/);
-});
+    await trail.getByRole('link', { name: 'Onboarding' }).click();
+    await page.waitForURL(`**/app/page/${ids.middle}`);
+    await page
+      .getByTestId('page-header')
+      .getByTestId('breadcrumbs')
+      .locator('[aria-current="page"]', { hasText: 'Onboarding' })
+      .waitFor();
+    await page.getByTestId('page-header').getByRole('link', { name: workspace.name }).click();
+    await page.waitForURL(/\/app$/);
+  },
+);
 
-scenario('the peek panel shows and edits the body, and a title typed just before Escape is saved', () => stack?.page, async () => {
-  const { page } = stack;
-  await page.goto(`${stack.devhost.url}/app`);
-  await page.getByTestId('app-layout').waitFor();
-  await page.evaluate((pageId) => window.dispatchEvent(new CustomEvent('peek-page', { detail: { pageId } })), ids.peek);
-  const panel = page.getByTestId('peek-panel');
-  const body = panel.getByTestId('peek-editor').locator('.ProseMirror');
-  await body.getByText('Stored body text').waitFor();
-  assert.equal(await body.getAttribute('contenteditable'), 'true');
-  // The editor hands the stored content to live collaboration once that has settled, at most 2 s
-  // when no collaboration service answers (as here); typing before then would start a new document.
-  await page.waitForTimeout(COLLAB_SETTLE_MS);
-  await body.getByText('Stored body text').waitFor();
+scenario(
+  'the peek panel shows and edits the body, and a title typed just before Escape is saved',
+  () => stack?.page,
+  async () => {
+    const { page } = stack;
+    await page.goto(`${stack.devhost.url}/app`);
+    await page.getByTestId('app-layout').waitFor();
+    await page.evaluate(
+      (pageId) => window.dispatchEvent(new CustomEvent('peek-page', { detail: { pageId } })),
+      ids.peek,
+    );
+    const panel = page.getByTestId('peek-panel');
+    const body = panel.getByTestId('peek-editor').locator('.ProseMirror');
+    await body.getByText('Stored body text').waitFor();
+    assert.equal(await body.getAttribute('contenteditable'), 'true');
+    // The editor hands the stored content to live collaboration once that has settled, at most 2 s
+    // when no collaboration service answers (as here); typing before then would start a new document.
+    await page.waitForTimeout(COLLAB_SETTLE_MS);
+    await body.getByText('Stored body text').waitFor();
 
-  await body.click();
-  await page.keyboard.press('End');
-  await page.keyboard.type(' and more');
-  await waitFor('the body edit on the service', async () =>
-    JSON.stringify((await servicePage(ids.peek)).content).includes('Stored body text and more'));
+    await body.click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' and more');
+    await waitFor('the body edit on the service', async () =>
+      JSON.stringify((await servicePage(ids.peek)).content).includes('Stored body text and more'),
+    );
 
-  await panel.getByTestId('peek-title').fill('Peeked notes, renamed');
-  await page.keyboard.press('Escape');
-  await panel.waitFor({ state: 'detached' });
-  await waitFor('the last title on the service', async () => (await servicePage(ids.peek)).title === 'Peeked notes, renamed');
-});
+    await panel.getByTestId('peek-title').fill('Peeked notes, renamed');
+    await page.keyboard.press('Escape');
+    await panel.waitFor({ state: 'detached' });
+    await waitFor(
+      'the last title on the service',
+      async () => (await servicePage(ids.peek)).title === 'Peeked notes, renamed',
+    );
+  },
+);
 
-scenario('a mention link still highlights a chip that appears a second after the page opens', () => stack?.page, async () => {
-  const { page } = stack;
-  await openPage(ids.leaf, `?highlightMention=${userId}`);
-  // The chip arrives late, as it does when the shared document fills the editor in.
-  await page.evaluate((id) => setTimeout(() => {
-    const chip = document.createElement('span');
-    chip.dataset.mentionUserId = id;
-    chip.dataset.testid = 'late-chip';
-    chip.textContent = '@me';
-    document.querySelector('[data-testid="document-area"]').append(chip);
-  }, 1000), userId);
-  await page.waitForFunction(() => document.querySelector('[data-testid="late-chip"]')?.classList.contains('mention-blink'), null, { timeout: 5000 });
-  assert.equal(new URL(page.url()).searchParams.get('highlightMention'), null);
-});
+scenario(
+  'a mention link still highlights a chip that appears a second after the page opens',
+  () => stack?.page,
+  async () => {
+    const { page } = stack;
+    await openPage(ids.leaf, `?highlightMention=${userId}`);
+    // The chip arrives late, as it does when the shared document fills the editor in.
+    await page.evaluate(
+      (id) =>
+        setTimeout(() => {
+          const chip = document.createElement('span');
+          chip.dataset.mentionUserId = id;
+          chip.dataset.testid = 'late-chip';
+          chip.textContent = '@me';
+          document.querySelector('[data-testid="document-area"]').append(chip);
+        }, 1000),
+      userId,
+    );
+    await page.waitForFunction(
+      () => document.querySelector('[data-testid="late-chip"]')?.classList.contains('mention-blink'),
+      null,
+      { timeout: 5000 },
+    );
+    assert.equal(new URL(page.url()).searchParams.get('highlightMention'), null);
+  },
+);
 
-scenario('a renamed favourite shows its new title in the sidebar and in the recent pages', () => stack?.page, async () => {
-  const { page } = stack;
-  await service.call('POST', `/api/v1/pages/${ids.middle}/favorite`);
-  await openPage(ids.middle);
-  const favorite = page.getByTestId('favorite-row');
-  await favorite.filter({ hasText: 'Onboarding' }).waitFor();
+scenario(
+  'a renamed favourite shows its new title in the sidebar and in the recent pages',
+  () => stack?.page,
+  async () => {
+    const { page } = stack;
+    await service.call('POST', `/api/v1/pages/${ids.middle}/favorite`);
+    await openPage(ids.middle);
+    const favorite = page.getByTestId('favorite-row');
+    await favorite.filter({ hasText: 'Onboarding' }).waitFor();
 
-  await page.getByTestId('page-title').fill('Onboarding guide');
-  await favorite.filter({ hasText: 'Onboarding guide' }).waitFor();
-  await waitFor('the rename on the service', async () => (await servicePage(ids.middle)).title === 'Onboarding guide');
+    await page.getByTestId('page-title').fill('Onboarding guide');
+    await favorite.filter({ hasText: 'Onboarding guide' }).waitFor();
+    await waitFor(
+      'the rename on the service',
+      async () => (await servicePage(ids.middle)).title === 'Onboarding guide',
+    );
 
-  await page.keyboard.press('Control+K');
-  await page.getByTestId('search-row').filter({ hasText: 'Onboarding guide' }).waitFor();
-  await page.keyboard.press('Escape');
-});
+    await page.keyboard.press('Control+K');
+    await page.getByTestId('search-row').filter({ hasText: 'Onboarding guide' }).waitFor();
+    await page.keyboard.press('Escape');
+  },
+);
 
-scenario('a page made elsewhere shows up in the sidebar when the window comes back to the front', () => stack?.page, async () => {
-  const { page } = stack;
-  await openPage(ids.leaf);
-  const rows = page.getByTestId('page-tree').getByTestId('tree-row');
-  await rows.filter({ hasText: 'Handbook' }).waitFor();
-  await createPage({ title: 'Made on another device' });
-  // The window's own focus event, as the program's web view sends it when the window is raised.
-  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
-  await rows.filter({ hasText: 'Made on another device' }).waitFor({ timeout: 5000 });
-});
+scenario(
+  'a page made elsewhere shows up in the sidebar when the window comes back to the front',
+  () => stack?.page,
+  async () => {
+    const { page } = stack;
+    await openPage(ids.leaf);
+    const rows = page.getByTestId('page-tree').getByTestId('tree-row');
+    await rows.filter({ hasText: 'Handbook' }).waitFor();
+    await createPage({ title: 'Made on another device' });
+    // The window's own focus event, as the program's web view sends it when the window is raised.
+    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await rows.filter({ hasText: 'Made on another device' }).waitFor({ timeout: 5000 });
+  },
+);

@@ -22,19 +22,30 @@ function startProxy(upstream) {
   const server = createServer((incoming, outgoing) => {
     seen.push(`${incoming.method} ${incoming.url}`);
     const target = new URL(incoming.url, upstream());
-    const forward = request(target, { method: incoming.method, headers: { ...incoming.headers, host: target.host } }, (answer) => {
-      outgoing.writeHead(answer.statusCode, answer.headers);
-      answer.pipe(outgoing);
-    });
+    const forward = request(
+      target,
+      { method: incoming.method, headers: { ...incoming.headers, host: target.host } },
+      (answer) => {
+        outgoing.writeHead(answer.statusCode, answer.headers);
+        answer.pipe(outgoing);
+      },
+    );
     forward.once('error', () => {
-      outgoing.writeHead(503, { 'content-type': 'text/html', 'access-control-allow-origin': incoming.headers.origin ?? '*' });
+      outgoing.writeHead(503, {
+        'content-type': 'text/html',
+        'access-control-allow-origin': incoming.headers.origin ?? '*',
+      });
       outgoing.end('<html><body><h1>503 Service Temporarily Unavailable</h1></body></html>');
     });
     incoming.pipe(forward);
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
-      resolve({ url: `http://127.0.0.1:${server.address().port}`, seen, close: () => new Promise((r) => server.close(r)) });
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}`,
+        seen,
+        close: () => new Promise((r) => server.close(r)),
+      });
     });
   });
 }
@@ -55,35 +66,48 @@ after(async () => {
 });
 
 const tokens = (page) =>
-  page.evaluate(() => ({ access: localStorage.getItem('qv_access_token'), refresh: localStorage.getItem('qv_refresh_token') }));
+  page.evaluate(() => ({
+    access: localStorage.getItem('qv_access_token'),
+    refresh: localStorage.getItem('qv_refresh_token'),
+  }));
 
-scenario('a refresh answered 503 by the proxy keeps the sign-in and the cached pages', () => stack?.page, async () => {
-  const { page } = stack;
-  const tree = () => page.getByTestId('page-tree').getByTestId('tree-row').filter({ hasText: 'Kept through the outage' });
-  await signIn(stack, EMAIL, PASSWORD);
-  await page.reload();
-  await tree().waitFor();
-  await tree().click();
-  await page.waitForURL(/\/app\/page\//);
-  const pageUrl = page.url();
+scenario(
+  'a refresh answered 503 by the proxy keeps the sign-in and the cached pages',
+  () => stack?.page,
+  async () => {
+    const { page } = stack;
+    const tree = () =>
+      page.getByTestId('page-tree').getByTestId('tree-row').filter({ hasText: 'Kept through the outage' });
+    await signIn(stack, EMAIL, PASSWORD);
+    await page.reload();
+    await tree().waitFor();
+    await tree().click();
+    await page.waitForURL(/\/app\/page\//);
+    const pageUrl = page.url();
 
-  await stack.service.stop();
-  await page.evaluate(() => localStorage.setItem('qv_token_expires_at', String(Date.now() - 60_000)));
-  const before = await tokens(page);
-  const refreshesBefore = proxy.seen.filter((line) => line.startsWith('POST /api/v1/auth/refresh')).length;
-  await page.reload();
+    await stack.service.stop();
+    await page.evaluate(() => localStorage.setItem('qv_token_expires_at', String(Date.now() - 60_000)));
+    const before = await tokens(page);
+    const refreshesBefore = proxy.seen.filter((line) => line.startsWith('POST /api/v1/auth/refresh')).length;
+    await page.reload();
 
-  await tree().waitFor();
-  await waitFor('the page title from the local copy', async () =>
-    (await page.locator('input[data-testid="page-title"]').inputValue()) === 'Kept through the outage');
-  assert.equal(page.url(), pageUrl, 'still on the page, not sent to the sign-in');
-  assert.ok(proxy.seen.filter((line) => line.startsWith('POST /api/v1/auth/refresh')).length > refreshesBefore, 'a refresh was tried');
-  assert.deepEqual(await tokens(page), before, 'the tokens are kept');
+    await tree().waitFor();
+    await waitFor(
+      'the page title from the local copy',
+      async () => (await page.locator('input[data-testid="page-title"]').inputValue()) === 'Kept through the outage',
+    );
+    assert.equal(page.url(), pageUrl, 'still on the page, not sent to the sign-in');
+    assert.ok(
+      proxy.seen.filter((line) => line.startsWith('POST /api/v1/auth/refresh')).length > refreshesBefore,
+      'a refresh was tried',
+    );
+    assert.deepEqual(await tokens(page), before, 'the tokens are kept');
 
-  // The service comes back over the same data: the kept refresh token still signs the user in.
-  stack.service = await startDevservice(join(stack.root, 'service'));
-  await page.reload();
-  await tree().waitFor();
-  await waitFor('a refreshed access token', async () => (await tokens(page)).refresh !== before.refresh);
-  assert.equal(page.url(), pageUrl);
-});
+    // The service comes back over the same data: the kept refresh token still signs the user in.
+    stack.service = await startDevservice(join(stack.root, 'service'));
+    await page.reload();
+    await tree().waitFor();
+    await waitFor('a refreshed access token', async () => (await tokens(page)).refresh !== before.refresh);
+    assert.equal(page.url(), pageUrl);
+  },
+);

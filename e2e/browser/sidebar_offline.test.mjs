@@ -29,31 +29,38 @@ after(async () => {
 
 const treeRows = (page) => page.getByTestId('page-tree').getByTestId('tree-row');
 
-scenario('tree, favourites and search come from the local copy; a page made offline is sent later', () => stack?.page, async () => {
-  const { page } = stack;
-  await signIn(stack, EMAIL, PASSWORD);
-  // One start online, as after any restart, puts the signed-in user into the local copy too.
-  await page.reload();
-  await treeRows(page).filter({ hasText: 'Cached plan' }).waitFor();
-  await page.getByTestId('favorite-row').filter({ hasText: 'Cached plan' }).waitFor();
-  const before = await service.call('GET', `/api/v1/workspaces/${workspaceId}/pages`);
+scenario(
+  'tree, favourites and search come from the local copy; a page made offline is sent later',
+  () => stack?.page,
+  async () => {
+    const { page } = stack;
+    await signIn(stack, EMAIL, PASSWORD);
+    // One start online, as after any restart, puts the signed-in user into the local copy too.
+    await page.reload();
+    await treeRows(page).filter({ hasText: 'Cached plan' }).waitFor();
+    await page.getByTestId('favorite-row').filter({ hasText: 'Cached plan' }).waitFor();
+    const before = await service.call('GET', `/api/v1/workspaces/${workspaceId}/pages`);
 
-  await service.takeAway();
-  await page.reload();
-  await treeRows(page).filter({ hasText: 'Cached plan' }).waitFor();
-  await page.getByTestId('favorite-row').filter({ hasText: 'Cached plan' }).waitFor();
+    await service.takeAway();
+    await page.reload();
+    await treeRows(page).filter({ hasText: 'Cached plan' }).waitFor();
+    await page.getByTestId('favorite-row').filter({ hasText: 'Cached plan' }).waitFor();
 
-  await page.keyboard.press('Control+K');
-  await page.getByTestId('search-input').fill('Cached');
-  await page.getByTestId('search-row').filter({ hasText: 'Cached plan' }).waitFor();
-  await page.keyboard.press('Escape');
+    await page.keyboard.press('Control+K');
+    await page.getByTestId('search-input').fill('Cached');
+    await page.getByTestId('search-row').filter({ hasText: 'Cached plan' }).waitFor();
+    await page.keyboard.press('Escape');
 
-  const rowsBefore = await treeRows(page).count();
-  await page.getByTestId('new-page').click();
-  await page.waitForURL(/\/app\/page\//);
-  await waitFor('the new page in the tree', async () => (await treeRows(page).count()) === rowsBefore + 1);
+    const rowsBefore = await treeRows(page).count();
+    await page.getByTestId('new-page').click();
+    await page.waitForURL(/\/app\/page\//);
+    await waitFor('the new page in the tree', async () => (await treeRows(page).count()) === rowsBefore + 1);
 
-  await service.bringBack();
-  await waitFor('the new page on the service', async () =>
-    (await service.call('GET', `/api/v1/workspaces/${workspaceId}/pages`)).length === before.length + 1, 30000);
-});
+    await service.bringBack();
+    await waitFor(
+      'the new page on the service',
+      async () => (await service.call('GET', `/api/v1/workspaces/${workspaceId}/pages`)).length === before.length + 1,
+      30000,
+    );
+  },
+);

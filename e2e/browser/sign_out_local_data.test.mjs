@@ -36,43 +36,54 @@ after(async () => {
 
 const treeRows = (page) => page.getByTestId('page-tree').getByTestId('tree-row');
 
-scenario('sign-out asks before dropping unsent changes, then leaves nothing for the next user', () => stack?.page, async () => {
-  const { page } = stack;
-  await signIn(stack, FIRST, PASSWORD);
-  await page.reload();
-  await treeRows(page).filter({ hasText: 'First user diary' }).waitFor();
-  const onService = (await first.call('GET', `/api/v1/workspaces/${firstWorkspace}/pages`)).length;
+scenario(
+  'sign-out asks before dropping unsent changes, then leaves nothing for the next user',
+  () => stack?.page,
+  async () => {
+    const { page } = stack;
+    await signIn(stack, FIRST, PASSWORD);
+    await page.reload();
+    await treeRows(page).filter({ hasText: 'First user diary' }).waitFor();
+    const onService = (await first.call('GET', `/api/v1/workspaces/${firstWorkspace}/pages`)).length;
 
-  // A page made while the service is away stays queued.
-  await first.takeAway();
-  await page.getByTestId('new-page').click();
-  await page.waitForURL(/\/app\/page\//);
-  await waitFor('the queued page', async () => Number(await invokeNative(page, 'get_sync_queue_count')) > 0);
+    // A page made while the service is away stays queued.
+    await first.takeAway();
+    await page.getByTestId('new-page').click();
+    await page.waitForURL(/\/app\/page\//);
+    await waitFor('the queued page', async () => Number(await invokeNative(page, 'get_sync_queue_count')) > 0);
 
-  await page.getByTestId('logout').click();
-  const dialog = page.getByRole('alertdialog');
-  await dialog.getByText('Unsynced changes').waitFor();
-  await dialog.getByRole('button', { name: 'Cancel' }).click();
-  assert.match(new URL(page.url()).pathname, /^\/app/);
-  assert.ok(Number(await invokeNative(page, 'get_sync_queue_count')) > 0, 'staying keeps the queue');
+    await page.getByTestId('logout').click();
+    const dialog = page.getByRole('alertdialog');
+    await dialog.getByText('Unsynced changes').waitFor();
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    assert.match(new URL(page.url()).pathname, /^\/app/);
+    assert.ok(Number(await invokeNative(page, 'get_sync_queue_count')) > 0, 'staying keeps the queue');
 
-  await page.getByTestId('logout').click();
-  await dialog.getByRole('button', { name: 'Sign out anyway' }).click();
-  await page.waitForURL(/\/login$/);
-  assert.equal(Number(await invokeNative(page, 'get_sync_queue_count')), 0);
-  assert.deepEqual(await invokeNativeJson(page, 'get_cached_pages', { workspace_id: firstWorkspace }), []);
-  assert.equal(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('ombry-yjs-access-')).length), 0);
+    await page.getByTestId('logout').click();
+    await dialog.getByRole('button', { name: 'Sign out anyway' }).click();
+    await page.waitForURL(/\/login$/);
+    assert.equal(Number(await invokeNative(page, 'get_sync_queue_count')), 0);
+    assert.deepEqual(await invokeNativeJson(page, 'get_cached_pages', { workspace_id: firstWorkspace }), []);
+    assert.equal(
+      await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('ombry-yjs-access-')).length),
+      0,
+    );
 
-  await first.bringBack();
-  await signIn(stack, SECOND, PASSWORD);
-  await page.reload();
-  await treeRows(page).filter({ hasText: 'Second user notes' }).waitFor();
-  await second.takeAway();
-  await page.reload();
-  await treeRows(page).filter({ hasText: 'Second user notes' }).waitFor();
-  assert.equal(await treeRows(page).filter({ hasText: 'First user diary' }).count(), 0);
-  assert.equal(await page.getByText('First user diary').count(), 0);
-  await second.bringBack();
-  await page.waitForTimeout(1500);
-  assert.equal((await first.call('GET', `/api/v1/workspaces/${firstWorkspace}/pages`)).length, onService, 'the dropped page is never sent');
-});
+    await first.bringBack();
+    await signIn(stack, SECOND, PASSWORD);
+    await page.reload();
+    await treeRows(page).filter({ hasText: 'Second user notes' }).waitFor();
+    await second.takeAway();
+    await page.reload();
+    await treeRows(page).filter({ hasText: 'Second user notes' }).waitFor();
+    assert.equal(await treeRows(page).filter({ hasText: 'First user diary' }).count(), 0);
+    assert.equal(await page.getByText('First user diary').count(), 0);
+    await second.bringBack();
+    await page.waitForTimeout(1500);
+    assert.equal(
+      (await first.call('GET', `/api/v1/workspaces/${firstWorkspace}/pages`)).length,
+      onService,
+      'the dropped page is never sent',
+    );
+  },
+);

@@ -37,7 +37,10 @@ function startProcess(name, command, args, env, ready) {
   let output = '';
   const exited = new Promise((resolveExit) => child.once('exit', (code, signal) => resolveExit({ code, signal })));
   const matched = new Promise((resolveMatch, reject) => {
-    const timer = setTimeout(() => reject(new Error(`${name} did not start within ${START_TIMEOUT_MS} ms:\n${output}`)), START_TIMEOUT_MS);
+    const timer = setTimeout(
+      () => reject(new Error(`${name} did not start within ${START_TIMEOUT_MS} ms:\n${output}`)),
+      START_TIMEOUT_MS,
+    );
     const onData = (chunk) => {
       output += chunk;
       const match = ready.exec(output);
@@ -74,19 +77,28 @@ function startProcess(name, command, args, env, ready) {
 export async function startDevservice(dataDir) {
   const main = join(repo, 'devservice/dist/src/main.js');
   if (!existsSync(main)) throw new Error(`the development service is not built (${main}); run scripts/setup`);
-  const proc = startProcess('devservice', process.execPath, [main],
+  const proc = startProcess(
+    'devservice',
+    process.execPath,
+    [main],
     { PORT: '0', HOST: '127.0.0.1', DATA_DIR: dataDir, OMBRY_DEV_TEST: '1', LOG_REQUESTS: '' },
-    /listening on http:\/\/localhost:(\d+)/);
+    /listening on http:\/\/localhost:(\d+)/,
+  );
   const match = await proc.matched;
   return { url: `http://127.0.0.1:${match[1]}`, stop: proc.stop, output: proc.output };
 }
 
 /** ombry-devhost on a free port over a fresh data directory, its engine pointed at `apiUrl`. */
 export async function startDevhost(dataDir, apiUrl) {
-  if (!existsSync(DEVHOST)) throw new Error(`ombry-devhost is not built (${DEVHOST}); run scripts/build or set OMBRY_DEVHOST`);
-  const proc = startProcess('ombry-devhost', DEVHOST,
-    ['--data-dir', dataDir, '--port', '0', '--api-url', apiUrl, '--sync-pause-ms', String(SYNC_PAUSE_MS)], {},
-    /listening on (http:\/\/127\.0\.0\.1:\d+)\//);
+  if (!existsSync(DEVHOST))
+    throw new Error(`ombry-devhost is not built (${DEVHOST}); run scripts/build or set OMBRY_DEVHOST`);
+  const proc = startProcess(
+    'ombry-devhost',
+    DEVHOST,
+    ['--data-dir', dataDir, '--port', '0', '--api-url', apiUrl, '--sync-pause-ms', String(SYNC_PAUSE_MS)],
+    {},
+    /listening on (http:\/\/127\.0\.0\.1:\d+)\//,
+  );
   const match = await proc.matched;
   return { url: match[1], dataDir, stop: proc.stop, output: proc.output };
 }
@@ -108,7 +120,9 @@ export function routeToService(context, target) {
  * service through a host mapping of the address that the application was built with.
  */
 export async function launchBrowser(dir, collabTarget) {
-  const mapping = collabTarget ? [`--host-resolver-rules=MAP ${new URL(BUILT_API_URL).host} ${new URL(collabTarget).host}`] : [];
+  const mapping = collabTarget
+    ? [`--host-resolver-rules=MAP ${new URL(BUILT_API_URL).host} ${new URL(collabTarget).host}`]
+    : [];
   const context = await chromium.launchPersistentContext(dir, {
     executablePath: CHROMIUM,
     headless: true,

@@ -71,7 +71,9 @@ test('with entries queued and the service up, the page receives sync-status and 
     window.__ombry.invoke('enqueue_sync_entry', { operation: 'deleteView', entity_type: 'view', entity_id: 'v-wd', payload: '{}' });`);
   const seen = await waitFor('the replay request', async () => {
     const events = await session.execute('return window.__seen');
-    const at = events.findIndex(([name, text]) => name === 'sync-status' && text === '{"status":"syncing","pending":1}');
+    const at = events.findIndex(
+      ([name, text]) => name === 'sync-status' && text === '{"status":"syncing","pending":1}',
+    );
     return at >= 0 && events.slice(at).some(([name, text]) => name === 'sync-replay-request' && text === '1') && events;
   });
   assert.ok(seen);

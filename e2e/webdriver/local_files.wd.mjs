@@ -81,10 +81,33 @@ before(async () => {
   session = await Session.create(driver.base, binary);
   await session.cmd('POST', '/timeouts', { script: 30000 });
   await waitFor('the bridge', () => session.execute('return typeof window.__ombry === "object"'));
-  await invoke('cache_file_data', { file_id: 'wd-secret', data_base64: btoa(SECRET), filename: 'secret.txt', content_type: 'text/plain', server_url: '' });
-  await invoke('save_pending_upload', { temp_id: 'wd-secret-pending', data_base64: btoa('pending ' + SECRET), filename: 'notes.txt', content_type: 'text/plain' });
-  await invoke('cache_file_data', { file_id: 'wd-png', data_base64: PNG_BASE64, filename: 'dot.png', content_type: 'image/png', server_url: '' });
-  await invoke('cache_file_data', { file_id: 'wd-pdf', data_base64: btoa(PDF), filename: 'report.pdf', content_type: 'application/pdf', server_url: '' });
+  await invoke('cache_file_data', {
+    file_id: 'wd-secret',
+    data_base64: btoa(SECRET),
+    filename: 'secret.txt',
+    content_type: 'text/plain',
+    server_url: '',
+  });
+  await invoke('save_pending_upload', {
+    temp_id: 'wd-secret-pending',
+    data_base64: btoa('pending ' + SECRET),
+    filename: 'notes.txt',
+    content_type: 'text/plain',
+  });
+  await invoke('cache_file_data', {
+    file_id: 'wd-png',
+    data_base64: PNG_BASE64,
+    filename: 'dot.png',
+    content_type: 'image/png',
+    server_url: '',
+  });
+  await invoke('cache_file_data', {
+    file_id: 'wd-pdf',
+    data_base64: btoa(PDF),
+    filename: 'report.pdf',
+    content_type: 'application/pdf',
+    server_url: '',
+  });
 });
 
 after(async () => {
@@ -134,12 +157,15 @@ test('the page shows a cached image and downloads a cached PDF', async () => {
 });
 
 test('a frame of another origin reads no cached file and no pending upload', async () => {
-  const report = await session.executeAsync(`
+  const report = await session.executeAsync(
+    `
     const done = arguments[arguments.length - 1];
     window.addEventListener('message', (event) => done(JSON.parse(event.data)), { once: true });
     const frame = document.createElement('iframe');
     frame.src = arguments[0];
-    document.body.append(frame);`, [`${foreignOrigin}/probe`]);
+    document.body.append(frame);`,
+    [`${foreignOrigin}/probe`],
+  );
   for (const [id, attempts] of Object.entries(report)) {
     assert.deepEqual(attempts, ['refused', 'refused', 'refused'], id);
   }
@@ -159,7 +185,13 @@ test('a cached HTML file opened at the top level runs no script', async () => {
       .then((text) => { new Image().src = '${foreignOrigin}/leak?' + encodeURIComponent(text); },
             (error) => { new Image().src = '${foreignOrigin}/ran?' + encodeURIComponent(String(error)); });
     </script>`;
-  await invoke('cache_file_data', { file_id: 'wd-html', data_base64: btoa(html), filename: 'page.html', content_type: 'text/html', server_url: '' });
+  await invoke('cache_file_data', {
+    file_id: 'wd-html',
+    data_base64: btoa(html),
+    filename: 'page.html',
+    content_type: 'text/html',
+    server_url: '',
+  });
   const before = foreignHits.length;
   await session.navigate('ombry-local://localhost/wd-html');
   // The document loaded: its image reached the site.

@@ -28,7 +28,8 @@ async function invoke(name, args) {
   const reply = await session.executeAsync(
     `const done = arguments[arguments.length - 1];
      window.__ombry.invoke(arguments[0], arguments[1]).then((ok) => done({ ok }), (error) => done({ error: String(error) }));`,
-    [name, args]);
+    [name, args],
+  );
   if ('error' in reply) throw new Error(`${name}: ${reply.error}`);
   return reply.ok;
 }
@@ -65,16 +66,20 @@ after(async () => {
   await home?.removeWhenReleased();
 });
 
-windowTest('the sign-in screen renders in the window, without the signed-in frame\'s sync badge', async () => {
+windowTest("the sign-in screen renders in the window, without the signed-in frame's sync badge", async () => {
   await session.navigate('ombry://localhost/login');
   await waitFor('the sign-in form', async () =>
-    session.execute(`return !!document.querySelector('[data-testid="login-form"] input[name="email"]')`));
+    session.execute(`return !!document.querySelector('[data-testid="login-form"] input[name="email"]')`),
+  );
   assert.equal(await session.execute(`return document.querySelectorAll('[data-testid="sync-dot"]').length`), 0);
 });
 
 windowTest('a cached image is shown from ombry-local://', async () => {
   await invoke('cache_file_data', {
-    file_id: 'wd-image-1', data_base64: PNG_BASE64, filename: 'dot.png', content_type: 'image/png',
+    file_id: 'wd-image-1',
+    data_base64: PNG_BASE64,
+    filename: 'dot.png',
+    content_type: 'image/png',
     server_url: 'http://localhost:8080/api/v1/files/wd-image-1',
   });
   const size = await session.executeAsync(`
@@ -101,5 +106,8 @@ windowTest('an offline rename and its queue entry outlive a restart of the progr
   const page = JSON.parse(await invoke('get_cached_page', { page_id: PAGE.id }));
   assert.equal(page.title, 'Renamed in the window');
   const queue = JSON.parse(await invoke('get_sync_queue_entries', {}));
-  assert.deepEqual(queue.map((e) => [e.operation, e.entity_id]), [['updatePage', PAGE.id]]);
+  assert.deepEqual(
+    queue.map((e) => [e.operation, e.entity_id]),
+    [['updatePage', PAGE.id]],
+  );
 });

@@ -12,7 +12,10 @@ import { Session, startDriver, makeHome, pngSummary, waitFor } from './webdriver
 
 const binary = process.env.OMBRY_DESKTOP;
 const outDir = join(dirname(fileURLToPath(import.meta.url)), '..', 'out');
-const SIZES = [{ width: 1200, height: 800 }, { width: 800, height: 600 }];
+const SIZES = [
+  { width: 1200, height: 800 },
+  { width: 800, height: 600 },
+];
 const NOW = '2026-01-05T10:00:00+00:00';
 // The editor hands the stored content to live collaboration once that has settled: at most 2 s
 // when no collaboration service answers, as here. Pictures are taken after that.
@@ -20,21 +23,54 @@ const COLLAB_SETTLE_MS = 2500;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const USER = { id: 'wd-user', email: 'window@example.test', name: 'Window User', is_admin: false };
-const WORKSPACE = { id: 'wd-ws', name: 'Window Team', slug: 'window-team', owner_id: USER.id, role: 'owner', created_at: NOW, updated_at: NOW };
+const WORKSPACE = {
+  id: 'wd-ws',
+  name: 'Window Team',
+  slug: 'window-team',
+  owner_id: USER.id,
+  role: 'owner',
+  created_at: NOW,
+  updated_at: NOW,
+};
 const text = (value) => ({ type: 'text', text: value });
 const page = (id, title, icon, parent_id, position, content) => ({
-  id, workspace_id: WORKSPACE.id, parent_id, title, icon, cover_image: '', content, position, page_type: 'document',
-  page_width: 'md', created_by: USER.id, created_at: NOW, updated_at: NOW, locked_by: null, locked_at: null, locked_by_name: null,
+  id,
+  workspace_id: WORKSPACE.id,
+  parent_id,
+  title,
+  icon,
+  cover_image: '',
+  content,
+  position,
+  page_type: 'document',
+  page_width: 'md',
+  created_by: USER.id,
+  created_at: NOW,
+  updated_at: NOW,
+  locked_by: null,
+  locked_at: null,
+  locked_by_name: null,
 });
 const BODY = {
   type: 'doc',
   content: [
     { type: 'heading', attrs: { level: 2 }, content: [text('This week')] },
     { type: 'paragraph', content: [text('Pair with a teammate on the first ticket and read the handbook.')] },
-    { type: 'taskList', content: [
-      { type: 'taskItem', attrs: { checked: true }, content: [{ type: 'paragraph', content: [text('Laptop set up')] }] },
-      { type: 'taskItem', attrs: { checked: false }, content: [{ type: 'paragraph', content: [text('First review')] }] },
-    ] },
+    {
+      type: 'taskList',
+      content: [
+        {
+          type: 'taskItem',
+          attrs: { checked: true },
+          content: [{ type: 'paragraph', content: [text('Laptop set up')] }],
+        },
+        {
+          type: 'taskItem',
+          attrs: { checked: false },
+          content: [{ type: 'paragraph', content: [text('First review')] }],
+        },
+      ],
+    },
   ],
 };
 const PAGES = [
@@ -43,10 +79,19 @@ const PAGES = [
   page('wd-leaf', 'First week', '🗓️', 'wd-middle', 1, BODY),
   page('wd-peek', 'Meeting notes', '📋', null, 2, BODY),
 ];
-const FAVORITES = [{
-  id: 'wd-fav', user_id: USER.id, page_id: 'wd-middle', position: 1, page_title: 'Onboarding', page_icon: '🚀',
-  page_type: 'document', page_workspace_id: WORKSPACE.id, created_at: NOW,
-}];
+const FAVORITES = [
+  {
+    id: 'wd-fav',
+    user_id: USER.id,
+    page_id: 'wd-middle',
+    position: 1,
+    page_title: 'Onboarding',
+    page_icon: '🚀',
+    page_type: 'document',
+    page_workspace_id: WORKSPACE.id,
+    created_at: NOW,
+  },
+];
 
 let home;
 let driver;
@@ -56,12 +101,16 @@ async function invoke(name, args) {
   const reply = await session.executeAsync(
     `const done = arguments[arguments.length - 1];
      window.__ombry.invoke(arguments[0], arguments[1]).then((ok) => done({ ok }), (error) => done({ error: String(error) }));`,
-    [name, args]);
+    [name, args],
+  );
   if ('error' in reply) throw new Error(`${name}: ${reply.error}`);
   return reply.ok;
 }
 
-const shown = (css) => session.execute(`const el = document.querySelector(arguments[0]); return !!el && el.getClientRects().length > 0;`, [css]);
+const shown = (css) =>
+  session.execute(`const el = document.querySelector(arguments[0]); return !!el && el.getClientRects().length > 0;`, [
+    css,
+  ]);
 
 /** The window's inner size, after asking the window system for the outer one. */
 async function resize(size) {
@@ -97,9 +146,15 @@ const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.
 
 function assertFits(m, size, label) {
   assert.ok(m.badge && m.account, `${label}: badge and account row shown`);
-  assert.ok(!overlap(m.badge, m.account), `${label}: the badge ${JSON.stringify(m.badge)} covers the account row ${JSON.stringify(m.account)}`);
+  assert.ok(
+    !overlap(m.badge, m.account),
+    `${label}: the badge ${JSON.stringify(m.badge)} covers the account row ${JSON.stringify(m.account)}`,
+  );
   assert.ok(m.account.y + m.account.height <= size.height, `${label}: the account row ends inside the window`);
-  assert.ok(m.scroll.height <= size.height && m.scroll.width <= size.width, `${label}: the document scrolls ${JSON.stringify(m.scroll)}`);
+  assert.ok(
+    m.scroll.height <= size.height && m.scroll.width <= size.width,
+    `${label}: the document scrolls ${JSON.stringify(m.scroll)}`,
+  );
 }
 
 /** A window test that leaves a screenshot in e2e/out/ when it fails. */
@@ -149,41 +204,88 @@ for (const size of SIZES) {
   windowTest(`offline frame, page view and peek panel at ${tag}`, async () => {
     await resize(size);
     await session.navigate('ombry://localhost/app/page/wd-leaf');
-    await waitFor('the page view with its editor', () => shown('[data-testid="page-view"][data-page-id="wd-leaf"] .ProseMirror h2'), 30000);
+    await waitFor(
+      'the page view with its editor',
+      () => shown('[data-testid="page-view"][data-page-id="wd-leaf"] .ProseMirror h2'),
+      30000,
+    );
     await sleep(COLLAB_SETTLE_MS);
     await waitFor('the body after collaboration settled', () => shown('[data-testid="page-view"] .ProseMirror h2'));
-    await waitFor('the offline banner', () => session.execute(`return document.body.innerText.includes('You are offline.')`), 30000);
-    await waitFor('the trail in the header', () => shown('[data-testid="page-header"] [data-testid="breadcrumbs"] a[href="/app/page/wd-middle"]'));
+    await waitFor(
+      'the offline banner',
+      () => session.execute(`return document.body.innerText.includes('You are offline.')`),
+      30000,
+    );
+    await waitFor('the trail in the header', () =>
+      shown('[data-testid="page-header"] [data-testid="breadcrumbs"] a[href="/app/page/wd-middle"]'),
+    );
     assertFits(await measure(), size, `offline frame ${tag}`);
     assert.ok(!(await keep(`offline-frame-${tag}`)).uniform);
 
     // The page view itself, the banner dismissed.
     await session.click(await session.find('[role="status"] button'));
-    await waitFor('the banner to go', async () => !(await session.execute(`return document.body.innerText.includes('You are offline.')`)));
+    await waitFor(
+      'the banner to go',
+      async () => !(await session.execute(`return document.body.innerText.includes('You are offline.')`)),
+    );
     assertFits(await measure(), size, `page view ${tag}`);
     assert.ok(!(await keep(`page-view-${tag}`)).uniform);
 
     // The "More options" hint at the window's right edge stays inside the window.
-    await session.actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-      { type: 'pointerMove', duration: 0, origin: { 'element-6066-11e4-a52e-4f735466cecf': await session.find('[data-testid="more-options"]') }, x: 0, y: 0 },
-    ] }]);
+    await session.actions([
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          {
+            type: 'pointerMove',
+            duration: 0,
+            origin: { 'element-6066-11e4-a52e-4f735466cecf': await session.find('[data-testid="more-options"]') },
+            x: 0,
+            y: 0,
+          },
+        ],
+      },
+    ]);
     await waitFor('the "More options" hint', () => shown('[data-testid="hover-hint"]'));
-    const hint = await session.execute(`const r = document.querySelector('[data-testid="hover-hint"]').getBoundingClientRect(); return [r.left, r.right, window.innerWidth];`);
+    const hint = await session.execute(
+      `const r = document.querySelector('[data-testid="hover-hint"]').getBoundingClientRect(); return [r.left, r.right, window.innerWidth];`,
+    );
     assert.ok(hint[0] >= 0 && hint[1] <= hint[2], `the hint ${JSON.stringify(hint)} runs past the window`);
     await keep(`more-options-hint-${tag}`);
-    await session.actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-      { type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(size.width / 2), y: Math.round(size.height / 2) },
-    ] }]);
+    await session.actions([
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          {
+            type: 'pointerMove',
+            duration: 0,
+            origin: 'viewport',
+            x: Math.round(size.width / 2),
+            y: Math.round(size.height / 2),
+          },
+        ],
+      },
+    ]);
     await waitFor('the hint to go', async () => !(await shown('[data-testid="hover-hint"]')));
 
     await session.execute(`window.dispatchEvent(new CustomEvent('peek-page', { detail: { pageId: 'wd-peek' } }))`);
-    await waitFor('the peek panel with its body', () => shown('[data-testid="peek-panel"] [data-testid="peek-editor"] .ProseMirror h2'));
+    await waitFor('the peek panel with its body', () =>
+      shown('[data-testid="peek-panel"] [data-testid="peek-editor"] .ProseMirror h2'),
+    );
     await sleep(COLLAB_SETTLE_MS);
-    await waitFor('the peek body after collaboration settled', () => shown('[data-testid="peek-panel"] .ProseMirror h2'));
+    await waitFor('the peek body after collaboration settled', () =>
+      shown('[data-testid="peek-panel"] .ProseMirror h2'),
+    );
     // Let the slide-in finish before the picture.
-    await waitFor('the panel at the right edge', () => session.execute(`
+    await waitFor('the panel at the right edge', () =>
+      session.execute(`
       const r = document.querySelector('[data-testid="peek-panel"]').getBoundingClientRect();
-      return Math.abs(r.right - window.innerWidth) < 1;`));
+      return Math.abs(r.right - window.innerWidth) < 1;`),
+    );
     assert.ok(!(await keep(`peek-panel-${tag}`)).uniform);
   });
 }

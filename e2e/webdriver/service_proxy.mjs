@@ -26,7 +26,13 @@ export async function startServiceProxy(target) {
       return;
     }
     const forwarded = httpRequest(
-      { host: to.hostname, port: to.port, method: incoming.method, path: url.pathname + url.search, headers: { ...incoming.headers, host: to.host } },
+      {
+        host: to.hostname,
+        port: to.port,
+        method: incoming.method,
+        path: url.pathname + url.search,
+        headers: { ...incoming.headers, host: to.host },
+      },
       (answer) => {
         outgoing.writeHead(answer.statusCode ?? 502, answer.headers);
         answer.pipe(outgoing);

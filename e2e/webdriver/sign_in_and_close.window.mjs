@@ -56,7 +56,9 @@ after(async () => {
 
 async function start() {
   await session?.end().catch(() => {});
-  session = await Session.create(driver.base, binary, ['--sync-api-url', service.url, '--sync-pause-ms', '300'], { proxy: proxy.capability });
+  session = await Session.create(driver.base, binary, ['--sync-api-url', service.url, '--sync-pause-ms', '300'], {
+    proxy: proxy.capability,
+  });
   [program] = childPids(driver.pid);
   assert.ok(program, "the program runs as the driver's child");
   await waitFor('the embedded page', async () => (await session.execute('return document.readyState')) === 'complete');
@@ -66,18 +68,24 @@ async function invoke(name, args = {}) {
   const reply = await session.executeAsync(
     `const done = arguments[arguments.length - 1];
      window.__ombry.invoke(arguments[0], arguments[1]).then((ok) => done({ ok }), (error) => done({ error: String(error) }));`,
-    [name, args]);
+    [name, args],
+  );
   if ('error' in reply) throw new Error(`${name}: ${reply.error}`);
   return reply.ok;
 }
 
 const shown = (css, text) =>
-  session.execute(`return [...document.querySelectorAll(arguments[0])].some((e) => e.textContent.includes(arguments[1]))`, [css, text]);
+  session.execute(
+    `return [...document.querySelectorAll(arguments[0])].some((e) => e.textContent.includes(arguments[1]))`,
+    [css, text],
+  );
 
 // The ways a window is asked to close; each ends in the same wait for the page's saves.
 const CLOSES = {
   'the window manager': () => {
-    const ids = execFileSync('xdotool', ['search', '--pid', String(program)], { encoding: 'utf8' }).split('\n').filter(Boolean);
+    const ids = execFileSync('xdotool', ['search', '--pid', String(program)], { encoding: 'utf8' })
+      .split('\n')
+      .filter(Boolean);
     execFileSync('python3', [join(here, 'wm_close.py'), ...ids]);
   },
   SIGTERM: () => process.kill(program, 'SIGTERM'),
@@ -98,7 +106,10 @@ async function closeBy(way) {
 }
 
 async function typeKeys(text) {
-  const keys = [...text].flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]);
+  const keys = [...text].flatMap((value) => [
+    { type: 'keyDown', value },
+    { type: 'keyUp', value },
+  ]);
   await session.actions([{ type: 'key', id: 'keyboard', actions: keys }]);
 }
 
@@ -108,12 +119,16 @@ async function typeKeys(text) {
  */
 async function typeAndClose(label, sentence, delayMs, way, stored) {
   await session.navigate(`ombry://localhost/app/page/${pageId}`);
-  await waitFor('the editor', () => session.execute(`return !!document.querySelector('[data-testid="editor"] .ProseMirror[contenteditable="true"]')`));
+  await waitFor('the editor', () =>
+    session.execute(`return !!document.querySelector('[data-testid="editor"] .ProseMirror[contenteditable="true"]')`),
+  );
   // The editor is built again once its shared document is there, and reports changes only from
   // then on: the label is typed (again) until it has been saved.
-  await waitFor(`"${label}" saved`, async () => {
-    if ((await stored()).includes(`${label}:`)) return true;
-    await session.execute(`
+  await waitFor(
+    `"${label}" saved`,
+    async () => {
+      if ((await stored()).includes(`${label}:`)) return true;
+      await session.execute(`
       const editor = document.querySelector('[data-testid="editor"] .ProseMirror');
       editor.focus();
       const range = document.createRange();
@@ -121,10 +136,12 @@ async function typeAndClose(label, sentence, delayMs, way, stored) {
       range.collapse(false);
       getSelection().removeAllRanges();
       getSelection().addRange(range);`);
-    await typeKeys((await shown('[data-testid="editor"] .ProseMirror', `${label}:`)) ? ' ' : `\uE007${label}:`);
-    await sleep(700);
-    return false;
-  }, 20000);
+      await typeKeys((await shown('[data-testid="editor"] .ProseMirror', `${label}:`)) ? ' ' : `\uE007${label}:`);
+      await sleep(700);
+      return false;
+    },
+    20000,
+  );
   // The keys have been handled when the action returns.
   await typeKeys(` ${sentence}`);
   await sleep(delayMs);
@@ -132,7 +149,8 @@ async function typeAndClose(label, sentence, delayMs, way, stored) {
 }
 
 const onService = async () => JSON.stringify((await client.call('GET', `/api/v1/pages/${pageId}`)).content);
-const inLocalStore = async () => JSON.stringify(JSON.parse(await invoke('get_cached_page', { page_id: pageId })).content);
+const inLocalStore = async () =>
+  JSON.stringify(JSON.parse(await invoke('get_cached_page', { page_id: pageId })).content);
 
 /** A window test that leaves a screenshot in e2e/out/ when it fails. */
 function windowTest(name, body) {
@@ -160,7 +178,9 @@ function windowTest(name, body) {
 windowTest('after a sign-in, a start without the service opens the workspace from the local store', async () => {
   await start();
   await session.navigate('ombry://localhost/login');
-  await waitFor('the sign-in form', () => session.execute(`return !!document.querySelector('[data-testid="login-form"] input[name="email"]')`));
+  await waitFor('the sign-in form', () =>
+    session.execute(`return !!document.querySelector('[data-testid="login-form"] input[name="email"]')`),
+  );
   await session.type(await session.find('[data-testid="login-form"] input[name="email"]'), EMAIL);
   await session.type(await session.find('[data-testid="login-form"] input[name="password"]'), PASSWORD);
   await session.click(await session.find('[data-testid="login-form"] button[type="submit"]'));
@@ -174,36 +194,53 @@ windowTest('after a sign-in, a start without the service opens the workspace fro
   assert.equal(await session.execute(`return !!document.querySelector('[data-testid="login-form"]')`), false);
 });
 
-windowTest('closed offline right after typing: the edit and its queue entry are written, and sent once later', async () => {
-  const sentences = [];
-  for (const [delayMs, way] of [[100, 'SIGTERM'], [300, 'the web view']]) {
-    const sentence = `Offline ${delayMs} ms before the close.`;
-    sentences.push(sentence);
-    await typeAndClose(`offline-${delayMs}`, sentence, delayMs, way, inLocalStore);
-    await start();
-    const cached = JSON.parse(await invoke('get_cached_page', { page_id: pageId }));
-    assert.ok(JSON.stringify(cached.content).includes(sentence), `${way} after ${delayMs} ms: not in the local store`);
-    const queue = JSON.parse(await invoke('get_sync_queue_entries'));
-    assert.ok(queue.some((e) => e.operation === 'updatePage' && e.entity_id === pageId && e.payload.includes(sentence)),
-      `${way} after ${delayMs} ms: no queue entry holds it`);
-  }
-  const queued = (await invoke('get_sync_queue_count'));
-  await client.call('DELETE', '/__test/requests');
-  await client.bringBack();
-  await waitFor('an empty queue', async () => (await invoke('get_sync_queue_count')) === 0, 20000);
-  const stored = await client.call('GET', `/api/v1/pages/${pageId}`);
-  for (const sentence of sentences) assert.ok(JSON.stringify(stored.content).includes(sentence), `${sentence} not on the service`);
-  // One more engine cycle finds nothing left to send.
-  await sleep(1000);
-  const patches = (await client.call('GET', '/__test/requests')).filter((r) => r.method === 'PATCH' && r.path === `/api/v1/pages/${pageId}`);
-  assert.equal(patches.length, queued);
-  await closeBy('SIGTERM');
-});
+windowTest(
+  'closed offline right after typing: the edit and its queue entry are written, and sent once later',
+  async () => {
+    const sentences = [];
+    for (const [delayMs, way] of [
+      [100, 'SIGTERM'],
+      [300, 'the web view'],
+    ]) {
+      const sentence = `Offline ${delayMs} ms before the close.`;
+      sentences.push(sentence);
+      await typeAndClose(`offline-${delayMs}`, sentence, delayMs, way, inLocalStore);
+      await start();
+      const cached = JSON.parse(await invoke('get_cached_page', { page_id: pageId }));
+      assert.ok(
+        JSON.stringify(cached.content).includes(sentence),
+        `${way} after ${delayMs} ms: not in the local store`,
+      );
+      const queue = JSON.parse(await invoke('get_sync_queue_entries'));
+      assert.ok(
+        queue.some((e) => e.operation === 'updatePage' && e.entity_id === pageId && e.payload.includes(sentence)),
+        `${way} after ${delayMs} ms: no queue entry holds it`,
+      );
+    }
+    const queued = await invoke('get_sync_queue_count');
+    await client.call('DELETE', '/__test/requests');
+    await client.bringBack();
+    await waitFor('an empty queue', async () => (await invoke('get_sync_queue_count')) === 0, 20000);
+    const stored = await client.call('GET', `/api/v1/pages/${pageId}`);
+    for (const sentence of sentences)
+      assert.ok(JSON.stringify(stored.content).includes(sentence), `${sentence} not on the service`);
+    // One more engine cycle finds nothing left to send.
+    await sleep(1000);
+    const patches = (await client.call('GET', '/__test/requests')).filter(
+      (r) => r.method === 'PATCH' && r.path === `/api/v1/pages/${pageId}`,
+    );
+    assert.equal(patches.length, queued);
+    await closeBy('SIGTERM');
+  },
+);
 
 windowTest('closed online right after typing: the save reaches the service before the program ends', async () => {
   await client.bringBack();
   await start();
-  for (const [delayMs, way] of [[100, 'the window manager'], [300, 'SIGTERM']]) {
+  for (const [delayMs, way] of [
+    [100, 'the window manager'],
+    [300, 'SIGTERM'],
+  ]) {
     const sentence = `Online ${delayMs} ms before the close.`;
     await typeAndClose(`online-${delayMs}`, sentence, delayMs, way, onService);
     const stored = await client.call('GET', `/api/v1/pages/${pageId}`);
@@ -213,7 +250,9 @@ windowTest('closed online right after typing: the save reaches the service befor
 });
 
 windowTest('a page that never answers does not keep the window open', async () => {
-  await session.executeAsync(`const done = arguments[arguments.length - 1]; setTimeout(() => { for (;;) {} }, 50); done();`);
+  await session.executeAsync(
+    `const done = arguments[arguments.length - 1]; setTimeout(() => { for (;;) {} }, 50); done();`,
+  );
   await sleep(200);
   const took = await closeBy('SIGTERM');
   console.log(`close with a hung page took ${Math.round(took)} ms`);

@@ -1,7 +1,16 @@
 // A small W3C WebDriver client for WebKitWebDriver, and the harness that starts the driver with
 // the real program in a throw-away home (data, cache and config directories, a stand-in opener).
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, chmodSync, readFileSync, readdirSync, existsSync, rmSync } from 'node:fs';
+import {
+  mkdtempSync,
+  mkdirSync,
+  writeFileSync,
+  chmodSync,
+  readFileSync,
+  readdirSync,
+  existsSync,
+  rmSync,
+} from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -49,7 +58,11 @@ export function makeHome() {
     opened: () => (existsSync(openedLog) ? readFileSync(openedLog, 'utf8').split('\n').filter(Boolean) : []),
     remove,
     // After the program: its web view's helper processes may still be writing their caches for a moment.
-    removeWhenReleased: () => waitFor('the throw-away home to be removed', () => { remove(); return true; }),
+    removeWhenReleased: () =>
+      waitFor('the throw-away home to be removed', () => {
+        remove();
+        return true;
+      }),
   };
 }
 
@@ -62,7 +75,9 @@ export class Session {
   /** `capabilities`: more W3C capabilities, such as `proxy`. */
   static async create(base, binary, extraArgs = [], capabilities = {}) {
     const reply = await request(base, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...extraArgs] }, ...capabilities } },
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...extraArgs] }, ...capabilities },
+      },
     });
     return new Session(base, reply.sessionId);
   }
@@ -71,24 +86,52 @@ export class Session {
     return request(this.base, method, `/session/${this.id}${path}`, body);
   }
 
-  navigate(url) { return this.cmd('POST', '/url', { url }); }
-  url() { return this.cmd('GET', '/url'); }
-  title() { return this.cmd('GET', '/title'); }
-  rect() { return this.cmd('GET', '/window/rect'); }
-  setRect(rect) { return this.cmd('POST', '/window/rect', rect); }
-  screenshot() { return this.cmd('GET', '/screenshot').then((b64) => Buffer.from(b64, 'base64')); }
-  execute(script, args = []) { return this.cmd('POST', '/execute/sync', { script, args }); }
-  executeAsync(script, args = []) { return this.cmd('POST', '/execute/async', { script, args }); }
+  navigate(url) {
+    return this.cmd('POST', '/url', { url });
+  }
+  url() {
+    return this.cmd('GET', '/url');
+  }
+  title() {
+    return this.cmd('GET', '/title');
+  }
+  rect() {
+    return this.cmd('GET', '/window/rect');
+  }
+  setRect(rect) {
+    return this.cmd('POST', '/window/rect', rect);
+  }
+  screenshot() {
+    return this.cmd('GET', '/screenshot').then((b64) => Buffer.from(b64, 'base64'));
+  }
+  execute(script, args = []) {
+    return this.cmd('POST', '/execute/sync', { script, args });
+  }
+  executeAsync(script, args = []) {
+    return this.cmd('POST', '/execute/async', { script, args });
+  }
   async find(css) {
     const element = await this.cmd('POST', '/element', { using: 'css selector', value: css });
     return Object.values(element)[0];
   }
-  text(element) { return this.cmd('GET', `/element/${element}/text`); }
-  click(element) { return this.cmd('POST', `/element/${element}/click`, {}); }
-  type(element, text) { return this.cmd('POST', `/element/${element}/value`, { text }); }
-  actions(actions) { return this.cmd('POST', '/actions', { actions }); }
-  closeWindow() { return this.cmd('DELETE', '/window'); }
-  end() { return request(this.base, 'DELETE', `/session/${this.id}`); }
+  text(element) {
+    return this.cmd('GET', `/element/${element}/text`);
+  }
+  click(element) {
+    return this.cmd('POST', `/element/${element}/click`, {});
+  }
+  type(element, text) {
+    return this.cmd('POST', `/element/${element}/value`, { text });
+  }
+  actions(actions) {
+    return this.cmd('POST', '/actions', { actions });
+  }
+  closeWindow() {
+    return this.cmd('DELETE', '/window');
+  }
+  end() {
+    return request(this.base, 'DELETE', `/session/${this.id}`);
+  }
 }
 
 async function request(base, method, path, body) {
@@ -183,7 +226,9 @@ export function pngSummary(png) {
       else if (filter === 3) predictor = (left + up) >> 1;
       else if (filter === 4) {
         const p = left + up - upLeft;
-        const pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - upLeft);
+        const pa = Math.abs(p - left),
+          pb = Math.abs(p - up),
+          pc = Math.abs(p - upLeft);
         predictor = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
       }
       pixels[y * width * channels + x] = (value + predictor) & 0xff;

@@ -88,7 +88,10 @@ test('a click reaches the page and its answer can be read back', async () => {
     button.addEventListener('click', async () => { button.textContent = await window.__ombry.invoke('greet', { name: 'Click' }); });
     document.body.append(button);`);
   await session.click(await session.find('#probe'));
-  await waitFor('the click', async () => (await session.text(await session.find('#probe'))) === 'Hello, Click! Welcome to Ombry Desktop.');
+  await waitFor(
+    'the click',
+    async () => (await session.text(await session.find('#probe'))) === 'Hello, Click! Welcome to Ombry Desktop.',
+  );
 });
 
 test('bridge answers keep the kinds and the rejection messages of the dispatcher', async () => {
@@ -168,7 +171,9 @@ test('a reload at a deep route loads index.html', async () => {
     if (step === 'reload') await session.execute(`history.replaceState(null, '', '/app/page/x'); location.reload();`);
     const page = await waitFor(`the page after ${step}`, async () => {
       const state = await loadedAt();
-      return state.ready === 'complete' && state.type === step && state.url === 'ombry://localhost/app/page/x' ? state : null;
+      return state.ready === 'complete' && state.type === step && state.url === 'ombry://localhost/app/page/x'
+        ? state
+        : null;
     });
     // The served document is index.html: its module script is there (the app may have routed since).
     const script = index.match(/<script[^>]*src="([^"]+)"/)[1];
@@ -203,11 +208,16 @@ test('new-window links to web addresses go to the system opener; the window keep
   const plain = await session.find('#plain');
   await session.actions([
     { type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: '\uE009' }] },
-    { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-      { type: 'pointerMove', origin: { 'element-6066-11e4-a52e-4f735466cecf': plain }, x: 0, y: 0 },
-      { type: 'pointerDown', button: 0 },
-      { type: 'pointerUp', button: 0 },
-    ] },
+    {
+      type: 'pointer',
+      id: 'mouse',
+      parameters: { pointerType: 'mouse' },
+      actions: [
+        { type: 'pointerMove', origin: { 'element-6066-11e4-a52e-4f735466cecf': plain }, x: 0, y: 0 },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerUp', button: 0 },
+      ],
+    },
   ]);
   await session.cmd('DELETE', '/actions');
   await waitFor('the opener after a Ctrl-click', () => home.opened().length > 1);
@@ -216,12 +226,15 @@ test('new-window links to web addresses go to the system opener; the window keep
 });
 
 test('a script in an embed of another origin cannot invoke any command', async () => {
-  const report = await session.executeAsync(`
+  const report = await session.executeAsync(
+    `
     const done = arguments[arguments.length - 1];
     window.addEventListener('message', (event) => done(JSON.parse(event.data)), { once: true });
     const frame = document.createElement('iframe');
     frame.src = arguments[0];
-    document.body.append(frame);`, [embedOrigin + '/embed']);
+    document.body.append(frame);`,
+    [embedOrigin + '/embed'],
+  );
   assert.deepEqual(report, {
     ownBridge: 'undefined',
     ownHandler: 'undefined',
@@ -250,7 +263,7 @@ test('events of the native side reach the page listeners', async () => {
 
 test('closing the window ends the process', async () => {
   const [program] = childPids(driver.pid);
-  assert.ok(program, 'the program runs as the driver\'s child');
+  assert.ok(program, "the program runs as the driver's child");
   await session.closeWindow().catch(() => {});
   await waitFor('the program to end', () => !childPids(driver.pid).includes(program));
   session = null;

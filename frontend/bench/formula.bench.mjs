@@ -22,8 +22,13 @@ const id = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
 const [N1, N2, N3, N4, T1, T2, C1] = [1, 2, 3, 4, 5, 6, 7].map(id);
 const [F1, F2, F3, F4, F5] = [21, 22, 23, 24, 25].map(id);
 const plain = [
-  { id: N1, type: 'number' }, { id: N2, type: 'number' }, { id: N3, type: 'number' }, { id: N4, type: 'number' },
-  { id: T1, type: 'text' }, { id: T2, type: 'text' }, { id: C1, type: 'checkbox' },
+  { id: N1, type: 'number' },
+  { id: N2, type: 'number' },
+  { id: N3, type: 'number' },
+  { id: N4, type: 'number' },
+  { id: T1, type: 'text' },
+  { id: T2, type: 'text' },
+  { id: C1, type: 'checkbox' },
   ...[8, 9, 10, 11, 12, 13, 14, 15].map((n) => ({ id: id(n), type: n % 2 ? 'text' : 'number' })),
 ];
 const formulas = [
@@ -40,7 +45,7 @@ const makeProperties = () => [
 
 // Deterministic data: numbers, numeric texts in T1, some absent cells.
 let seed = 42;
-const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
 const rows = Array.from({ length: ROWS }, (_, r) => {
   const cells = {};
   for (const p of plain) {
@@ -68,7 +73,11 @@ const bothNumbers = (a, b) => typeof a === 'number' && typeof b === 'number';
 function handWritten(row) {
   const c = row.cells;
   const out = { ...c };
-  const n1 = cellNumber(c[N1]), n2 = cellNumber(c[N2]), n3 = cellNumber(c[N3]), n4 = cellNumber(c[N4]), t1 = cellNumber(c[T1]);
+  const n1 = cellNumber(c[N1]),
+    n2 = cellNumber(c[N2]),
+    n3 = cellNumber(c[N3]),
+    n4 = cellNumber(c[N4]),
+    t1 = cellNumber(c[T1]);
   const f1 = bothNumbers(n1, n2) ? n1 * n2 : null;
   const sum = bothNumbers(f1, n3) ? f1 + n3 : null;
   const f2 = bothNumbers(sum, t1) ? sum - t1 : null;
@@ -121,7 +130,10 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const REPEATS = 31;
 let failed = false;
 for (const [name, run] of Object.entries(cases)) {
-  for (let i = 0; i < 10; i++) { run(); floor(); }
+  for (let i = 0; i < 10; i++) {
+    run();
+    floor();
+  }
   const engine = [];
   const hand = [];
   for (let i = 0; i < REPEATS; i++) {

@@ -17,11 +17,22 @@ const port = await new Promise((resolve, reject) => {
     s.close(() => resolve(p));
   });
 });
-const vite = await createServer({ root, logLevel: 'error', server: { host: '127.0.0.1', port, strictPort: true, hmr: false } });
+const vite = await createServer({
+  root,
+  logLevel: 'error',
+  server: { host: '127.0.0.1', port, strictPort: true, hmr: false },
+});
 await vite.listen();
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+  args: [
+    '--no-sandbox',
+    '--disable-gpu',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--no-first-run',
+  ],
 });
 const stats = (samples) => {
   const s = [...samples].sort((a, b) => a - b);

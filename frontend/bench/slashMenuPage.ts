@@ -19,16 +19,40 @@ declare global {
 
 const blocks: JSONContent[] = [];
 for (let i = 0; i < 2000; i++) {
-  if (i % 10 === 0) blocks.push({ type: 'heading', attrs: { level: 2 }, content: [{ type: 'text', text: `Section ${i / 10}` }] });
-  else if (i % 7 === 0) blocks.push({ type: 'bulletList', content: [{ type: 'listItem', content: [{ type: 'paragraph', content: [{ type: 'text', text: `Item ${i}` }] }] }] });
-  else blocks.push({ type: 'paragraph', content: [{ type: 'text', text: `Paragraph ${i} with some words to make the line a realistic length for a note.` }] });
+  if (i % 10 === 0)
+    blocks.push({ type: 'heading', attrs: { level: 2 }, content: [{ type: 'text', text: `Section ${i / 10}` }] });
+  else if (i % 7 === 0)
+    blocks.push({
+      type: 'bulletList',
+      content: [{ type: 'listItem', content: [{ type: 'paragraph', content: [{ type: 'text', text: `Item ${i}` }] }] }],
+    });
+  else
+    blocks.push({
+      type: 'paragraph',
+      content: [
+        { type: 'text', text: `Paragraph ${i} with some words to make the line a realistic length for a note.` },
+      ],
+    });
 }
 blocks.splice(1000, 0, { type: 'paragraph' });
 
 const doc = new Y.Doc();
 const element = document.getElementById('editor') as HTMLElement;
-const mentions = createMentions({ pages: () => [], members: () => [], pageId: () => null, notify: async () => undefined });
-const editor = new Editor({ element, extensions: [...documentExtensions(false), SlashCommands, mentions, Collaboration.configure({ document: doc, field: COLLAB_FIELD })] });
+const mentions = createMentions({
+  pages: () => [],
+  members: () => [],
+  pageId: () => null,
+  notify: async () => undefined,
+});
+const editor = new Editor({
+  element,
+  extensions: [
+    ...documentExtensions(false),
+    SlashCommands,
+    mentions,
+    Collaboration.configure({ document: doc, field: COLLAB_FIELD }),
+  ],
+});
 seedIfEmpty(doc, editor.schema, { type: 'doc', content: blocks });
 
 window.menuSamples = [];

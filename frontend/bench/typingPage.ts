@@ -18,17 +18,42 @@ declare global {
 
 const blocks: JSONContent[] = [];
 for (let i = 0; i < 2000; i++) {
-  if (i % 10 === 0) blocks.push({ type: 'heading', attrs: { level: 2 }, content: [{ type: 'text', text: `Section ${i / 10}` }] });
-  else if (i % 7 === 0) blocks.push({ type: 'bulletList', content: [{ type: 'listItem', content: [{ type: 'paragraph', content: [{ type: 'text', text: `Item ${i}` }] }] }] });
-  else blocks.push({ type: 'paragraph', content: [{ type: 'text', text: `Paragraph ${i} with some words to make the line a realistic length for a note.` }, { type: 'text', marks: [{ type: 'bold' }], text: ' bold' }] });
+  if (i % 10 === 0)
+    blocks.push({ type: 'heading', attrs: { level: 2 }, content: [{ type: 'text', text: `Section ${i / 10}` }] });
+  else if (i % 7 === 0)
+    blocks.push({
+      type: 'bulletList',
+      content: [{ type: 'listItem', content: [{ type: 'paragraph', content: [{ type: 'text', text: `Item ${i}` }] }] }],
+    });
+  else
+    blocks.push({
+      type: 'paragraph',
+      content: [
+        { type: 'text', text: `Paragraph ${i} with some words to make the line a realistic length for a note.` },
+        { type: 'text', marks: [{ type: 'bold' }], text: ' bold' },
+      ],
+    });
 }
 const content: JSONContent = { type: 'doc', content: blocks };
 
 const doc = new Y.Doc();
 const element = document.getElementById('editor') as HTMLElement;
 // The menus watch every keystroke for their trigger, so they are part of what typing costs.
-const mentions = createMentions({ pages: () => [], members: () => [], pageId: () => null, notify: async () => undefined });
-const editor = new Editor({ element, extensions: [...documentExtensions(false), SlashCommands, mentions, Collaboration.configure({ document: doc, field: COLLAB_FIELD })] });
+const mentions = createMentions({
+  pages: () => [],
+  members: () => [],
+  pageId: () => null,
+  notify: async () => undefined,
+});
+const editor = new Editor({
+  element,
+  extensions: [
+    ...documentExtensions(false),
+    SlashCommands,
+    mentions,
+    Collaboration.configure({ document: doc, field: COLLAB_FIELD }),
+  ],
+});
 seedIfEmpty(doc, editor.schema, content);
 
 window.typingSamples = [];

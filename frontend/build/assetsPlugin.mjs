@@ -24,8 +24,16 @@ export function embeddedAssets(options) {
       }
       const notices = collectNotices(packageRootsOf(moduleIds));
       const today = new Date().toISOString().slice(0, 10);
-      this.emitFile({ type: 'asset', fileName: 'third-party-notices.txt', source: renderNotices(options.productName, notices, today) });
-      this.emitFile({ type: 'asset', fileName: 'version.json', source: `${JSON.stringify({ version: options.version })}\n` });
+      this.emitFile({
+        type: 'asset',
+        fileName: 'third-party-notices.txt',
+        source: renderNotices(options.productName, notices, today),
+      });
+      this.emitFile({
+        type: 'asset',
+        fileName: 'version.json',
+        source: `${JSON.stringify({ version: options.version })}\n`,
+      });
     },
     closeBundle() {
       for (const file of listFiles(outDir)) {

@@ -42,7 +42,13 @@ function licenseOf(manifest) {
   const license = manifest.license;
   if (typeof license === 'string') return license;
   if (license && typeof license.type === 'string') return license.type;
-  if (Array.isArray(manifest.licenses)) return manifest.licenses.map((l) => l.type ?? '').filter(Boolean).join(' OR ') || 'UNKNOWN';
+  if (Array.isArray(manifest.licenses))
+    return (
+      manifest.licenses
+        .map((l) => l.type ?? '')
+        .filter(Boolean)
+        .join(' OR ') || 'UNKNOWN'
+    );
   return 'UNKNOWN';
 }
 
@@ -50,7 +56,11 @@ function homepageOf(manifest) {
   const repo = manifest.repository;
   let url = typeof repo === 'string' ? repo : repo && typeof repo === 'object' ? String(repo.url ?? '') : '';
   if (!url && typeof manifest.homepage === 'string') url = manifest.homepage;
-  url = url.replace(/^git\+/, '').replace(/\.git$/, '').replace(/^git:\/\//, 'https://').replace(/^git@github\.com:/, 'https://github.com/');
+  url = url
+    .replace(/^git\+/, '')
+    .replace(/\.git$/, '')
+    .replace(/^git:\/\//, 'https://')
+    .replace(/^git@github\.com:/, 'https://github.com/');
   if (url.startsWith('github:')) url = `https://github.com/${url.slice(7)}`;
   if (/^[\w.-]+\/[\w.-]+$/.test(url)) url = `https://github.com/${url}`;
   return url || 'none';
@@ -68,7 +78,9 @@ export function collectNotices(roots) {
 
 /** The notices file: title, preface, the generation line, then one block per package. */
 export function renderNotices(productName, notices, generatedOn) {
-  const sorted = [...notices].sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : a.version < b.version ? -1 : 1));
+  const sorted = [...notices].sort((a, b) =>
+    a.name < b.name ? -1 : a.name > b.name ? 1 : a.version < b.version ? -1 : 1,
+  );
   const head = [
     `${productName} - Third-party software notices`,
     '',
@@ -77,7 +89,12 @@ export function renderNotices(productName, notices, generatedOn) {
     `Generated on ${generatedOn}. Total packages: ${sorted.length}.`,
   ].join('\n');
   const blocks = sorted.map((n) =>
-    [`${n.name}@${n.version}`, `License: ${n.license}`, `Homepage: ${n.homepage}`, ...(n.licenseText ? ['', n.licenseText] : [])].join('\n'),
+    [
+      `${n.name}@${n.version}`,
+      `License: ${n.license}`,
+      `Homepage: ${n.homepage}`,
+      ...(n.licenseText ? ['', n.licenseText] : []),
+    ].join('\n'),
   );
   return [head, ...blocks].join(`\n${NOTICE_SEPARATOR}\n`) + '\n';
 }

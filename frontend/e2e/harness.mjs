@@ -53,7 +53,10 @@ async function waitFor(url, attempts = 200) {
 export async function startService() {
   const port = await freePort();
   const dataDir = mkdtempSync(join(tmpdir(), 'ombry-e2e-service-'));
-  const built = spawnSync(process.execPath, [join(devservice, 'tools', 'ensure_built.mjs')], { cwd: devservice, stdio: 'inherit' });
+  const built = spawnSync(process.execPath, [join(devservice, 'tools', 'ensure_built.mjs')], {
+    cwd: devservice,
+    stdio: 'inherit',
+  });
   if (built.status !== 0) throw new Error('development service does not build');
   const child = spawn(process.execPath, [join(devservice, 'dist', 'src', 'main.js')], {
     cwd: devservice,
@@ -83,11 +86,24 @@ export async function startService() {
 /** Builds the web application (test mode) with the given service URL into a temporary folder. */
 export function buildApp(apiUrl) {
   const outDir = mkdtempSync(join(tmpdir(), 'ombry-e2e-dist-'));
-  const result = spawnSync(process.execPath, [join(frontend, 'node_modules', 'vite', 'bin', 'vite.js'), 'build', '--mode', 'e2e', '--outDir', outDir, '--logLevel', 'warn'], {
-    cwd: frontend,
-    env: { ...process.env, VITE_API_URL: apiUrl },
-    stdio: 'inherit',
-  });
+  const result = spawnSync(
+    process.execPath,
+    [
+      join(frontend, 'node_modules', 'vite', 'bin', 'vite.js'),
+      'build',
+      '--mode',
+      'e2e',
+      '--outDir',
+      outDir,
+      '--logLevel',
+      'warn',
+    ],
+    {
+      cwd: frontend,
+      env: { ...process.env, VITE_API_URL: apiUrl },
+      stdio: 'inherit',
+    },
+  );
   if (result.status !== 0) throw new Error('web application does not build');
   return outDir;
 }
@@ -104,12 +120,18 @@ export async function serveApp(root) {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     requests.push(path);
     if (overrides.has(path)) {
-      response.writeHead(200, { 'Content-Type': TYPES[extname(path)] ?? 'application/octet-stream', 'Cache-Control': 'no-store' });
+      response.writeHead(200, {
+        'Content-Type': TYPES[extname(path)] ?? 'application/octet-stream',
+        'Cache-Control': 'no-store',
+      });
       response.end(overrides.get(path));
       return;
     }
     const file = resolveAsset(root, path);
-    response.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-store' });
+    response.writeHead(200, {
+      'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
+      'Cache-Control': 'no-store',
+    });
     response.end(readFileSync(file));
   });
   const port = await freePort();
@@ -135,7 +157,14 @@ function resolveAsset(root, path) {
 export function launchBrowser() {
   return chromium.launch({
     executablePath: CHROMIUM,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+    ],
   });
 }
 

@@ -40,11 +40,22 @@ describe.skipIf(missing !== null)('compressImage in Chromium', () => {
 
   beforeAll(async () => {
     const port = await freePort();
-    vite = await createServer({ root, logLevel: 'error', server: { host: '127.0.0.1', port, strictPort: true, hmr: false } });
+    vite = await createServer({
+      root,
+      logLevel: 'error',
+      server: { host: '127.0.0.1', port, strictPort: true, hmr: false },
+    });
     await vite.listen();
     browser = await chromium.launch({
       executablePath: CHROMIUM,
-      args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+      args: [
+        '--no-sandbox',
+        '--disable-gpu',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+        '--no-first-run',
+      ],
     });
     page = await browser.newPage();
     await page.goto(`http://127.0.0.1:${port}/e2e/compression.html`);
@@ -61,16 +72,33 @@ describe.skipIf(missing !== null)('compressImage in Chromium', () => {
   const run = (kind: 'noise' | 'flat' | 'transparent', width: number, height: number, preset: string) =>
     page.evaluate(
       (a) =>
-        (window as unknown as { runCompression: (...x: unknown[]) => Promise<Outcome> }).runCompression(a.kind, a.width, a.height, a.preset),
+        (window as unknown as { runCompression: (...x: unknown[]) => Promise<Outcome> }).runCompression(
+          a.kind,
+          a.width,
+          a.height,
+          a.preset,
+        ),
       { kind, width, height, preset },
     );
 
   it('draws a 3000 x 1000 image at 1600 x 533 and uploads the smaller JPEG', async () => {
-    expect(await run('noise', 3000, 1000, 'medium')).toMatchObject({ name: 'picture.jpg', type: 'image/jpeg', width: 1600, height: 533, sameFile: false });
+    expect(await run('noise', 3000, 1000, 'medium')).toMatchObject({
+      name: 'picture.jpg',
+      type: 'image/jpeg',
+      width: 1600,
+      height: 533,
+      sameFile: false,
+    });
   });
 
   it('keeps the PNG unchanged when the JPEG is not smaller', async () => {
-    expect(await run('flat', 12, 12, 'low')).toMatchObject({ name: 'picture.png', type: 'image/png', width: 12, height: 12, sameFile: true });
+    expect(await run('flat', 12, 12, 'low')).toMatchObject({
+      name: 'picture.png',
+      type: 'image/png',
+      width: 12,
+      height: 12,
+      sameFile: true,
+    });
   });
 
   it('never turns transparent areas black', async () => {

@@ -12,7 +12,11 @@ import { devserviceBuilt, signUp } from '../src/editor/testing/collabHarness.mjs
 
 const CHROMIUM = '/usr/bin/chromium';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const missing = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} not installed` : !devserviceBuilt() ? 'devservice not built' : null;
+const missing = !fs.existsSync(CHROMIUM)
+  ? `${CHROMIUM} not installed`
+  : !devserviceBuilt()
+    ? 'devservice not built'
+    : null;
 if (missing) console.warn(`[page editor browser tests skipped] ${missing}`);
 
 interface LoggedRequest {
@@ -31,7 +35,11 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
   let account: Awaited<ReturnType<typeof signUp>>;
   const contexts: BrowserContext[] = [];
 
-  async function openWindow(pageId: string, who: Awaited<ReturnType<typeof signUp>> = account, waitForEditor = true): Promise<Page> {
+  async function openWindow(
+    pageId: string,
+    who: Awaited<ReturnType<typeof signUp>> = account,
+    waitForEditor = true,
+  ): Promise<Page> {
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
     contexts.push(context);
     await context.addInitScript(
@@ -50,7 +58,8 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     return page;
   }
 
-  const requests = async (): Promise<LoggedRequest[]> => (await fetch(`${service.baseUrl}/__test/requests`)).json() as Promise<LoggedRequest[]>;
+  const requests = async (): Promise<LoggedRequest[]> =>
+    (await fetch(`${service.baseUrl}/__test/requests`)).json() as Promise<LoggedRequest[]>;
 
   beforeAll(async () => {
     dataDir = tempDir('ombry-page-e2e-');
@@ -70,11 +79,23 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
       process.env.NODE_ENV = nodeEnv;
     }
     const port = await freePort();
-    vite = await preview({ root, logLevel: 'error', build: { outDir }, preview: { host: '127.0.0.1', port, strictPort: true } });
+    vite = await preview({
+      root,
+      logLevel: 'error',
+      build: { outDir },
+      preview: { host: '127.0.0.1', port, strictPort: true },
+    });
     appUrl = `http://127.0.0.1:${port}`;
     browser = await chromium.launch({
       executablePath: CHROMIUM,
-      args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+      args: [
+        '--no-sandbox',
+        '--disable-gpu',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+        '--no-first-run',
+      ],
     });
   });
 
@@ -96,8 +117,20 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     await page.locator('.ProseMirror').click();
     await page.keyboard.type('First line');
     const stored = async () =>
-      (await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json()) as { title: string; content: unknown };
-    await expect.poll(async () => { const p = await stored(); return `${p.title}|${JSON.stringify(p.content)}`; }, { timeout: 15_000 }).toMatch(/^Plans\|.*First line/);
+      (await (
+        await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, {
+          headers: { authorization: `Bearer ${account.token}` },
+        })
+      ).json()) as { title: string; content: unknown };
+    await expect
+      .poll(
+        async () => {
+          const p = await stored();
+          return `${p.title}|${JSON.stringify(p.content)}`;
+        },
+        { timeout: 15_000 },
+      )
+      .toMatch(/^Plans\|.*First line/);
     await page.waitForTimeout(1000);
     const patches = (await requests()).filter((r) => r.method === 'PATCH' && r.path.endsWith(`/pages/${pageId}`));
     expect(patches).toHaveLength(1);
@@ -109,7 +142,9 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, {
       method: 'PATCH',
       headers: { authorization: `Bearer ${account.token}`, 'content-type': 'application/json' },
-      body: JSON.stringify({ content: { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Stored once' }] }] } }),
+      body: JSON.stringify({
+        content: { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Stored once' }] }] },
+      }),
     });
     const [a, b] = await Promise.all([openWindow(pageId), openWindow(pageId)]);
     await expect.poll(() => a.locator('.ProseMirror').innerText(), { timeout: 15_000 }).toContain('Stored once');
@@ -120,7 +155,9 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     await expect.poll(() => b.locator('.ProseMirror').innerText(), { timeout: 15_000 }).toContain('and more from A');
     await b.locator('.ProseMirror').click();
     await expect.poll(() => a.locator('[data-testid="collaborator-avatar"]').count(), { timeout: 15_000 }).toBe(2);
-    await expect.poll(() => a.locator('.collaboration-cursor__label').allInnerTexts(), { timeout: 15_000 }).toContain('Writer');
+    await expect
+      .poll(() => a.locator('.collaboration-cursor__label').allInnerTexts(), { timeout: 15_000 })
+      .toContain('Writer');
     const text = await b.locator('.ProseMirror').innerText();
     expect(text.split('Stored once').length - 1).toBe(1);
     await a.screenshot({ path: path.join(os.tmpdir(), 'ombry-page-view-collab.png') });
@@ -139,7 +176,11 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     const status = () => page.locator('[data-testid="save-status"]').getAttribute('data-status');
     await expect.poll(status, { timeout: 15_000 }).toBe('failed');
     await expect.poll(status, { timeout: 20_000 }).toBe('saved');
-    const stored = await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json();
+    const stored = await (
+      await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, {
+        headers: { authorization: `Bearer ${account.token}` },
+      })
+    ).json();
     expect(JSON.stringify(stored.content)).toContain('survives');
   });
 
@@ -155,7 +196,19 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     }, other);
     await page.locator('[data-testid="page-view"][data-page-id="' + other + '"]').waitFor();
     await expect
-      .poll(async () => JSON.stringify((await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json()).content), { timeout: 15_000 })
+      .poll(
+        async () =>
+          JSON.stringify(
+            (
+              await (
+                await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, {
+                  headers: { authorization: `Bearer ${account.token}` },
+                })
+              ).json()
+            ).content,
+          ),
+        { timeout: 15_000 },
+      )
       .toContain('written just before leaving');
   });
 
@@ -187,30 +240,41 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     const call = async (method: string, urlPath: string, token: string, body?: unknown) => {
       const res = await fetch(`${service.baseUrl}${urlPath}`, {
         method,
-        headers: { authorization: `Bearer ${token}`, ...(body === undefined ? {} : { 'content-type': 'application/json' }) },
+        headers: {
+          authorization: `Bearer ${token}`,
+          ...(body === undefined ? {} : { 'content-type': 'application/json' }),
+        },
         body: body === undefined ? undefined : JSON.stringify(body),
       });
       expect(res.ok).toBe(true);
       return res.status === 204 ? null : res.json();
     };
     const guest = await signUp(service.baseUrl, 'guest@example.com', 'Guest');
-    await call('POST', `/api/v1/workspaces/${account.workspaceId}/invitations`, account.token, { email: 'guest@example.com', role: 'guest' });
+    await call('POST', `/api/v1/workspaces/${account.workspaceId}/invitations`, account.token, {
+      email: 'guest@example.com',
+      role: 'guest',
+    });
     const [invitation] = (await call('GET', '/api/v1/me/invitations', guest.token)) as { token: string }[];
     await call('POST', `/api/v1/invitations/${invitation!.token}/accept`, guest.token);
     const pageId = await account.createPage('Frozen');
-    const lockedBy = async () => ((await call('GET', `/api/v1/pages/${pageId}`, account.token)) as { locked_by: string | null }).locked_by;
+    const lockedBy = async () =>
+      ((await call('GET', `/api/v1/pages/${pageId}`, account.token)) as { locked_by: string | null }).locked_by;
 
     const owner = await openWindow(pageId);
     const lockEntry = owner.locator('[data-testid="toggle-lock"]');
     await owner.locator('[data-testid="more-options"]').click();
     expect(await lockEntry.innerText()).toBe('Lock page');
     await lockEntry.click();
-    await expect.poll(() => owner.locator('[data-testid="lock-badge"]').innerText(), { timeout: 15_000 }).toBe('Locked by you');
+    await expect
+      .poll(() => owner.locator('[data-testid="lock-badge"]').innerText(), { timeout: 15_000 })
+      .toBe('Locked by you');
     await expect.poll(lockedBy, { timeout: 15_000 }).toBe(account.userId);
     expect(await owner.locator('.ProseMirror').getAttribute('contenteditable')).toBe('true');
 
     const reader = await openWindow(pageId, guest, false);
-    await expect.poll(() => reader.locator('[data-testid="lock-badge"]').innerText(), { timeout: 15_000 }).toBe('Locked by Writer');
+    await expect
+      .poll(() => reader.locator('[data-testid="lock-badge"]').innerText(), { timeout: 15_000 })
+      .toBe('Locked by Writer');
     await reader.locator('.ProseMirror').waitFor();
     expect(await reader.locator('.ProseMirror').getAttribute('contenteditable')).toBe('false');
     await reader.locator('[data-testid="more-options"]').click();
@@ -231,14 +295,30 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     const page = await openWindow(pageId);
     await page.locator('[data-testid="browse-templates"]').click();
     await page.locator('[data-testid="template-bug-report"]').click();
-    await expect.poll(() => page.locator('.ProseMirror').innerText(), { timeout: 15_000 }).toContain('Steps to Reproduce');
     await expect
-      .poll(async () => JSON.stringify((await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json()).content), { timeout: 15_000 })
+      .poll(() => page.locator('.ProseMirror').innerText(), { timeout: 15_000 })
+      .toContain('Steps to Reproduce');
+    await expect
+      .poll(
+        async () =>
+          JSON.stringify(
+            (
+              await (
+                await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, {
+                  headers: { authorization: `Bearer ${account.token}` },
+                })
+              ).json()
+            ).content,
+          ),
+        { timeout: 15_000 },
+      )
       .toContain('Steps to Reproduce');
     await page.locator('[data-testid="page-title"]').fill('Crash on start');
     expect(await page.locator('[data-testid="template-offer"]').count()).toBe(0);
     await page.keyboard.press('Control+n');
-    await page.waitForURL((url) => url.pathname.startsWith('/app/page/') && !url.pathname.endsWith(pageId), { timeout: 15_000 });
+    await page.waitForURL((url) => url.pathname.startsWith('/app/page/') && !url.pathname.endsWith(pageId), {
+      timeout: 15_000,
+    });
     await page.locator('[data-testid="page-title"]').waitFor();
     expect(await page.locator('[data-testid="page-title"]').inputValue()).toBe('');
   });
@@ -249,9 +329,21 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     await expect.poll(() => b.locator('[data-testid="collaborator-avatar"]').count(), { timeout: 15_000 }).toBe(2);
     await a.locator('[data-testid="more-options"]').click();
     await a.locator('[data-testid="width-full"]').click();
-    await expect.poll(() => b.locator('[data-testid="page-view"]').getAttribute('data-width'), { timeout: 15_000 }).toBe('full');
     await expect
-      .poll(async () => (await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json()).page_width, { timeout: 15_000 })
+      .poll(() => b.locator('[data-testid="page-view"]').getAttribute('data-width'), { timeout: 15_000 })
+      .toBe('full');
+    await expect
+      .poll(
+        async () =>
+          (
+            await (
+              await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, {
+                headers: { authorization: `Bearer ${account.token}` },
+              })
+            ).json()
+          ).page_width,
+        { timeout: 15_000 },
+      )
       .toBe('full');
   });
 
@@ -259,18 +351,31 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     const pageId = await account.createPage('Covered');
     const page = await openWindow(pageId);
     // A 1x1 PNG.
-    const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
+    const png = Buffer.from(
+      'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==',
+      'base64',
+    );
     const cover = (name: string) => ({ name, mimeType: 'image/png', buffer: png });
     const stored = async () =>
-      (await (await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, { headers: { authorization: `Bearer ${account.token}` } })).json()) as { cover_image: string };
+      (await (
+        await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, {
+          headers: { authorization: `Bearer ${account.token}` },
+        })
+      ).json()) as { cover_image: string };
     await page.locator('[data-testid="cover-input"]').last().setInputFiles(cover('first.png'));
-    await expect.poll(async () => (await stored()).cover_image, { timeout: 15_000 }).toMatch(/\/api\/v1\/files\/[0-9a-f-]{36}$/);
+    await expect
+      .poll(async () => (await stored()).cover_image, { timeout: 15_000 })
+      .toMatch(/\/api\/v1\/files\/[0-9a-f-]{36}$/);
     const first = (await stored()).cover_image;
     await fetch(`${service.baseUrl}/__test/requests`, { method: 'DELETE' });
     await page.locator('[data-testid="page-cover"] [data-testid="cover-input"]').setInputFiles(cover('second.png'));
     await expect.poll(async () => (await stored()).cover_image, { timeout: 15_000 }).not.toBe(first);
     const firstId = first.split('/').at(-1)!;
-    await expect.poll(async () => (await requests()).some((r) => r.method === 'DELETE' && r.path.endsWith(firstId)), { timeout: 15_000 }).toBe(true);
+    await expect
+      .poll(async () => (await requests()).some((r) => r.method === 'DELETE' && r.path.endsWith(firstId)), {
+        timeout: 15_000,
+      })
+      .toBe(true);
     const log = await requests();
     const patchAt = log.findIndex((r) => r.method === 'PATCH' && r.path.endsWith(`/pages/${pageId}`));
     const deleteAt = log.findIndex((r) => r.method === 'DELETE' && r.path.endsWith(firstId));

@@ -81,7 +81,12 @@ describe('start-up skeleton', () => {
       const colours = await skeleton.evaluate((el) => {
         const box = getComputedStyle(el);
         const spinner = getComputedStyle(el.firstElementChild);
-        return { background: box.backgroundColor, border: spinner.borderRightColor, top: spinner.borderTopColor, position: box.position };
+        return {
+          background: box.backgroundColor,
+          border: spinner.borderRightColor,
+          top: spinner.borderTopColor,
+          position: box.position,
+        };
       });
       assert.deepEqual(colours, { ...expected[scheme], position: 'fixed' }, scheme);
       release();
@@ -125,7 +130,13 @@ describe('routes', () => {
     });
     const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('qv-layout')));
     assert.deepEqual(stored, {
-      state: { sidebarCollapsed: true, confirmBeforeDelete: true, editorSpellcheck: true, startWeekOnMonday: false, defaultPageWidth: 'lg' },
+      state: {
+        sidebarCollapsed: true,
+        confirmBeforeDelete: true,
+        editorSpellcheck: true,
+        startWeekOnMonday: false,
+        defaultPageWidth: 'lg',
+      },
       version: 0,
     });
     await page.reload();
@@ -159,15 +170,31 @@ describe('toasts', () => {
 describe('languages', () => {
   test('a French web view shows French; a stored language other than en or fr shows English', async () => {
     const cases = [
-      { name: 'French web view', options: { locale: 'fr-FR' }, lang: 'fr', stored: 'fr', title: 'Vous avez reçu des crédits spéciaux !' },
-      { name: 'qv_language=de', options: { locale: 'fr-FR', storage: { qv_language: 'de' } }, lang: 'en', title: 'You got special credits!' },
+      {
+        name: 'French web view',
+        options: { locale: 'fr-FR' },
+        lang: 'fr',
+        stored: 'fr',
+        title: 'Vous avez reçu des crédits spéciaux !',
+      },
+      {
+        name: 'qv_language=de',
+        options: { locale: 'fr-FR', storage: { qv_language: 'de' } },
+        lang: 'en',
+        title: 'You got special credits!',
+      },
     ];
     for (const c of cases) {
       const { context, page } = await newPage(c.options);
       await page.goto(`${app.url}/login`);
       await hooks(page);
       await page.evaluate(() =>
-        window.__ombryTest.showPromo({ sponsor_name: 'Acme', daily_limit_credits: 50, weekly_limit_credits: 200, expires_at: 'not a date' }),
+        window.__ombryTest.showPromo({
+          sponsor_name: 'Acme',
+          daily_limit_credits: 50,
+          weekly_limit_credits: 200,
+          expires_at: 'not a date',
+        }),
       );
       const title = await page.waitForSelector('#promo-title');
       assert.equal(await title.textContent(), c.title, c.name);
@@ -198,7 +225,10 @@ describe('promotion codes', () => {
       await page.evaluate(() => localStorage.clear());
       await page.goto(`${app.url}/register${search}`);
       await rendered(page);
-      const stored = await page.evaluate(() => [localStorage.getItem('qv_promo_code'), localStorage.getItem('qv_promo_code_captured_at')]);
+      const stored = await page.evaluate(() => [
+        localStorage.getItem('qv_promo_code'),
+        localStorage.getItem('qv_promo_code_captured_at'),
+      ]);
       assert.equal(stored[0], expected, search);
       assert.equal(stored[1] !== null, expected !== null, search);
     }
@@ -210,7 +240,10 @@ describe('promotion codes', () => {
     const { context, page } = await newPage();
     await page.goto(`${app.url}/login`);
     await hooks(page);
-    for (const [days, expected] of [[31, null], [29, 'KEEPME']]) {
+    for (const [days, expected] of [
+      [31, null],
+      [29, 'KEEPME'],
+    ]) {
       const result = await page.evaluate(
         ([capturedAt]) => {
           localStorage.setItem('qv_promo_code', 'KEEPME');

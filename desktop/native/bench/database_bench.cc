@@ -92,12 +92,18 @@ std::string floor_read(local_store::Connection& db) {
     if (out.size() > 1) out.push_back(',');
     out += "{\"cells\":";
     out += column(select, 2);
-    out += ",\"created_at\":"; append_json_string(out, column(select, 5));
-    out += ",\"created_by\":"; append_json_string(out, column(select, 4));
-    out += ",\"database_id\":"; append_json_string(out, column(select, 1));
-    out += ",\"id\":"; append_json_string(out, column(select, 0));
-    out += ",\"position\":"; append_json_number(out, sqlite3_column_double(select.raw(), 3));
-    out += ",\"updated_at\":"; append_json_string(out, column(select, 6));
+    out += ",\"created_at\":";
+    append_json_string(out, column(select, 5));
+    out += ",\"created_by\":";
+    append_json_string(out, column(select, 4));
+    out += ",\"database_id\":";
+    append_json_string(out, column(select, 1));
+    out += ",\"id\":";
+    append_json_string(out, column(select, 0));
+    out += ",\"position\":";
+    append_json_number(out, sqlite3_column_double(select.raw(), 3));
+    out += ",\"updated_at\":";
+    append_json_string(out, column(select, 6));
     out.push_back('}');
   }
   out.push_back(']');
@@ -110,8 +116,9 @@ constexpr const char* kReadArgs = R"({"database_id":"db-1"})";
 
 // The rows belong to a cached database.
 void add_database(BenchApp& app) {
-  app.exec("INSERT INTO databases (id, workspace_id, page_id, title, created_by, created_at, updated_at) "
-           "VALUES ('db-1', 'ws-1', 'page-1', 'Tasks', 'user-1', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
+  app.exec(
+      "INSERT INTO databases (id, workspace_id, page_id, title, created_by, created_at, updated_at) "
+      "VALUES ('db-1', 'ws-1', 'page-1', 'Tasks', 'user-1', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
 }
 
 void BM_database_rows_command(benchmark::State& state) {

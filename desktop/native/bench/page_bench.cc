@@ -56,7 +56,10 @@ void floor_insert_pages(local_store::Connection& db, int count) {
   for (int i = 0; i < count; ++i) {
     const auto f = page_fields(i);
     insert.bind(1, std::string_view(f.id)).bind(2, std::string_view("ws-1"));
-    if (i % 10) insert.bind(3, std::string_view("page-0")); else insert.bind(3, nullptr);
+    if (i % 10)
+      insert.bind(3, std::string_view("page-0"));
+    else
+      insert.bind(3, nullptr);
     insert.bind(4, std::string_view(f.title)).bind(5, std::string_view("📄")).bind(6, std::string_view(""));
     insert.bind(7, nullptr).bind(8, f.position).bind(9, std::string_view("document")).bind(10, std::string_view("lg"));
     insert.bind(11, std::string_view("user-1")).bind(12, std::string_view("2026-01-01T00:00:00Z"));
@@ -99,29 +102,46 @@ std::string floor_read_pages(local_store::Connection& db) {
     append_json_string(out, std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(list.raw(), column))));
   };
   const auto text_or_null = [&](int column) {
-    if (list.column_type(column) == SQLITE_NULL) out += "null";
-    else text(column);
+    if (list.column_type(column) == SQLITE_NULL)
+      out += "null";
+    else
+      text(column);
   };
   bool first = true;
   while (must(list.step()) == local_store::Step::row) {
     if (!first) out.push_back(',');
     first = false;
     out += "{\"content\":{}";
-    out += ",\"cover_image\":"; text(5);
-    out += ",\"created_at\":"; text(11);
-    out += ",\"created_by\":"; text(10);
-    out += ",\"icon\":"; text(4);
-    out += ",\"id\":"; text(0);
-    out += ",\"locked_at\":"; text_or_null(14);
-    out += ",\"locked_by\":"; text_or_null(13);
-    out += ",\"locked_by_name\":"; text_or_null(15);
-    out += ",\"page_type\":"; text(8);
-    out += ",\"page_width\":"; text(9);
-    out += ",\"parent_id\":"; text_or_null(2);
-    out += ",\"position\":"; append_json_number(out, sqlite3_column_double(list.raw(), 7));
-    out += ",\"title\":"; text(3);
-    out += ",\"updated_at\":"; text(12);
-    out += ",\"workspace_id\":"; text(1);
+    out += ",\"cover_image\":";
+    text(5);
+    out += ",\"created_at\":";
+    text(11);
+    out += ",\"created_by\":";
+    text(10);
+    out += ",\"icon\":";
+    text(4);
+    out += ",\"id\":";
+    text(0);
+    out += ",\"locked_at\":";
+    text_or_null(14);
+    out += ",\"locked_by\":";
+    text_or_null(13);
+    out += ",\"locked_by_name\":";
+    text_or_null(15);
+    out += ",\"page_type\":";
+    text(8);
+    out += ",\"page_width\":";
+    text(9);
+    out += ",\"parent_id\":";
+    text_or_null(2);
+    out += ",\"position\":";
+    append_json_number(out, sqlite3_column_double(list.raw(), 7));
+    out += ",\"title\":";
+    text(3);
+    out += ",\"updated_at\":";
+    text(12);
+    out += ",\"workspace_id\":";
+    text(1);
     out.push_back('}');
   }
   out.push_back(']');
@@ -157,9 +177,9 @@ void BM_search_cached_pages_floor(benchmark::State& state) {
   floor_insert_pages(app.connection(), kSearchPages);
   auto& db = app.connection();
   for (auto _ : state) {
-    auto search = must(db.prepare(
-        "SELECT id, workspace_id, title, icon FROM pages WHERE workspace_id = ?1 AND LOWER(title) LIKE ?2 "
-        "ORDER BY title ASC LIMIT 50"));
+    auto search = must(
+        db.prepare("SELECT id, workspace_id, title, icon FROM pages WHERE workspace_id = ?1 AND LOWER(title) LIKE ?2 "
+                   "ORDER BY title ASC LIMIT 50"));
     search.bind(1, std::string_view("ws-1")).bind(2, std::string_view("%number 4%"));
     int rows = 0;
     while (must(search.step()) == local_store::Step::row) ++rows;

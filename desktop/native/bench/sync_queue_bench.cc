@@ -77,15 +77,25 @@ std::string floor_list(local_store::Connection& db) {
   std::string out = "[";
   while (must(list.step()) == local_store::Step::row) {
     if (out.size() > 1) out.push_back(',');
-    out += "{\"created_at\":"; append_json_string(out, column(list, 5));
-    out += ",\"entity_id\":"; append_json_string(out, column(list, 3));
-    out += ",\"entity_type\":"; append_json_string(out, column(list, 2));
-    out += ",\"id\":"; out += std::to_string(sqlite3_column_int64(list.raw(), 0));
+    out += "{\"created_at\":";
+    append_json_string(out, column(list, 5));
+    out += ",\"entity_id\":";
+    append_json_string(out, column(list, 3));
+    out += ",\"entity_type\":";
+    append_json_string(out, column(list, 2));
+    out += ",\"id\":";
+    out += std::to_string(sqlite3_column_int64(list.raw(), 0));
     out += ",\"last_error\":";
-    if (list.column_type(7) == SQLITE_NULL) out += "null"; else append_json_string(out, column(list, 7));
-    out += ",\"operation\":"; append_json_string(out, column(list, 1));
-    out += ",\"payload\":"; append_json_string(out, column(list, 4));
-    out += ",\"retries\":"; out += std::to_string(sqlite3_column_int64(list.raw(), 6));
+    if (list.column_type(7) == SQLITE_NULL)
+      out += "null";
+    else
+      append_json_string(out, column(list, 7));
+    out += ",\"operation\":";
+    append_json_string(out, column(list, 1));
+    out += ",\"payload\":";
+    append_json_string(out, column(list, 4));
+    out += ",\"retries\":";
+    out += std::to_string(sqlite3_column_int64(list.raw(), 6));
     out.push_back('}');
   }
   out.push_back(']');
@@ -115,7 +125,10 @@ std::int64_t floor_compact(local_store::Connection& db) {
   std::int64_t deleted = 0;
   for (const auto& [type, id] : pairs) {
     const std::string list = ids[{type, id}] + "]";
-    must(remove_entries.bind(1, std::string_view(type)).bind(2, std::string_view(id)).bind(3, std::string_view(list)).execute());
+    must(remove_entries.bind(1, std::string_view(type))
+             .bind(2, std::string_view(id))
+             .bind(3, std::string_view(list))
+             .execute());
     must(remove_entries.reset());
     deleted += sqlite3_changes64(db.raw());
     must(remove_page.bind(1, std::string_view(id)).execute());

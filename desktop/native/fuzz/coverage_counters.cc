@@ -25,8 +25,7 @@ __attribute__((no_sanitize_coverage)) int register_counters() {
 
 }  // namespace
 
-extern "C" __attribute__((no_sanitize_coverage, no_sanitize("address", "undefined"))) void
-__sanitizer_cov_trace_pc() {
+extern "C" __attribute__((no_sanitize_coverage, no_sanitize("address", "undefined"))) void __sanitizer_cov_trace_pc() {
   auto pc = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
   pc = (pc ^ (pc >> 17)) * 0x9E3779B97F4A7C15ULL;
   counters[(pc >> 40) % kCounters]++;

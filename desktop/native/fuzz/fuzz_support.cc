@@ -45,8 +45,7 @@ const std::filesystem::path& fuzz_data_dir() {
 const shell::AppHandle& fuzz_app() {
   static const shell::AppHandle app = [] {
     const auto dir = fuzz_data_dir();
-    shell::AppHandle handle([dir] { return std::expected<std::filesystem::path, std::string>(dir); },
-                            nullptr);
+    shell::AppHandle handle([dir] { return std::expected<std::filesystem::path, std::string>(dir); }, nullptr);
     if (auto setup = setup_hook(handle, {.start_sync_engine = false, .pool = {}}); !setup) {
       broken(setup.error());
     }

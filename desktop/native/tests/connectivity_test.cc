@@ -50,8 +50,8 @@ TEST(Connectivity, AnswersByStatus) {
   // Trailing slashes never reach the service.
   auto paths = ok.requests();
   std::sort(paths.begin(), paths.end());
-  EXPECT_EQ(paths, (std::vector<std::string>{"/api/v1/health", "/api/v1/health", "/api/v1/health",
-                                             "/base/api/v1/health"}));
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{"/api/v1/health", "/api/v1/health", "/api/v1/health", "/base/api/v1/health"}));
 }
 
 TEST(Connectivity, InvalidUrlsSendNothing) {
@@ -59,7 +59,7 @@ TEST(Connectivity, InvalidUrlsSendNothing) {
   server.set_reply("/api/v1/health", {200});
   const std::string host_port = server.url().substr(std::string("http://").size());
   for (const std::string& url : {std::string(""), std::string("/"), host_port, "ftp://" + host_port,
-                                std::string("http://"), std::string("not a url")}) {
+                                 std::string("http://"), std::string("not a url")}) {
     EXPECT_FALSE(check_server_reachable(url)) << url;
   }
   EXPECT_TRUE(server.requests().empty());
@@ -72,7 +72,9 @@ TEST(Connectivity, SlowAnswerTimesOutWithoutBlockingOthers) {
   slow.set_reply("/api/v1/health", {200, 6s});
   fast.set_reply("/api/v1/health", {200});
   TestApp app;
-  auto pending = std::async(std::launch::async, [&] { return app.invoke("check_server_reachable", {{"server_url", slow.url()}}); });
+  auto pending = std::async(std::launch::async, [&] {
+    return app.invoke("check_server_reachable", {{"server_url", slow.url()}});
+  });
   // The slow request has reached the service before the others start.
   while (slow.requests().empty()) std::this_thread::sleep_for(1ms);
   for (int i = 0; i < 10; ++i) {

@@ -6,14 +6,13 @@
 namespace ombry {
 namespace {
 
-using testing::TestApp;
 using testing::answer_text;
 using testing::error_of;
+using testing::TestApp;
 
 Json database_object(const std::string& id, Json properties, Json views) {
-  Json database = {{"id", id},           {"workspace_id", "w1"},        {"page_id", "page-" + id},
-                   {"title", "Tasks"},   {"created_by", "u1"},          {"created_at", "2024-01-01"},
-                   {"updated_at", "2024-01-02"}};
+  Json database = {{"id", id},           {"workspace_id", "w1"},       {"page_id", "page-" + id},   {"title", "Tasks"},
+                   {"created_by", "u1"}, {"created_at", "2024-01-01"}, {"updated_at", "2024-01-02"}};
   if (!properties.is_null()) database["properties"] = std::move(properties);
   if (!views.is_null()) database["views"] = std::move(views);
   return database;
@@ -31,13 +30,21 @@ std::size_t count(TestApp& app, const std::string& sql) { return app.query(sql).
 
 TEST(DatabaseCache, RecordTextIsExact) {
   TestApp app;
-  const Json database = database_object(
-      "d1",
-      Json::array({{{"id", "p1"}, {"name", "Name"}, {"type", "text"}, {"created_at", "c1"},
-                    {"position", 1}, {"config", {{"z", 1}, {"a", {{"y", true}, {"b", nullptr}}}}},
-                    {"extra", "ignored"}}}),
-      Json::array({{{"id", "v1"}, {"name", "Table"}, {"type", "table"}, {"created_by", "u1"},
-                    {"created_at", "c2"}, {"updated_at", "c3"}, {"position", 2.5}}}));
+  const Json database = database_object("d1",
+                                        Json::array({{{"id", "p1"},
+                                                      {"name", "Name"},
+                                                      {"type", "text"},
+                                                      {"created_at", "c1"},
+                                                      {"position", 1},
+                                                      {"config", {{"z", 1}, {"a", {{"y", true}, {"b", nullptr}}}}},
+                                                      {"extra", "ignored"}}}),
+                                        Json::array({{{"id", "v1"},
+                                                      {"name", "Table"},
+                                                      {"type", "table"},
+                                                      {"created_by", "u1"},
+                                                      {"created_at", "c2"},
+                                                      {"updated_at", "c3"},
+                                                      {"position", 2.5}}}));
   ASSERT_TRUE(cache(app, database));
   const std::string expected =
       R"({"created_at":"2024-01-01","created_by":"u1","id":"d1","page_id":"page-d1",)"
@@ -56,19 +63,26 @@ TEST(DatabaseCache, PropertyElementsAreReadByKind) {
     Json element;
     const char* expected;  // the PropertyRecord read back
   } const cases[] = {
-      {"config null", {{"id", "p"}, {"config", nullptr}},
+      {"config null",
+       {{"id", "p"}, {"config", nullptr}},
        R"({"config":null,"created_at":"","database_id":"d1","id":"p","name":"","position":0.0,"type":""})"},
-      {"config absent", {{"id", "p"}},
+      {"config absent",
+       {{"id", "p"}},
        R"({"config":{},"created_at":"","database_id":"d1","id":"p","name":"","position":0.0,"type":""})"},
-      {"config array", {{"id", "p"}, {"config", {3, "x"}}},
+      {"config array",
+       {{"id", "p"}, {"config", {3, "x"}}},
        R"({"config":[3,"x"],"created_at":"","database_id":"d1","id":"p","name":"","position":0.0,"type":""})"},
-      {"position 3", {{"id", "p"}, {"position", 3}},
+      {"position 3",
+       {{"id", "p"}, {"position", 3}},
        R"({"config":{},"created_at":"","database_id":"d1","id":"p","name":"","position":3.0,"type":""})"},
-      {"position \"3\"", {{"id", "p"}, {"position", "3"}},
+      {"position \"3\"",
+       {{"id", "p"}, {"position", "3"}},
        R"({"config":{},"created_at":"","database_id":"d1","id":"p","name":"","position":0.0,"type":""})"},
-      {"foreign database_id", {{"id", "p"}, {"database_id", "elsewhere"}},
+      {"foreign database_id",
+       {{"id", "p"}, {"database_id", "elsewhere"}},
        R"({"config":{},"created_at":"","database_id":"d1","id":"p","name":"","position":0.0,"type":""})"},
-      {"name not a string", {{"id", "p"}, {"name", 7}},
+      {"name not a string",
+       {{"id", "p"}, {"name", 7}},
        R"({"config":{},"created_at":"","database_id":"d1","id":"p","name":"","position":0.0,"type":""})"},
       {"not an object", Json::array({1}),
        R"({"config":{},"created_at":"","database_id":"d1","id":"","name":"","position":0.0,"type":""})"},
@@ -84,11 +98,11 @@ TEST(DatabaseCache, PropertyElementsAreReadByKind) {
 
 TEST(DatabaseCache, StoredConfigThatIsNotJsonReadsAsEmptyObject) {
   TestApp app;
-  ASSERT_TRUE(cache(app, database_object("d1", Json::array({{{"id", "p1"}}}),
-                                         Json::array({{{"id", "v1"}}}))));
+  ASSERT_TRUE(cache(app, database_object("d1", Json::array({{{"id", "p1"}}}), Json::array({{{"id", "v1"}}}))));
   auto db = app.connection();
-  ASSERT_TRUE(db.execute_batch("UPDATE database_properties SET config = '{broken';"
-                               "UPDATE database_views SET config = 'nope'"));
+  ASSERT_TRUE(
+      db.execute_batch("UPDATE database_properties SET config = '{broken';"
+                       "UPDATE database_views SET config = 'nope'"));
   const Json record = cached(app, "d1");
   EXPECT_EQ(record["properties"][0]["config"], Json::object());
   EXPECT_EQ(record["views"][0]["config"], Json::object());
@@ -96,8 +110,8 @@ TEST(DatabaseCache, StoredConfigThatIsNotJsonReadsAsEmptyObject) {
 
 TEST(DatabaseCache, RecachingKeepsRowsAndReplacesPropertiesAndViews) {
   TestApp app;
-  ASSERT_TRUE(cache(app, database_object("d1", Json::array({{{"id", "p1"}}, {{"id", "p2"}}}),
-                                         Json::array({{{"id", "v1"}}}))));
+  ASSERT_TRUE(
+      cache(app, database_object("d1", Json::array({{{"id", "p1"}}, {{"id", "p2"}}}), Json::array({{{"id", "v1"}}}))));
   ASSERT_TRUE(app.invoke("cache_database_rows", {{"database_id", "d1"}, {"rows", R"([{"id":"clean"}])"}}));
   ASSERT_TRUE(app.invoke("create_row_locally",
                          {{"row_id", "dirty"}, {"database_id", "d1"}, {"cells", "{}"}, {"created_by", "u"}}));
@@ -147,16 +161,15 @@ TEST(DatabaseCache, Failures) {
   EXPECT_EQ(count(app, "SELECT 1 FROM databases"), 0u);
 
   // A duplicate property id fails its insert; what came before stays.
-  const std::string message = error_of(cache(
-      app, database_object("d1", Json::array({{{"id", "p1"}}, {{"id", "p1"}}}), Json::array({{{"id", "v1"}}}))));
+  const std::string message = error_of(
+      cache(app, database_object("d1", Json::array({{{"id", "p1"}}, {{"id", "p1"}}}), Json::array({{{"id", "v1"}}}))));
   EXPECT_EQ(message, "UNIQUE constraint failed: database_properties.id");
   EXPECT_EQ(count(app, "SELECT 1 FROM databases WHERE id = 'd1'"), 1u);
   EXPECT_EQ(count(app, "SELECT 1 FROM database_properties"), 1u);
   EXPECT_EQ(count(app, "SELECT 1 FROM database_views"), 0u);
 
   EXPECT_EQ(error_of(app.invoke("get_cached_database", {{"database_id", "missing"}})), "Query returned no rows");
-  EXPECT_EQ(error_of(app.invoke("get_cached_database_by_page", {{"page_id", "missing"}})),
-            "Query returned no rows");
+  EXPECT_EQ(error_of(app.invoke("get_cached_database_by_page", {{"page_id", "missing"}})), "Query returned no rows");
   EXPECT_EQ(answer_text(app.invoke("get_cached_databases", {{"workspace_id", "empty"}})), "[]");
 }
 
@@ -168,12 +181,13 @@ TEST(DatabaseCache, OddObjectsAndOrders) {
             (std::vector<std::vector<std::string>>{{"", "", ""}}));
 
   // Properties and views come back in ascending position; equal positions both appear.
-  ASSERT_TRUE(cache(app, database_object("d1",
-                                         Json::array({{{"id", "late"}, {"position", 9}},
-                                                      {{"id", "tie-a"}, {"position", 2}},
-                                                      {{"id", "tie-b"}, {"position", 2}},
-                                                      {{"id", "early"}, {"position", -1.5}}}),
-                                         Json::array({{{"id", "v2"}, {"position", 2}}, {{"id", "v1"}, {"position", 1}}}))));
+  ASSERT_TRUE(
+      cache(app, database_object("d1",
+                                 Json::array({{{"id", "late"}, {"position", 9}},
+                                              {{"id", "tie-a"}, {"position", 2}},
+                                              {{"id", "tie-b"}, {"position", 2}},
+                                              {{"id", "early"}, {"position", -1.5}}}),
+                                 Json::array({{{"id", "v2"}, {"position", 2}}, {{"id", "v1"}, {"position", 1}}}))));
   ASSERT_TRUE(cache(app, database_object("d2", nullptr, nullptr)));
   const Json record = cached(app, "d1");
   std::vector<std::string> ids;

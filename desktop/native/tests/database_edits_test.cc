@@ -7,30 +7,40 @@
 namespace ombry {
 namespace {
 
-using testing::TestApp;
 using testing::answer_text;
 using testing::error_of;
+using testing::TestApp;
 using Rows = std::vector<std::vector<std::string>>;
 
-void cache_database(TestApp& app, const std::string& id, Json properties = Json::array(),
-                    Json views = Json::array()) {
-  const Json database = {{"id", id},          {"workspace_id", "w"}, {"page_id", "p"},
-                         {"created_by", "u"}, {"created_at", "c"},   {"updated_at", "u"},
-                         {"properties", std::move(properties)},      {"views", std::move(views)}};
+void cache_database(TestApp& app, const std::string& id, Json properties = Json::array(), Json views = Json::array()) {
+  const Json database = {{"id", id},
+                         {"workspace_id", "w"},
+                         {"page_id", "p"},
+                         {"created_by", "u"},
+                         {"created_at", "c"},
+                         {"updated_at", "u"},
+                         {"properties", std::move(properties)},
+                         {"views", std::move(views)}};
   ASSERT_TRUE(app.invoke("cache_database", {{"database", database.dump()}}));
 }
 
 Answer create_property(TestApp& app, const std::string& id, const std::string& database_id,
                        const std::string& config = "{}") {
-  return app.invoke("create_property_locally", {{"property_id", id}, {"database_id", database_id},
-                                                {"name", "Status"}, {"property_type", "select"},
+  return app.invoke("create_property_locally", {{"property_id", id},
+                                                {"database_id", database_id},
+                                                {"name", "Status"},
+                                                {"property_type", "select"},
                                                 {"config", config}});
 }
 
 Answer create_view(TestApp& app, const std::string& id, const std::string& database_id,
                    const std::string& config = "{}") {
-  return app.invoke("create_view_locally", {{"view_id", id}, {"database_id", database_id}, {"name", "Board"},
-                                            {"view_type", "kanban"}, {"config", config}, {"created_by", "u7"}});
+  return app.invoke("create_view_locally", {{"view_id", id},
+                                            {"database_id", database_id},
+                                            {"name", "Board"},
+                                            {"view_type", "kanban"},
+                                            {"config", config},
+                                            {"created_by", "u7"}});
 }
 
 Rows queue(TestApp& app) {
@@ -59,8 +69,8 @@ TEST(DatabaseEdits, PositionsCountPerTable) {
     EXPECT_EQ(Json::parse(answer_text(answer))["position"].dump(), c.expected) << id;
   }
   // Rows keep their own count.
-  const Answer row = app.invoke("create_row_locally",
-                                {{"row_id", "r2"}, {"database_id", "d2"}, {"cells", "{}"}, {"created_by", "u"}});
+  const Answer row =
+      app.invoke("create_row_locally", {{"row_id", "r2"}, {"database_id", "d2"}, {"cells", "{}"}, {"created_by", "u"}});
   EXPECT_EQ(Json::parse(answer_text(row))["position"].dump(), "8.0");
 }
 
@@ -75,17 +85,19 @@ TEST(DatabaseEdits, CreatesAnswerTheArgumentsAndStoreConfigAsReceived) {
   const std::string then = view["created_at"];
   EXPECT_EQ(view.dump(), R"({"config":{"a":null,"b":[1]},"created_at":")" + then +
                              R"(","created_by":"u7","database_id":"d1","id":"v1","name":"Board","position":1.0,)"
-                             R"("type":"kanban","updated_at":")" + then + R"("})");
+                             R"("type":"kanban","updated_at":")" +
+                             then + R"("})");
 
   EXPECT_EQ(app.query("SELECT config FROM database_properties"), (Rows{{"{bad json"}}));
   EXPECT_EQ(app.query("SELECT config, created_at = updated_at FROM database_views"),
             (Rows{{R"({"b": [1], "a": null})", "1"}}));
   const Json cached = Json::parse(answer_text(app.invoke("get_cached_database", {{"database_id", "d1"}})));
   EXPECT_EQ(cached["properties"][0]["config"], Json::object());
-  EXPECT_EQ(queue(app), (Rows{{"createProperty", "property", "p1",
-                               R"({"config":{},"database_id":"d1","name":"Status","type":"select"})"},
-                              {"createView", "view", "v1",
-                               R"({"config":{"a":null,"b":[1]},"database_id":"d1","name":"Board","type":"kanban"})"}}));
+  EXPECT_EQ(
+      queue(app),
+      (Rows{{"createProperty", "property", "p1", R"({"config":{},"database_id":"d1","name":"Status","type":"select"})"},
+            {"createView", "view", "v1",
+             R"({"config":{"a":null,"b":[1]},"database_id":"d1","name":"Board","type":"kanban"})"}}));
 }
 
 TEST(DatabaseEdits, CreateFailuresQueueNothing) {
@@ -112,18 +124,17 @@ TEST(DatabaseEdits, PropertyUpdatesApplyStringNameTypeAndAnyConfig) {
   };
   TestApp app;
   for (const auto& c : cases) {
-    cache_database(app, "d1",
-                   Json::array({{{"id", "p1"}, {"name", "Old"}, {"type", "text"}, {"config", {{"k", 1}}}}}));
-    const Json answered = Json::parse(answer_text(app.invoke(
-        "update_property_locally", {{"database_id", "d1"}, {"property_id", "p1"}, {"params", c.params}})));
+    cache_database(app, "d1", Json::array({{{"id", "p1"}, {"name", "Old"}, {"type", "text"}, {"config", {{"k", 1}}}}}));
+    const Json answered = Json::parse(answer_text(
+        app.invoke("update_property_locally", {{"database_id", "d1"}, {"property_id", "p1"}, {"params", c.params}})));
     const Rows stored = app.query("SELECT name, type, config FROM database_properties");
     EXPECT_EQ(stored, c.stored) << c.params;
     EXPECT_EQ(answered["name"], stored[0][0]) << c.params;
     EXPECT_EQ(answered["config"], Json::parse(stored[0][2])) << c.params;
     EXPECT_EQ(queue(app).back(),
-              (std::vector<std::string>{"updateProperty", "property", "p1",
-                                        R"({"database_id":"d1","params":)" + Json::parse(c.params).dump() +
-                                            R"(,"property_id":"p1"})"}))
+              (std::vector<std::string>{
+                  "updateProperty", "property", "p1",
+                  R"({"database_id":"d1","params":)" + Json::parse(c.params).dump() + R"(,"property_id":"p1"})"}))
         << c.params;
   }
 }
@@ -162,25 +173,28 @@ TEST(DatabaseEdits, UpdateFailures) {
   EXPECT_NE(error_of(app.invoke("update_view_locally", {{"database_id", "d1"}, {"view_id", "v"}, {"params", ""}}))
                 .find("parse error"),
             std::string::npos);
-  EXPECT_FALSE(app.invoke("update_view_locally", {{"database_id", "d1"}, {"view_id", "v"}, {"params", R"({"config":1e999})"}}));
+  EXPECT_FALSE(
+      app.invoke("update_view_locally", {{"database_id", "d1"}, {"view_id", "v"}, {"params", R"({"config":1e999})"}}));
   EXPECT_TRUE(queue(app).empty());
 
   // Not cached: the entry is queued, then the read back fails.
   EXPECT_EQ(error_of(app.invoke("update_property_locally",
                                 {{"database_id", "d1"}, {"property_id", "ghost"}, {"params", R"({"name":"x"})"}})),
             "Query returned no rows");
-  EXPECT_EQ(error_of(app.invoke("update_view_locally",
-                                {{"database_id", "d1"}, {"view_id", "ghost"}, {"params", "{}"}})),
-            "Query returned no rows");
-  EXPECT_EQ(queue(app), (Rows{{"updateProperty", "property", "ghost",
-                               R"({"database_id":"d1","params":{"name":"x"},"property_id":"ghost"})"},
-                              {"updateView", "view", "ghost", R"({"database_id":"d1","params":{},"view_id":"ghost"})"}}));
+  EXPECT_EQ(
+      error_of(app.invoke("update_view_locally", {{"database_id", "d1"}, {"view_id", "ghost"}, {"params", "{}"}})),
+      "Query returned no rows");
+  EXPECT_EQ(queue(app),
+            (Rows{{"updateProperty", "property", "ghost",
+                   R"({"database_id":"d1","params":{"name":"x"},"property_id":"ghost"})"},
+                  {"updateView", "view", "ghost", R"({"database_id":"d1","params":{},"view_id":"ghost"})"}}));
 }
 
 TEST(DatabaseEdits, DeletesQueueWhetherOrNotCached) {
   TestApp app;
   cache_database(app, "d1", Json::array({{{"id", "p1"}}}), Json::array({{{"id", "v1"}}}));
-  ASSERT_TRUE(app.invoke("cache_database_rows", {{"database_id", "d1"}, {"rows", R"([{"id":"r","cells":{"p1":"x"}}])"}}));
+  ASSERT_TRUE(
+      app.invoke("cache_database_rows", {{"database_id", "d1"}, {"rows", R"([{"id":"r","cells":{"p1":"x"}}])"}}));
   for (const char* id : {"p1", "ghost"}) {
     const Answer answer = app.invoke("delete_property_locally", {{"database_id", "d1"}, {"property_id", id}});
     ASSERT_TRUE(answer);

@@ -24,16 +24,21 @@ TEST(DatabaseOmbryCmd, AnswersAreExactTexts) {
       line("cache_database", {{"database", database}}),
       line("get_cached_database_by_page", {{"page_id", "pg"}}),
       line("cache_database_rows",
-           {{"database_id", "d1"}, {"rows", R"([{"id":"r1","position":1,"cells":{"b":{"x":1},"a":1}},{"id":"r2","cells":null,"position":10.5}])"}}),
+           {{"database_id", "d1"},
+            {"rows",
+             R"([{"id":"r1","position":1,"cells":{"b":{"x":1},"a":1}},{"id":"r2","cells":null,"position":10.5}])"}}),
       line("get_cached_database_rows", {{"database_id", "d1"}}),
-      line("update_row_locally", {{"database_id", "d1"}, {"row_id", "r1"}, {"cells", R"({"b":{"y":2},"c":null})"}, {"position", 2}}),
-      line("update_property_locally", {{"database_id", "d1"}, {"property_id", "p1"}, {"params", R"({"config":{"o":[]},"name":"M"})"}}),
+      line("update_row_locally",
+           {{"database_id", "d1"}, {"row_id", "r1"}, {"cells", R"({"b":{"y":2},"c":null})"}, {"position", 2}}),
+      line("update_property_locally",
+           {{"database_id", "d1"}, {"property_id", "p1"}, {"params", R"({"config":{"o":[]},"name":"M"})"}}),
       line("create_row_locally", {{"row_id", "r3"}, {"database_id", "d1"}, {"cells", "oops"}, {"created_by", "u"}}),
       line("delete_view_locally", {{"database_id", "d1"}, {"view_id", "none"}}),
       line("get_cached_database", {{"database_id", "nope"}}),
       line("get_cached_databases", {{"workspace_id", "none"}}),
-      line("create_property_locally", {{"property_id", "p9"}, {"database_id", "nodb"}, {"name", "N"},
-                                       {"property_type", "text"}, {"config", "{}"}}),
+      line(
+          "create_property_locally",
+          {{"property_id", "p9"}, {"database_id", "nodb"}, {"name", "N"}, {"property_type", "text"}, {"config", "{}"}}),
       line("cache_database_rows", {{"database_id", "d1"}, {"rows", "{}"}}),
   };
   const auto output = run_ombry_cmd(dir.path() / "data", input);
@@ -68,15 +73,19 @@ TEST(DatabaseOmbryCmd, AnswersAreExactTexts) {
   const std::string time = R"re(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?\+00:00)re";
   EXPECT_TRUE(std::regex_match(
       output[4].dump(),
-      std::regex(R"re(\{"ok":"\{\\"cells\\":\{\\"a\\":1,\\"b\\":\{\\"y\\":2\},\\"c\\":null\},\\"created_at\\":\\"\\",)re"
-                 R"re(\\"created_by\\":\\"\\",\\"database_id\\":\\"d1\\",\\"id\\":\\"r1\\",\\"position\\":2\.0,)re"
-                 R"re(\\"updated_at\\":\\")re" + time + R"re(\\"\}"\})re")))
+      std::regex(
+          R"re(\{"ok":"\{\\"cells\\":\{\\"a\\":1,\\"b\\":\{\\"y\\":2\},\\"c\\":null\},\\"created_at\\":\\"\\",)re"
+          R"re(\\"created_by\\":\\"\\",\\"database_id\\":\\"d1\\",\\"id\\":\\"r1\\",\\"position\\":2\.0,)re"
+          R"re(\\"updated_at\\":\\")re" +
+          time + R"re(\\"\}"\})re")))
       << output[4].dump();
   EXPECT_TRUE(std::regex_match(
       output[6].dump(),
-      std::regex(R"re(\{"ok":"\{\\"cells\\":\{\},\\"created_at\\":\\")re" + time +
-                 R"re(\\",\\"created_by\\":\\"u\\",\\"database_id\\":\\"d1\\",\\"id\\":\\"r3\\",\\"position\\":11\.5,)re"
-                 R"re(\\"updated_at\\":\\")re" + time + R"re(\\"\}"\})re")))
+      std::regex(
+          R"re(\{"ok":"\{\\"cells\\":\{\},\\"created_at\\":\\")re" + time +
+          R"re(\\",\\"created_by\\":\\"u\\",\\"database_id\\":\\"d1\\",\\"id\\":\\"r3\\",\\"position\\":11\.5,)re"
+          R"re(\\"updated_at\\":\\")re" +
+          time + R"re(\\"\}"\})re")))
       << output[6].dump();
   ASSERT_TRUE(output[11].contains("error"));
   EXPECT_EQ(output[11]["error"], "invalid type: object, expected a sequence at line 1 column 2");

@@ -9,14 +9,14 @@
 namespace ombry {
 namespace {
 
-using testing::TestApp;
 using testing::answer_text;
 using testing::error_of;
+using testing::TestApp;
 using Rows = std::vector<std::vector<std::string>>;
 
 void cache_database(TestApp& app, const std::string& id) {
-  const Json database = {{"id", id}, {"workspace_id", "w"}, {"page_id", "p"}, {"created_by", "u"},
-                         {"created_at", "c"}, {"updated_at", "u"}};
+  const Json database = {{"id", id},          {"workspace_id", "w"}, {"page_id", "p"},
+                         {"created_by", "u"}, {"created_at", "c"},   {"updated_at", "u"}};
   ASSERT_TRUE(app.invoke("cache_database", {{"database", database.dump()}}));
 }
 
@@ -24,14 +24,14 @@ Answer cache_rows(TestApp& app, const std::string& database_id, const std::strin
   return app.invoke("cache_database_rows", {{"database_id", database_id}, {"rows", rows}});
 }
 
-Answer create_row(TestApp& app, const std::string& row_id, const std::string& database_id,
-                  const std::string& cells) {
+Answer create_row(TestApp& app, const std::string& row_id, const std::string& database_id, const std::string& cells) {
   return app.invoke("create_row_locally",
                     {{"row_id", row_id}, {"database_id", database_id}, {"cells", cells}, {"created_by", "u1"}});
 }
 
 Rows queue(TestApp& app) {
-  return app.query("SELECT operation, entity_type, entity_id, payload, retries, last_error FROM sync_queue ORDER BY id");
+  return app.query(
+      "SELECT operation, entity_type, entity_id, payload, retries, last_error FROM sync_queue ORDER BY id");
 }
 
 TEST(DatabaseRows, CachingReplacesCleanRowsAndKeepsUnlistedDirtyOnes) {
@@ -109,7 +109,7 @@ TEST(DatabaseRows, CacheFailures) {
 
 TEST(DatabaseRows, CreatedRowsTakeTheNextPosition) {
   struct Case {
-    const char* cached;  // rows cached first
+    const char* cached;     // rows cached first
     double dirty_position;  // a local row moved here first, or 0 for none
     const char* expected;
   } const cases[] = {
@@ -124,8 +124,9 @@ TEST(DatabaseRows, CreatedRowsTakeTheNextPosition) {
     ASSERT_TRUE(cache_rows(app, "d1", c.cached));
     if (c.dirty_position != 0) {
       ASSERT_TRUE(create_row(app, "local", "d1", "{}"));
-      ASSERT_TRUE(app.invoke("update_row_locally", {{"database_id", "d1"}, {"row_id", "local"}, {"cells", "{}"},
-                                                    {"position", c.dirty_position}}));
+      ASSERT_TRUE(
+          app.invoke("update_row_locally",
+                     {{"database_id", "d1"}, {"row_id", "local"}, {"cells", "{}"}, {"position", c.dirty_position}}));
     }
     const Json row = Json::parse(answer_text(create_row(app, "new", "d1", "{}")));
     EXPECT_EQ(row["position"].dump(), c.expected) << c.cached;
@@ -155,8 +156,7 @@ TEST(DatabaseRows, CreateStoresCellsAsReceivedAndQueuesParsedCells) {
     ASSERT_TRUE(std::regex_match(text, match, shape)) << text;
     EXPECT_EQ(match[1].str(), c.answered) << c.cells;
     EXPECT_EQ(match[2].str(), match[4].str());
-    EXPECT_EQ(app.query("SELECT cells, dirty FROM database_rows WHERE id = '" + id + "'"),
-              (Rows{{c.cells, "1"}}));
+    EXPECT_EQ(app.query("SELECT cells, dirty FROM database_rows WHERE id = '" + id + "'"), (Rows{{c.cells, "1"}}));
     EXPECT_EQ(queue(app).back(), (std::vector<std::string>{"createRow", "row", id, c.queued, "0", "NULL"}));
   }
 }
@@ -192,8 +192,8 @@ TEST(DatabaseRows, UpdateMergesTopLevelKeysAndQueuesTheArgument) {
     ASSERT_TRUE(cache_rows(app, "d1", R"([{"id":"r","position":4,"updated_at":"old"}])"));
     ASSERT_TRUE(app.connection().execute_batch(
         ("UPDATE database_rows SET cells = '" + std::string(c.stored) + "' WHERE id = 'r'").c_str()));
-    const Json row = Json::parse(answer_text(
-        app.invoke("update_row_locally", {{"database_id", "d1"}, {"row_id", "r"}, {"cells", c.cells}})));
+    const Json row = Json::parse(
+        answer_text(app.invoke("update_row_locally", {{"database_id", "d1"}, {"row_id", "r"}, {"cells", c.cells}})));
     EXPECT_EQ(row["cells"].dump(), c.merged) << c.stored << " + " << c.cells;
     EXPECT_EQ(row["position"].dump(), "4.0");
     EXPECT_NE(row["updated_at"], "old");
@@ -223,16 +223,16 @@ TEST(DatabaseRows, UpdatePositionOnlyWhenGiven) {
     EXPECT_EQ(row["position"].dump(), c.stored) << c.payload;
     EXPECT_EQ(queue(app).back()[3], c.payload);
   }
-  EXPECT_FALSE(app.invoke("update_row_locally",
-                          {{"database_id", "d1"}, {"row_id", "r"}, {"cells", "{}"}, {"position", "2"}}));
+  EXPECT_FALSE(
+      app.invoke("update_row_locally", {{"database_id", "d1"}, {"row_id", "r"}, {"cells", "{}"}, {"position", "2"}}));
 }
 
 TEST(DatabaseRows, EditsOfUncachedRowsStillQueue) {
   TestApp app;
   cache_database(app, "d1");
-  EXPECT_EQ(error_of(app.invoke("update_row_locally",
-                                {{"database_id", "d1"}, {"row_id", "ghost"}, {"cells", R"({"a":1})"}})),
-            "Query returned no rows");
+  EXPECT_EQ(
+      error_of(app.invoke("update_row_locally", {{"database_id", "d1"}, {"row_id", "ghost"}, {"cells", R"({"a":1})"}})),
+      "Query returned no rows");
   EXPECT_TRUE(app.query("SELECT 1 FROM database_rows").empty());
 
   ASSERT_TRUE(create_row(app, "real", "d1", "{}"));

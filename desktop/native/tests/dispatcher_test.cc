@@ -15,21 +15,16 @@ using testing::TestApp;
 
 // Test bodies that echo what the dispatcher handed them.
 std::string echo_integer(std::int64_t value) { return std::to_string(value); }
-std::string echo_optional_number(std::optional<double> value) {
-  return value ? Json(*value).dump() : "absent";
-}
+std::string echo_optional_number(std::optional<double> value) { return value ? Json(*value).dump() : "absent"; }
 std::string echo_optional_string(std::optional<std::string> value) { return value ? *value : "absent"; }
-std::string echo_three(std::string a, std::int64_t b, std::string c) {
-  return a + "|" + std::to_string(b) + "|" + c;
-}
+std::string echo_three(std::string a, std::int64_t b, std::string c) { return a + "|" + std::to_string(b) + "|" + c; }
 std::expected<void, std::string> pool_null(DbPool&, std::string) { return {}; }
 
 CommandTable test_table() {
   return {plain_command("int", &echo_integer, {"entry_id"}),
           plain_command("optnum", &echo_optional_number, {"position"}),
           plain_command("optstr", &echo_optional_string, {"parent_id"}),
-          plain_command("three", &echo_three, {"a", "b", "c"}),
-          pool_command("needs_pool", &pool_null, {"page_id"})};
+          plain_command("three", &echo_three, {"a", "b", "c"}), pool_command("needs_pool", &pool_null, {"page_id"})};
 }
 
 Answer run(CommandRunner& runner, const std::string& name, Payload payload) {
@@ -137,11 +132,13 @@ TEST(Dispatcher, PayloadMadeOnTheCommandThreadKeepsItsTurn) {
   runner.submit("int", CommandRunner::PayloadMaker([&]() -> std::expected<Payload, std::string> {
                   order.push_back("made");
                   return Json{{"entry_id", 1}};
-                }), record);
+                }),
+                record);
   runner.submit("int", Json{{"entry_id", 2}}, record);
   runner.submit("int", CommandRunner::PayloadMaker([]() -> std::expected<Payload, std::string> {
                   return std::unexpected("malformed bridge message");
-                }), record);
+                }),
+                record);
   runner.post([&] { done.set_value(); });
   runner.open();
   done.get_future().get();
@@ -150,10 +147,8 @@ TEST(Dispatcher, PayloadMadeOnTheCommandThreadKeepsItsTurn) {
 
 TEST(OmbryCmd, AnswersInInputOrder) {
   TempDir dir;
-  const auto out = testing::run_ombry_cmd(dir.path() / "data",
-                                          {{{"cmd", "greet"}, {"args", {{"name", "A\"b"}}}},
-                                           {{"cmd", "nope"}},
-                                           {{"cmd", "greet"}}});
+  const auto out = testing::run_ombry_cmd(
+      dir.path() / "data", {{{"cmd", "greet"}, {"args", {{"name", "A\"b"}}}}, {{"cmd", "nope"}}, {{"cmd", "greet"}}});
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0], (Json{{"ok", "Hello, A\"b! Welcome to Ombry Desktop."}}));
   EXPECT_TRUE(out[1].contains("error"));

@@ -15,8 +15,11 @@ using testing::write_file;
 
 Json cache_args(const std::string& id, const std::string& data, const std::string& filename,
                 const std::string& server_url = "https://files.example/f") {
-  return {{"file_id", id}, {"data_base64", data}, {"filename", filename},
-          {"content_type", "application/octet-stream"}, {"server_url", server_url}};
+  return {{"file_id", id},
+          {"data_base64", data},
+          {"filename", filename},
+          {"content_type", "application/octet-stream"},
+          {"server_url", server_url}};
 }
 
 Json pending_args(const std::string& id, const std::string& data, const std::string& filename) {
@@ -28,13 +31,9 @@ TEST(FileCacheCommands, StoredNamesFollowTheLastDotLowerCased) {
     const char* filename;
     const char* extension;  // expected after "<id>."
   } const cases[] = {
-      {"Report.PDF", "pdf"},
-      {"archive.tar.gz", "gz"},
-      {"README", "bin"},
-      {"notes.", ""},
-      {"Foto.JPÉG", "jpég"},
-      {"x.ΣΑΣ", "σας"},          // final sigma only at the end of a word
-      {"x.İ", "i\xCC\x87"},      // one capital, two characters in lower case
+      {"Report.PDF", "pdf"}, {"archive.tar.gz", "gz"}, {"README", "bin"},
+      {"notes.", ""},        {"Foto.JPÉG", "jpég"},    {"x.ΣΑΣ", "σας"},  // final sigma only at the end of a word
+      {"x.İ", "i\xCC\x87"},                                               // one capital, two characters in lower case
   };
   for (const bool pending : {false, true}) {
     TestApp app;
@@ -46,7 +45,8 @@ TEST(FileCacheCommands, StoredNamesFollowTheLastDotLowerCased) {
       ASSERT_TRUE(answer.has_value()) << c.filename << ": " << answer.error();
       EXPECT_EQ(*answer, Json(nullptr));
       const std::string name = id + "." + c.extension;
-      const auto rows = app.query("SELECT local_path, filename, size_bytes, server_url FROM cached_files WHERE id = '" + id + "'");
+      const auto rows =
+          app.query("SELECT local_path, filename, size_bytes, server_url FROM cached_files WHERE id = '" + id + "'");
       ASSERT_EQ(rows.size(), 1u) << c.filename;
       EXPECT_EQ(rows[0][0], (pending ? "pending/" : "") + name) << c.filename;
       EXPECT_EQ(rows[0][1], c.filename);
@@ -67,21 +67,14 @@ TEST(FileCacheCommands, RefusedInputWritesNothing) {
     const char* data;
     const char* filename;
   } const cases[] = {
-      {"ok", "eA", "a.png"},            // 1 byte without its two "=" characters
-      {"ok", "eA=", "a.png"},
-      {"ok", "dGVz\ndA==", "a.png"},    // a line break inside
-      {"ok", "dGVzdA==\n", "a.png"},
-      {"ok", "dGVz dA==", "a.png"},
-      {"ok", "dGV*dA==", "a.png"},
-      {"ok", "dGVzdA", "a.png"},
-      {"a/b", "dGVzdA==", "a.png"},
-      {"a\\b", "dGVzdA==", "a.png"},
-      {"c:d", "dGVzdA==", "a.png"},
-      {".", "dGVzdA==", "a.png"},
-      {"..", "dGVzdA==", "a.png"},
-      {"ok", "dGVzdA==", "x.png/../../evil"},
-      {"ok", "dGVzdA==", "x.a\\b"},
-      {"ok", "dGVzdA==", "x.png:stream"},
+      {"ok", "eA", "a.png"},                                         // 1 byte without its two "=" characters
+      {"ok", "eA=", "a.png"},        {"ok", "dGVz\ndA==", "a.png"},  // a line break inside
+      {"ok", "dGVzdA==\n", "a.png"}, {"ok", "dGVz dA==", "a.png"},
+      {"ok", "dGV*dA==", "a.png"},   {"ok", "dGVzdA", "a.png"},
+      {"a/b", "dGVzdA==", "a.png"},  {"a\\b", "dGVzdA==", "a.png"},
+      {"c:d", "dGVzdA==", "a.png"},  {".", "dGVzdA==", "a.png"},
+      {"..", "dGVzdA==", "a.png"},   {"ok", "dGVzdA==", "x.png/../../evil"},
+      {"ok", "dGVzdA==", "x.a\\b"},  {"ok", "dGVzdA==", "x.png:stream"},
   };
   TestApp app;
   for (const auto& c : cases) {
@@ -150,15 +143,30 @@ TEST(FileCacheCommands, ReplacingARowRemovesTheFileOnlyItPointedTo) {
     Json second;
     std::set<std::string> left;
   } const cases[] = {
-      {"a cached id cached again with another extension", "cache_file_data", cache_args("x", "dGVzdA==", "a.png"),
-       "cache_file_data", cache_args("x", "eA==", "a.pdf"), {"x.pdf"}},
-      {"an id with a pending upload cached", "save_pending_upload", pending_args("x", "dGVzdA==", "a.png"),
-       "cache_file_data", cache_args("x", "eA==", "a.png"), {"x.png"}},
-      {"a pending upload saved again with another extension", "save_pending_upload",
-       pending_args("x", "dGVzdA==", "a.png"), "save_pending_upload", pending_args("x", "eA==", "a.gif"),
+      {"a cached id cached again with another extension",
+       "cache_file_data",
+       cache_args("x", "dGVzdA==", "a.png"),
+       "cache_file_data",
+       cache_args("x", "eA==", "a.pdf"),
+       {"x.pdf"}},
+      {"an id with a pending upload cached",
+       "save_pending_upload",
+       pending_args("x", "dGVzdA==", "a.png"),
+       "cache_file_data",
+       cache_args("x", "eA==", "a.png"),
+       {"x.png"}},
+      {"a pending upload saved again with another extension",
+       "save_pending_upload",
+       pending_args("x", "dGVzdA==", "a.png"),
+       "save_pending_upload",
+       pending_args("x", "eA==", "a.gif"),
        {"pending/x.gif"}},
-      {"the same name written again", "cache_file_data", cache_args("x", "dGVzdA==", "a.png"), "cache_file_data",
-       cache_args("x", "eA==", "b.png"), {"x.png"}},
+      {"the same name written again",
+       "cache_file_data",
+       cache_args("x", "dGVzdA==", "a.png"),
+       "cache_file_data",
+       cache_args("x", "eA==", "b.png"),
+       {"x.png"}},
   };
   for (const Case& c : cases) {
     TestApp app;
@@ -185,10 +193,12 @@ TEST(FileCacheCommands, AFailedReplacementKeepsTheOldFile) {
 
 TEST(FileCacheCommands, StatsCountEveryRow) {
   TestApp app;
-  EXPECT_EQ(app.invoke("get_file_cache_stats").value(), Json(R"({"file_count":0,"max_bytes":524288000,"total_bytes":0})"));
+  EXPECT_EQ(app.invoke("get_file_cache_stats").value(),
+            Json(R"({"file_count":0,"max_bytes":524288000,"total_bytes":0})"));
   ASSERT_TRUE(app.invoke("cache_file_data", cache_args("f1", "dGVzdA==", "a.png")).has_value());
   ASSERT_TRUE(app.invoke("save_pending_upload", pending_args("t1", "eA==", "b.png")).has_value());
-  EXPECT_EQ(app.invoke("get_file_cache_stats").value(), Json(R"({"file_count":2,"max_bytes":524288000,"total_bytes":5})"));
+  EXPECT_EQ(app.invoke("get_file_cache_stats").value(),
+            Json(R"({"file_count":2,"max_bytes":524288000,"total_bytes":5})"));
 }
 
 TEST(FileCacheCommands, ReadPendingUpload) {
@@ -252,8 +262,8 @@ TEST(FileCacheCommands, RewriteCountsPagesMatchedByLike) {
   };
   for (const auto& p : pages) {
     app.query(std::string("INSERT INTO pages (id, workspace_id, created_by, created_at, updated_at, content, dirty) "
-                          "VALUES ('") + p.id + "', 'w', 'u', 'c', 'u0', '" + p.content + "', " +
-              std::to_string(p.dirty) + ")");
+                          "VALUES ('") +
+              p.id + "', 'w', 'u', 'c', 'u0', '" + p.content + "', " + std::to_string(p.dirty) + ")");
   }
   EXPECT_EQ(app.invoke("rewrite_file_urls_in_pages", {{"old_url", old_url}, {"new_url", "https://s/f1"}}).value(),
             Json(3));

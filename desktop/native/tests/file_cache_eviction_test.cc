@@ -87,8 +87,8 @@ TEST_F(FileCacheEviction, NewFileItselfIsEvictedWhenOlderOnesAreNotEnough) {
   EXPECT_EQ(app_.invoke("evict_file_cache").value(), Json(nullptr));
   EXPECT_EQ(ids(), (std::vector<std::string>{"p"}));
   EXPECT_TRUE(file_names(app_.data_dir() / "files").empty());
-  EXPECT_EQ(messages(), (std::vector<std::string>{"file_cache: evicted " + std::to_string(550 * kMiB) +
-                                                  " bytes of cached files"}));
+  EXPECT_EQ(messages(),
+            (std::vector<std::string>{"file_cache: evicted " + std::to_string(550 * kMiB) + " bytes of cached files"}));
 }
 
 TEST_F(FileCacheEviction, PendingUploadsAloneAboveTheLimitCostEveryCachedFile) {
@@ -117,8 +117,9 @@ TEST_F(FileCacheEviction, NoticeCountsOnlyTheRowsDeleted) {
   add_row("stuck", "stuck.bin", 100, "2000-01-01 00:00:00");
   add_row("a", "a.bin", kMaxCacheBytes, "2001-01-01 00:00:00");
   add_row("kept", "kept.bin", 1, "2002-01-01 00:00:00");
-  app_.query("CREATE TRIGGER keep_stuck BEFORE DELETE ON cached_files WHEN OLD.id = 'stuck' "
-             "BEGIN SELECT RAISE(ABORT, 'kept'); END");
+  app_.query(
+      "CREATE TRIGGER keep_stuck BEFORE DELETE ON cached_files WHEN OLD.id = 'stuck' "
+      "BEGIN SELECT RAISE(ABORT, 'kept'); END");
   file_cache::evict_file_cache_if_needed(app_.pool(), app_.data_dir());
   EXPECT_EQ(ids(), (std::vector<std::string>{"kept", "stuck"}));
   EXPECT_EQ(file_names(app_.data_dir() / "files"), (std::set<std::string>{"kept.bin", "stuck.bin"}));
@@ -132,8 +133,9 @@ TEST_F(FileCacheEviction, RolledBackEvictionRemovesNoFileAndSaysNothing) {
   add_row("a", "a.bin", kMaxCacheBytes, "2000-01-01 00:00:00");
   add_row("doomed", "doomed.bin", 100, "2001-01-01 00:00:00");
   add_row("b", "b.bin", kMaxCacheBytes, "2002-01-01 00:00:00");
-  app_.query("CREATE TRIGGER roll_back BEFORE DELETE ON cached_files WHEN OLD.id = 'doomed' "
-             "BEGIN SELECT RAISE(ROLLBACK, 'rolled back'); END");
+  app_.query(
+      "CREATE TRIGGER roll_back BEFORE DELETE ON cached_files WHEN OLD.id = 'doomed' "
+      "BEGIN SELECT RAISE(ROLLBACK, 'rolled back'); END");
   file_cache::evict_file_cache_if_needed(app_.pool(), app_.data_dir());
   EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b", "doomed"}));
   EXPECT_EQ(file_names(app_.data_dir() / "files"), (std::set<std::string>{"a.bin", "b.bin", "doomed.bin"}));

@@ -135,8 +135,9 @@ class HttpTestServer {
         return;
       }
     }
-    std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Length: " +
-                         std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    std::string answer = "HTTP/1.1 " + std::to_string(reply.status) +
+                         " Scripted\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                         "\r\nConnection: close\r\n\r\n";
     answer += reply.body.substr(0, reply.cut_after.value_or(reply.body.size()));
     for (std::size_t sent = 0; sent < answer.size();) {
       const ssize_t n = ::send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);

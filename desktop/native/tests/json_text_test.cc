@@ -21,7 +21,12 @@ TEST(JsonText, WritesStringsAsTheLibraryDoes) {
       "é 漢字 📄 U+FFFF \xEF\xBF\xBF",
       "[{\"id\":1,\"payload\":\"{\\\"title\\\":\\\"a\\\"}\"}]",
       // Broken UTF-8: lone continuation, overlong, surrogate, truncated, above U+10FFFF.
-      "a\x80z", "\xC0\xAF", "\xED\xA0\x80", "ok \xE2\x82", "\xF4\x90\x80\x80", "\xFF",
+      "a\x80z",
+      "\xC0\xAF",
+      "\xED\xA0\x80",
+      "ok \xE2\x82",
+      "\xF4\x90\x80\x80",
+      "\xFF",
   };
   std::vector<std::string> all(std::begin(texts), std::end(texts));
   // Each kind of special byte at every offset of a word, so that no lane of the word scan misses it.

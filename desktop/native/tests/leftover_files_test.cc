@@ -16,10 +16,14 @@ void touch(const fs::path& path) { std::ofstream(path) << "x"; }
 TEST(LeftoverFiles, TemporariesAndRowlessCachedFilesGoPendingUploadsStay) {
   testing::TestApp app;
   const auto files = app.data_dir() / "files";
-  ASSERT_TRUE(app.invoke("cache_file_data", {{"file_id", "kept"}, {"data_base64", "eA=="}, {"filename", "a.png"},
-                                             {"content_type", "image/png"}, {"server_url", ""}}));
-  ASSERT_TRUE(app.invoke("save_pending_upload", {{"temp_id", "up"}, {"data_base64", "eA=="}, {"filename", "b.txt"},
-                                                 {"content_type", "text/plain"}}));
+  ASSERT_TRUE(app.invoke("cache_file_data", {{"file_id", "kept"},
+                                             {"data_base64", "eA=="},
+                                             {"filename", "a.png"},
+                                             {"content_type", "image/png"},
+                                             {"server_url", ""}}));
+  ASSERT_TRUE(
+      app.invoke("save_pending_upload",
+                 {{"temp_id", "up"}, {"data_base64", "eA=="}, {"filename", "b.txt"}, {"content_type", "text/plain"}}));
   touch(files / ".ombry-tmp-1a2b");            // a write killed before its rename
   touch(files / "orphan.png");                 // renamed, killed before its row
   touch(files / "pending" / ".ombry-tmp-3c");  // a pending write killed before its rename

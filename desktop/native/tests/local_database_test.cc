@@ -20,8 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 using local_store::Connection;
 using local_store::DbPool;
-using local_store::PoolSettings;
 using local_store::PooledConnection;
+using local_store::PoolSettings;
 using testing::TempDir;
 
 // Fast pools for tests; production keeps the 30 s wait.
@@ -55,10 +55,9 @@ std::string scalar(Connection& db, const std::string& sql) {
   return values.empty() ? "<no row>" : values.front();
 }
 
-const std::vector<std::string> kTables = {"local_user",  "workspaces",          "pages",
-                                          "yjs_documents", "databases",         "database_properties",
-                                          "database_rows", "database_views",    "favorites",
-                                          "cached_files",  "sync_queue"};
+const std::vector<std::string> kTables = {"local_user", "workspaces",          "pages",         "yjs_documents",
+                                          "databases",  "database_properties", "database_rows", "database_views",
+                                          "favorites",  "cached_files",        "sync_queue"};
 const std::vector<std::string> kIndexes = {"idx_pages_workspace",   "idx_pages_parent",      "idx_db_rows_database",
                                            "idx_db_props_database", "idx_db_views_database", "idx_sync_queue_created",
                                            "idx_pages_dirty",       "idx_db_rows_dirty"};
@@ -70,11 +69,13 @@ TEST(LocalDatabase, FirstStartCreatesDirectoryAndWholeSchemaInOrder) {
   ASSERT_TRUE(std::filesystem::exists(dir / "ombry.db"));
   auto db = pool->get();
   ASSERT_TRUE(db) << db.error();
-  EXPECT_EQ(column_strings(**db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                                 "'sqlite_%' ORDER BY rowid"),
+  EXPECT_EQ(column_strings(**db,
+                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                           "'sqlite_%' ORDER BY rowid"),
             kTables);
-  EXPECT_EQ(column_strings(**db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' "
-                                 "ORDER BY rowid"),
+  EXPECT_EQ(column_strings(**db,
+                           "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' "
+                           "ORDER BY rowid"),
             kIndexes);
   EXPECT_EQ(scalar(**db, "SELECT sql FROM sqlite_master WHERE name = 'idx_pages_dirty'"),
             "CREATE INDEX idx_pages_dirty ON pages(dirty) WHERE dirty = 1");
@@ -86,8 +87,9 @@ TEST(LocalDatabase, SecondStartKeepsTablesAndRowsAsTheyAre) {
     // A table of an older shape and a row: neither is touched by the next start.
     auto db = Connection::open(temp.path() / "ombry.db");
     ASSERT_TRUE(db);
-    ASSERT_TRUE(db->execute_batch("CREATE TABLE workspaces (id TEXT PRIMARY KEY, legacy TEXT);"
-                                  "INSERT INTO workspaces VALUES ('w1', 'kept');"));
+    ASSERT_TRUE(
+        db->execute_batch("CREATE TABLE workspaces (id TEXT PRIMARY KEY, legacy TEXT);"
+                          "INSERT INTO workspaces VALUES ('w1', 'kept');"));
   }
   open_db(temp.path());
   auto pool = open_db(temp.path());  // and once more
@@ -95,8 +97,7 @@ TEST(LocalDatabase, SecondStartKeepsTablesAndRowsAsTheyAre) {
   ASSERT_TRUE(db);
   EXPECT_EQ(scalar(**db, "SELECT legacy FROM workspaces WHERE id = 'w1'"), "kept");
   EXPECT_EQ(scalar(**db, "SELECT count(*) FROM pragma_table_info('workspaces')"), "2");
-  EXPECT_EQ(scalar(**db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"),
-            "11");
+  EXPECT_EQ(scalar(**db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), "11");
 }
 
 TEST(LocalDatabase, EveryPooledConnectionHasWalAndForeignKeys) {
@@ -135,13 +136,13 @@ TEST(LocalDatabase, ForeignKeysRefuseOrphansAndCascade) {
   auto pool = open_db(temp.path());
   auto db = pool->get();
   ASSERT_TRUE(db);
-  for (const char* orphan : {
-           "INSERT INTO database_rows (id, database_id, created_by, created_at, updated_at) VALUES ('r', 'none', "
-           "'u', '', '')",
-           "INSERT INTO database_properties (id, database_id, name, type, created_at) VALUES ('p', 'none', 'n', "
-           "'text', '')",
-           "INSERT INTO database_views (id, database_id, name, type, created_by, created_at, updated_at) VALUES "
-           "('v', 'none', 'n', 'table', 'u', '', '')"}) {
+  for (const char* orphan :
+       {"INSERT INTO database_rows (id, database_id, created_by, created_at, updated_at) VALUES ('r', 'none', "
+        "'u', '', '')",
+        "INSERT INTO database_properties (id, database_id, name, type, created_at) VALUES ('p', 'none', 'n', "
+        "'text', '')",
+        "INSERT INTO database_views (id, database_id, name, type, created_by, created_at, updated_at) VALUES "
+        "('v', 'none', 'n', 'table', 'u', '', '')"}) {
     auto result = (*db)->execute_batch(orphan);
     ASSERT_FALSE(result) << orphan;
     EXPECT_EQ(result.error(), "FOREIGN KEY constraint failed");
@@ -156,8 +157,9 @@ TEST(LocalDatabase, ForeignKeysRefuseOrphansAndCascade) {
       "INSERT INTO database_views (id, database_id, name, type, created_by, created_at, updated_at) VALUES ('v', "
       "'d', 'n', 'table', 'u', '', '');"
       "DELETE FROM databases WHERE id = 'd';"));
-  EXPECT_EQ(scalar(**db, "SELECT (SELECT count(*) FROM database_rows) + (SELECT count(*) FROM "
-                         "database_properties) + (SELECT count(*) FROM database_views)"),
+  EXPECT_EQ(scalar(**db,
+                   "SELECT (SELECT count(*) FROM database_rows) + (SELECT count(*) FROM "
+                   "database_properties) + (SELECT count(*) FROM database_views)"),
             "0");
 }
 
@@ -293,8 +295,7 @@ TEST(Clock, FractionDigitsFollowTheSubSecondPart) {
       {123456789ns, "2026-03-04T05:06:07.123456789+00:00"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(local_store::format_rfc3339(time_point_cast<system_clock::duration>(base + c.fraction)),
-              c.expected);
+    EXPECT_EQ(local_store::format_rfc3339(time_point_cast<system_clock::duration>(base + c.fraction)), c.expected);
   }
 }
 
@@ -328,8 +329,8 @@ TEST(SetupHook, FileNamedFilesStopsBeforeTheDatabaseIsOpened) {
   EXPECT_EQ(app.state().get<DbPool>(), nullptr);
 
   // The test host stops the same way: the message on stderr, a failing exit, no answers.
-  const std::string command = std::string(OMBRY_CMD_PATH) + " --data-dir '" + temp.path().string() +
-                              "' </dev/null 2>&1";
+  const std::string command =
+      std::string(OMBRY_CMD_PATH) + " --data-dir '" + temp.path().string() + "' </dev/null 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;

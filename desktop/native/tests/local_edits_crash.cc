@@ -100,33 +100,54 @@ std::vector<Edit> round_edits(int round, const std::string& file_data) {
   for (int i = 0; i < 3; ++i) {
     const auto page = id("p", i);
     const auto row = id("r", i);
-    edits.push_back({line("create_page_locally", {{"page_id", page}, {"workspace_id", "w1"}, {"title", "T"},
-                                                  {"icon", ""}, {"parent_id", nullptr}, {"created_by", "u"}}),
+    edits.push_back({line("create_page_locally", {{"page_id", page},
+                                                  {"workspace_id", "w1"},
+                                                  {"title", "T"},
+                                                  {"icon", ""},
+                                                  {"parent_id", nullptr},
+                                                  {"created_by", "u"}}),
                      page});
     edits.push_back({line("update_page_locally", {{"page_id", page}, {"params", R"({"title":"T2"})"}}), page});
-    edits.push_back({line("create_row_locally", {{"row_id", row}, {"database_id", "d1"}, {"cells", R"({"a":1})"},
-                                                 {"created_by", "u"}}),
+    edits.push_back({line("create_row_locally",
+                          {{"row_id", row}, {"database_id", "d1"}, {"cells", R"({"a":1})"}, {"created_by", "u"}}),
                      row});
-    edits.push_back({line("update_row_locally", {{"database_id", "d1"}, {"row_id", row}, {"cells", R"({"a":2})"},
-                                                 {"position", 3}}),
-                     row});
-    edits.push_back({line("create_property_locally", {{"property_id", id("q", i)}, {"database_id", "d1"},
-                                                      {"name", "N"}, {"property_type", "text"}, {"config", "{}"}}),
+    edits.push_back(
+        {line("update_row_locally", {{"database_id", "d1"}, {"row_id", row}, {"cells", R"({"a":2})"}, {"position", 3}}),
+         row});
+    edits.push_back({line("create_property_locally", {{"property_id", id("q", i)},
+                                                      {"database_id", "d1"},
+                                                      {"name", "N"},
+                                                      {"property_type", "text"},
+                                                      {"config", "{}"}}),
                      id("q", i)});
-    edits.push_back({line("create_view_locally", {{"view_id", id("v", i)}, {"database_id", "d1"}, {"name", "V"},
-                                                  {"view_type", "table"}, {"config", "{}"}, {"created_by", "u"}}),
+    edits.push_back({line("create_view_locally", {{"view_id", id("v", i)},
+                                                  {"database_id", "d1"},
+                                                  {"name", "V"},
+                                                  {"view_type", "table"},
+                                                  {"config", "{}"},
+                                                  {"created_by", "u"}}),
                      id("v", i)});
-    edits.push_back({line("add_favorite_locally", {{"favorite_id", id("f", i)}, {"user_id", "u"}, {"page_id", page},
-                                                   {"page_title", "T"}, {"page_icon", ""}, {"page_type", "document"},
+    edits.push_back({line("add_favorite_locally", {{"favorite_id", id("f", i)},
+                                                   {"user_id", "u"},
+                                                   {"page_id", page},
+                                                   {"page_title", "T"},
+                                                   {"page_icon", ""},
+                                                   {"page_type", "document"},
                                                    {"page_workspace_id", "w1"}}),
                      id("f", i)});
-    edits.push_back({line("cache_file_data", {{"file_id", id("file", i)}, {"data_base64", file_data},
-                                              {"filename", "photo.png"}, {"content_type", "image/png"},
+    edits.push_back({line("cache_file_data", {{"file_id", id("file", i)},
+                                              {"data_base64", file_data},
+                                              {"filename", "photo.png"},
+                                              {"content_type", "image/png"},
                                               {"server_url", ""}}),
                      ""});
-    edits.push_back({line("cache_page", {{"page", Json{{"id", id("s", i)}, {"workspace_id", "w1"}, {"title", "S"},
-                                                        {"created_by", "u"}, {"created_at", "c"},
-                                                        {"updated_at", "t"}}.dump()}}),
+    edits.push_back({line("cache_page", {{"page", Json{{"id", id("s", i)},
+                                                       {"workspace_id", "w1"},
+                                                       {"title", "S"},
+                                                       {"created_by", "u"},
+                                                       {"created_at", "c"},
+                                                       {"updated_at", "t"}}
+                                                      .dump()}}),
                      ""});
   }
   return edits;
@@ -164,15 +185,16 @@ class Store {
 
 // The store after a restart; `acknowledged` are entities whose command answered ok, `sent` every
 // entity a command named.
-void check_store(const fs::path& data_dir, const std::set<std::string>& acknowledged,
-                 const std::set<std::string>& sent, int round) {
+void check_store(const fs::path& data_dir, const std::set<std::string>& acknowledged, const std::set<std::string>& sent,
+                 int round) {
   SCOPED_TRACE("after kill " + std::to_string(round));
   const Store store(data_dir / "ombry.db");
   EXPECT_EQ(store.column("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
   EXPECT_TRUE(store.column("PRAGMA foreign_key_check").empty());
   for (const char* table : {"pages", "database_rows"}) {
-    EXPECT_TRUE(store.column(std::string("SELECT id FROM ") + table +
-                             " WHERE dirty = 1 AND id NOT IN (SELECT entity_id FROM sync_queue)")
+    EXPECT_TRUE(store
+                    .column(std::string("SELECT id FROM ") + table +
+                            " WHERE dirty = 1 AND id NOT IN (SELECT entity_id FROM sync_queue)")
                     .empty())
         << table << " has a dirty row without its queue entry";
   }
@@ -194,7 +216,9 @@ void check_store(const fs::path& data_dir, const std::set<std::string>& acknowle
     }
     const auto relative = entry.path().lexically_relative(data_dir / "files").string();
     // A pending upload's file may stand without its row: the page names it by its temporary id.
-    if (!relative.starts_with("pending/")) EXPECT_TRUE(rows.contains(relative)) << relative << " has no row";
+    if (!relative.starts_with("pending/")) {
+      EXPECT_TRUE(rows.contains(relative)) << relative << " has no row";
+    }
   }
 }
 
@@ -233,8 +257,7 @@ TEST(LocalEditsCrash, StoreIsWholeAfterEveryKill) {
       ASSERT_EQ(reply.rfind("{\"ok\"", 0), 0u) << edits[i].line.dump() << " -> " << reply;
       if (!edits[i].entity_id.empty()) acknowledged.insert(edits[i].entity_id);
     }
-    std::this_thread::sleep_for(
-        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
     process.kill_now();
   }
   CmdProcess last(data_dir);

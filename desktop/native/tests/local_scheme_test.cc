@@ -23,7 +23,9 @@ const Headers kNotFoundHeaders = {{"Content-Type", "text/plain"}};
 // A served file: readable by the app origin only, never sniffed into another type; types that can
 // run script are sandboxed.
 Headers served(const std::string& type) {
-  return {{"Content-Type", type}, {"Access-Control-Allow-Origin", "ombry://localhost"}, {"X-Content-Type-Options", "nosniff"}};
+  return {{"Content-Type", type},
+          {"Access-Control-Allow-Origin", "ombry://localhost"},
+          {"X-Content-Type-Options", "nosniff"}};
 }
 Headers sandboxed(const std::string& type) {
   Headers headers = served(type);
@@ -41,13 +43,22 @@ class LocalScheme : public ::testing::Test {
  protected:
   void SetUp() override {
     // "\x89PNG" + bytes: a cached image, and pending uploads with and without rows.
-    ASSERT_TRUE(app_.invoke("cache_file_data", {{"file_id", "img1"}, {"data_base64", "iVBORwABAg=="},
-                                                {"filename", "p.png"}, {"content_type", "image/png"},
-                                                {"server_url", "https://s/img1"}}).has_value());
-    ASSERT_TRUE(app_.invoke("save_pending_upload", {{"temp_id", "T1"}, {"data_base64", "dDE="},
-                                                    {"filename", "shot.png"}, {"content_type", "image/png"}}).has_value());
-    ASSERT_TRUE(app_.invoke("save_pending_upload", {{"temp_id", "T2"}, {"data_base64", "dDI="},
-                                                    {"filename", "doc.PDF"}, {"content_type", "application/pdf"}}).has_value());
+    ASSERT_TRUE(app_.invoke("cache_file_data", {{"file_id", "img1"},
+                                                {"data_base64", "iVBORwABAg=="},
+                                                {"filename", "p.png"},
+                                                {"content_type", "image/png"},
+                                                {"server_url", "https://s/img1"}})
+                    .has_value());
+    ASSERT_TRUE(
+        app_.invoke(
+                "save_pending_upload",
+                {{"temp_id", "T1"}, {"data_base64", "dDE="}, {"filename", "shot.png"}, {"content_type", "image/png"}})
+            .has_value());
+    ASSERT_TRUE(app_.invoke("save_pending_upload", {{"temp_id", "T2"},
+                                                    {"data_base64", "dDI="},
+                                                    {"filename", "doc.PDF"},
+                                                    {"content_type", "application/pdf"}})
+                    .has_value());
     app_.query("DELETE FROM cached_files WHERE id = 'T1'");
     app_.query("UPDATE cached_files SET cached_at = '2000-01-01 00:00:00'");
   }
@@ -77,9 +88,9 @@ TEST_F(LocalScheme, Requests) {
       {"ombry-local://other/img1", 404, kNotFoundHeaders, "not found"},
       {"ombry-local://localhost/", 404, kNotFoundHeaders, "not found"},
       {"ombry-local://localhost", 404, kNotFoundHeaders, "not found"},
-      {"ombry-local://localhost/%69mg1", 404, kNotFoundHeaders, "not found"},  // escapes are not decoded
-      {"ombry-local://localhost/T1", 200, served("image/png"), "t1"},           // pending file without a row
-      {"ombry-local://localhost/T2.pdf", 200, served("application/pdf"), "t2"}, // a stored name
+      {"ombry-local://localhost/%69mg1", 404, kNotFoundHeaders, "not found"},    // escapes are not decoded
+      {"ombry-local://localhost/T1", 200, served("image/png"), "t1"},            // pending file without a row
+      {"ombry-local://localhost/T2.pdf", 200, served("application/pdf"), "t2"},  // a stored name
       {"ombry-local://localhost/T3", 200, sandboxed("application/octet-stream"), "t3"},
       {"ombry-local://localhost/A", 200, served("image/jpeg"), "a"},
       {"ombry-local://localhost/T9", 404, kNotFoundHeaders, "not found"},
@@ -106,7 +117,7 @@ TEST_F(LocalScheme, RequestsOfAnotherOriginAreNotFound) {
       {"ombry-local://localhost/img1", {{"Accept", "*/*"}, {"origin", "ombry://localhost"}}, 200},
       {"ombry-local://localhost/img1", {{"Origin", "https://embed.example"}}, 404},
       {"ombry-local://localhost/img1", {{"origin", "https://embed.example"}}, 404},
-      {"ombry-local://localhost/img1", {{"Origin", "null"}}, 404},  // a sandboxed document
+      {"ombry-local://localhost/img1", {{"Origin", "null"}}, 404},                     // a sandboxed document
       {"ombry-local://localhost/img1", {{"Origin", "ombry-local://localhost"}}, 404},  // a cached document
       {"ombry-local://localhost/img1", {{"Origin", "ombry://localhost.example"}}, 404},
       {"ombry-local://localhost/img1", {{"Origin", "ombry://localhost/"}}, 404},
@@ -125,8 +136,9 @@ TEST_F(LocalScheme, RequestsOfAnotherOriginAreNotFound) {
     }
   }
   app_.query("UPDATE cached_files SET cached_at = '2000-01-01 00:00:00'");
-  handle_local_file_request(app_.app(), {.uri = "ombry-local://localhost/img1", .method = "GET",
-                                         .headers = {{"Origin", "https://embed.example"}}});
+  handle_local_file_request(
+      app_.app(),
+      {.uri = "ombry-local://localhost/img1", .method = "GET", .headers = {{"Origin", "https://embed.example"}}});
   EXPECT_EQ(cached_at("img1"), "2000-01-01 00:00:00");
 }
 
@@ -138,18 +150,29 @@ TEST_F(LocalScheme, ScriptCapableTypesAreSandboxed) {
     const char* content_type;
     bool sandboxed;
   } const cases[] = {
-      {"page.html", "text/html", true},        {"drawing.svg", "image/svg+xml", true},
-      {"feed.xml", "application/xml", true},   {"feed.xml", "text/xml", true},
-      {"style.xsl", "application/xslt+xml", true}, {"page.xhtml", "application/xhtml+xml", true},
-      {"data.json", "application/json", true}, {"blob.bin", "application/octet-stream", true},
-      {"odd", "", true},                        {"photo.jpg", "image/jpeg", false},
-      {"shot.PNG", "Image/PNG", false},         {"clip.mp4", "video/mp4", false},
-      {"song.mp3", "audio/mpeg", false},        {"notes.txt", "text/plain; charset=utf-8", false},
-      {"doc.pdf", "application/pdf", false},    {"svg-in-disguise.svg", "image/svg+xml; charset=utf-8", true},
+      {"page.html", "text/html", true},
+      {"drawing.svg", "image/svg+xml", true},
+      {"feed.xml", "application/xml", true},
+      {"feed.xml", "text/xml", true},
+      {"style.xsl", "application/xslt+xml", true},
+      {"page.xhtml", "application/xhtml+xml", true},
+      {"data.json", "application/json", true},
+      {"blob.bin", "application/octet-stream", true},
+      {"odd", "", true},
+      {"photo.jpg", "image/jpeg", false},
+      {"shot.PNG", "Image/PNG", false},
+      {"clip.mp4", "video/mp4", false},
+      {"song.mp3", "audio/mpeg", false},
+      {"notes.txt", "text/plain; charset=utf-8", false},
+      {"doc.pdf", "application/pdf", false},
+      {"svg-in-disguise.svg", "image/svg+xml; charset=utf-8", true},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(app_.invoke("cache_file_data", {{"file_id", "typed"}, {"data_base64", "PHA+"}, {"filename", c.filename},
-                                                {"content_type", c.content_type}, {"server_url", ""}}));
+    ASSERT_TRUE(app_.invoke("cache_file_data", {{"file_id", "typed"},
+                                                {"data_base64", "PHA+"},
+                                                {"filename", c.filename},
+                                                {"content_type", c.content_type},
+                                                {"server_url", ""}}));
     const SchemeResponse response = request(app_, "ombry-local://localhost/typed");
     EXPECT_EQ(response.status, 200) << c.content_type;
     EXPECT_EQ(response.headers, c.sandboxed ? sandboxed(c.content_type) : served(c.content_type)) << c.content_type;
@@ -196,7 +219,8 @@ TEST_F(LocalScheme, ContentTypeThatCannotBeAHeaderIsNotFound) {
 TEST(LocalSchemeWithoutState, NoPoolIsNotFound) {
   testing::TempDir dir;
   const shell::AppHandle app([&] { return std::expected<std::filesystem::path, std::string>(dir.path()); }, nullptr);
-  const SchemeResponse response = handle_local_file_request(app, {.uri = "ombry-local://localhost/x", .method = "GET", .headers = {}});
+  const SchemeResponse response =
+      handle_local_file_request(app, {.uri = "ombry-local://localhost/x", .method = "GET", .headers = {}});
   EXPECT_EQ(response.status, 404);
   EXPECT_EQ(body_of(response), "not found");
 }
@@ -206,13 +230,25 @@ TEST(MimeTypes, ByLowerCasedExtension) {
     const char* name;
     const char* type;
   } const cases[] = {
-      {"A.JPG", "image/jpeg"},     {"a.jpeg", "image/jpeg"},       {"a.png", "image/png"},
-      {"a.gif", "image/gif"},      {"a.WebP", "image/webp"},       {"a.svg", "image/svg+xml"},
-      {"a.pdf", "application/pdf"}, {"a.mp4", "video/mp4"},        {"a.webm", "video/webm"},
-      {"a.mp3", "audio/mpeg"},     {"a.ogg", "audio/ogg"},         {"a.txt", "text/plain"},
-      {"a.HTM", "text/html"},      {"a.html", "text/html"},        {"a.json", "application/json"},
-      {"a.zip", "application/zip"}, {"a.tar.gz", "application/octet-stream"},
-      {"README", "application/octet-stream"}, {"notes.", "application/octet-stream"},
+      {"A.JPG", "image/jpeg"},
+      {"a.jpeg", "image/jpeg"},
+      {"a.png", "image/png"},
+      {"a.gif", "image/gif"},
+      {"a.WebP", "image/webp"},
+      {"a.svg", "image/svg+xml"},
+      {"a.pdf", "application/pdf"},
+      {"a.mp4", "video/mp4"},
+      {"a.webm", "video/webm"},
+      {"a.mp3", "audio/mpeg"},
+      {"a.ogg", "audio/ogg"},
+      {"a.txt", "text/plain"},
+      {"a.HTM", "text/html"},
+      {"a.html", "text/html"},
+      {"a.json", "application/json"},
+      {"a.zip", "application/zip"},
+      {"a.tar.gz", "application/octet-stream"},
+      {"README", "application/octet-stream"},
+      {"notes.", "application/octet-stream"},
       {"png", "application/octet-stream"},
   };
   for (const auto& c : cases) EXPECT_EQ(protocol::mime_type_for_extension(c.name), c.type) << c.name;
@@ -230,9 +266,12 @@ TEST(PendingFileNames, IllFormedBytesBecomeReplacementCharacters) {
     std::string text;
   } const cases[] = {
       {"T1.png", "T1.png"},
-      {"a\xff" "b", "a\xEF\xBF\xBD" "b"},
-      {"a\xe2\x82", "a\xEF\xBF\xBD"},                                              // truncated sequence: one
-      {"\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                   // a surrogate: three
+      {"a\xff"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"a\xe2\x82", "a\xEF\xBF\xBD"},                            // truncated sequence: one
+      {"\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate: three
       {"\xc3\xa9\xf0\x9f\x98\x80", "\xc3\xa9\xf0\x9f\x98\x80"},
   };
   for (const auto& c : cases) EXPECT_EQ(file_cache::to_valid_utf8(c.bytes), c.text);

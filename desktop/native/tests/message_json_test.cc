@@ -21,7 +21,8 @@ void expect_same(const Json& actual, const Json& expected, const std::string& wh
     }
   } else if (actual.is_array()) {
     ASSERT_EQ(actual.size(), expected.size()) << where;
-    for (std::size_t i = 0; i < actual.size(); ++i) expect_same(actual[i], expected[i], where + "[" + std::to_string(i) + "]");
+    for (std::size_t i = 0; i < actual.size(); ++i)
+      expect_same(actual[i], expected[i], where + "[" + std::to_string(i) + "]");
   } else {
     EXPECT_EQ(actual.dump(), expected.dump()) << where;
   }

@@ -10,11 +10,11 @@
 namespace ombry {
 namespace {
 
-using testing::TestApp;
+using testing::answer_json;
 using testing::answer_text;
 using testing::error_of;
-using testing::answer_json;
 using testing::expect_null;
+using testing::TestApp;
 using Rows = std::vector<std::vector<std::string>>;
 
 Json page(const std::string& id, const std::string& title = "Title", const std::string& workspace = "w1") {
@@ -28,25 +28,29 @@ Json page(const std::string& id, const std::string& title = "Title", const std::
 
 Answer cache_page(TestApp& app, const Json& value) { return app.invoke("cache_page", {{"page", value.dump()}}); }
 Answer cache_pages(TestApp& app, const Json& list) { return app.invoke("cache_pages", {{"pages", list.dump()}}); }
-Json cached(TestApp& app, const std::string& id) { return answer_json(app.invoke("get_cached_page", {{"page_id", id}})); }
+Json cached(TestApp& app, const std::string& id) {
+  return answer_json(app.invoke("get_cached_page", {{"page_id", id}}));
+}
 
-Rows queue(TestApp& app) { return app.query("SELECT operation, entity_type, entity_id, payload FROM sync_queue ORDER BY id"); }
+Rows queue(TestApp& app) {
+  return app.query("SELECT operation, entity_type, entity_id, payload FROM sync_queue ORDER BY id");
+}
 
 TEST(PageCache, RecordTextIsExact) {
   TestApp app;
   Json full = page("p1", "Plan");
   full.update({{"parent_id", "p0"},
-                {"icon", "📄"},
-                {"cover_image", "c.png"},
-                {"content", {{"type", "doc"}, {"attrs", {{"b", 1}, {"a", 2.5}}}}},
-                {"position", 3},
-                {"page_type", "database"},
-                {"page_width", "full"},
-                {"locked_by", "u2"},
-                {"locked_at", "2026-01-03T00:00:00Z"},
-                {"locked_by_name", "Ann"},
-                {"dirty", 1},
-                {"unknown", true}});
+               {"icon", "📄"},
+               {"cover_image", "c.png"},
+               {"content", {{"type", "doc"}, {"attrs", {{"b", 1}, {"a", 2.5}}}}},
+               {"position", 3},
+               {"page_type", "database"},
+               {"page_width", "full"},
+               {"locked_by", "u2"},
+               {"locked_at", "2026-01-03T00:00:00Z"},
+               {"locked_by_name", "Ann"},
+               {"dirty", 1},
+               {"unknown", true}});
   expect_null(cache_page(app, full));
   EXPECT_EQ(answer_text(app.invoke("get_cached_page", {{"page_id", "p1"}})),
             R"({"content":{"attrs":{"a":2.5,"b":1},"type":"doc"},"cover_image":"c.png",)"
@@ -108,8 +112,9 @@ TEST(PageCache, ContentAbsentNullAndInvalid) {
 
 TEST(PageCache, CachingOverADirtyPageReplacesItAndKeepsItsQueueEntries) {
   TestApp app;
-  ASSERT_TRUE(app.invoke("create_page_locally", {{"page_id", "p1"}, {"workspace_id", "w1"}, {"title", "Local"},
-                                                 {"icon", ""}, {"created_by", "u1"}}));
+  ASSERT_TRUE(
+      app.invoke("create_page_locally",
+                 {{"page_id", "p1"}, {"workspace_id", "w1"}, {"title", "Local"}, {"icon", ""}, {"created_by", "u1"}}));
   ASSERT_TRUE(app.invoke("update_page_locally", {{"page_id", "p1"}, {"params", R"({"title":"Edited"})"}}));
   EXPECT_EQ(app.query("SELECT dirty FROM pages"), (Rows{{"1"}}));
   expect_null(cache_page(app, page("p1", "From service")));
@@ -119,8 +124,9 @@ TEST(PageCache, CachingOverADirtyPageReplacesItAndKeepsItsQueueEntries) {
 
 TEST(PageCache, ListStopsAtTheFirstFailingElementKeepingTheEarlierOnes) {
   TestApp app;
-  app.query("CREATE TRIGGER refuse_p3 BEFORE INSERT ON pages WHEN NEW.id = 'p3' "
-            "BEGIN SELECT RAISE(ABORT, 'page refused'); END");
+  app.query(
+      "CREATE TRIGGER refuse_p3 BEFORE INSERT ON pages WHEN NEW.id = 'p3' "
+      "BEGIN SELECT RAISE(ABORT, 'page refused'); END");
   const Json list = Json::array({page("p1"), page("p2"), page("p3"), page("p4")});
   EXPECT_EQ(error_of(cache_pages(app, list)), "page refused");
   EXPECT_EQ(app.query("SELECT id FROM pages ORDER BY id"), (Rows{{"p1"}, {"p2"}}));
@@ -145,11 +151,13 @@ TEST(PageCache, ListArgumentMustBeAnArray) {
 TEST(PageCache, InvalidJsonArgumentsChangeNothing) {
   TestApp app;
   expect_null(cache_page(app, page("p1")));
-  ASSERT_TRUE(app.invoke("create_page_locally", {{"page_id", "p2"}, {"workspace_id", "w1"}, {"title", "T"},
-                                                 {"icon", ""}, {"created_by", "u1"}}));
+  ASSERT_TRUE(
+      app.invoke("create_page_locally",
+                 {{"page_id", "p2"}, {"workspace_id", "w1"}, {"title", "T"}, {"icon", ""}, {"created_by", "u1"}}));
   const auto snapshot = [&] {
-    return app.query("SELECT (SELECT group_concat(id || title || dirty || updated_at) FROM pages), "
-                     "(SELECT count(*) FROM sync_queue)");
+    return app.query(
+        "SELECT (SELECT group_concat(id || title || dirty || updated_at) FROM pages), "
+        "(SELECT count(*) FROM sync_queue)");
   };
   const auto before = snapshot();
   struct Case {
@@ -189,7 +197,6 @@ TEST(PageCache, ReadsOfMissingAndUnreadableRows) {
 }
 
 TEST(PageSearch, LowerCasingTakesTheFullUnicodeRules) {
-
   struct Case {
     const char* text;
     const char* lower;
@@ -197,9 +204,9 @@ TEST(PageSearch, LowerCasingTakesTheFullUnicodeRules) {
       {"", ""},
       {"ABC xyz_%", "abc xyz_%"},
       {"ÉCOLE", "école"},
-      {"\u0130", "i\u0307"},                           // dotted capital I: two code points
+      {"\u0130", "i\u0307"},                                     // dotted capital I: two code points
       {"\u039F\u0394\u039F\u03A3", "\u03BF\u03B4\u03BF\u03C2"},  // final sigma
-      {"\u03A3\u0391", "\u03C3\u03B1"},                 // sigma not at the end
+      {"\u03A3\u0391", "\u03C3\u03B1"},                          // sigma not at the end
       {"ǅ", "ǆ"},
   };
   for (const auto& c : cases) EXPECT_EQ(to_lower_unicode(c.text), c.lower) << c.text;
@@ -268,10 +275,18 @@ TEST(PageEdits, CreateWritesADirtyEmptyPageAndItsEntry) {
   } const cases[] = {
       {{{"page_id", "n1"}, {"workspace_id", "w1"}, {"title", "New"}, {"icon", "📄"}, {"created_by", "u1"}},
        R"({"icon":"📄","parent_id":null,"title":"New","workspace_id":"w1"})"},
-      {{{"page_id", "n2"}, {"workspace_id", "w1"}, {"title", "Child \"q\""}, {"icon", ""}, {"parent_id", nullptr},
+      {{{"page_id", "n2"},
+        {"workspace_id", "w1"},
+        {"title", "Child \"q\""},
+        {"icon", ""},
+        {"parent_id", nullptr},
         {"created_by", "u1"}},
        R"({"icon":"","parent_id":null,"title":"Child \"q\"","workspace_id":"w1"})"},
-      {{{"page_id", "n3"}, {"workspace_id", "w1"}, {"title", "Sub"}, {"icon", ""}, {"parent_id", "n1"},
+      {{{"page_id", "n3"},
+        {"workspace_id", "w1"},
+        {"title", "Sub"},
+        {"icon", ""},
+        {"parent_id", "n1"},
         {"created_by", "u1"}},
        R"({"icon":"","parent_id":"n1","title":"Sub","workspace_id":"w1"})"},
   };
@@ -297,8 +312,9 @@ TEST(PageEdits, CreateWritesADirtyEmptyPageAndItsEntry) {
 TEST(PageEdits, CreateKeepsTheRowWhenTheEntryCannotBeAppended) {
   TestApp app;
   app.query("CREATE TRIGGER queue_full BEFORE INSERT ON sync_queue BEGIN SELECT RAISE(ABORT, 'queue full'); END");
-  EXPECT_EQ(error_of(app.invoke("create_page_locally", {{"page_id", "n1"}, {"workspace_id", "w1"}, {"title", "T"},
-                                                        {"icon", ""}, {"created_by", "u1"}})),
+  EXPECT_EQ(error_of(app.invoke(
+                "create_page_locally",
+                {{"page_id", "n1"}, {"workspace_id", "w1"}, {"title", "T"}, {"icon", ""}, {"created_by", "u1"}})),
             "queue full");
   EXPECT_EQ(app.query("SELECT id, dirty FROM pages"), (Rows{{"n1", "1"}}));
   EXPECT_EQ(error_of(app.invoke("delete_page_locally", {{"page_id", "n1"}})), "queue full");
@@ -309,7 +325,8 @@ TEST(PageEdits, CreateKeepsTheRowWhenTheEntryCannotBeAppended) {
 TEST(PageEdits, UpdateSetsOnlyWhatItsParamsName) {
   TestApp app;
   Json base = page("p1", "Old");
-  base.update({{"parent_id", "p0"}, {"icon", "i"}, {"content", {{"k", 1}}}, {"position", 4}, {"page_type", "document"}});
+  base.update(
+      {{"parent_id", "p0"}, {"icon", "i"}, {"content", {{"k", 1}}}, {"position", 4}, {"page_type", "document"}});
   struct Case {
     const char* params;
     Json expected;  // members of the record after the update

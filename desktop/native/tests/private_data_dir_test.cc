@@ -36,10 +36,14 @@ TEST(PrivateDataDir, EverythingCreatedIsOwnerOnly) {
   for (const mode_t mask : {mode_t{022}, mode_t{0}, mode_t{077}}) {
     const WithUmask umask(mask);
     TestApp app;  // its data directory exists already, as the umask made it
-    ASSERT_TRUE(app.invoke("cache_file_data", {{"file_id", "f1"}, {"data_base64", "dGVzdA=="}, {"filename", "a.png"},
-                                               {"content_type", "image/png"}, {"server_url", ""}}));
-    ASSERT_TRUE(app.invoke("save_pending_upload", {{"temp_id", "t1"}, {"data_base64", "dGVzdA=="},
-                                                   {"filename", "b.pdf"}, {"content_type", "application/pdf"}}));
+    ASSERT_TRUE(app.invoke("cache_file_data", {{"file_id", "f1"},
+                                               {"data_base64", "dGVzdA=="},
+                                               {"filename", "a.png"},
+                                               {"content_type", "image/png"},
+                                               {"server_url", ""}}));
+    ASSERT_TRUE(app.invoke(
+        "save_pending_upload",
+        {{"temp_id", "t1"}, {"data_base64", "dGVzdA=="}, {"filename", "b.pdf"}, {"content_type", "application/pdf"}}));
     auto writer = app.pool().get();  // the pool keeps the -wal and -shm files open
     ASSERT_TRUE(writer);
     ASSERT_TRUE((*writer)->execute_batch("CREATE TABLE IF NOT EXISTS probe (x)"));

@@ -81,12 +81,41 @@ TEST(RecordList, ElementsReadAsTheTreeReadersReadThem) {
 }
 
 TEST(RecordList, FailuresCarryTheWholeTextReadersMessage) {
-  for (const char* text :
-       {"", "[", "[1,]", "[{\"id\":}]", "[1] 2", "{}", "5", "\"[]\"", "{\"a\":", "null", "{\n\"a\": [1,\n2]\n}",
-        "[01]", "[1.]", "[-]", "[1e]", "[.5]", "[+1]", "[tru]", "[nul]", "[\"\\x\"]", "[{\"a\":1,}]", "[{\"a\" 1}]",
-        "[{1:2}]", "[\"\x01\"]", "[\"\xC0\x80\"]", "[\"\xED\xA0\x80\"]", "[\"\xF4\x90\x80\x80\"]",
-        "[\"\xE2\x82\"]", "[{\"id\":\"\xFF\"}]", "[\"\\ud800\"]", "[{\"content\":[1,]}]", "[]]", "[,]", "[1e400]",
-        "[{\"position\":-1e999}]"}) {
+  for (const char* text : {"",
+                           "[",
+                           "[1,]",
+                           "[{\"id\":}]",
+                           "[1] 2",
+                           "{}",
+                           "5",
+                           "\"[]\"",
+                           "{\"a\":",
+                           "null",
+                           "{\n\"a\": [1,\n2]\n}",
+                           "[01]",
+                           "[1.]",
+                           "[-]",
+                           "[1e]",
+                           "[.5]",
+                           "[+1]",
+                           "[tru]",
+                           "[nul]",
+                           "[\"\\x\"]",
+                           "[{\"a\":1,}]",
+                           "[{\"a\" 1}]",
+                           "[{1:2}]",
+                           "[\"\x01\"]",
+                           "[\"\xC0\x80\"]",
+                           "[\"\xED\xA0\x80\"]",
+                           "[\"\xF4\x90\x80\x80\"]",
+                           "[\"\xE2\x82\"]",
+                           "[{\"id\":\"\xFF\"}]",
+                           "[\"\\ud800\"]",
+                           "[{\"content\":[1,]}]",
+                           "[]]",
+                           "[,]",
+                           "[1e400]",
+                           "[{\"position\":-1e999}]"}) {
     const auto list = read_record_list(text, kMembers);
     ASSERT_FALSE(list) << text;
     EXPECT_EQ(list.error(), parse_json_array(text).error()) << text;
@@ -94,15 +123,15 @@ TEST(RecordList, FailuresCarryTheWholeTextReadersMessage) {
 }
 
 TEST(RecordWriter, NumbersAndStringsAsTheSerialiserWritesThem) {
-  for (const double value : {0.0, -0.0, 3.0, -3.0, 0.1, 2.5, 1e14, 999999999999999.0, 1e15, 1e16, -1e20, 1e-7,
-                             123456789.125, std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::quiet_NaN()}) {
+  for (const double value :
+       {0.0, -0.0, 3.0, -3.0, 0.1, 2.5, 1e14, 999999999999999.0, 1e15, 1e16, -1e20, 1e-7, 123456789.125,
+        std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
     std::string out;
     RecordWriter(out).real(value);
     EXPECT_EQ(out, to_compact_json(Json(value))) << value;
   }
-  for (const std::string& text : std::vector<std::string>{"", "plain", "quote \" and \\", "tab\t", std::string("nul\0", 4), "\x7f",
-                                 "é 😀", "bad \xff utf-8"}) {
+  for (const std::string& text : std::vector<std::string>{"", "plain", "quote \" and \\", "tab\t",
+                                                          std::string("nul\0", 4), "\x7f", "é 😀", "bad \xff utf-8"}) {
     std::string out;
     RecordWriter(out).string(text);
     EXPECT_EQ(out, to_compact_json(Json(text))) << text;

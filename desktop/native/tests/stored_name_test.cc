@@ -15,13 +15,9 @@ TEST(StoredName, NamesThatWouldLeaveOrBeTheDirectoryAreRefused) {
     std::string_view expected;  // empty when refused
   };
   const Case cases[] = {
-      {"f1", "Photo.JPG", "f1.jpg"},
-      {"f1", "noext", "f1.bin"},
-      {"", "a.png", ".png"},
+      {"f1", "Photo.JPG", "f1.jpg"}, {"f1", "noext", "f1.bin"}, {"", "a.png", ".png"},
       {"", "trailing.", ""},  // "." is the cache directory itself
-      {"..", "a.png", ""},
-      {"a/b", "a.png", ""},
-      {"f1", "a.p/g", ""},
+      {"..", "a.png", ""},           {"a/b", "a.png", ""},      {"f1", "a.p/g", ""},
   };
   for (const auto& c : cases) {
     const auto name = file_cache::stored_name(c.id, c.filename);
@@ -34,7 +30,11 @@ TEST(StoredName, NamesThatWouldLeaveOrBeTheDirectoryAreRefused) {
 }
 
 TEST(Base64, BytesOutsideTheAlphabetAreRefused) {
-  for (const std::string_view text : {"bn\xd1" "b", "aGVs\xe2\x80\x8b" "bG8=", "aGVsbG8\xff", "aGVs bG8="}) {
+  for (const std::string_view text : {"bn\xd1"
+                                      "b",
+                                      "aGVs\xe2\x80\x8b"
+                                      "bG8=",
+                                      "aGVsbG8\xff", "aGVs bG8="}) {
     EXPECT_FALSE(file_cache::decode_base64(text)) << text;
   }
   EXPECT_EQ(file_cache::decode_base64("aGVsbG8=").value_or(""), "hello");

@@ -27,13 +27,10 @@ struct Event {
   bool operator==(const Event&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Event& event) {
-  return out << event.name << " " << event.payload;
-}
+std::ostream& operator<<(std::ostream& out, const Event& event) { return out << event.name << " " << event.payload; }
 
 Event status(const char* status, int pending) {
-  return {"sync-status", std::string(R"({"status":")") + status + R"(","pending":)" +
-                             std::to_string(pending) + "}"};
+  return {"sync-status", std::string(R"({"status":")") + status + R"(","pending":)" + std::to_string(pending) + "}"};
 }
 Event replay(int pending) { return {"sync-replay-request", std::to_string(pending)}; }
 
@@ -64,10 +61,8 @@ std::vector<Event> run_engine(TestApp& app, const std::string& base_url, std::si
 }
 
 void queue(TestApp& app, const std::string& operation, const std::string& type, const std::string& id) {
-  ASSERT_TRUE(app.invoke("enqueue_sync_entry", {{"operation", operation},
-                                                {"entity_type", type},
-                                                {"entity_id", id},
-                                                {"payload", "{}"}})
+  ASSERT_TRUE(app.invoke("enqueue_sync_entry",
+                         {{"operation", operation}, {"entity_type", type}, {"entity_id", id}, {"payload", "{}"}})
                   .has_value());
 }
 
@@ -150,8 +145,8 @@ TEST(SyncEngine, RejectedEntryEndsInError) {
       replay_queue(app, [](const Json& entry) { return entry["entity_id"] != "c"; });
     }
   });
-  EXPECT_EQ(events, (std::vector{status("syncing", 4), replay(4), status("syncing", 1), status("syncing", 1),
-                                 replay(1), status("error", 1)}));
+  EXPECT_EQ(events, (std::vector{status("syncing", 4), replay(4), status("syncing", 1), status("syncing", 1), replay(1),
+                                 status("error", 1)}));
   EXPECT_EQ(app.query("SELECT entity_id FROM sync_queue"), (std::vector<std::vector<std::string>>{{"c"}}));
 }
 

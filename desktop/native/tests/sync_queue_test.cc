@@ -13,12 +13,10 @@ namespace {
 using testing::TestApp;
 using Rows = std::vector<std::vector<std::string>>;
 
-std::int64_t enqueue(TestApp& app, const std::string& operation, const std::string& type,
-                     const std::string& id, const std::string& payload = "{}") {
-  const Answer answer = app.invoke("enqueue_sync_entry", {{"operation", operation},
-                                                          {"entity_type", type},
-                                                          {"entity_id", id},
-                                                          {"payload", payload}});
+std::int64_t enqueue(TestApp& app, const std::string& operation, const std::string& type, const std::string& id,
+                     const std::string& payload = "{}") {
+  const Answer answer = app.invoke(
+      "enqueue_sync_entry", {{"operation", operation}, {"entity_type", type}, {"entity_id", id}, {"payload", payload}});
   EXPECT_TRUE(answer.has_value()) << answer.error();
   return answer.value_or(Json(-1)).get<std::int64_t>();
 }
@@ -76,15 +74,24 @@ TEST(SyncQueue, StoresAndListsEntriesAsGiven) {
 // invalid UTF-8 (replaced) included.
 TEST(SyncQueue, ListingEscapesLikeTheJsonLibrary) {
   TestApp app;
-  const std::vector<std::string> payloads = {
-      "plain", "\"quoted\" \\ /", std::string("nul\0and\x01\x1f\x7f", 10), "\b\f\n\r\t",
-      "é 日本 😀", "\xC3", "a\xFF" "b", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-      "\xF0\x9F\x98", "ok \xE2\x82\xAC end"};
+  const std::vector<std::string> payloads = {"plain",
+                                             "\"quoted\" \\ /",
+                                             std::string("nul\0and\x01\x1f\x7f", 10),
+                                             "\b\f\n\r\t",
+                                             "é 日本 😀",
+                                             "\xC3",
+                                             "a\xFF"
+                                             "b",
+                                             "\xC0\xAF",
+                                             "\xE0\x80\xAF",
+                                             "\xED\xA0\x80",
+                                             "\xF4\x90\x80\x80",
+                                             "\xF0\x9F\x98",
+                                             "ok \xE2\x82\xAC end"};
   for (const auto& payload : payloads) enqueue(app, "op", "page", payload, payload);
   const std::string text = app.invoke("get_sync_queue_entries").value().get<std::string>();
   for (const auto& payload : payloads) {
-    const std::string expected =
-        Json(payload).dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string expected = Json(payload).dump(-1, ' ', false, Json::error_handler_t::replace);
     EXPECT_NE(text.find("\"payload\":" + expected + ",\"retries\""), std::string::npos) << expected;
     EXPECT_NE(text.find("\"entity_id\":" + expected + ",\"entity_type\""), std::string::npos) << expected;
   }
@@ -98,8 +105,8 @@ TEST(SyncQueue, OrderFollowsCreatedAtThenId) {
   const auto same = enqueue(app, "updatePage", "page", "same");
   app.connection().execute_batch(
       ("UPDATE sync_queue SET created_at = '2030-01-01 00:00:00' WHERE id = " + std::to_string(late) +
-       "; UPDATE sync_queue SET created_at = '2020-01-01 00:00:00' WHERE id IN (" +
-       std::to_string(early) + "," + std::to_string(same) + ")")
+       "; UPDATE sync_queue SET created_at = '2020-01-01 00:00:00' WHERE id IN (" + std::to_string(early) + "," +
+       std::to_string(same) + ")")
           .c_str());
   const Json list = entries(app);
   ASSERT_EQ(list.size(), 3u);
@@ -139,16 +146,17 @@ TEST(SyncQueue, ClearDirtyFlagMatchesTypeExactly) {
       "INSERT INTO database_rows (id, database_id, created_by, created_at, updated_at, dirty) "
       "VALUES ('x', 'd', 'u', 't', 't', 1);");
   const auto dirty = [&] {
-    return app.query("SELECT (SELECT dirty FROM pages WHERE id = 'x') || (SELECT dirty FROM database_rows "
-                     "WHERE id = 'x')")[0][0];
+    return app.query(
+        "SELECT (SELECT dirty FROM pages WHERE id = 'x') || (SELECT dirty FROM database_rows "
+        "WHERE id = 'x')")[0][0];
   };
   struct Case {
     const char* type;
     const char* id;
     const char* after;  // page dirty, row dirty
   } const cases[] = {
-      {"Page", "x", "11"}, {"page ", "x", "11"}, {"ROW", "x", "11"}, {"view", "x", "11"},
-      {"page", "nope", "11"}, {"page", "x", "01"}, {"row", "x", "00"},
+      {"Page", "x", "11"},    {"page ", "x", "11"}, {"ROW", "x", "11"}, {"view", "x", "11"},
+      {"page", "nope", "11"}, {"page", "x", "01"},  {"row", "x", "00"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(app.invoke("clear_dirty_flag", {{"entity_type", c.type}, {"entity_id", c.id}}).value(), nullptr)
@@ -171,14 +179,13 @@ TEST(SyncQueue, CompactionRemovesRecordsCreatedAndDeletedOffline) {
     std::vector<std::string> remaining;  // entity ids left, in order
   } const cases[] = {
       {"row created, edited, deleted; page edit stays",
-       {{"createRow", "row", "r1"}, {"updateRow", "row", "r1"}, {"deleteRow", "row", "r1"},
+       {{"createRow", "row", "r1"},
+        {"updateRow", "row", "r1"},
+        {"deleteRow", "row", "r1"},
         {"updatePage", "page", "p1"}},
        3,
        {"p1"}},
-      {"same id, different types",
-       {{"createPage", "page", "x"}, {"deleteRow", "row", "x"}},
-       0,
-       {"x", "x"}},
+      {"same id, different types", {{"createPage", "page", "x"}, {"deleteRow", "row", "x"}}, 0, {"x", "x"}},
       {"two creates, one delete",
        {{"createView", "view", "v1"}, {"createView", "view", "v1"}, {"deleteView", "view", "v1"}},
        3,
@@ -191,8 +198,11 @@ TEST(SyncQueue, CompactionRemovesRecordsCreatedAndDeletedOffline) {
        {{"CREATEPAGE", "page", "p2"}, {"deletepage", "page", "p2"}, {"createPage", "page", "p3"}},
        2,
        {"p3"}},
-      {"two pairs", {{"createPage", "page", "a"}, {"deletePage", "page", "a"},
-                     {"createProperty", "property", "b"}, {"deleteProperty", "property", "b"}},
+      {"two pairs",
+       {{"createPage", "page", "a"},
+        {"deletePage", "page", "a"},
+        {"createProperty", "property", "b"},
+        {"deleteProperty", "property", "b"}},
        4,
        {}},
   };

@@ -93,8 +93,8 @@ std::vector<nlohmann::json> run_ombry_cmd(const std::filesystem::path& data_dir,
     std::ofstream out(input);
     for (const auto& line : lines) out << line.dump() << '\n';
   }
-  const std::string command = std::string(OMBRY_CMD_PATH) + " --data-dir '" + data_dir.string() + "' < '" +
-                              input.string() + "'";
+  const std::string command =
+      std::string(OMBRY_CMD_PATH) + " --data-dir '" + data_dir.string() + "' < '" + input.string() + "'";
   std::vector<nlohmann::json> outputs;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) throw std::runtime_error("cannot start ombry-cmd");

@@ -19,9 +19,10 @@ TEST(UpdateStatement, SetsWhatWasAddedInOrderAndOnlyThatRecord) {
     const char* row;  // a|b|n of record "x" afterwards
   };
   const Case cases[] = {
-      {"one text", [](UpdateStatement& u) { u.set("a", std::string("new")); },
-       "UPDATE t SET a = ? WHERE id = ?", "new|b0|1.0"},
-      {"text, number and a literal", [](UpdateStatement& u) { u.set("n", 2.5).set_literal("b = NULL").set("a", std::string("it's")); },
+      {"one text", [](UpdateStatement& u) { u.set("a", std::string("new")); }, "UPDATE t SET a = ? WHERE id = ?",
+       "new|b0|1.0"},
+      {"text, number and a literal",
+       [](UpdateStatement& u) { u.set("n", 2.5).set_literal("b = NULL").set("a", std::string("it's")); },
        "UPDATE t SET n = ?, b = NULL, a = ? WHERE id = ?", "it's|NULL|2.5"},
       {"the later assignment wins", [](UpdateStatement& u) { u.set("b", std::string("set")).set_literal("b = NULL"); },
        "UPDATE t SET b = ?, b = NULL WHERE id = ?", "a0|NULL|1.0"},
@@ -32,8 +33,9 @@ TEST(UpdateStatement, SetsWhatWasAddedInOrderAndOnlyThatRecord) {
     testing::TempDir dir;
     auto connection = Connection::open(dir.path() / "t.db");
     ASSERT_TRUE(connection) << connection.error();
-    ASSERT_TRUE(connection->execute_batch("CREATE TABLE t (id TEXT PRIMARY KEY, a TEXT, b TEXT, n REAL);"
-                                          "INSERT INTO t VALUES ('x', 'a0', 'b0', 1.0), ('y', 'a0', 'b0', 1.0);"));
+    ASSERT_TRUE(
+        connection->execute_batch("CREATE TABLE t (id TEXT PRIMARY KEY, a TEXT, b TEXT, n REAL);"
+                                  "INSERT INTO t VALUES ('x', 'a0', 'b0', 1.0), ('y', 'a0', 'b0', 1.0);"));
     UpdateStatement update("t");
     EXPECT_TRUE(update.empty());
     c.build(update);
@@ -41,8 +43,9 @@ TEST(UpdateStatement, SetsWhatWasAddedInOrderAndOnlyThatRecord) {
     EXPECT_EQ(update.sql(), c.sql) << c.what;
     ASSERT_TRUE(update.run(*connection, "x")) << c.what;
     const auto text = [&](const char* id) {
-      auto select = connection->prepare("SELECT coalesce(a, 'NULL') || '|' || coalesce(b, 'NULL') || '|' || "
-                                        "printf('%.1f', n) FROM t WHERE id = ?1");
+      auto select = connection->prepare(
+          "SELECT coalesce(a, 'NULL') || '|' || coalesce(b, 'NULL') || '|' || "
+          "printf('%.1f', n) FROM t WHERE id = ?1");
       select->bind(1, id);
       EXPECT_TRUE(select->step());
       return select->text(0).value_or("?");

@@ -59,17 +59,21 @@ struct TestKey {
     std::string signed_bytes(message);
     if (prehashed) {
       unsigned char digest[crypto_generichash_BYTES_MAX];
-      crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(message.data()), message.size(), nullptr, 0);
+      crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                         nullptr, 0);
       signed_bytes.assign(reinterpret_cast<const char*>(digest), sizeof digest);
     }
     unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(signed_bytes.data()), signed_bytes.size(), sk);
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(signed_bytes.data()),
+                         signed_bytes.size(), sk);
     const std::string sig(reinterpret_cast<const char*>(signature), sizeof signature);
     const std::string global_message = sig + comment;
     unsigned char global[crypto_sign_BYTES];
-    crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(global_message.data()), global_message.size(), sk);
+    crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(global_message.data()),
+                         global_message.size(), sk);
     return "untrusted comment: signature\n" + base64(std::string(prehashed ? "ED" : "Ed") + id + sig) +
-           "\ntrusted comment: " + comment + "\n" + base64(std::string(reinterpret_cast<const char*>(global), sizeof global)) + "\n";
+           "\ntrusted comment: " + comment + "\n" +
+           base64(std::string(reinterpret_cast<const char*>(global), sizeof global)) + "\n";
   }
 };
 
@@ -82,7 +86,8 @@ std::string read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void write_file(const fs::path& path, const std::string& content, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
+void write_file(const fs::path& path, const std::string& content,
+                fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << content;
   fs::permissions(path, perms);
@@ -108,7 +113,10 @@ std::string make_package(const std::vector<TarEntry>& entries) {
     std::snprintf(header + 124, 12, "%011zo", entry.type == '0' ? entry.content.size() : 0);
     std::snprintf(header + 136, 12, "%011o", 0);
     header[156] = entry.type;
-    std::memcpy(header + 257, "ustar\0" "00", 8);
+    std::memcpy(header + 257,
+                "ustar\0"
+                "00",
+                8);
     std::memset(header + 148, ' ', 8);
     unsigned sum = 0;
     for (const char c : header) sum += static_cast<unsigned char>(c);
@@ -142,7 +150,10 @@ std::vector<TarEntry> release_files(const std::string& version) {
 }
 
 std::string manifest_json(const std::string& version, const std::string& url, const std::string& signature_file) {
-  return nlohmann::json{{"version", version}, {"date", "2026-12-16T00:00:00Z"}, {"notes", "Fixes"}, {"url", url},
+  return nlohmann::json{{"version", version},
+                        {"date", "2026-12-16T00:00:00Z"},
+                        {"notes", "Fixes"},
+                        {"url", url},
                         {"signature", base64(signature_file)}}
       .dump();
 }
@@ -163,10 +174,14 @@ TEST(UpdaterVersions, OrdersVersionTexts) {
     const char* b;
     std::strong_ordering expected;
   } cases[] = {
-      {"0.2.0", "0.1.90", std::strong_ordering::greater},  {"0.1.90", "0.1.90", std::strong_ordering::equal},
-      {"0.1.89", "0.1.90", std::strong_ordering::less},    {"0.1.100", "0.1.90", std::strong_ordering::greater},
-      {"1.0", "1.0.0", std::strong_ordering::equal},       {"v0.2.0", "0.2.0", std::strong_ordering::equal},
-      {"0.2.0-beta.1", "0.2.0", std::strong_ordering::less}, {"0.2.0-beta.2", "0.2.0-beta.1", std::strong_ordering::greater},
+      {"0.2.0", "0.1.90", std::strong_ordering::greater},
+      {"0.1.90", "0.1.90", std::strong_ordering::equal},
+      {"0.1.89", "0.1.90", std::strong_ordering::less},
+      {"0.1.100", "0.1.90", std::strong_ordering::greater},
+      {"1.0", "1.0.0", std::strong_ordering::equal},
+      {"v0.2.0", "0.2.0", std::strong_ordering::equal},
+      {"0.2.0-beta.1", "0.2.0", std::strong_ordering::less},
+      {"0.2.0-beta.2", "0.2.0-beta.1", std::strong_ordering::greater},
   };
   for (const Case& c : cases) {
     const auto order = compare_versions(c.a, c.b);
@@ -217,9 +232,14 @@ TEST(UpdaterManifest, ReadsTheVersionOfTheTrustedComment) {
     const char* comment;
     const char* version;  // null: names no version
   } cases[] = {
-      {"ombry 0.2.0 2026-12-16T00:00:00Z", "0.2.0"}, {"ombry 0.2.0-beta.1", "0.2.0-beta.1"},
-      {"timestamp:1765843200\tfile:p.tar.gz", nullptr}, {"ombry", nullptr}, {"ombry  0.2.0", nullptr},
-      {"ombry x.y 2026", nullptr}, {"ombryx 0.2.0", nullptr}, {"Ombry 0.2.0", nullptr},
+      {"ombry 0.2.0 2026-12-16T00:00:00Z", "0.2.0"},
+      {"ombry 0.2.0-beta.1", "0.2.0-beta.1"},
+      {"timestamp:1765843200\tfile:p.tar.gz", nullptr},
+      {"ombry", nullptr},
+      {"ombry  0.2.0", nullptr},
+      {"ombry x.y 2026", nullptr},
+      {"ombryx 0.2.0", nullptr},
+      {"Ombry 0.2.0", nullptr},
   };
   for (const Case& c : cases) {
     const auto version = version_in_trusted_comment(c.comment);
@@ -239,9 +259,14 @@ TEST(UpdaterManifest, ReadsTheFeedFormatAndRefusesMalformedOnes) {
   EXPECT_EQ(good->signature, "sig text");
   EXPECT_EQ(good->notes, "Fixes");
   const char* bad[] = {
-      "not json", "[1]", R"({"url":"https://x/p","signature":"c2ln"})", R"({"version":"0.2","signature":"c2ln"})",
-      R"({"version":"abc","url":"https://x/p","signature":"c2ln"})", R"({"version":"0.2","url":"file:///etc/passwd","signature":"c2ln"})",
-      R"({"version":"0.2","url":"https://x/p","signature":"%%%"})", R"({"version":2,"url":"https://x/p","signature":"c2ln"})",
+      "not json",
+      "[1]",
+      R"({"url":"https://x/p","signature":"c2ln"})",
+      R"({"version":"0.2","signature":"c2ln"})",
+      R"({"version":"abc","url":"https://x/p","signature":"c2ln"})",
+      R"({"version":"0.2","url":"file:///etc/passwd","signature":"c2ln"})",
+      R"({"version":"0.2","url":"https://x/p","signature":"%%%"})",
+      R"({"version":2,"url":"https://x/p","signature":"c2ln"})",
   };
   for (const char* text : bad) EXPECT_FALSE(parse_release_manifest(text).has_value()) << text;
 }
@@ -261,7 +286,8 @@ class UpdaterInstallTest : public ::testing::Test {
   // Serves a release whose package is signed by `signer` (the trusted key unless told) with the
   // trusted comment that scripts/package writes, naming `signed_version` (the manifest's unless told).
   void serve_release(const std::string& version, const std::string& package, const TestKey* signer = nullptr,
-                     std::optional<std::size_t> cut_after = std::nullopt, std::optional<std::string> signed_version = {}) {
+                     std::optional<std::size_t> cut_after = std::nullopt,
+                     std::optional<std::string> signed_version = {}) {
     const std::string comment = "ombry " + signed_version.value_or(version) + " 2026-12-16T00:00:00Z";
     const std::string signature = (signer ? *signer : key_).sign(package, true, comment);
     feed_.put("/p.tar.gz", {.body = package, .cut_after = cut_after});
@@ -290,9 +316,9 @@ TEST_F(UpdaterInstallTest, InstallsAVerifiedReleaseInPlaceOfTheOldFiles) {
   const auto installed = updater.download_and_install();
   ASSERT_TRUE(installed.has_value()) << installed.error();
   EXPECT_EQ(snapshot(app_), (std::map<std::string, std::string>{{".ombry-install", "Ombry 0.2.0\n"},
-                                                                 {"ombry-desktop", "#!/bin/sh\necho 0.2.0\n"},
-                                                                 {"share", "<dir>"},
-                                                                 {"share/notes.txt", "release 0.2.0\n"}}));
+                                                                {"ombry-desktop", "#!/bin/sh\necho 0.2.0\n"},
+                                                                {"share", "<dir>"},
+                                                                {"share/notes.txt", "release 0.2.0\n"}}));
   EXPECT_TRUE(fs::status(app_ / "ombry-desktop").permissions() != fs::perms::none &&
               (fs::status(app_ / "ombry-desktop").permissions() & fs::perms::owner_exec) != fs::perms::none);
   // Neither the staging copy nor the download is left behind.
@@ -324,7 +350,12 @@ TEST_F(UpdaterInstallTest, FailuresLeaveTheInstallationAsItWas) {
        },
        "does not match the package"},
       {"download cut off", [&] { serve_release("0.2.0", good, nullptr, good.size() / 2); }, "failed"},
-      {"package missing", [&] { serve_release("0.2.0", good); feed_.put("/p.tar.gz", {.status = 404, .body = "gone"}); }, "HTTP 404"},
+      {"package missing",
+       [&] {
+         serve_release("0.2.0", good);
+         feed_.put("/p.tar.gz", {.status = 404, .body = "gone"});
+       },
+       "HTTP 404"},
       {"lower version", [&] { serve_release("0.1.89", good); }, "no update is available"},
       {"same version", [&] { serve_release("0.1.90", good); }, "no update is available"},
       {"manifest not JSON", [&] { feed_.put("/latest.json", {.body = "<html>"}); }, "not JSON"},
@@ -332,19 +363,28 @@ TEST_F(UpdaterInstallTest, FailuresLeaveTheInstallationAsItWas) {
        [&] { feed_.put("/latest.json", {.body = R"({"version":"0.2.0","url":"http://127.0.0.1:1/p"})"}); },
        "no \"signature\""},
       {"package escaping the installation",
-       [&] { serve_release("0.2.0", make_package(with(release_files("0.2.0"), {"./../escaped.txt", "x"}))); }, "unsafe path"},
-      {"package with a link", [&] { serve_release("0.2.0", make_package(with(release_files("0.2.0"), {"./lib", "", false, '2'}))); },
+       [&] {
+         serve_release("0.2.0", make_package(with(release_files("0.2.0"), {"./../escaped.txt", "x"})));
+       },
+       "unsafe path"},
+      {"package with a link",
+       [&] {
+         serve_release("0.2.0", make_package(with(release_files("0.2.0"), {"./lib", "", false, '2'})));
+       },
        "not a file or directory"},
       {"package without the program",
-       [&] { serve_release("0.2.0", make_package(without(release_files("0.2.0"), "./ombry-desktop"))); }, "does not hold the program"},
+       [&] { serve_release("0.2.0", make_package(without(release_files("0.2.0"), "./ombry-desktop"))); },
+       "does not hold the program"},
       {"package without the marker",
-       [&] { serve_release("0.2.0", make_package(without(release_files("0.2.0"), "./.ombry-install"))); }, "not an installation"},
+       [&] { serve_release("0.2.0", make_package(without(release_files("0.2.0"), "./.ombry-install"))); },
+       "not an installation"},
       {"package not an archive", [&] { serve_release("0.2.0", "plain bytes, validly signed"); }, "update package"},
       // An older release, genuinely signed, offered under a newer manifest version.
       {"signed version older than the manifest's",
        [&] { serve_release("0.2.0", make_package(release_files("0.1.80")), nullptr, std::nullopt, "0.1.80"); },
        "update signature is for version 0.1.80, not the manifest's 0.2.0"},
-      {"signed version newer than the manifest's", [&] { serve_release("0.2.0", good, nullptr, std::nullopt, "0.3.0"); },
+      {"signed version newer than the manifest's",
+       [&] { serve_release("0.2.0", good, nullptr, std::nullopt, "0.3.0"); },
        "update signature is for version 0.3.0, not the manifest's 0.2.0"},
       {"trusted comment without a version",
        [&] {
@@ -409,12 +449,14 @@ TEST_F(UpdaterInstallTest, LowerVersionIsNoUpdateAndMissingKeyOrMarkerInstallsNo
 // The real tools end to end: scripts/package signs with minisign, an installed copy of the
 // update host finds the release at the feed, installs it and starts the new program.
 TEST(UpdaterRestart, PackagedReleaseIsInstalledAndTheNewVersionStarts) {
-  if (std::system("command -v minisign >/dev/null 2>&1") != 0) GTEST_SKIP() << "minisign is not installed (scripts/setup)";
+  if (std::system("command -v minisign >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "minisign is not installed (scripts/setup)";
   TempDir temp;
   UpdateFeedServer feed;
   const fs::path keys = temp.path() / "keys";
   fs::create_directories(keys);
-  const std::string keygen = "minisign -G -W -p '" + (keys / "test.pub").string() + "' -s '" + (keys / "test.key").string() + "' >/dev/null";
+  const std::string keygen =
+      "minisign -G -W -p '" + (keys / "test.pub").string() + "' -s '" + (keys / "test.key").string() + "' >/dev/null";
   ASSERT_EQ(std::system(keygen.c_str()), 0);
   const fs::path new_program = temp.path() / "new-program";
   write_file(new_program, "#!/bin/sh\necho \"0.2.0 $*\" > \"$OMBRY_TEST_MARK\"\n", fs::perms::owner_all);
@@ -424,7 +466,8 @@ TEST(UpdaterRestart, PackagedReleaseIsInstalledAndTheNewVersionStarts) {
                               "' --out '" + out.string() + "' >/dev/null";
   ASSERT_EQ(std::system(package.c_str()), 0);
   for (const auto& entry : fs::directory_iterator(out)) {
-    if (entry.path().extension() == ".gz") feed.put("/" + entry.path().filename().string(), {.body = read_file(entry.path())});
+    if (entry.path().extension() == ".gz")
+      feed.put("/" + entry.path().filename().string(), {.body = read_file(entry.path())});
   }
   feed.put("/latest.json", {.body = read_file(out / "latest.json")});
 
@@ -434,14 +477,15 @@ TEST(UpdaterRestart, PackagedReleaseIsInstalledAndTheNewVersionStarts) {
   write_file(app / kInstallMarker, "Ombry 0.1.90\n");
   const fs::path mark = temp.path() / "started";
   const std::string pubkey = base64(read_file(keys / "test.pub"));
-  const std::string run = "OMBRY_TEST_MARK='" + mark.string() + "' '" + (app / "ombry-desktop").string() + "' --feed '" +
-                          feed.url("/latest.json") + "' --pubkey '" + pubkey + "' --current 0.1.90";
+  const std::string run = "OMBRY_TEST_MARK='" + mark.string() + "' '" + (app / "ombry-desktop").string() +
+                          "' --feed '" + feed.url("/latest.json") + "' --pubkey '" + pubkey + "' --current 0.1.90";
   const int status = std::system(run.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(read_file(mark), "0.2.0 --restarted-from 0.1.90\n");
   EXPECT_EQ(read_file(app / kInstallMarker), "Ombry 0.2.0\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 5);  // keys, new-program, out, installed, started
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()),
+            5);  // keys, new-program, out, installed, started
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 namespace ombry {
 namespace {
 
-using testing::TempDir;
-using testing::TestApp;
+using testing::answer_json;
 using testing::answer_text;
 using testing::error_of;
-using testing::answer_json;
 using testing::expect_null;
+using testing::TempDir;
+using testing::TestApp;
 using Rows = std::vector<std::vector<std::string>>;
 
 TEST(UserCache, OnlyJsonTrueMakesAnAdministrator) {
@@ -51,8 +51,13 @@ TEST(UserCache, FailedStoreLeavesNoUserAndBadJsonLeavesTheOld) {
 
 TEST(WorkspaceCache, ListsAddAndReplaceButNeverRemove) {
   TestApp app;
-  const Json alpha = {{"id", "w1"}, {"name", "alpha"}, {"slug", "a"}, {"owner_id", "u1"}, {"role", "owner"},
-                      {"created_at", "2026-01-01"}, {"updated_at", "2026-01-02"}};
+  const Json alpha = {{"id", "w1"},
+                      {"name", "alpha"},
+                      {"slug", "a"},
+                      {"owner_id", "u1"},
+                      {"role", "owner"},
+                      {"created_at", "2026-01-01"},
+                      {"updated_at", "2026-01-02"}};
   expect_null(app.invoke("cache_workspace", {{"workspace", alpha.dump()}}));
   EXPECT_EQ(answer_text(app.invoke("get_cached_workspace", {{"workspace_id", "w1"}})),
             R"({"created_at":"2026-01-01","id":"w1","name":"alpha","owner_id":"u1","role":"owner","slug":"a",)"
@@ -72,8 +77,9 @@ TEST(WorkspaceCache, ListsAddAndReplaceButNeverRemove) {
 
 TEST(WorkspaceCache, ListStopsAtTheFirstFailingElement) {
   TestApp app;
-  app.query("CREATE TRIGGER refuse BEFORE INSERT ON workspaces WHEN NEW.id = 'w2' "
-            "BEGIN SELECT RAISE(ABORT, 'workspace refused'); END");
+  app.query(
+      "CREATE TRIGGER refuse BEFORE INSERT ON workspaces WHEN NEW.id = 'w2' "
+      "BEGIN SELECT RAISE(ABORT, 'workspace refused'); END");
   EXPECT_EQ(error_of(app.invoke("cache_workspaces", {{"workspaces", R"([{"id":"w1"},{"id":"w2"},{"id":"w3"}])"}})),
             "workspace refused");
   EXPECT_EQ(app.query("SELECT id FROM workspaces"), (Rows{{"w1"}}));
@@ -89,15 +95,18 @@ Answer add_favorite(TestApp& app, const std::string& id, const std::string& page
                                              {"page_workspace_id", "w1"}});
 }
 
-Rows queue(TestApp& app) { return app.query("SELECT operation, entity_type, entity_id, payload FROM sync_queue ORDER BY id"); }
+Rows queue(TestApp& app) {
+  return app.query("SELECT operation, entity_type, entity_id, payload FROM sync_queue ORDER BY id");
+}
 
 TEST(FavoriteCache, ServiceListReplacesEverythingAndReadsBackByPosition) {
   TestApp app;
   ASSERT_TRUE(add_favorite(app, "local", "p9"));
-  expect_null(app.invoke("cache_favorites",
-                         {{"favorites", R"([{"id":"f2","user_id":"u1","page_id":"p2","position":4.5,)"
-                                        R"("page_title":"B","page_icon":"","page_workspace_id":"w1","created_at":"c2"},)"
-                                        R"({"id":"f1","page_id":"p1","position":1},{"id":"f3","position":"7"}])"}}));
+  expect_null(
+      app.invoke("cache_favorites",
+                 {{"favorites", R"([{"id":"f2","user_id":"u1","page_id":"p2","position":4.5,)"
+                                R"("page_title":"B","page_icon":"","page_workspace_id":"w1","created_at":"c2"},)"
+                                R"({"id":"f1","page_id":"p1","position":1},{"id":"f3","position":"7"}])"}}));
   EXPECT_EQ(answer_text(app.invoke("get_cached_favorites")),
             R"([{"created_at":"","id":"f3","page_icon":"","page_id":"","page_title":"","page_type":"document",)"
             R"("page_workspace_id":"","position":0.0,"user_id":""},)"
@@ -178,14 +187,15 @@ TEST(OmbryCmd, CachedDataSurvivesASecondStart) {
   TempDir temp;
   const auto dir = temp.path() / "data";
   const auto first = testing::run_ombry_cmd(
-      dir, {{{"cmd", "cache_pages"},
-             {"args", {{"pages", R"([{"id":"p1","workspace_id":"w1","title":"Plan","position":3}])"}}}},
-            {{"cmd", "cache_user"}, {"args", {{"user", R"({"id":"u1","is_admin":true})"}}}},
-            {{"cmd", "create_page_locally"},
-             {"args", {{"page_id", "n1"}, {"workspace_id", "w1"}, {"title", "New"}, {"icon", ""}, {"created_by", "u1"}}}},
-            {{"cmd", "cache_pages"}, {"args", {{"pages", "{}"}}}},
-            {{"cmd", "get_cached_page"}, {"args", {{"page_id", "nope"}}}},
-            {{"cmd", "search_cached_pages"}, {"args", {{"workspace_id", "w1"}}}}});
+      dir,
+      {{{"cmd", "cache_pages"},
+        {"args", {{"pages", R"([{"id":"p1","workspace_id":"w1","title":"Plan","position":3}])"}}}},
+       {{"cmd", "cache_user"}, {"args", {{"user", R"({"id":"u1","is_admin":true})"}}}},
+       {{"cmd", "create_page_locally"},
+        {"args", {{"page_id", "n1"}, {"workspace_id", "w1"}, {"title", "New"}, {"icon", ""}, {"created_by", "u1"}}}},
+       {{"cmd", "cache_pages"}, {"args", {{"pages", "{}"}}}},
+       {{"cmd", "get_cached_page"}, {"args", {{"page_id", "nope"}}}},
+       {{"cmd", "search_cached_pages"}, {"args", {{"workspace_id", "w1"}}}}});
   ASSERT_EQ(first.size(), 6u);
   EXPECT_EQ(first[0], (Json{{"ok", nullptr}}));
   EXPECT_EQ(first[1], (Json{{"ok", nullptr}}));

@@ -12,7 +12,10 @@ export interface AccessClaims {
 }
 
 export class AccessTokens {
-  constructor(private readonly key: Buffer, private readonly ttlSeconds: number) {}
+  constructor(
+    private readonly key: Buffer,
+    private readonly ttlSeconds: number,
+  ) {}
 
   issue(userId: string, now: Date, sessionId: string | null = null): { token: string; expiresIn: number } {
     const iat = Math.floor(now.getTime() / 1000);

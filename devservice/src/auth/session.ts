@@ -17,8 +17,21 @@ export function issueTokenSet(ctx: Ctx, user: UserRow, familyId: string = newId(
   const now = ctx.now();
   const access = ctx.tokens.issue(user.id, now, familyId);
   const refresh = randomToken();
-  insertRefreshToken(ctx.db, refresh, user.id, familyId, isoSecondsFrom(now, ctx.config.refreshTokenTtl), now.toISOString());
-  return { access_token: access.token, refresh_token: refresh, expires_in: access.expiresIn, token_type: "Bearer", user: userRecord(user) };
+  insertRefreshToken(
+    ctx.db,
+    refresh,
+    user.id,
+    familyId,
+    isoSecondsFrom(now, ctx.config.refreshTokenTtl),
+    now.toISOString(),
+  );
+  return {
+    access_token: access.token,
+    refresh_token: refresh,
+    expires_in: access.expiresIn,
+    token_type: "Bearer",
+    user: userRecord(user),
+  };
 }
 
 export function rotateRefreshToken(ctx: Ctx, token: string): TokenSet {

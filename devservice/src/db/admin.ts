@@ -23,19 +23,26 @@ export interface PromoCodeRecord extends Omit<PromoCodeRow, "active"> {
 const PROMO_SELECT = `SELECT c.*, (SELECT COUNT(*) FROM promo_redemptions r WHERE r.promo_code_id = c.id) AS redemption_count
   FROM promo_codes c`;
 
-const promoRecord = (row: PromoCodeRow & { redemption_count: number }): PromoCodeRecord => ({ ...row, active: row.active === 1 });
+const promoRecord = (row: PromoCodeRow & { redemption_count: number }): PromoCodeRecord => ({
+  ...row,
+  active: row.active === 1,
+});
 
 export function listPromoCodes(db: Db): PromoCodeRecord[] {
-  return (db.prepare(`${PROMO_SELECT} ORDER BY c.created_at DESC`).all() as (PromoCodeRow & { redemption_count: number })[]).map(promoRecord);
+  return (
+    db.prepare(`${PROMO_SELECT} ORDER BY c.created_at DESC`).all() as (PromoCodeRow & { redemption_count: number })[]
+  ).map(promoRecord);
 }
 
 export function findPromoCode(db: Db, id: string): PromoCodeRecord | undefined {
-  const row = db.prepare(`${PROMO_SELECT} WHERE c.id = ?`).get(id) as (PromoCodeRow & { redemption_count: number }) | undefined;
+  const row = db.prepare(`${PROMO_SELECT} WHERE c.id = ?`).get(id) as
+    (PromoCodeRow & { redemption_count: number }) | undefined;
   return row && promoRecord(row);
 }
 
 export function findPromoByCode(db: Db, code: string): PromoCodeRecord | undefined {
-  const row = db.prepare(`${PROMO_SELECT} WHERE c.code = ?`).get(code.trim()) as (PromoCodeRow & { redemption_count: number }) | undefined;
+  const row = db.prepare(`${PROMO_SELECT} WHERE c.code = ?`).get(code.trim()) as
+    (PromoCodeRow & { redemption_count: number }) | undefined;
   return row && promoRecord(row);
 }
 
@@ -65,9 +72,9 @@ export function deletePromoCode(db: Db, id: string): boolean {
 }
 
 export function insertRedemption(db: Db, promoId: string, userId: string, now: string): void {
-  db.prepare("INSERT OR IGNORE INTO promo_redemptions (id, promo_code_id, user_id, created_at) VALUES (?, ?, ?, ?)").run(
-    newId(), promoId, userId, now,
-  );
+  db.prepare(
+    "INSERT OR IGNORE INTO promo_redemptions (id, promo_code_id, user_id, created_at) VALUES (?, ?, ?, ?)",
+  ).run(newId(), promoId, userId, now);
 }
 
 export interface TemplateRow {

@@ -1,9 +1,20 @@
 // Metered use of the built-in assistant, in credits per request.
 import type { Db } from "./database.js";
 
-export function recordUsage(db: Db, userId: string, model: string, credits: number, costMicros: number, now: string): void {
+export function recordUsage(
+  db: Db,
+  userId: string,
+  model: string,
+  credits: number,
+  costMicros: number,
+  now: string,
+): void {
   db.prepare("INSERT INTO ai_usage (user_id, model, credits, cost_micros, created_at) VALUES (?, ?, ?, ?, ?)").run(
-    userId, model, credits, costMicros, now,
+    userId,
+    model,
+    credits,
+    costMicros,
+    now,
   );
 }
 
@@ -22,7 +33,11 @@ export function usageSince(db: Db, userId: string, since: string): UsageTotals {
     .get(userId, since) as UsageTotals;
 }
 
-export function hourlyUsage(db: Db, userId: string, since: string): { hour: string; credits: number; requests: number }[] {
+export function hourlyUsage(
+  db: Db,
+  userId: string,
+  since: string,
+): { hour: string; credits: number; requests: number }[] {
   return db
     .prepare(
       `SELECT substr(created_at, 1, 13) || ':00:00.000Z' AS hour, SUM(credits) AS credits, COUNT(*) AS requests

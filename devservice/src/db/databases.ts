@@ -52,7 +52,10 @@ const withConfig = <T extends { config: Json }>(row: Stored<T>): T =>
 
 function rowRecord(row: Stored<RowRecord>): RowRecord {
   const cells = parseJsonColumn(row.cells ?? null, {});
-  return { ...row, cells: typeof cells === "object" && cells !== null && !Array.isArray(cells) ? cells : {} } as RowRecord;
+  return {
+    ...row,
+    cells: typeof cells === "object" && cells !== null && !Array.isArray(cells) ? cells : {},
+  } as RowRecord;
 }
 
 export function findDatabase(db: Db, id: string): DatabaseRow | undefined {
@@ -76,7 +79,11 @@ export function listLiveDatabases(db: Db, workspaceId: string): DatabaseRow[] {
     .all(workspaceId) as DatabaseRow[];
 }
 
-export function insertDatabase(db: Db, d: { workspaceId: string; pageId: string; title: string; createdBy: string }, now: string): DatabaseRow {
+export function insertDatabase(
+  db: Db,
+  d: { workspaceId: string; pageId: string; title: string; createdBy: string },
+  now: string,
+): DatabaseRow {
   const id = newId();
   db.prepare(
     "INSERT INTO databases (id, workspace_id, page_id, title, created_by, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
@@ -135,13 +142,21 @@ function listChildren<T extends { config: Json }>(db: Db, kind: ChildTable, data
   return rows.map((r) => withConfig<T>(r));
 }
 
-function findChild<T extends { config: Json }>(db: Db, kind: ChildTable, databaseId: string, id: string): T | undefined {
-  const row = db.prepare(`SELECT * FROM ${kind.table} WHERE id = ? AND database_id = ?`).get(id, databaseId) as Stored<T> | undefined;
+function findChild<T extends { config: Json }>(
+  db: Db,
+  kind: ChildTable,
+  databaseId: string,
+  id: string,
+): T | undefined {
+  const row = db.prepare(`SELECT * FROM ${kind.table} WHERE id = ? AND database_id = ?`).get(id, databaseId) as
+    Stored<T> | undefined;
   return row && withConfig<T>(row);
 }
 
 function nextIn(db: Db, table: string, databaseId: string): number {
-  const row = db.prepare(`SELECT MAX(position) AS m FROM ${table} WHERE database_id = ?`).get(databaseId) as { m: number | null };
+  const row = db.prepare(`SELECT MAX(position) AS m FROM ${table} WHERE database_id = ?`).get(databaseId) as {
+    m: number | null;
+  };
   return row.m === null ? 0 : Math.floor(row.m) + 1;
 }
 
@@ -158,9 +173,9 @@ function insertChild<T extends { config: Json }>(db: Db, kind: ChildTable, child
     created_at: now,
     updated_at: now,
   };
-  db.prepare(`INSERT INTO ${kind.table} (${kind.columns.join(", ")}) VALUES (${kind.columns.map(() => "?").join(", ")})`).run(
-    ...kind.columns.map((column) => values[column]),
-  );
+  db.prepare(
+    `INSERT INTO ${kind.table} (${kind.columns.join(", ")}) VALUES (${kind.columns.map(() => "?").join(", ")})`,
+  ).run(...kind.columns.map((column) => values[column]));
   return findChild<T>(db, kind, child.databaseId, id)!;
 }
 
@@ -204,9 +219,9 @@ export const { list: listViews, find: findView, insert: insertView, update: upda
 export function deleteProperty(db: Db, databaseId: string, id: string): void {
   properties.remove(db, id);
   // The cells of a removed column would otherwise linger in every row.
-  db.prepare("UPDATE database_rows SET cells = json_remove(cells, '$.' || json_quote(?)) WHERE database_id = ? AND json_valid(cells)").run(
-    id, databaseId,
-  );
+  db.prepare(
+    "UPDATE database_rows SET cells = json_remove(cells, '$.' || json_quote(?)) WHERE database_id = ? AND json_valid(cells)",
+  ).run(id, databaseId);
 }
 
 export function reorderProperties(db: Db, databaseId: string, orderedIds: string[]): void {
@@ -236,7 +251,9 @@ export interface StoredRow {
 
 export function listStoredRows(db: Db, databaseId: string): StoredRow[] {
   const rows = db
-    .prepare("SELECT id, cells, position, created_by, created_at, updated_at FROM database_rows WHERE database_id = ? ORDER BY position, created_at")
+    .prepare(
+      "SELECT id, cells, position, created_by, created_at, updated_at FROM database_rows WHERE database_id = ? ORDER BY position, created_at",
+    )
     .raw()
     .all(databaseId) as [string, string, number, string | null, string, string][];
   return rows.map(([id, cellsText, position, created_by, created_at, updated_at]) => {
@@ -264,7 +281,8 @@ export function rowsToJson(databaseId: string, rows: StoredRow[]): string {
 }
 
 export function findRow(db: Db, databaseId: string, id: string): RowRecord | undefined {
-  const row = db.prepare("SELECT * FROM database_rows WHERE id = ? AND database_id = ?").get(id, databaseId) as Stored<RowRecord> | undefined;
+  const row = db.prepare("SELECT * FROM database_rows WHERE id = ? AND database_id = ?").get(id, databaseId) as
+    Stored<RowRecord> | undefined;
   return row && rowRecord(row);
 }
 
@@ -276,13 +294,23 @@ export function insertRow(
   const id = r.id ?? newId();
   db.prepare(
     `INSERT INTO database_rows (id, database_id, cells, position, created_by, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)`,
-  ).run(id, r.databaseId, JSON.stringify(r.cells), r.position ?? nextIn(db, "database_rows", r.databaseId), r.createdBy, now, now);
+  ).run(
+    id,
+    r.databaseId,
+    JSON.stringify(r.cells),
+    r.position ?? nextIn(db, "database_rows", r.databaseId),
+    r.createdBy,
+    now,
+    now,
+  );
   return findRow(db, r.databaseId, id)!;
 }
 
 export function updateRow(db: Db, id: string, change: { cells?: JsonObject; position?: number }, now: string): void {
-  if (change.cells !== undefined) db.prepare("UPDATE database_rows SET cells = ? WHERE id = ?").run(JSON.stringify(change.cells), id);
-  if (change.position !== undefined) db.prepare("UPDATE database_rows SET position = ? WHERE id = ?").run(change.position, id);
+  if (change.cells !== undefined)
+    db.prepare("UPDATE database_rows SET cells = ? WHERE id = ?").run(JSON.stringify(change.cells), id);
+  if (change.position !== undefined)
+    db.prepare("UPDATE database_rows SET position = ? WHERE id = ?").run(change.position, id);
   db.prepare("UPDATE database_rows SET updated_at = ? WHERE id = ?").run(now, id);
 }
 

@@ -25,7 +25,9 @@ export function listFavorites(db: Db, userId: string): FavoriteRecord[] {
 }
 
 export function addFavorite(db: Db, userId: string, pageId: string, now: string): FavoriteRecord {
-  const max = db.prepare("SELECT MAX(position) AS m FROM favorites WHERE user_id = ?").get(userId) as { m: number | null };
+  const max = db.prepare("SELECT MAX(position) AS m FROM favorites WHERE user_id = ?").get(userId) as {
+    m: number | null;
+  };
   db.prepare(
     `INSERT INTO favorites (id, user_id, page_id, position, created_at) VALUES (?, ?, ?, ?, ?)
      ON CONFLICT (user_id, page_id) DO NOTHING`,

@@ -56,7 +56,9 @@ export function listFilesOfUser(db: Db, userId: string): FileRow[] {
 }
 
 export function usedBytes(db: Db, userId: string): number {
-  return (db.prepare("SELECT COALESCE(SUM(size_bytes), 0) AS n FROM files WHERE user_id = ?").get(userId) as { n: number }).n;
+  return (
+    db.prepare("SELECT COALESCE(SUM(size_bytes), 0) AS n FROM files WHERE user_id = ?").get(userId) as { n: number }
+  ).n;
 }
 
 export function totalBytes(db: Db): number {

@@ -38,12 +38,18 @@ const COLUMNS = "id, type, title, body, page_id, comment_id, actor_id, read_at, 
 export function listNotifications(db: Db, userId: string, unreadOnly: boolean): NotificationRecord[] {
   const filter = unreadOnly ? "AND read_at IS NULL" : "";
   return db
-    .prepare(`SELECT ${COLUMNS} FROM notifications WHERE user_id = ? ${filter} ORDER BY created_at DESC, rowid DESC LIMIT 200`)
+    .prepare(
+      `SELECT ${COLUMNS} FROM notifications WHERE user_id = ? ${filter} ORDER BY created_at DESC, rowid DESC LIMIT 200`,
+    )
     .all(userId) as NotificationRecord[];
 }
 
 export function countUnread(db: Db, userId: string): number {
-  return (db.prepare("SELECT COUNT(*) AS n FROM notifications WHERE user_id = ? AND read_at IS NULL").get(userId) as { n: number }).n;
+  return (
+    db.prepare("SELECT COUNT(*) AS n FROM notifications WHERE user_id = ? AND read_at IS NULL").get(userId) as {
+      n: number;
+    }
+  ).n;
 }
 
 /** False when the notification is not the user's. */

@@ -99,7 +99,9 @@ export function listLivePagesJson(db: Db, workspaceId: string, permission: Permi
        FROM pages p LEFT JOIN users lu ON lu.id = p.locked_by
        WHERE p.workspace_id = @workspace AND p.deleted_at IS NULL`,
     )
-    .get(permission === undefined ? { workspace: workspaceId } : { workspace: workspaceId, permission }) as { list: string };
+    .get(permission === undefined ? { workspace: workspaceId } : { workspace: workspaceId, permission }) as {
+    list: string;
+  };
   return row.list;
 }
 
@@ -131,9 +133,20 @@ export function insertPage(db: Db, page: NewPage, now: string): PageRow {
        page_width, created_by, created_at, updated_at)
      VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
   ).run(
-    id, page.workspaceId, page.parentId, page.title, page.icon, page.coverImage ?? "", content,
-    documentText(page.content ?? null), page.position ?? nextPosition(db, page.workspaceId, page.parentId),
-    page.pageType, page.pageWidth ?? "md", page.createdBy, now, now,
+    id,
+    page.workspaceId,
+    page.parentId,
+    page.title,
+    page.icon,
+    page.coverImage ?? "",
+    content,
+    documentText(page.content ?? null),
+    page.position ?? nextPosition(db, page.workspaceId, page.parentId),
+    page.pageType,
+    page.pageWidth ?? "md",
+    page.createdBy,
+    now,
+    now,
   );
   return findPage(db, id)!;
 }
@@ -204,7 +217,10 @@ export function trashPage(db: Db, id: string, now: string): void {
 export function restorePage(db: Db, id: string, now: string): void {
   const page = findPage(db, id);
   if (!page) return;
-  db.prepare("UPDATE pages SET deleted_at = NULL, deleted_root = NULL, updated_at = ? WHERE deleted_root = ?").run(now, id);
+  db.prepare("UPDATE pages SET deleted_at = NULL, deleted_root = NULL, updated_at = ? WHERE deleted_root = ?").run(
+    now,
+    id,
+  );
   if (page.parent_id) {
     const parent = findPage(db, page.parent_id);
     if (!parent || parent.deleted_at) db.prepare("UPDATE pages SET parent_id = NULL WHERE id = ?").run(id);
@@ -219,8 +235,10 @@ export function purgePage(db: Db, id: string): string[] {
 
 export function listTrash(db: Db, workspaceId: string): PageRow[] {
   return db
-    .prepare(`${PAGE_LIST_SELECT} WHERE p.workspace_id = ? AND p.deleted_at IS NOT NULL AND p.deleted_root = p.id
-              ORDER BY p.deleted_at DESC`)
+    .prepare(
+      `${PAGE_LIST_SELECT} WHERE p.workspace_id = ? AND p.deleted_at IS NOT NULL AND p.deleted_root = p.id
+              ORDER BY p.deleted_at DESC`,
+    )
     .all(workspaceId) as PageRow[];
 }
 

@@ -11,14 +11,22 @@ export interface RefreshTokenRow {
   revoked_at: string | null;
 }
 
-export function insertRefreshToken(db: Db, token: string, userId: string, familyId: string, expiresAt: string, now: string): void {
+export function insertRefreshToken(
+  db: Db,
+  token: string,
+  userId: string,
+  familyId: string,
+  expiresAt: string,
+  now: string,
+): void {
   db.prepare(
     `INSERT INTO refresh_tokens (token_hash, user_id, family_id, expires_at, created_at) VALUES (?, ?, ?, ?, ?)`,
   ).run(sha256(token), userId, familyId, expiresAt, now);
 }
 
 export function findRefreshToken(db: Db, token: string): RefreshTokenRow | undefined {
-  return db.prepare("SELECT * FROM refresh_tokens WHERE token_hash = ?").get(sha256(token)) as RefreshTokenRow | undefined;
+  return db.prepare("SELECT * FROM refresh_tokens WHERE token_hash = ?").get(sha256(token)) as
+    RefreshTokenRow | undefined;
 }
 
 /** Marks the token spent; false when another request spent it first. */
@@ -39,9 +47,9 @@ export function revokeAllForUser(db: Db, userId: string, now: string): void {
 
 /** Ends every sign-in of the user but the one named (a token without a sign-in keeps none). */
 export function revokeOtherSessions(db: Db, userId: string, keepFamilyId: string | null, now: string): void {
-  db.prepare("UPDATE refresh_tokens SET revoked_at = ? WHERE user_id = ? AND family_id IS NOT ? AND revoked_at IS NULL").run(
-    now, userId, keepFamilyId,
-  );
+  db.prepare(
+    "UPDATE refresh_tokens SET revoked_at = ? WHERE user_id = ? AND family_id IS NOT ? AND revoked_at IS NULL",
+  ).run(now, userId, keepFamilyId);
 }
 
 export function purgeExpiredTokens(db: Db, now: string): void {
@@ -51,7 +59,11 @@ export function purgeExpiredTokens(db: Db, now: string): void {
 }
 
 export function insertPasswordReset(db: Db, token: string, userId: string, expiresAt: string): void {
-  db.prepare("INSERT INTO password_resets (token_hash, user_id, expires_at) VALUES (?, ?, ?)").run(sha256(token), userId, expiresAt);
+  db.prepare("INSERT INTO password_resets (token_hash, user_id, expires_at) VALUES (?, ?, ?)").run(
+    sha256(token),
+    userId,
+    expiresAt,
+  );
 }
 
 /** The user id of an unused, unexpired reset token, which is spent by this call. */

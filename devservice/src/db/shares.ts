@@ -33,11 +33,25 @@ const SHARE_SELECT = `SELECT s.id, s.page_id, s.user_id, u.name AS user_name, u.
 /** People's shares and public links of the page, oldest first. */
 export function listShares(db: Db, pageId: string): (ShareRecord | LinkShareRecord)[] {
   const people = db.prepare(`${SHARE_SELECT} WHERE s.page_id = ? ORDER BY s.created_at`).all(pageId) as ShareRecord[];
-  const links = (db.prepare("SELECT token, page_id, permission, created_at FROM share_links WHERE page_id = ? ORDER BY created_at").all(pageId) as {
-    token: string; page_id: string; permission: Permission; created_at: string;
-  }[]).map((l): LinkShareRecord => ({
-    id: l.token, page_id: l.page_id, user_id: null, user_name: null, user_email: null, email: null,
-    permission: l.permission, token: l.token, created_at: l.created_at,
+  const links = (
+    db
+      .prepare("SELECT token, page_id, permission, created_at FROM share_links WHERE page_id = ? ORDER BY created_at")
+      .all(pageId) as {
+      token: string;
+      page_id: string;
+      permission: Permission;
+      created_at: string;
+    }[]
+  ).map((l): LinkShareRecord => ({
+    id: l.token,
+    page_id: l.page_id,
+    user_id: null,
+    user_name: null,
+    user_email: null,
+    email: null,
+    permission: l.permission,
+    token: l.token,
+    created_at: l.created_at,
   }));
   return [...people, ...links].sort((x, y) => (x.created_at < y.created_at ? -1 : x.created_at > y.created_at ? 1 : 0));
 }
@@ -46,7 +60,14 @@ export function findShare(db: Db, pageId: string, shareId: string): ShareRecord 
   return db.prepare(`${SHARE_SELECT} WHERE s.page_id = ? AND s.id = ?`).get(pageId, shareId) as ShareRecord | undefined;
 }
 
-export function upsertShare(db: Db, pageId: string, userId: string, permission: Permission, by: string, now: string): void {
+export function upsertShare(
+  db: Db,
+  pageId: string,
+  userId: string,
+  permission: Permission,
+  by: string,
+  now: string,
+): void {
   db.prepare(
     `INSERT INTO page_shares (id, page_id, user_id, permission, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?)
      ON CONFLICT (page_id, user_id) DO UPDATE SET permission = excluded.permission`,
@@ -88,14 +109,25 @@ export interface ShareLinkRow {
 }
 
 export function findLinkForPage(db: Db, pageId: string): ShareLinkRow | undefined {
-  return db.prepare("SELECT token, page_id, permission FROM share_links WHERE page_id = ? ORDER BY created_at LIMIT 1").get(pageId) as
-    | ShareLinkRow
-    | undefined;
+  return db
+    .prepare("SELECT token, page_id, permission FROM share_links WHERE page_id = ? ORDER BY created_at LIMIT 1")
+    .get(pageId) as ShareLinkRow | undefined;
 }
 
-export function insertLink(db: Db, token: string, pageId: string, permission: Permission, by: string, now: string): void {
+export function insertLink(
+  db: Db,
+  token: string,
+  pageId: string,
+  permission: Permission,
+  by: string,
+  now: string,
+): void {
   db.prepare("INSERT INTO share_links (token, page_id, permission, created_by, created_at) VALUES (?, ?, ?, ?, ?)").run(
-    token, pageId, permission, by, now,
+    token,
+    pageId,
+    permission,
+    by,
+    now,
   );
 }
 
@@ -104,5 +136,6 @@ export function deleteLink(db: Db, pageId: string, token: string): boolean {
 }
 
 export function findLink(db: Db, token: string): ShareLinkRow | undefined {
-  return db.prepare("SELECT token, page_id, permission FROM share_links WHERE token = ?").get(token) as ShareLinkRow | undefined;
+  return db.prepare("SELECT token, page_id, permission FROM share_links WHERE token = ?").get(token) as
+    ShareLinkRow | undefined;
 }

@@ -88,7 +88,14 @@ export function setAiLimits(db: Db, id: string, daily: number, weekly: number): 
   db.prepare("UPDATE users SET ai_daily_credits = ?, ai_weekly_credits = ? WHERE id = ?").run(daily, weekly, id);
 }
 
-export function setUserPromo(db: Db, id: string, promoId: string, expiresAt: string, daily: number, weekly: number): void {
+export function setUserPromo(
+  db: Db,
+  id: string,
+  promoId: string,
+  expiresAt: string,
+  daily: number,
+  weekly: number,
+): void {
   db.prepare(
     `UPDATE users SET promo_code_id = ?, promo_expires_at = ?, ai_daily_credits = ?, ai_weekly_credits = ?
      WHERE id = ?`,

@@ -19,7 +19,11 @@ export interface WorkspaceRecord extends WorkspaceRow {
 }
 
 function slugify(name: string): string {
-  const base = name.toLowerCase().normalize("NFKD").replace(/[^a-z0-9]+/g, "-").replace(/^-+|-+$/g, "");
+  const base = name
+    .toLowerCase()
+    .normalize("NFKD")
+    .replace(/[^a-z0-9]+/g, "-")
+    .replace(/^-+|-+$/g, "");
   return (base || "workspace").slice(0, 48);
 }
 
@@ -27,9 +31,18 @@ export function insertWorkspace(db: Db, name: string, ownerId: string, now: stri
   const id = newId();
   const slug = `${slugify(name)}-${id.slice(0, 8)}`;
   db.prepare("INSERT INTO workspaces (id, name, slug, owner_id, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)").run(
-    id, name, slug, ownerId, now, now,
+    id,
+    name,
+    slug,
+    ownerId,
+    now,
+    now,
   );
-  db.prepare("INSERT INTO workspace_members (workspace_id, user_id, role, created_at) VALUES (?, ?, 'owner', ?)").run(id, ownerId, now);
+  db.prepare("INSERT INTO workspace_members (workspace_id, user_id, role, created_at) VALUES (?, ?, 'owner', ?)").run(
+    id,
+    ownerId,
+    now,
+  );
   return findWorkspace(db, id)!;
 }
 
@@ -51,9 +64,9 @@ export function listWorkspacesOfUser(db: Db, userId: string): WorkspaceRecord[] 
 }
 
 export function memberRole(db: Db, workspaceId: string, userId: string): Role | undefined {
-  const row = db.prepare("SELECT role FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(workspaceId, userId) as
-    | { role: Role }
-    | undefined;
+  const row = db
+    .prepare("SELECT role FROM workspace_members WHERE workspace_id = ? AND user_id = ?")
+    .get(workspaceId, userId) as { role: Role } | undefined;
   return row?.role;
 }
 
@@ -82,7 +95,11 @@ export function addMember(db: Db, workspaceId: string, userId: string, role: Rol
 }
 
 export function setMemberRole(db: Db, workspaceId: string, userId: string, role: Role): void {
-  db.prepare("UPDATE workspace_members SET role = ? WHERE workspace_id = ? AND user_id = ?").run(role, workspaceId, userId);
+  db.prepare("UPDATE workspace_members SET role = ? WHERE workspace_id = ? AND user_id = ?").run(
+    role,
+    workspaceId,
+    userId,
+  );
 }
 
 export function removeMember(db: Db, workspaceId: string, userId: string): void {
@@ -133,24 +150,32 @@ export function insertInvitation(
 
 export function listOpenInvitations(db: Db, workspaceId: string, now: string): InvitationRecord[] {
   return db
-    .prepare(`${INVITATION_SELECT} WHERE i.workspace_id = ? AND i.accepted_at IS NULL AND i.expires_at > ? ORDER BY i.created_at`)
+    .prepare(
+      `${INVITATION_SELECT} WHERE i.workspace_id = ? AND i.accepted_at IS NULL AND i.expires_at > ? ORDER BY i.created_at`,
+    )
     .all(workspaceId, now) as InvitationRecord[];
 }
 
 export function listInvitationsForEmail(db: Db, email: string, now: string): InvitationRecord[] {
   return db
-    .prepare(`${INVITATION_SELECT} WHERE i.email = ? AND i.accepted_at IS NULL AND i.expires_at > ? ORDER BY i.created_at`)
+    .prepare(
+      `${INVITATION_SELECT} WHERE i.email = ? AND i.accepted_at IS NULL AND i.expires_at > ? ORDER BY i.created_at`,
+    )
     .all(email, now) as InvitationRecord[];
 }
 
-export function findInvitationByToken(db: Db, token: string): (InvitationRecord & { accepted_at: string | null }) | undefined {
-  return db.prepare(`${INVITATION_SELECT.replace("i.created_at", "i.created_at, i.accepted_at")} WHERE i.token = ?`).get(token) as
-    | (InvitationRecord & { accepted_at: string | null })
-    | undefined;
+export function findInvitationByToken(
+  db: Db,
+  token: string,
+): (InvitationRecord & { accepted_at: string | null }) | undefined {
+  return db
+    .prepare(`${INVITATION_SELECT.replace("i.created_at", "i.created_at, i.accepted_at")} WHERE i.token = ?`)
+    .get(token) as (InvitationRecord & { accepted_at: string | null }) | undefined;
 }
 
 export function findInvitation(db: Db, workspaceId: string, id: string): InvitationRow | undefined {
-  return db.prepare("SELECT * FROM invitations WHERE id = ? AND workspace_id = ?").get(id, workspaceId) as InvitationRow | undefined;
+  return db.prepare("SELECT * FROM invitations WHERE id = ? AND workspace_id = ?").get(id, workspaceId) as
+    InvitationRow | undefined;
 }
 
 export function deleteInvitation(db: Db, id: string): void {

@@ -1,7 +1,10 @@
 // Failures that carry their HTTP status; the error handler turns them into {error} replies.
 
 export class HttpError extends Error {
-  constructor(readonly status: number, message: string) {
+  constructor(
+    readonly status: number,
+    message: string,
+  ) {
     super(message);
   }
 }

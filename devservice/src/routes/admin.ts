@@ -6,8 +6,17 @@ import { listWorkspacesOfUser, listMembers } from "../db/workspaces.js";
 import { totalBytes, usedBytes } from "../db/files.js";
 import { hourlyUsage, usageSince } from "../db/ai_usage.js";
 import {
-  deletePromoCode, deleteTemplate, findPromoCode, insertPromoCode, insertTemplate, listPromoCodes, listTemplates,
-  reorderTemplates, templateRecord, updatePromoCode, type PromoFields,
+  deletePromoCode,
+  deleteTemplate,
+  findPromoCode,
+  insertPromoCode,
+  insertTemplate,
+  listPromoCodes,
+  listTemplates,
+  reorderTemplates,
+  templateRecord,
+  updatePromoCode,
+  type PromoFields,
 } from "../db/admin.js";
 import { findDatabaseByPage, databaseRecord } from "../db/databases.js";
 import { requireAdmin, requirePage } from "../access.js";
@@ -16,11 +25,16 @@ import { snapshotDatabase } from "../page_copy.js";
 import { badRequest, conflict, notFound } from "../http/errors.js";
 import { bodyObject, optionalString, requiredString, type JsonObject } from "../util.js";
 
-function wholeNumber(body: JsonObject, key: string, opts: { min: number; nullable?: boolean }): number | null | undefined {
+function wholeNumber(
+  body: JsonObject,
+  key: string,
+  opts: { min: number; nullable?: boolean },
+): number | null | undefined {
   const v = body[key];
   if (v === undefined) return undefined;
   if (v === null && opts.nullable) return null;
-  if (typeof v !== "number" || !Number.isInteger(v) || v < opts.min) throw badRequest(`${key} must be a whole number of at least ${opts.min}`);
+  if (typeof v !== "number" || !Number.isInteger(v) || v < opts.min)
+    throw badRequest(`${key} must be a whole number of at least ${opts.min}`);
   return v;
 }
 
@@ -43,7 +57,10 @@ function readPromoFields(body: JsonObject, creating: boolean): Partial<PromoFiel
   if (duration !== undefined) fields.duration_days = duration!;
   if (max !== undefined) fields.max_redemptions = max;
   if (body.expires_at !== undefined) {
-    if (body.expires_at !== null && (typeof body.expires_at !== "string" || Number.isNaN(Date.parse(body.expires_at)))) {
+    if (
+      body.expires_at !== null &&
+      (typeof body.expires_at !== "string" || Number.isNaN(Date.parse(body.expires_at)))
+    ) {
       throw badRequest("expires_at must be a date or null");
     }
     fields.expires_at = body.expires_at === null ? null : new Date(body.expires_at).toISOString();
@@ -67,20 +84,37 @@ export function registerAdminRoutes(app: FastifyInstance, ctx: Ctx): void {
     const users = listUsers(ctx.db).map((u) => {
       const workspaces = listWorkspacesOfUser(ctx.db, u.id);
       const collaborators = new Set<string>();
-      for (const w of workspaces) for (const m of listMembers(ctx.db, w.id)) if (m.user_id !== u.id) collaborators.add(m.name);
+      for (const w of workspaces)
+        for (const m of listMembers(ctx.db, w.id)) if (m.user_id !== u.id) collaborators.add(m.name);
       return {
-        id: u.id, name: u.name, email: u.email, is_admin: u.is_admin === 1, created_at: u.created_at,
-        workspace_count: workspaces.length, disk_usage_bytes: usedBytes(ctx.db, u.id), collaborators: [...collaborators].sort(),
+        id: u.id,
+        name: u.name,
+        email: u.email,
+        is_admin: u.is_admin === 1,
+        created_at: u.created_at,
+        workspace_count: workspaces.length,
+        disk_usage_bytes: usedBytes(ctx.db, u.id),
+        collaborators: [...collaborators].sort(),
       };
     });
     const totalWorkspaces = (ctx.db.prepare("SELECT COUNT(*) AS n FROM workspaces").get() as { n: number }).n;
-    return { total_users: users.length, total_workspaces: totalWorkspaces, total_disk_bytes: totalBytes(ctx.db), users };
+    return {
+      total_users: users.length,
+      total_workspaces: totalWorkspaces,
+      total_disk_bytes: totalBytes(ctx.db),
+      users,
+    };
   });
 
   app.post("/api/v1/admin/test-email", async (request) => {
     admin(request);
     const body = bodyObject(request.body);
-    const message = ctx.outbox.send(requiredString(body, "to"), requiredString(body, "subject"), requiredString(body, "body"), ctx.now());
+    const message = ctx.outbox.send(
+      requiredString(body, "to"),
+      requiredString(body, "subject"),
+      requiredString(body, "body"),
+      ctx.now(),
+    );
     return { ok: true, message_id: message.id, preview_url: null, error: null };
   });
 
@@ -96,7 +130,11 @@ export function registerAdminRoutes(app: FastifyInstance, ctx: Ctx): void {
     const { page } = requirePage(ctx.db, user.id, request.params.id, "view");
     const database = findDatabaseByPage(ctx.db, page.id);
     const snapshots = database ? [snapshotDatabase(ctx.db, databaseRecord(ctx.db, database))] : [];
-    const row = insertTemplate(ctx.db, { title: page.title, icon: page.icon, pageType: page.page_type, content: page.content, snapshots }, ctx.nowIso());
+    const row = insertTemplate(
+      ctx.db,
+      { title: page.title, icon: page.icon, pageType: page.page_type, content: page.content, snapshots },
+      ctx.nowIso(),
+    );
     reply.code(201);
     return templateRecord(row);
   });
@@ -104,7 +142,8 @@ export function registerAdminRoutes(app: FastifyInstance, ctx: Ctx): void {
   app.post("/api/v1/admin/default-pages/reorder", async (request, reply) => {
     admin(request);
     const ids = bodyObject(request.body).ordered_ids;
-    if (!Array.isArray(ids) || !ids.every((i) => typeof i === "string")) throw badRequest("ordered_ids must be an array of ids");
+    if (!Array.isArray(ids) || !ids.every((i) => typeof i === "string"))
+      throw badRequest("ordered_ids must be an array of ids");
     ctx.db.transaction(() => reorderTemplates(ctx.db, ids as string[]))();
     return reply.code(204).send();
   });
@@ -129,11 +168,20 @@ export function registerAdminRoutes(app: FastifyInstance, ctx: Ctx): void {
       const allTime = usageSince(ctx.db, u.id, "");
       const limits = limitsFor(u, ctx.config, now);
       return {
-        user_id: u.id, user_name: u.name, user_email: u.email,
-        requests_today: today.requests, credits_today: today.credits, cost_today_micros: today.cost_micros,
-        requests_week: thisWeek.requests, credits_week: thisWeek.credits, cost_week_micros: thisWeek.cost_micros,
-        requests_all_time: allTime.requests, credits_all_time: allTime.credits, cost_all_time_micros: allTime.cost_micros,
-        daily_limit_credits: limits.daily, weekly_limit_credits: limits.weekly,
+        user_id: u.id,
+        user_name: u.name,
+        user_email: u.email,
+        requests_today: today.requests,
+        credits_today: today.credits,
+        cost_today_micros: today.cost_micros,
+        requests_week: thisWeek.requests,
+        credits_week: thisWeek.credits,
+        cost_week_micros: thisWeek.cost_micros,
+        requests_all_time: allTime.requests,
+        credits_all_time: allTime.credits,
+        cost_all_time_micros: allTime.cost_micros,
+        daily_limit_credits: limits.daily,
+        weekly_limit_credits: limits.weekly,
         hourly: hourlyUsage(ctx.db, u.id, last24h),
       };
     });
@@ -148,7 +196,13 @@ export function registerAdminRoutes(app: FastifyInstance, ctx: Ctx): void {
       default_weekly_credits: ctx.config.aiWeeklyCredits,
       users: listUsers(ctx.db).map((u) => {
         const limits = limitsFor(u, ctx.config, now);
-        return { user_id: u.id, user_name: u.name, user_email: u.email, daily_credits: limits.daily, weekly_credits: limits.weekly };
+        return {
+          user_id: u.id,
+          user_name: u.name,
+          user_email: u.email,
+          daily_credits: limits.daily,
+          weekly_credits: limits.weekly,
+        };
       }),
     };
   });
@@ -180,9 +234,14 @@ export function registerAdminRoutes(app: FastifyInstance, ctx: Ctx): void {
     admin(request);
     const fields = readPromoFields(bodyObject(request.body), true);
     const full: PromoFields = {
-      code: fields.code!, sponsor_name: fields.sponsor_name!, daily_limit_credits: fields.daily_limit_credits ?? 100,
-      weekly_limit_credits: fields.weekly_limit_credits ?? 500, duration_days: fields.duration_days ?? 30,
-      max_redemptions: fields.max_redemptions ?? null, expires_at: fields.expires_at ?? null, active: fields.active ?? 1,
+      code: fields.code!,
+      sponsor_name: fields.sponsor_name!,
+      daily_limit_credits: fields.daily_limit_credits ?? 100,
+      weekly_limit_credits: fields.weekly_limit_credits ?? 500,
+      duration_days: fields.duration_days ?? 30,
+      max_redemptions: fields.max_redemptions ?? null,
+      expires_at: fields.expires_at ?? null,
+      active: fields.active ?? 1,
     };
     let id: string;
     try {

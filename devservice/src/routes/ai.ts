@@ -47,14 +47,21 @@ export function registerAiRoutes(app: FastifyInstance, ctx: Ctx): void {
     const body = bodyObject(request.body);
     if (!Array.isArray(body.messages)) throw badRequest("messages must be an array");
     if (user.ai_consented_at === null) throw forbidden("AI consent required");
-    if (!ctx.config.aiScriptFile) throw new HttpError(503, "The assistant is not available: this development service has no model (set AI_SCRIPT_FILE to a script of replies)");
+    if (!ctx.config.aiScriptFile)
+      throw new HttpError(
+        503,
+        "The assistant is not available: this development service has no model (set AI_SCRIPT_FILE to a script of replies)",
+      );
     const script = loadScript(ctx.config.aiScriptFile);
     if (typeof script === "string") throw new HttpError(503, script);
     const turn = turns.get(user.id) ?? 0;
     const reply = pickReply(script, readTurn(body.messages), turn);
     if (reply.error) {
       turns.set(user.id, turn + 1);
-      throw new HttpError(Number.isInteger(reply.status) && reply.status! >= 400 && reply.status! <= 599 ? reply.status! : 502, reply.error);
+      throw new HttpError(
+        Number.isInteger(reply.status) && reply.status! >= 400 && reply.status! <= 599 ? reply.status! : 502,
+        reply.error,
+      );
     }
     const credits = Number.isInteger(reply.credits) && reply.credits! >= 0 ? reply.credits! : 1;
     const now = ctx.now();

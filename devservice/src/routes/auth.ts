@@ -33,7 +33,12 @@ export function registerAuthRoutes(app: FastifyInstance, ctx: Ctx): void {
     const passwordHash = await hashPassword(password, ctx.config.scryptCost);
     // Checked again after the await: two sign-ups with one address may race.
     if (findUserByEmail(ctx.db, email)) throw conflict("An account with this email already exists");
-    const { user, promo } = createAccount(ctx, { email, name, passwordHash, promoCode: optionalString(body, "promo_code") });
+    const { user, promo } = createAccount(ctx, {
+      email,
+      name,
+      passwordHash,
+      promoCode: optionalString(body, "promo_code"),
+    });
     const tokens = issueTokenSet(ctx, user);
     reply.code(201);
     return promo ? { ...tokens, promo_applied: promo } : tokens;
@@ -68,7 +73,12 @@ export function registerAuthRoutes(app: FastifyInstance, ctx: Ctx): void {
       const token = randomToken();
       insertPasswordReset(ctx.db, token, user.id, isoSecondsFrom(ctx.now(), RESET_TOKEN_TTL_SECONDS));
       const link = `${ctx.config.appUrl}/reset-password?token=${encodeURIComponent(token)}`;
-      ctx.outbox.send(user.email, "Reset your Ombry password", `Open this link to choose a new password (valid for one hour):\n${link}\n`, ctx.now());
+      ctx.outbox.send(
+        user.email,
+        "Reset your Ombry password",
+        `Open this link to choose a new password (valid for one hour):\n${link}\n`,
+        ctx.now(),
+      );
     }
     return reply.code(204).send();
   });

@@ -2,7 +2,14 @@
 import type { FastifyInstance } from "fastify";
 import { currentUser, type Ctx } from "../context.js";
 import {
-  deleteComment, findComment, insertComment, isMuted, listComments, setMuted, setResolved, threadParticipants,
+  deleteComment,
+  findComment,
+  insertComment,
+  isMuted,
+  listComments,
+  setMuted,
+  setResolved,
+  threadParticipants,
   updateCommentContent,
 } from "../db/comments.js";
 import { requirePage, roleAllows } from "../access.js";
@@ -39,22 +46,38 @@ export function registerCommentRoutes(app: FastifyInstance, ctx: Ctx): void {
     const blockId = optionalString(body, "block_id") ?? null;
     const title = `"${page.title || "Untitled"}"`;
     const id = ctx.db.transaction(() => {
-      const commentId = insertComment(ctx.db, { pageId: page.id, parentId, blockId, authorId: user.id, content }, ctx.nowIso());
+      const commentId = insertComment(
+        ctx.db,
+        { pageId: page.id, parentId, blockId, authorId: user.id, content },
+        ctx.nowIso(),
+      );
       if (parentId) {
         notifyAboutPage(ctx, {
-          recipients: threadParticipants(ctx.db, parentId), actorId: user.id, pageId: page.id, type: "comment_reply",
-          title: `${user.name} replied on ${title}`, body: excerpt(content), commentId,
+          recipients: threadParticipants(ctx.db, parentId),
+          actorId: user.id,
+          pageId: page.id,
+          type: "comment_reply",
+          title: `${user.name} replied on ${title}`,
+          body: excerpt(content),
+          commentId,
         });
       } else if (page.created_by) {
         notifyAboutPage(ctx, {
-          recipients: [page.created_by], actorId: user.id, pageId: page.id, type: "comment",
-          title: `${user.name} commented on ${title}`, body: excerpt(content), commentId,
+          recipients: [page.created_by],
+          actorId: user.id,
+          pageId: page.id,
+          type: "comment",
+          title: `${user.name} commented on ${title}`,
+          body: excerpt(content),
+          commentId,
         });
       }
       return commentId;
     })();
     reply.code(201);
-    return listComments(ctx.db, page.id).flatMap((c) => [c, ...c.replies]).find((c) => c.id === id);
+    return listComments(ctx.db, page.id)
+      .flatMap((c) => [c, ...c.replies])
+      .find((c) => c.id === id);
   });
 
   /** Authors change their own comments; workspace admins may remove any. */
@@ -62,7 +85,8 @@ export function registerCommentRoutes(app: FastifyInstance, ctx: Ctx): void {
     const { page, role } = requirePage(ctx.db, userId, request.params.id, "view");
     const comment = findComment(ctx.db, page.id, request.params.commentId);
     if (!comment) throw notFound("Comment not found");
-    if (comment.author_id !== userId && !(allowAdmin && roleAllows(role, "manage"))) throw forbidden("You can only change your own comments");
+    if (comment.author_id !== userId && !(allowAdmin && roleAllows(role, "manage")))
+      throw forbidden("You can only change your own comments");
     return comment;
   };
 
@@ -81,7 +105,10 @@ export function registerCommentRoutes(app: FastifyInstance, ctx: Ctx): void {
     return reply.code(204).send();
   });
 
-  for (const [action, resolved] of [["resolve", true], ["unresolve", false]] as const) {
+  for (const [action, resolved] of [
+    ["resolve", true],
+    ["unresolve", false],
+  ] as const) {
     app.post<CommentParams>(`/api/v1/pages/:id/comments/:commentId/${action}`, async (request, reply) => {
       const { page } = requirePage(ctx.db, currentUser(request).id, request.params.id, "view");
       const comment = findComment(ctx.db, page.id, request.params.commentId);
@@ -97,7 +124,10 @@ export function registerCommentRoutes(app: FastifyInstance, ctx: Ctx): void {
     return { muted: isMuted(ctx.db, user.id, request.params.id) };
   });
 
-  for (const [method, muted] of [["POST", true], ["DELETE", false]] as const) {
+  for (const [method, muted] of [
+    ["POST", true],
+    ["DELETE", false],
+  ] as const) {
     app.route<PageParams>({
       method,
       url: "/api/v1/pages/:id/mute",
@@ -116,8 +146,13 @@ export function registerCommentRoutes(app: FastifyInstance, ctx: Ctx): void {
     const mentioned = requiredString(bodyObject(request.body), "mentioned_user_id");
     if (!findUserById(ctx.db, mentioned)) throw notFound("User not found");
     notifyAboutPage(ctx, {
-      recipients: [mentioned], actorId: user.id, pageId: page.id, type: "mention",
-      title: `${user.name} mentioned you in "${page.title || "Untitled"}"`, body: "", commentId: null,
+      recipients: [mentioned],
+      actorId: user.id,
+      pageId: page.id,
+      type: "mention",
+      title: `${user.name} mentioned you in "${page.title || "Untitled"}"`,
+      body: "",
+      commentId: null,
     });
     return reply.code(204).send();
   });

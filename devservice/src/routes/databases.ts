@@ -2,16 +2,32 @@
 import type { FastifyInstance } from "fastify";
 import { currentUser, type Ctx } from "../context.js";
 import {
-  databaseRecord, deleteProperty, deleteRow, deleteView, findDatabaseByPage, findProperty, findRow, findView,
-  insertDatabase, insertProperty, insertRow, insertView, listLiveDatabases, listProperties, listViews,
-  reorderProperties, touchDatabase, updateProperty, updateRow, updateView,
+  databaseRecord,
+  deleteProperty,
+  deleteRow,
+  deleteView,
+  findDatabaseByPage,
+  findProperty,
+  findRow,
+  findView,
+  insertDatabase,
+  insertProperty,
+  insertRow,
+  insertView,
+  listLiveDatabases,
+  listProperties,
+  listViews,
+  reorderProperties,
+  touchDatabase,
+  updateProperty,
+  updateRow,
+  updateView,
 } from "../db/databases.js";
 import { insertPage } from "../db/pages.js";
 import { requireDatabase, requirePage, requireWorkspace } from "../access.js";
 import { badRequest, notFound } from "../http/errors.js";
 import { listRowsWithQuery } from "../rows_listing.js";
 import { bodyObject, isObject, optionalNumber, optionalString, type Json, type JsonObject } from "../util.js";
-
 
 function readConfig(body: JsonObject): Json | undefined {
   if (body.config === undefined) return undefined;
@@ -55,9 +71,17 @@ export function registerDatabaseRoutes(app: FastifyInstance, ctx: Ctx): void {
     }
     const nowIso = ctx.nowIso();
     const database = ctx.db.transaction(() => {
-      const page = insertPage(ctx.db, { workspaceId, parentId, title, icon: null, content: undefined, pageType: "database", createdBy: user.id }, nowIso);
+      const page = insertPage(
+        ctx.db,
+        { workspaceId, parentId, title, icon: null, content: undefined, pageType: "database", createdBy: user.id },
+        nowIso,
+      );
       const d = insertDatabase(ctx.db, { workspaceId, pageId: page.id, title, createdBy: user.id }, nowIso);
-      insertView(ctx.db, { databaseId: d.id, name: "Table view", type: "table", config: {}, createdBy: user.id }, nowIso);
+      insertView(
+        ctx.db,
+        { databaseId: d.id, name: "Table view", type: "table", config: {}, createdBy: user.id },
+        nowIso,
+      );
       return d;
     })();
     reply.code(201);
@@ -88,7 +112,11 @@ export function registerDatabaseRoutes(app: FastifyInstance, ctx: Ctx): void {
     const body = bodyObject(request.body);
     const name = optionalString(body, "name") ?? "";
     const type = readType(body) ?? "text";
-    const property = insertProperty(ctx.db, { databaseId: database.id, name, type, config: readConfig(body) ?? {} }, ctx.nowIso());
+    const property = insertProperty(
+      ctx.db,
+      { databaseId: database.id, name, type, config: readConfig(body) ?? {} },
+      ctx.nowIso(),
+    );
     touchDatabase(ctx.db, database.id, ctx.nowIso());
     reply.code(201);
     return property;
@@ -97,9 +125,11 @@ export function registerDatabaseRoutes(app: FastifyInstance, ctx: Ctx): void {
   app.post<DbParams>("/api/v1/databases/:id/properties/reorder", async (request, reply) => {
     const { database } = requireDatabase(ctx.db, currentUser(request).id, request.params.id, "edit");
     const ids = bodyObject(request.body).ordered_ids;
-    if (!Array.isArray(ids) || !ids.every((id) => typeof id === "string")) throw badRequest("ordered_ids must be an array of ids");
+    if (!Array.isArray(ids) || !ids.every((id) => typeof id === "string"))
+      throw badRequest("ordered_ids must be an array of ids");
     const known = new Set(listProperties(ctx.db, database.id).map((p) => p.id));
-    if (!ids.every((id) => known.has(id as string))) throw badRequest("ordered_ids names a property of another database");
+    if (!ids.every((id) => known.has(id as string)))
+      throw badRequest("ordered_ids names a property of another database");
     ctx.db.transaction(() => reorderProperties(ctx.db, database.id, ids as string[]))();
     return reply.code(204).send();
   });
@@ -108,7 +138,11 @@ export function registerDatabaseRoutes(app: FastifyInstance, ctx: Ctx): void {
     const { database } = requireDatabase(ctx.db, currentUser(request).id, request.params.id, "edit");
     if (!findProperty(ctx.db, database.id, request.params.itemId)) throw notFound("Property not found");
     const body = bodyObject(request.body);
-    updateProperty(ctx.db, request.params.itemId, { name: optionalString(body, "name"), type: readType(body), config: readConfig(body) });
+    updateProperty(ctx.db, request.params.itemId, {
+      name: optionalString(body, "name"),
+      type: readType(body),
+      config: readConfig(body),
+    });
     touchDatabase(ctx.db, database.id, ctx.nowIso());
     return findProperty(ctx.db, database.id, request.params.itemId);
   });
@@ -132,7 +166,17 @@ export function registerDatabaseRoutes(app: FastifyInstance, ctx: Ctx): void {
     const { database } = requireDatabase(ctx.db, user.id, request.params.id, "edit");
     const body = bodyObject(request.body);
     const type = readType(body) ?? "table";
-    const view = insertView(ctx.db, { databaseId: database.id, name: optionalString(body, "name") ?? "View", type, config: readConfig(body) ?? {}, createdBy: user.id }, ctx.nowIso());
+    const view = insertView(
+      ctx.db,
+      {
+        databaseId: database.id,
+        name: optionalString(body, "name") ?? "View",
+        type,
+        config: readConfig(body) ?? {},
+        createdBy: user.id,
+      },
+      ctx.nowIso(),
+    );
     reply.code(201);
     return view;
   });
@@ -141,7 +185,12 @@ export function registerDatabaseRoutes(app: FastifyInstance, ctx: Ctx): void {
     const { database } = requireDatabase(ctx.db, currentUser(request).id, request.params.id, "edit");
     if (!findView(ctx.db, database.id, request.params.itemId)) throw notFound("View not found");
     const body = bodyObject(request.body);
-    updateView(ctx.db, request.params.itemId, { name: optionalString(body, "name"), type: readType(body), config: readConfig(body) }, ctx.nowIso());
+    updateView(
+      ctx.db,
+      request.params.itemId,
+      { name: optionalString(body, "name"), type: readType(body), config: readConfig(body) },
+      ctx.nowIso(),
+    );
     return findView(ctx.db, database.id, request.params.itemId);
   });
 
@@ -163,7 +212,16 @@ export function registerDatabaseRoutes(app: FastifyInstance, ctx: Ctx): void {
     const user = currentUser(request);
     const { database } = requireDatabase(ctx.db, user.id, request.params.id, "edit");
     const body = bodyObject(request.body);
-    const row = insertRow(ctx.db, { databaseId: database.id, cells: readCells(body) ?? {}, createdBy: user.id, position: optionalNumber(body, "position") }, ctx.nowIso());
+    const row = insertRow(
+      ctx.db,
+      {
+        databaseId: database.id,
+        cells: readCells(body) ?? {},
+        createdBy: user.id,
+        position: optionalNumber(body, "position"),
+      },
+      ctx.nowIso(),
+    );
     reply.code(201);
     return row;
   });

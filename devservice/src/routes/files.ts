@@ -15,11 +15,32 @@ const MIME = /^[a-z0-9][a-z0-9!#$&^_.+-]*\/[a-z0-9][a-z0-9!#$&^_.+-]*$/i;
 // Types a browser shows without running anything. Every other type could be a document with script
 // (HTML, SVG, XML, scripts, unknown ones), so it is only ever downloaded, sandboxed.
 const INERT_TYPES = new Set([
-  "image/png", "image/jpeg", "image/jpg", "image/pjpeg", "image/gif", "image/webp", "image/avif", "image/bmp",
-  "image/tiff", "image/x-icon", "image/vnd.microsoft.icon", "image/heic", "image/heif", "image/apng",
-  "application/pdf", "text/plain",
-  "application/zip", "application/x-zip-compressed", "application/gzip", "application/x-gzip", "application/x-tar",
-  "application/x-7z-compressed", "application/vnd.rar", "application/x-rar-compressed", "application/x-bzip2", "application/x-xz",
+  "image/png",
+  "image/jpeg",
+  "image/jpg",
+  "image/pjpeg",
+  "image/gif",
+  "image/webp",
+  "image/avif",
+  "image/bmp",
+  "image/tiff",
+  "image/x-icon",
+  "image/vnd.microsoft.icon",
+  "image/heic",
+  "image/heif",
+  "image/apng",
+  "application/pdf",
+  "text/plain",
+  "application/zip",
+  "application/x-zip-compressed",
+  "application/gzip",
+  "application/x-gzip",
+  "application/x-tar",
+  "application/x-7z-compressed",
+  "application/vnd.rar",
+  "application/x-rar-compressed",
+  "application/x-bzip2",
+  "application/x-xz",
   "application/zstd",
 ]);
 
@@ -29,7 +50,10 @@ function isInertType(contentType: string): boolean {
 }
 
 function cleanFilename(name: string | undefined): string {
-  const base = path.basename((name ?? "").replace(/\\/g, "/")).replace(/[\u0000-\u001f\u007f]/g, "").trim();
+  const base = path
+    .basename((name ?? "").replace(/\\/g, "/"))
+    .replace(/[\u0000-\u001f\u007f]/g, "")
+    .trim();
   return base.slice(0, 255) || "file";
 }
 
@@ -64,9 +88,14 @@ export function registerFileRoutes(app: FastifyInstance, ctx: Ctx): void {
       throw new HttpError(413, "Storage limit reached");
     }
     const row = {
-      id, workspace_id: request.params.id, user_id: user.id, filename: cleanFilename(part.filename),
+      id,
+      workspace_id: request.params.id,
+      user_id: user.id,
+      filename: cleanFilename(part.filename),
       content_type: MIME.test(part.mimetype) ? part.mimetype.toLowerCase() : "application/octet-stream",
-      size_bytes: size, stored_name: storedName, created_at: ctx.nowIso(),
+      size_bytes: size,
+      stored_name: storedName,
+      created_at: ctx.nowIso(),
     };
     insertFile(ctx.db, row);
     reply.code(201);

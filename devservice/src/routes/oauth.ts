@@ -24,7 +24,8 @@ export function allowedRedirect(uri: string, provider: Provider): boolean {
   }
   const local =
     (url.protocol === "ombry:" && url.host === "localhost") ||
-    ((url.protocol === "http:" || url.protocol === "https:") && (url.hostname === "localhost" || url.hostname === "127.0.0.1"));
+    ((url.protocol === "http:" || url.protocol === "https:") &&
+      (url.hostname === "localhost" || url.hostname === "127.0.0.1"));
   return local && url.pathname === `/auth/callback/${provider}` && !url.username && !url.password;
 }
 
@@ -46,7 +47,8 @@ function authorizePage(provider: Provider, redirectUri: string, state: string): 
 /** The provider named by the request, else by the callback path it returns to. */
 function parseProvider(value: unknown, redirectUri: unknown): Provider {
   let name = value;
-  if (name === undefined && typeof redirectUri === "string") name = /\/auth\/callback\/([a-z]+)$/.exec(redirectUri.split("?")[0]!)?.[1];
+  if (name === undefined && typeof redirectUri === "string")
+    name = /\/auth\/callback\/([a-z]+)$/.exec(redirectUri.split("?")[0]!)?.[1];
   if (typeof name === "string" && (PROVIDERS as readonly string[]).includes(name)) return name as Provider;
   throw badRequest("Unknown OAuth provider");
 }
@@ -83,7 +85,12 @@ export function registerOAuthRoutes(app: FastifyInstance, ctx: Ctx): void {
     const email = validEmail(requiredString(form, "email"));
     const name = (optionalString(form, "name") ?? "").trim() || email.split("@")[0]!;
     const code = randomToken();
-    insertOAuthCode(ctx.db, code, { provider, email, name, redirect_uri: redirectUri }, isoSecondsFrom(ctx.now(), CODE_TTL_SECONDS));
+    insertOAuthCode(
+      ctx.db,
+      code,
+      { provider, email, name, redirect_uri: redirectUri },
+      isoSecondsFrom(ctx.now(), CODE_TTL_SECONDS),
+    );
     target.searchParams.set("code", code);
     return reply.redirect(target.toString(), 302);
   });
@@ -98,10 +105,14 @@ export function registerOAuthRoutes(app: FastifyInstance, ctx: Ctx): void {
       }
       const existing = findUserByEmail(ctx.db, grant.email);
       // The development page vouches for any address; it must not open accounts that have a password.
-      if (existing?.password_hash) throw conflict("An account with this email already exists; sign in with its password");
+      if (existing?.password_hash)
+        throw conflict("An account with this email already exists; sign in with its password");
       if (existing) return issueTokenSet(ctx, existing);
       const { user, promo } = createAccount(ctx, {
-        email: grant.email, name: grant.name, passwordHash: null, promoCode: optionalString(body, "promo_code"),
+        email: grant.email,
+        name: grant.name,
+        passwordHash: null,
+        promoCode: optionalString(body, "promo_code"),
       });
       const tokens = issueTokenSet(ctx, user);
       return promo ? { ...tokens, promo_applied: promo } : tokens;

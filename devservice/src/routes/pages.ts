@@ -2,8 +2,20 @@
 import type { FastifyInstance } from "fastify";
 import { currentUser, type Ctx } from "../context.js";
 import {
-  findPage, insertPage, listLivePagesJson, listTrash, pageRecord, purgePage, restorePage, searchPages, setLock,
-  subtreeIds, trashPage, updatePage, type PageChange, type PageRow,
+  findPage,
+  insertPage,
+  listLivePagesJson,
+  listTrash,
+  pageRecord,
+  purgePage,
+  restorePage,
+  searchPages,
+  setLock,
+  subtreeIds,
+  trashPage,
+  updatePage,
+  type PageChange,
+  type PageRow,
 } from "../db/pages.js";
 import { setDatabaseTitle, findDatabaseByPage } from "../db/databases.js";
 import { snapshotPage } from "../db/versions.js";
@@ -25,7 +37,8 @@ function readPageChange(body: JsonObject): PageChange & { clear_parent?: boolean
     change.icon = body.icon;
   }
   if (body.cover_image !== undefined) {
-    if (body.cover_image !== null && typeof body.cover_image !== "string") throw badRequest("cover_image must be a string");
+    if (body.cover_image !== null && typeof body.cover_image !== "string")
+      throw badRequest("cover_image must be a string");
     change.cover_image = body.cover_image ?? "";
   }
   if (body.content !== undefined) {
@@ -50,12 +63,15 @@ export function registerPageRoutes(app: FastifyInstance, ctx: Ctx): void {
   const checkParent = (userId: string, workspaceId: string, parentId: string, movingId?: string): void => {
     const { page: parent } = requirePage(ctx.db, userId, parentId, "edit");
     if (parent.workspace_id !== workspaceId) throw badRequest("Parent page belongs to another workspace");
-    if (movingId && subtreeIds(ctx.db, movingId).includes(parentId)) throw badRequest("A page cannot be moved below itself");
+    if (movingId && subtreeIds(ctx.db, movingId).includes(parentId))
+      throw badRequest("A page cannot be moved below itself");
   };
 
   app.get<{ Params: { id: string } }>("/api/v1/workspaces/:id/pages", async (request, reply) => {
     const { role } = requireWorkspace(ctx.db, currentUser(request).id, request.params.id, "read");
-    return reply.type("application/json; charset=utf-8").send(listLivePagesJson(ctx.db, request.params.id, listedPermission(role)));
+    return reply
+      .type("application/json; charset=utf-8")
+      .send(listLivePagesJson(ctx.db, request.params.id, listedPermission(role)));
   });
 
   app.post<{ Params: { id: string } }>("/api/v1/workspaces/:id/pages", async (request, reply) => {
@@ -69,10 +85,22 @@ export function registerPageRoutes(app: FastifyInstance, ctx: Ctx): void {
     const pageType = body.page_type === "database" ? "database" : "document";
     const nowIso = ctx.nowIso();
     const page = ctx.db.transaction(() => {
-      const row = insertPage(ctx.db, {
-        workspaceId, parentId, title: change.title ?? "", icon: change.icon ?? null, coverImage: change.cover_image,
-        content: change.content ?? undefined, pageType, pageWidth: change.page_width, position: change.position, createdBy: user.id,
-      }, nowIso);
+      const row = insertPage(
+        ctx.db,
+        {
+          workspaceId,
+          parentId,
+          title: change.title ?? "",
+          icon: change.icon ?? null,
+          coverImage: change.cover_image,
+          content: change.content ?? undefined,
+          pageType,
+          pageWidth: change.page_width,
+          position: change.position,
+          createdBy: user.id,
+        },
+        nowIso,
+      );
       if (change.content) snapshotPage(ctx.db, row.id, row.title, row.content, user.id, ctx.now());
       return row;
     })();
@@ -106,7 +134,10 @@ export function registerPageRoutes(app: FastifyInstance, ctx: Ctx): void {
     })();
     // A page moved out from under a shared page is no longer reached through that share.
     if (change.parent_id !== undefined && change.parent_id !== page.parent_id) ctx.accessChanged();
-    return pageRecord(findPage(ctx.db, page.id)!, { withContent: true, permission: recordPermission(role, permission) });
+    return pageRecord(findPage(ctx.db, page.id)!, {
+      withContent: true,
+      permission: recordPermission(role, permission),
+    });
   });
 
   app.delete<{ Params: { id: string } }>("/api/v1/pages/:id", async (request, reply) => {
@@ -148,7 +179,10 @@ export function registerPageRoutes(app: FastifyInstance, ctx: Ctx): void {
     const q = (request.query.q ?? "").trim();
     if (!q) return [];
     return searchPages(ctx.db, request.params.id, q).map((p) => ({
-      id: p.id, title: p.title, icon: p.icon, headline: headline(p.content_text, q),
+      id: p.id,
+      title: p.title,
+      icon: p.icon,
+      headline: headline(p.content_text, q),
     }));
   });
 
@@ -157,7 +191,10 @@ export function registerPageRoutes(app: FastifyInstance, ctx: Ctx): void {
     const { page, permission, role } = requirePage(ctx.db, user.id, request.params.id, "edit");
     if (page.locked_by && page.locked_by !== user.id) throw forbidden("This page is locked by someone else");
     setLock(ctx.db, page.id, user.id, ctx.nowIso());
-    return pageRecord(findPage(ctx.db, page.id)!, { withContent: true, permission: recordPermission(role, permission) });
+    return pageRecord(findPage(ctx.db, page.id)!, {
+      withContent: true,
+      permission: recordPermission(role, permission),
+    });
   });
 
   app.post<{ Params: { id: string } }>("/api/v1/pages/:id/unlock", async (request) => {
@@ -167,7 +204,10 @@ export function registerPageRoutes(app: FastifyInstance, ctx: Ctx): void {
       throw forbidden("Only the person who locked the page or a workspace admin can unlock it");
     }
     setLock(ctx.db, page.id, null, ctx.nowIso());
-    return pageRecord(findPage(ctx.db, page.id)!, { withContent: true, permission: recordPermission(role, permission) });
+    return pageRecord(findPage(ctx.db, page.id)!, {
+      withContent: true,
+      permission: recordPermission(role, permission),
+    });
   });
 }
 

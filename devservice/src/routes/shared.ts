@@ -30,7 +30,11 @@ export function registerSharedRoutes(app: FastifyInstance, ctx: Ctx): void {
   };
 
   app.get<{ Params: { token: string } }>("/api/v1/shared/:token", open, async (request) => {
-    const { created_by: _by, locked_by: _lock, ...record } = pageRecord(sharedPage(request.params.token), { withContent: true, permission: "view" });
+    const {
+      created_by: _by,
+      locked_by: _lock,
+      ...record
+    } = pageRecord(sharedPage(request.params.token), { withContent: true, permission: "view" });
     return record;
   });
 
@@ -48,6 +52,8 @@ export function registerSharedRoutes(app: FastifyInstance, ctx: Ctx): void {
     "/api/v1/shared/:token/databases/:id/rows",
     open,
     async (request, reply) =>
-      reply.type("application/json; charset=utf-8").send(listRowsWithQuery(ctx, sharedDatabase(request.params.token, request.params.id).id, request.query)),
+      reply
+        .type("application/json; charset=utf-8")
+        .send(listRowsWithQuery(ctx, sharedDatabase(request.params.token, request.params.id).id, request.query)),
   );
 }

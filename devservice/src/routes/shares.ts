@@ -1,7 +1,17 @@
 // Sharing a page with people and by public link.
 import type { FastifyInstance } from "fastify";
 import { currentUser, type Ctx } from "../context.js";
-import { deleteLink, deleteShare, findLinkForPage, findShare, insertLink, listShares, pagesSharedWith, setSharePermission, upsertShare } from "../db/shares.js";
+import {
+  deleteLink,
+  deleteShare,
+  findLinkForPage,
+  findShare,
+  insertLink,
+  listShares,
+  pagesSharedWith,
+  setSharePermission,
+  upsertShare,
+} from "../db/shares.js";
 import { findPage, pageRecord, type Permission } from "../db/pages.js";
 import { findUserByEmail } from "../db/users.js";
 import { insertNotification } from "../db/notifications.js";
@@ -34,10 +44,19 @@ export function registerShareRoutes(app: FastifyInstance, ctx: Ctx): void {
     const nowIso = ctx.nowIso();
     ctx.db.transaction(() => {
       upsertShare(ctx.db, page.id, target.id, permission, user.id, nowIso);
-      insertNotification(ctx.db, {
-        userId: target.id, type: "share", title: `${user.name} shared "${page.title || "Untitled"}" with you`,
-        body: permission === "edit" ? "You can edit" : "You can view", pageId: page.id, commentId: null, actorId: user.id,
-      }, nowIso);
+      insertNotification(
+        ctx.db,
+        {
+          userId: target.id,
+          type: "share",
+          title: `${user.name} shared "${page.title || "Untitled"}" with you`,
+          body: permission === "edit" ? "You can edit" : "You can view",
+          pageId: page.id,
+          commentId: null,
+          actorId: user.id,
+        },
+        nowIso,
+      );
     })();
     return reply.code(204).send();
   });
@@ -46,19 +65,26 @@ export function registerShareRoutes(app: FastifyInstance, ctx: Ctx): void {
     requirePage(ctx.db, currentUser(request).id, request.params.id, "manage");
     const share = findShare(ctx.db, request.params.id, request.params.shareId);
     if (!share) throw notFound("Share not found");
-    setSharePermission(ctx.db, share.id, readPermission(requiredString(bodyObject(request.body), "permission"), "view"));
+    setSharePermission(
+      ctx.db,
+      share.id,
+      readPermission(requiredString(bodyObject(request.body), "permission"), "view"),
+    );
     ctx.accessChanged();
     return findShare(ctx.db, request.params.id, share.id);
   });
 
-  app.delete<{ Params: { id: string; shareId: string } }>("/api/v1/pages/:id/shares/:shareId", async (request, reply) => {
-    requirePage(ctx.db, currentUser(request).id, request.params.id, "manage");
-    const { id: pageId, shareId } = request.params;
-    if (findShare(ctx.db, pageId, shareId)) deleteShare(ctx.db, shareId);
-    else if (!deleteLink(ctx.db, pageId, shareId)) throw notFound("Share not found");
-    ctx.accessChanged();
-    return reply.code(204).send();
-  });
+  app.delete<{ Params: { id: string; shareId: string } }>(
+    "/api/v1/pages/:id/shares/:shareId",
+    async (request, reply) => {
+      requirePage(ctx.db, currentUser(request).id, request.params.id, "manage");
+      const { id: pageId, shareId } = request.params;
+      if (findShare(ctx.db, pageId, shareId)) deleteShare(ctx.db, shareId);
+      else if (!deleteLink(ctx.db, pageId, shareId)) throw notFound("Share not found");
+      ctx.accessChanged();
+      return reply.code(204).send();
+    },
+  );
 
   app.post<{ Params: { id: string } }>("/api/v1/pages/:id/share-link", async (request) => {
     const user = currentUser(request);
@@ -76,7 +102,14 @@ export function registerShareRoutes(app: FastifyInstance, ctx: Ctx): void {
     const user = currentUser(request);
     return pagesSharedWith(ctx.db, user.id).flatMap(({ page_id, permission }) => {
       const page = findPage(ctx.db, page_id);
-      return page ? [pageRecord(page, { withContent: false, permission: recordPermission(memberRole(ctx.db, page.workspace_id, user.id), permission) })] : [];
+      return page
+        ? [
+            pageRecord(page, {
+              withContent: false,
+              permission: recordPermission(memberRole(ctx.db, page.workspace_id, user.id), permission),
+            }),
+          ]
+        : [];
     });
   });
 }

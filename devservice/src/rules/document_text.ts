@@ -12,7 +12,11 @@ export function documentText(doc: unknown): string {
     }
   };
   walk(doc);
-  return parts.join("").replace(/[ \t]*\n[\s]*/g, "\n").trim().replace(/\n/g, " ");
+  return parts
+    .join("")
+    .replace(/[ \t]*\n[\s]*/g, "\n")
+    .trim()
+    .replace(/\n/g, " ");
 }
 
 /** A short plain-text excerpt around the first match of the query (the start when it does not occur). */

@@ -113,7 +113,8 @@ function asNumber(value: unknown): number | null {
 
 /** The calendar date of a cell or filter value as YYYY-MM-DD, or null. */
 function asDate(value: unknown): string | null {
-  const raw = typeof value === "object" && value !== null && !Array.isArray(value) ? (value as { start?: unknown }).start : value;
+  const raw =
+    typeof value === "object" && value !== null && !Array.isArray(value) ? (value as { start?: unknown }).start : value;
   if (typeof raw !== "string") return null;
   const m = /^(\d{4}-\d{2}-\d{2})/.exec(raw.trim());
   return m ? m[1]! : null;
@@ -177,13 +178,20 @@ export function matchesFilter(cells: Cells, filter: RowFilter, property: Propert
       const text = asText(value).toLowerCase();
       const target = asText(filter.value).toLowerCase();
       switch (op) {
-        case "contains": return text.includes(target);
-        case "not_contains": return !text.includes(target);
-        case "equals": return text === target;
-        case "not_equals": return text !== target;
-        case "starts_with": return text.startsWith(target);
-        case "ends_with": return text.endsWith(target);
-        default: return null;
+        case "contains":
+          return text.includes(target);
+        case "not_contains":
+          return !text.includes(target);
+        case "equals":
+          return text === target;
+        case "not_equals":
+          return text !== target;
+        case "starts_with":
+          return text.startsWith(target);
+        case "ends_with":
+          return text.endsWith(target);
+        default:
+          return null;
       }
     }
   }
@@ -205,7 +213,9 @@ function sortKey(value: unknown, property: PropertyInfo): SortKey {
     }
     case "formula":
       // A computed number sorts as a number, a computed text as text.
-      return typeof value === "number" && Number.isFinite(value) ? { kind: "number", n: value } : { kind: "text", s: asText(value) };
+      return typeof value === "number" && Number.isFinite(value)
+        ? { kind: "number", n: value }
+        : { kind: "text", s: asText(value) };
     case "select":
     case "multi_select": {
       const options = optionsOf(property);
@@ -258,7 +268,11 @@ export function applyRowQuery<R extends { cells: Cells }>(rows: R[], properties:
     return property ? [{ s, property }] : [];
   });
   if (sorts.length === 0) return result;
-  const keyed = result.map((row, index) => ({ row, index, keys: sorts.map(({ property }) => sortKey(row.cells[property.id], property)) }));
+  const keyed = result.map((row, index) => ({
+    row,
+    index,
+    keys: sorts.map(({ property }) => sortKey(row.cells[property.id], property)),
+  }));
   keyed.sort((a, b) => {
     for (let i = 0; i < sorts.length; i++) {
       const c = compareKeys(a.keys[i]!, b.keys[i]!, sorts[i]!.s.direction);
@@ -268,4 +282,3 @@ export function applyRowQuery<R extends { cells: Cells }>(rows: R[], properties:
   });
   return keyed.map((k) => k.row);
 }
-

@@ -6,13 +6,21 @@ import { makeAccount, missingPrerequisite, signIn, startHarness, type Account, t
 
 const missing = missingPrerequisite();
 
-interface PageRecord { id: string; title: string }
+interface PageRecord {
+  id: string;
+  title: string;
+}
 
 /** The top-level blocks as short texts: tag, then text. */
 const blocks = (page: Page) =>
-  page.locator('.ProseMirror').evaluate((root) =>
-    Array.from(root.children).map((el) => `${el.tagName.toLowerCase()}${el.getAttribute('data-type') ? `[${el.getAttribute('data-type')}]` : ''}:${(el.textContent ?? '').trim()}`),
-  );
+  page
+    .locator('.ProseMirror')
+    .evaluate((root) =>
+      Array.from(root.children).map(
+        (el) =>
+          `${el.tagName.toLowerCase()}${el.getAttribute('data-type') ? `[${el.getAttribute('data-type')}]` : ''}:${(el.textContent ?? '').trim()}`,
+      ),
+    );
 
 describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () => {
   let h: Harness;
@@ -24,8 +32,18 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
     h = await startHarness();
     a = await makeAccount(h, 'writer');
     member = await makeAccount(h, 'colleague');
-    await h.service('POST', `/api/v1/workspaces/${a.workspaceId}/invitations`, { email: member.email, role: 'member' }, a.token);
-    const [invitation] = await h.service<{ token: string }[]>('GET', `/api/v1/workspaces/${a.workspaceId}/invitations`, undefined, a.token);
+    await h.service(
+      'POST',
+      `/api/v1/workspaces/${a.workspaceId}/invitations`,
+      { email: member.email, role: 'member' },
+      a.token,
+    );
+    const [invitation] = await h.service<{ token: string }[]>(
+      'GET',
+      `/api/v1/workspaces/${a.workspaceId}/invitations`,
+      undefined,
+      a.token,
+    );
     await h.service('POST', `/api/v1/invitations/${invitation.token}/accept`, undefined, member.token);
   }, 240_000);
   afterAll(async () => {
@@ -48,7 +66,15 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
     await page.goto(`${h.appUrl}/app/page/${id}`);
     await page.locator('.ProseMirror').waitFor();
     // The stored content arrives with the shared document, or is seeded into it.
-    if (content) await expect.poll(() => page.locator('.ProseMirror').textContent(), { timeout: 15_000 }).toBe(JSON.stringify(content).match(/"text":"([^"]*)"/g)!.map((t) => t.slice(8, -1)).join(''));
+    if (content)
+      await expect
+        .poll(() => page.locator('.ProseMirror').textContent(), { timeout: 15_000 })
+        .toBe(
+          JSON.stringify(content)
+            .match(/"text":"([^"]*)"/g)!
+            .map((t) => t.slice(8, -1))
+            .join(''),
+        );
     return page;
   }
 
@@ -112,7 +138,9 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
     await page.keyboard.type('next');
     await expect.poll(() => menu.locator('.menu-row-title').allTextContents()).toEqual(['Next Monday', 'Next Friday']);
     await page.keyboard.press('Enter');
-    await expect.poll(() => page.locator('.ProseMirror [data-type="dateMention"]').getAttribute('data-date')).toBe('2026-12-21');
+    await expect
+      .poll(() => page.locator('.ProseMirror [data-type="dateMention"]').getAttribute('data-date'))
+      .toBe('2026-12-21');
     await page.context().close();
   });
 
@@ -176,7 +204,9 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
       await page.keyboard.press('Control+A');
       await page.locator('[title="Text color"]').click();
       await page.getByTestId('text-color-menu').getByText('Red').click();
-      await expect.poll(() => page.locator('.ProseMirror span[style*="color"]').getAttribute('style')).toContain('rgb(239, 68, 68)');
+      await expect
+        .poll(() => page.locator('.ProseMirror span[style*="color"]').getAttribute('style'))
+        .toContain('rgb(239, 68, 68)');
       await expect.poll(() => page.locator('[title="Text color"]').getAttribute('aria-pressed')).toBe('true');
       await page.locator('[title="Text color"]').click();
       await page.getByTestId('text-color-menu').getByText('Default').click();
@@ -210,7 +240,9 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
     await page.keyboard.type('www.figma.com/file/abc');
     await page.keyboard.press('Enter');
     await dialog.waitFor({ state: 'detached' });
-    await expect.poll(() => page.locator('.ProseMirror .qv-embed iframe').getAttribute('src')).toContain(encodeURIComponent('https://www.figma.com/file/abc'));
+    await expect
+      .poll(() => page.locator('.ProseMirror .qv-embed iframe').getAttribute('src'))
+      .toContain(encodeURIComponent('https://www.figma.com/file/abc'));
 
     await page.locator('.ProseMirror').press('Control+End');
     await page.evaluate(() => window.dispatchEvent(new CustomEvent('open-url-input', { detail: { type: 'embed' } })));
@@ -230,7 +262,12 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
     await page.keyboard.press('Enter');
     await picker.waitFor({ state: 'detached' });
     await page.locator('.ProseMirror [data-type="database-block"], .ProseMirror .database-block').first().waitFor();
-    const dbs = await h.service<{ title: string }[]>('GET', `/api/v1/workspaces/${a.workspaceId}/databases`, undefined, a.token);
+    const dbs = await h.service<{ title: string }[]>(
+      'GET',
+      `/api/v1/workspaces/${a.workspaceId}/databases`,
+      undefined,
+      a.token,
+    );
     expect(dbs.map((d) => d.title)).toContain('Untitled Database');
     await page.context().close();
   });
@@ -264,17 +301,28 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
     await typeInEmptyEditor(page, 'x');
     await page.locator('.ProseMirror').evaluate((el) => {
       const data = new DataTransfer();
-      const png = Uint8Array.from(atob('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=='), (c) => c.charCodeAt(0));
+      const png = Uint8Array.from(
+        atob('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=='),
+        (c) => c.charCodeAt(0),
+      );
       data.items.add(new File([png], 'one.png', { type: 'image/png' }));
       data.items.add(new File([png], 'two.png', { type: 'image/png' }));
       el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
     });
-    await expect.poll(() => page.locator('.ProseMirror img').evaluateAll((imgs) => imgs.map((i) => i.getAttribute('alt')))).toEqual(['one.png', 'two.png']);
+    await expect
+      .poll(() => page.locator('.ProseMirror img').evaluateAll((imgs) => imgs.map((i) => i.getAttribute('alt'))))
+      .toEqual(['one.png', 'two.png']);
     await page.context().close();
   });
 
   it('three dropped files keep their drop order when the service answers in reverse', async () => {
-    const page = await openEditor({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'first' }] }, { type: 'paragraph', content: [{ type: 'text', text: 'last' }] }] });
+    const page = await openEditor({
+      type: 'doc',
+      content: [
+        { type: 'paragraph', content: [{ type: 'text', text: 'first' }] },
+        { type: 'paragraph', content: [{ type: 'text', text: 'last' }] },
+      ],
+    });
     let n = 0;
     await page.route('**/api/v1/workspaces/*/files', async (route) => {
       const delay = [1200, 600, 0][n++] ?? 0;
@@ -288,18 +336,33 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
         const data = new DataTransfer();
         for (const name of ['a.txt', 'b.txt', 'c.txt']) data.items.add(new File([name], name, { type: 'text/plain' }));
         const at = document.elementFromPoint(x, y)!;
-        for (const type of ['dragenter', 'dragover', 'drop']) at.dispatchEvent(new DragEvent(type, { dataTransfer: data, clientX: x, clientY: y, bubbles: true, cancelable: true }));
+        for (const type of ['dragenter', 'dragover', 'drop'])
+          at.dispatchEvent(
+            new DragEvent(type, { dataTransfer: data, clientX: x, clientY: y, bubbles: true, cancelable: true }),
+          );
       },
       { x: box.x + 10, y: box.y + box.height - 2 },
     );
-    await expect.poll(() => blocks(page), { timeout: 15_000 }).toEqual(['p:first', expect.stringContaining('a.txt'), expect.stringContaining('b.txt'), expect.stringContaining('c.txt'), 'p:last']);
+    await expect
+      .poll(() => blocks(page), { timeout: 15_000 })
+      .toEqual([
+        'p:first',
+        expect.stringContaining('a.txt'),
+        expect.stringContaining('b.txt'),
+        expect.stringContaining('c.txt'),
+        'p:last',
+      ]);
     expect(n).toBe(3);
     await page.context().close();
   });
 
   describe('moving blocks', () => {
     const p = (text: string) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
-    const li = (type: string, text: string) => ({ type, ...(type === 'taskItem' ? { attrs: { checked: false } } : {}), content: [p(text)] });
+    const li = (type: string, text: string) => ({
+      type,
+      ...(type === 'taskItem' ? { attrs: { checked: false } } : {}),
+      content: [p(text)],
+    });
 
     async function dragHandle(page: Page, from: string, to: string, where: 'above' | 'below') {
       const source = page.locator('.ProseMirror').getByText(from, { exact: true });
@@ -318,36 +381,72 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
     }
 
     it.each([
-      ['a paragraph below the next', [p('one'), p('two'), p('three')], 'one', 'two', 'below', ['p:two', 'p:one', 'p:three']],
+      [
+        'a paragraph below the next',
+        [p('one'), p('two'), p('three')],
+        'one',
+        'two',
+        'below',
+        ['p:two', 'p:one', 'p:three'],
+      ],
       [
         'a task item into a bullet list',
-        [{ type: 'bulletList', content: [li('listItem', 'x'), li('listItem', 'y')] }, { type: 'taskList', content: [li('taskItem', 't'), li('taskItem', 'u')] }],
-        't', 'y', 'below',
+        [
+          { type: 'bulletList', content: [li('listItem', 'x'), li('listItem', 'y')] },
+          { type: 'taskList', content: [li('taskItem', 't'), li('taskItem', 'u')] },
+        ],
+        't',
+        'y',
+        'below',
         ['ul:xyt', 'ul[taskList]:u'],
       ],
       [
         'the only block of a column out below another block',
-        [{ type: 'columnLayout', content: [{ type: 'column', attrs: { width: 0.5 }, content: [p('left')] }, { type: 'column', attrs: { width: 0.5 }, content: [p('right')] }] }, p('after')],
-        'right', 'after', 'below',
+        [
+          {
+            type: 'columnLayout',
+            content: [
+              { type: 'column', attrs: { width: 0.5 }, content: [p('left')] },
+              { type: 'column', attrs: { width: 0.5 }, content: [p('right')] },
+            ],
+          },
+          p('after'),
+        ],
+        'right',
+        'after',
+        'below',
         ['p:left', 'p:after', 'p:right'],
       ],
-    ] as const)('%s moves in one step and one undo brings it back', async (_name, content, from, to, where, expected) => {
-      const page = await openEditor({ type: 'doc', content });
-      const before = await blocks(page);
-      await dragHandle(page, from, to, where);
-      await expect.poll(() => blocks(page)).toEqual(expected);
-      await page.locator('.ProseMirror').press('Control+z');
-      await expect.poll(() => blocks(page)).toEqual(before);
-      await page.context().close();
-    });
+    ] as const)(
+      '%s moves in one step and one undo brings it back',
+      async (_name, content, from, to, where, expected) => {
+        const page = await openEditor({ type: 'doc', content });
+        const before = await blocks(page);
+        await dragHandle(page, from, to, where);
+        await expect.poll(() => blocks(page)).toEqual(expected);
+        await page.locator('.ProseMirror').press('Control+z');
+        await expect.poll(() => blocks(page)).toEqual(before);
+        await page.context().close();
+      },
+    );
 
     it('an image pressed and dragged over the right edge of a paragraph forms two columns, undone in one step', async () => {
       const form = new FormData();
-      const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
+      const png = Buffer.from(
+        'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+        'base64',
+      );
       form.append('file', new Blob([png], { type: 'image/png' }), 'dot.png');
-      const uploaded = await fetch(`${h.apiUrl}/api/v1/workspaces/${a.workspaceId}/files`, { method: 'POST', body: form, headers: { Authorization: `Bearer ${a.token}` } });
+      const uploaded = await fetch(`${h.apiUrl}/api/v1/workspaces/${a.workspaceId}/files`, {
+        method: 'POST',
+        body: form,
+        headers: { Authorization: `Bearer ${a.token}` },
+      });
       const { url } = (await uploaded.json()) as { url: string };
-      const page = await openEditor({ type: 'doc', content: [p('beside'), { type: 'image', attrs: { src: url, alt: 'dot', width: '40%' } }, p('end')] });
+      const page = await openEditor({
+        type: 'doc',
+        content: [p('beside'), { type: 'image', attrs: { src: url, alt: 'dot', width: '40%' } }, p('end')],
+      });
       const image = page.locator('.ProseMirror img.qv-image');
       await image.waitFor();
       const before = await blocks(page);
@@ -359,7 +458,9 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
       await page.locator('.drag-drop-indicator--vertical').waitFor();
       await page.mouse.up();
       await page.locator('.ProseMirror .qv-column-layout-wrapper').waitFor();
-      const columns = await page.locator('.ProseMirror .qv-column-content').evaluateAll((cs) => cs.map((c) => (c.querySelector('img') ? 'img' : (c.textContent ?? '').trim())));
+      const columns = await page
+        .locator('.ProseMirror .qv-column-content')
+        .evaluateAll((cs) => cs.map((c) => (c.querySelector('img') ? 'img' : (c.textContent ?? '').trim())));
       expect(columns).toEqual(['beside', 'img']);
       await page.locator('.ProseMirror').press('Control+z');
       await expect.poll(() => blocks(page)).toEqual(before);

@@ -51,11 +51,15 @@ export async function startHarness(): Promise<Harness> {
   const appUrl = `http://127.0.0.1:${appPort}`;
   let child: ChildProcess | null = null;
 
-  const service = async <T,>(method: string, route: string, body?: unknown, token?: string): Promise<T> => {
+  const service = async <T>(method: string, route: string, body?: unknown, token?: string): Promise<T> => {
     const headers: Record<string, string> = {};
     if (body !== undefined) headers['Content-Type'] = 'application/json';
     if (token) headers.Authorization = `Bearer ${token}`;
-    const r = await fetch(`${apiUrl}${route}`, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+    const r = await fetch(`${apiUrl}${route}`, {
+      method,
+      headers,
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
     const text = await r.text();
     if (!r.ok) throw new Error(`${method} ${route}: ${r.status} ${text}`);
     return (text ? JSON.parse(text) : null) as T;
@@ -95,11 +99,23 @@ export async function startHarness(): Promise<Harness> {
     root: frontend,
     logLevel: 'error',
     build: { outDir },
-    preview: { host: '127.0.0.1', port: appPort, strictPort: true, proxy: { '/api': { target: apiUrl, changeOrigin: false } } },
+    preview: {
+      host: '127.0.0.1',
+      port: appPort,
+      strictPort: true,
+      proxy: { '/api': { target: apiUrl, changeOrigin: false } },
+    },
   });
   const browser = await chromium.launch({
     executablePath: CHROMIUM,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+    ],
   });
 
   return {
@@ -128,7 +144,9 @@ async function builtApp(): Promise<string> {
   const outDir = path.join(os.tmpdir(), `ombry-web-e2e-${process.ppid}`);
   const done = path.join(outDir, '.built');
   const lock = `${outDir}.lock`;
-  for (const old of fs.readdirSync(os.tmpdir()).filter((n) => n.startsWith('ombry-web-e2e-') && !outDir.endsWith(n.replace(/\.lock$/, '')))) {
+  for (const old of fs
+    .readdirSync(os.tmpdir())
+    .filter((n) => n.startsWith('ombry-web-e2e-') && !outDir.endsWith(n.replace(/\.lock$/, '')))) {
     const full = path.join(os.tmpdir(), old);
     // Another test file may be clearing the same leftovers at this moment.
     const age = Date.now() - (fs.statSync(full, { throwIfNoEntry: false })?.mtimeMs ?? Date.now());
@@ -175,7 +193,12 @@ export interface Account {
 export async function makeAccount(h: Harness, label: string): Promise<Account> {
   const email = uniqueEmail(label);
   const password = 'correct horse battery';
-  const reply = await h.service<{ access_token: string }>('POST', '/api/v1/auth/register', { email, password, name: `User ${label}`, accept_terms: true });
+  const reply = await h.service<{ access_token: string }>('POST', '/api/v1/auth/register', {
+    email,
+    password,
+    name: `User ${label}`,
+    accept_terms: true,
+  });
   const workspaces = await h.service<{ id: string }[]>('GET', '/api/v1/workspaces', undefined, reply.access_token);
   return { email, password, token: reply.access_token, workspaceId: workspaces[0].id };
 }

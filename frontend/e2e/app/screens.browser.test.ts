@@ -6,7 +6,10 @@ import { makeAccount, missingPrerequisite, signIn, startHarness, type Account, t
 
 const missing = missingPrerequisite();
 
-interface PageRecord { id: string; title: string }
+interface PageRecord {
+  id: string;
+  title: string;
+}
 
 function requestsTo(page: BrowserPage, pattern: RegExp): string[] {
   const seen: string[] = [];
@@ -20,7 +23,11 @@ function requestsTo(page: BrowserPage, pattern: RegExp): string[] {
 async function upload(h: Harness, a: Account, name: string, bytes: number, type: string): Promise<void> {
   const form = new FormData();
   form.append('file', new Blob([new Uint8Array(bytes)], { type }), name);
-  const r = await fetch(`${h.apiUrl}/api/v1/workspaces/${a.workspaceId}/files`, { method: 'POST', body: form, headers: { Authorization: `Bearer ${a.token}` } });
+  const r = await fetch(`${h.apiUrl}/api/v1/workspaces/${a.workspaceId}/files`, {
+    method: 'POST',
+    body: form,
+    headers: { Authorization: `Bearer ${a.token}` },
+  });
   if (!r.ok) throw new Error(`upload ${name}: ${r.status}`);
 }
 
@@ -39,9 +46,21 @@ describe.skipIf(missing !== null)('settings, admin, home, files and shared pages
     h = await startHarness();
     owner = await makeAccount(h, 'owner');
     member = await makeAccount(h, 'member');
-    ownerWorkspace = (await h.service<{ id: string; name: string }[]>('GET', '/api/v1/workspaces', undefined, owner.token))[0].name;
-    await h.service('POST', `/api/v1/workspaces/${owner.workspaceId}/invitations`, { email: member.email, role: 'member' }, owner.token);
-    const [invitation] = await h.service<{ token: string }[]>('GET', `/api/v1/workspaces/${owner.workspaceId}/invitations`, undefined, owner.token);
+    ownerWorkspace = (
+      await h.service<{ id: string; name: string }[]>('GET', '/api/v1/workspaces', undefined, owner.token)
+    )[0].name;
+    await h.service(
+      'POST',
+      `/api/v1/workspaces/${owner.workspaceId}/invitations`,
+      { email: member.email, role: 'member' },
+      owner.token,
+    );
+    const [invitation] = await h.service<{ token: string }[]>(
+      'GET',
+      `/api/v1/workspaces/${owner.workspaceId}/invitations`,
+      undefined,
+      owner.token,
+    );
     await h.service('POST', `/api/v1/invitations/${invitation.token}/accept`, undefined, member.token);
   }, 240_000);
   afterAll(async () => h?.close());
@@ -97,11 +116,26 @@ describe.skipIf(missing !== null)('settings, admin, home, files and shared pages
 
   it('home shows the count, four recent pages of any depth and only the roots', async () => {
     const a = await makeAccount(h, 'home');
-    const existing = await h.service<PageRecord[]>('GET', `/api/v1/workspaces/${a.workspaceId}/pages`, undefined, a.token);
+    const existing = await h.service<PageRecord[]>(
+      'GET',
+      `/api/v1/workspaces/${a.workspaceId}/pages`,
+      undefined,
+      a.token,
+    );
     const ids: string[] = [];
     for (let i = 0; i < 3; i++) {
-      const root = await h.service<PageRecord>('POST', `/api/v1/workspaces/${a.workspaceId}/pages`, { title: `Root ${i}` }, a.token);
-      const child = await h.service<PageRecord>('POST', `/api/v1/workspaces/${a.workspaceId}/pages`, { title: `Child ${i}`, parent_id: root.id }, a.token);
+      const root = await h.service<PageRecord>(
+        'POST',
+        `/api/v1/workspaces/${a.workspaceId}/pages`,
+        { title: `Root ${i}` },
+        a.token,
+      );
+      const child = await h.service<PageRecord>(
+        'POST',
+        `/api/v1/workspaces/${a.workspaceId}/pages`,
+        { title: `Child ${i}`, parent_id: root.id },
+        a.token,
+      );
       ids.push(root.id, child.id);
     }
     await new Promise((r) => setTimeout(r, 1100));
@@ -150,12 +184,27 @@ describe.skipIf(missing !== null)('settings, admin, home, files and shared pages
   });
 
   it('a shared page is read-only for visitors and signed-in users; a revoked link is not found', async () => {
-    const shared = await h.service<PageRecord>('POST', `/api/v1/workspaces/${owner.workspaceId}/pages`, { title: 'Launch notes' }, owner.token);
-    await h.service('PATCH', `/api/v1/pages/${shared.id}`, {
-      page_width: 'sm',
-      content: { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Hello readers' }] }] },
-    }, owner.token);
-    const { token } = await h.service<{ token: string }>('POST', `/api/v1/pages/${shared.id}/share-link`, undefined, owner.token);
+    const shared = await h.service<PageRecord>(
+      'POST',
+      `/api/v1/workspaces/${owner.workspaceId}/pages`,
+      { title: 'Launch notes' },
+      owner.token,
+    );
+    await h.service(
+      'PATCH',
+      `/api/v1/pages/${shared.id}`,
+      {
+        page_width: 'sm',
+        content: { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Hello readers' }] }] },
+      },
+      owner.token,
+    );
+    const { token } = await h.service<{ token: string }>(
+      'POST',
+      `/api/v1/pages/${shared.id}/share-link`,
+      undefined,
+      owner.token,
+    );
 
     for (const signedIn of [false, true]) {
       const { context, page } = await h.newPage();
@@ -188,10 +237,30 @@ describe.skipIf(missing !== null)('settings, admin, home, files and shared pages
   });
 
   it('a shared database page shows its rows read-only through the link', async () => {
-    const database = await h.service<{ id: string; page_id: string }>('POST', `/api/v1/workspaces/${owner.workspaceId}/databases`, { title: 'Shared tasks' }, owner.token);
-    const property = await h.service<{ id: string }>('POST', `/api/v1/databases/${database.id}/properties`, { name: 'Task', type: 'text' }, owner.token);
-    await h.service('POST', `/api/v1/databases/${database.id}/rows`, { cells: { [property.id]: 'Water the plants' } }, owner.token);
-    const { token } = await h.service<{ token: string }>('POST', `/api/v1/pages/${database.page_id}/share-link`, undefined, owner.token);
+    const database = await h.service<{ id: string; page_id: string }>(
+      'POST',
+      `/api/v1/workspaces/${owner.workspaceId}/databases`,
+      { title: 'Shared tasks' },
+      owner.token,
+    );
+    const property = await h.service<{ id: string }>(
+      'POST',
+      `/api/v1/databases/${database.id}/properties`,
+      { name: 'Task', type: 'text' },
+      owner.token,
+    );
+    await h.service(
+      'POST',
+      `/api/v1/databases/${database.id}/rows`,
+      { cells: { [property.id]: 'Water the plants' } },
+      owner.token,
+    );
+    const { token } = await h.service<{ token: string }>(
+      'POST',
+      `/api/v1/pages/${database.page_id}/share-link`,
+      undefined,
+      owner.token,
+    );
 
     const { context, page } = await h.newPage();
     const writes = requestsTo(page, /^\/api\//);
@@ -199,7 +268,9 @@ describe.skipIf(missing !== null)('settings, admin, home, files and shared pages
     await page.getByTestId('shared-database').getByText('Water the plants').waitFor();
     await page.getByText('Water the plants').dblclick();
     await page.waitForTimeout(500);
-    expect(await page.locator('[data-testid="shared-database"] input, [data-testid="shared-database"] textarea').count()).toBe(0);
+    expect(
+      await page.locator('[data-testid="shared-database"] input, [data-testid="shared-database"] textarea').count(),
+    ).toBe(0);
     expect(writes.filter((w) => !w.startsWith('GET '))).toEqual([]);
     await context.close();
   });
@@ -223,7 +294,9 @@ describe.skipIf(missing !== null)('settings, admin, home, files and shared pages
     expect(await row.getByTestId('promo-dot').getAttribute('data-live')).toBe('true');
     await row.getByText('Copy link').click();
     await row.getByText('Copied!').waitFor();
-    expect(await page.evaluate(() => navigator.clipboard.readText())).toMatch(/^https?:\/\/[^/]+\/register\?promocode=SPRING$/);
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toMatch(
+      /^https?:\/\/[^/]+\/register\?promocode=SPRING$/,
+    );
     await row.getByTestId('promo-toggle').click();
     await row.getByTestId('promo-badge').getByText('Disabled').waitFor();
     expect(await row.getByTestId('promo-dot').getAttribute('data-live')).toBe('false');
@@ -235,7 +308,10 @@ describe.skipIf(missing !== null)('settings, admin, home, files and shared pages
     await row.getByTestId('promo-delete').click();
     await page.getByRole('alertdialog').getByRole('button', { name: 'Delete' }).click();
     await expect.poll(() => row.count()).toBe(0);
-    expect((await h.service<{ promo_codes: unknown[] }>('GET', '/api/v1/admin/promo-codes', undefined, owner.token)).promo_codes).toEqual([]);
+    expect(
+      (await h.service<{ promo_codes: unknown[] }>('GET', '/api/v1/admin/promo-codes', undefined, owner.token))
+        .promo_codes,
+    ).toEqual([]);
 
     // Limits: an empty field does nothing; the service's refusal keeps the old limits on show.
     const usage = page.locator(`[data-testid=ai-usage-row][data-user="${member.email}"]`);
@@ -245,7 +321,9 @@ describe.skipIf(missing !== null)('settings, admin, home, files and shared pages
     await page.getByTestId('limit-weekly').fill('');
     await page.getByTestId('save-limits').click();
     await page.getByTestId('limits-editor').waitFor();
-    await page.route('**/api/v1/admin/ai/limits/**', (route) => route.fulfill({ status: 400, contentType: 'application/json', body: '{"error":"Limit refused"}' }));
+    await page.route('**/api/v1/admin/ai/limits/**', (route) =>
+      route.fulfill({ status: 400, contentType: 'application/json', body: '{"error":"Limit refused"}' }),
+    );
     await page.getByTestId('limit-weekly').fill('70');
     await page.getByTestId('limit-daily').fill('7');
     await page.getByTestId('save-limits').click();
@@ -272,7 +350,9 @@ describe.skipIf(missing !== null)('settings, admin, home, files and shared pages
     await submit.click();
     await page.waitForURL(`${h.appUrl}/login`);
     expect(await page.evaluate(() => localStorage.getItem('qv_access_token'))).toBeNull();
-    await expect(h.service('POST', '/api/v1/auth/login', { email: a.email, password: a.password })).rejects.toThrow(/401|404|400/);
+    await expect(h.service('POST', '/api/v1/auth/login', { email: a.email, password: a.password })).rejects.toThrow(
+      /401|404|400/,
+    );
     await context.close();
   });
 });

@@ -9,17 +9,26 @@ import { makeAccount, missingPrerequisite, signIn, startHarness, type Account, t
 const missing = missingPrerequisite();
 const SHOTS = process.env.OMBRY_SCREENSHOT_DIR ?? '';
 
-interface PageRecord { id: string; title: string }
+interface PageRecord {
+  id: string;
+  title: string;
+}
 
 async function emptyWorkspace(h: Harness, a: Account): Promise<void> {
   const pages = await h.service<PageRecord[]>('GET', `/api/v1/workspaces/${a.workspaceId}/pages`, undefined, a.token);
   for (const p of pages) await h.service('DELETE', `/api/v1/pages/${p.id}`, undefined, a.token).catch(() => undefined);
   const trash = await h.service<PageRecord[]>('GET', `/api/v1/workspaces/${a.workspaceId}/trash`, undefined, a.token);
-  for (const p of trash) await h.service('DELETE', `/api/v1/pages/${p.id}/purge`, undefined, a.token).catch(() => undefined);
+  for (const p of trash)
+    await h.service('DELETE', `/api/v1/pages/${p.id}/purge`, undefined, a.token).catch(() => undefined);
 }
 
 async function makePage(h: Harness, a: Account, title: string, position: number, parent_id?: string): Promise<string> {
-  const page = await h.service<PageRecord>('POST', `/api/v1/workspaces/${a.workspaceId}/pages`, parent_id ? { title, parent_id } : { title }, a.token);
+  const page = await h.service<PageRecord>(
+    'POST',
+    `/api/v1/workspaces/${a.workspaceId}/pages`,
+    parent_id ? { title, parent_id } : { title },
+    a.token,
+  );
   await h.service('PATCH', `/api/v1/pages/${page.id}`, { position }, a.token);
   return page.id;
 }
@@ -66,19 +75,27 @@ describe.skipIf(missing !== null)('frame and sidebar', () => {
     await row(page, ids.C1).waitFor({ state: 'detached' });
     await row(page, ids.A).waitFor();
 
-    await page.dragAndDrop(`[data-page-id="${ids.A}"]`, `[data-page-id="${ids.R1}"]`, { targetPosition: { x: 60, y: 2 } });
+    await page.dragAndDrop(`[data-page-id="${ids.A}"]`, `[data-page-id="${ids.R1}"]`, {
+      targetPosition: { x: 60, y: 2 },
+    });
     await expect.poll(() => patches.length).toBe(1);
     expect(patches[0]).toEqual({ id: ids.A, body: { clear_parent: true, position: 2 } });
 
-    await page.dragAndDrop(`[data-page-id="${ids.A}"]`, `[data-page-id="${ids.P}"]`, { targetPosition: { x: 60, y: 14 } });
+    await page.dragAndDrop(`[data-page-id="${ids.A}"]`, `[data-page-id="${ids.P}"]`, {
+      targetPosition: { x: 60, y: 14 },
+    });
     await expect.poll(() => patches.length).toBe(2);
     expect(patches[1]).toEqual({ id: ids.A, body: { parent_id: ids.P, position: 8 } });
 
     await row(page, ids.P).hover();
     await row(page, ids.P).locator('button').first().click();
     await row(page, ids.C1).waitFor();
-    await page.dragAndDrop(`[data-page-id="${ids.P}"]`, `[data-page-id="${ids.C1}"]`, { targetPosition: { x: 60, y: 14 } });
-    await page.dragAndDrop(`[data-page-id="${ids.P}"]`, `[data-page-id="${ids.C2}"]`, { targetPosition: { x: 60, y: 2 } });
+    await page.dragAndDrop(`[data-page-id="${ids.P}"]`, `[data-page-id="${ids.C1}"]`, {
+      targetPosition: { x: 60, y: 14 },
+    });
+    await page.dragAndDrop(`[data-page-id="${ids.P}"]`, `[data-page-id="${ids.C2}"]`, {
+      targetPosition: { x: 60, y: 2 },
+    });
     await page.waitForTimeout(300);
     expect(patches).toHaveLength(2);
     const moved = await h.service<{ parent_id: string }>('GET', `/api/v1/pages/${ids.A}`, undefined, a.token);
@@ -112,7 +129,12 @@ describe.skipIf(missing !== null)('frame and sidebar', () => {
   });
 
   it('shows 99+ for 150 unread notifications', async () => {
-    await h.service('POST', '/__test/faults', { path: '/api/v1/notifications/unread-count', method: 'GET', status: 200, body: { count: 150 } });
+    await h.service('POST', '/__test/faults', {
+      path: '/api/v1/notifications/unread-count',
+      method: 'GET',
+      status: 200,
+      body: { count: 150 },
+    });
     const { context, page } = await h.newPage();
     await signIn(page, h, a);
     await expect(page.getByTestId('unread-badge').textContent()).resolves.toBe('99+');
@@ -165,7 +187,10 @@ describe.skipIf(missing !== null || !SHOTS)('sign-in screenshots', () => {
   afterAll(async () => h?.close());
 
   it('renders the sign-in page at both sizes', async () => {
-    for (const size of [{ width: 1200, height: 800 }, { width: 800, height: 600 }]) {
+    for (const size of [
+      { width: 1200, height: 800 },
+      { width: 800, height: 600 },
+    ]) {
       const { context, page } = await h.newPage(size);
       await page.goto(`${h.appUrl}/login`);
       await page.getByTestId('oauth-google').waitFor();

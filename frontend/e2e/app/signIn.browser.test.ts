@@ -21,7 +21,9 @@ describe.skipIf(missing !== null)('sign-in pages', () => {
     await page.fill('input[name=email]', email);
     await page.fill('input[name=password]', 'long enough pw');
     await page.click('button[type=submit]');
-    await expect(page.getByTestId('form-error').textContent()).resolves.toBe('You must accept the Terms of Service and Privacy Policy.');
+    await expect(page.getByTestId('form-error').textContent()).resolves.toBe(
+      'You must accept the Terms of Service and Privacy Policy.',
+    );
     await page.check('input[name=terms]');
     await page.click('button[type=submit]');
     await page.waitForURL(`${h.appUrl}/app`);
@@ -48,7 +50,9 @@ describe.skipIf(missing !== null)('sign-in pages', () => {
     const box = page.getByTestId('form-error');
     await box.waitFor();
     const expected = await fetch(`${h.apiUrl}/api/v1/auth/login`, {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ email: account.email, password: 'wrong password' }),
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ email: account.email, password: 'wrong password' }),
     }).then((r) => r.json() as Promise<{ error: string }>);
     await expect(box.textContent()).resolves.toBe(expected.error);
     await expect(box.evaluate((el) => getComputedStyle(el).color)).resolves.toBe('rgb(185, 28, 28)');

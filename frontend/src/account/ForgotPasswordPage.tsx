@@ -36,12 +36,23 @@ export default function ForgotPasswordPage() {
       ) : (
         <form onSubmit={submit}>
           <ErrorBox message={error} />
-          <Field label={t('forgotPassword.emailLabel')} type="email" name="email" required autoFocus placeholder={t('forgotPassword.emailPlaceholder')} value={email} onChange={(e) => setEmail(e.target.value)} />
+          <Field
+            label={t('forgotPassword.emailLabel')}
+            type="email"
+            name="email"
+            required
+            autoFocus
+            placeholder={t('forgotPassword.emailPlaceholder')}
+            value={email}
+            onChange={(e) => setEmail(e.target.value)}
+          />
           <SubmitButton busy={busy} label={t('forgotPassword.sendLink')} busyLabel={t('forgotPassword.sending')} />
         </form>
       )}
       <p className="mt-5 text-center text-sm">
-        <Link to="/login" className="text-indigo-600 hover:underline">{t('forgotPassword.backToSignIn')}</Link>
+        <Link to="/login" className="text-indigo-600 hover:underline">
+          {t('forgotPassword.backToSignIn')}
+        </Link>
       </p>
     </AuthCard>
   );

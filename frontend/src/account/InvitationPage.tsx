@@ -41,7 +41,15 @@ export default function InvitationPage() {
           <h1 className="mt-3 text-lg font-semibold text-ink-900">{t('invitation.notFoundTitle')}</h1>
           <p className="mt-1 text-sm text-ink-600">{failure}</p>
           <div className="mt-5 flex">
-            {user ? <Link to="/app" className={primary}>{t('invitation.goToApp')}</Link> : <Link to="/login" className={primary}>{t('invitation.logIn')}</Link>}
+            {user ? (
+              <Link to="/app" className={primary}>
+                {t('invitation.goToApp')}
+              </Link>
+            ) : (
+              <Link to="/login" className={primary}>
+                {t('invitation.logIn')}
+              </Link>
+            )}
           </div>
         </div>
       </Frame>
@@ -55,7 +63,8 @@ export default function InvitationPage() {
     );
   }
 
-  const mismatch = user !== null && invitation.email !== '' && invitation.email.toLowerCase() !== user.email.toLowerCase();
+  const mismatch =
+    user !== null && invitation.email !== '' && invitation.email.toLowerCase() !== user.email.toLowerCase();
 
   const accept = async () => {
     setAccepting(true);
@@ -77,9 +86,13 @@ export default function InvitationPage() {
     <Frame>
       <div className="text-center" data-testid="invitation-card">
         <img src="/logo-small.png" alt="Ombry" className="mx-auto h-10 w-10 rounded-xl" />
-        <h1 className="mt-4 text-lg font-semibold text-ink-900">{t('invitation.invitedTitle', { workspace: invitation.workspace_name })}</h1>
+        <h1 className="mt-4 text-lg font-semibold text-ink-900">
+          {t('invitation.invitedTitle', { workspace: invitation.workspace_name })}
+        </h1>
         <p className="mt-1 text-sm text-ink-600">
-          {invitation.invited_by_name ? t('invitation.invitedBy', { name: invitation.invited_by_name }) : t('invitation.invitedBySomeone')}
+          {invitation.invited_by_name
+            ? t('invitation.invitedBy', { name: invitation.invited_by_name })
+            : t('invitation.invitedBySomeone')}
         </p>
         <div className="mt-4 rounded-lg bg-ink-50 px-3 py-2 text-sm">
           <div className="font-medium text-ink-900">{invitation.workspace_name}</div>
@@ -88,21 +101,38 @@ export default function InvitationPage() {
       </div>
       {user ? (
         <div className="mt-4">
-          <p className="text-center text-xs text-ink-500">{t('invitation.acceptingAs', { name: user.name, email: user.email })}</p>
+          <p className="text-center text-xs text-ink-500">
+            {t('invitation.acceptingAs', { name: user.name, email: user.email })}
+          </p>
           {mismatch && (
-            <div className="mt-3 rounded-lg border border-amber-200 bg-amber-50 px-3 py-2 text-sm text-amber-800" data-testid="email-mismatch">
+            <div
+              className="mt-3 rounded-lg border border-amber-200 bg-amber-50 px-3 py-2 text-sm text-amber-800"
+              data-testid="email-mismatch"
+            >
               <div className="font-medium">{t('invitation.emailMismatchTitle')}</div>
-              <p className="mt-1">{t('invitation.emailMismatchBody', { invited: invitation.email, current: user.email })}</p>
+              <p className="mt-1">
+                {t('invitation.emailMismatchBody', { invited: invitation.email, current: user.email })}
+              </p>
               <p className="mt-1">{t('invitation.emailMismatchAction')}</p>
             </div>
           )}
           <div className="mt-4 flex gap-2">
             {mismatch ? (
-              <Link to={withNext('/login', back)} className={secondary}>{t('invitation.switchAccount')}</Link>
+              <Link to={withNext('/login', back)} className={secondary}>
+                {t('invitation.switchAccount')}
+              </Link>
             ) : (
-              <Link to="/app" className={secondary}>{t('invitation.decline')}</Link>
+              <Link to="/app" className={secondary}>
+                {t('invitation.decline')}
+              </Link>
             )}
-            <button type="button" className={primary} disabled={mismatch || accepting} onClick={accept} data-testid="accept-invitation">
+            <button
+              type="button"
+              className={primary}
+              disabled={mismatch || accepting}
+              onClick={accept}
+              data-testid="accept-invitation"
+            >
               {accepting ? t('invitation.accepting') : t('invitation.acceptInvitation')}
             </button>
           </div>
@@ -111,13 +141,19 @@ export default function InvitationPage() {
         <div className="mt-4">
           <p className="text-center text-sm text-ink-600">{t('invitation.loginPrompt')}</p>
           <div className="mt-4 flex gap-2">
-            <Link to={withNext('/register', back)} className={secondary}>{t('invitation.createAccount')}</Link>
-            <Link to={withNext('/login', back)} className={primary}>{t('invitation.loginToAccept')}</Link>
+            <Link to={withNext('/register', back)} className={secondary}>
+              {t('invitation.createAccount')}
+            </Link>
+            <Link to={withNext('/login', back)} className={primary}>
+              {t('invitation.loginToAccept')}
+            </Link>
           </div>
         </div>
       )}
       {!Number.isNaN(expires.getTime()) && (
-        <p className="mt-5 text-center text-xs text-ink-400">{t('invitation.expires', { date: expires.toLocaleDateString() })}</p>
+        <p className="mt-5 text-center text-xs text-ink-400">
+          {t('invitation.expires', { date: expires.toLocaleDateString() })}
+        </p>
       )}
     </Frame>
   );

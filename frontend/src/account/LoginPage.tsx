@@ -37,17 +37,44 @@ export default function LoginPage() {
     <AuthCard title={t('login.title')} subtitle={t('login.subtitle')}>
       <form onSubmit={submit} data-testid="login-form">
         <ErrorBox message={error} />
-        <Field label={t('login.emailLabel')} type="email" name="email" required autoFocus autoComplete="email" placeholder={t('login.emailPlaceholder')} value={email} onChange={(e) => setEmail(e.target.value)} />
-        <Field label={t('login.passwordLabel')} type="password" name="password" required autoComplete="current-password" placeholder={t('login.passwordPlaceholder')} value={password} onChange={(e) => setPassword(e.target.value)} />
+        <Field
+          label={t('login.emailLabel')}
+          type="email"
+          name="email"
+          required
+          autoFocus
+          autoComplete="email"
+          placeholder={t('login.emailPlaceholder')}
+          value={email}
+          onChange={(e) => setEmail(e.target.value)}
+        />
+        <Field
+          label={t('login.passwordLabel')}
+          type="password"
+          name="password"
+          required
+          autoComplete="current-password"
+          placeholder={t('login.passwordPlaceholder')}
+          value={password}
+          onChange={(e) => setPassword(e.target.value)}
+        />
         <SubmitButton busy={busy} label={t('login.signIn')} busyLabel={t('login.signingIn')} />
       </form>
       <Divider label={t('common:or')} />
       <OAuthButtons />
       <div className="mt-5 flex flex-col items-center gap-1 text-sm text-ink-500">
-        <Link to="/forgot-password" className="text-indigo-600 hover:underline">{t('login.forgotPassword')}</Link>
+        <Link to="/forgot-password" className="text-indigo-600 hover:underline">
+          {t('login.forgotPassword')}
+        </Link>
         <span>
           {t('login.noAccount')}{' '}
-          <Link to={{ pathname: '/register', search: params.get('next') ? `?next=${encodeURIComponent(params.get('next')!)}` : '' }} className="font-medium text-indigo-600 hover:underline">
+          <Link
+            to={{
+              pathname: '/register',
+              search: params.get('next') ? `?next=${encodeURIComponent(params.get('next')!)}` : '',
+            }}
+            className="font-medium text-indigo-600 hover:underline"
+          >
             {t('login.createOne')}
           </Link>
         </span>

@@ -23,7 +23,9 @@ export function OAuthButtons() {
   }, []);
 
   if (!config) return null;
-  const providers = (['google', 'github'] as const).filter((p) => (p === 'google' ? config.google_client_id : config.github_client_id));
+  const providers = (['google', 'github'] as const).filter((p) =>
+    p === 'google' ? config.google_client_id : config.github_client_id,
+  );
   if (providers.length === 0) return null;
 
   const go = (provider: OAuthProvider) => {

@@ -41,18 +41,57 @@ export default function RegisterPage() {
     }
   };
 
-  const link = (href: string) => <a href={href} target="_blank" rel="noopener noreferrer" className="text-indigo-600 hover:underline" />;
+  const link = (href: string) => (
+    <a href={href} target="_blank" rel="noopener noreferrer" className="text-indigo-600 hover:underline" />
+  );
   return (
     <AuthCard title={t('register.title')} subtitle={t('register.subtitle')}>
       <form onSubmit={submit} data-testid="register-form" noValidate={false}>
         <ErrorBox message={error} />
-        <Field label={t('register.nameLabel')} name="name" required autoFocus autoComplete="name" placeholder={t('register.namePlaceholder')} value={name} onChange={(e) => setName(e.target.value)} />
-        <Field label={t('register.emailLabel')} type="email" name="email" required autoComplete="email" placeholder={t('register.emailPlaceholder')} value={email} onChange={(e) => setEmail(e.target.value)} />
-        <Field label={t('register.passwordLabel')} type="password" name="password" required autoComplete="new-password" placeholder={t('register.passwordPlaceholder')} value={password} onChange={(e) => setPassword(e.target.value)} />
+        <Field
+          label={t('register.nameLabel')}
+          name="name"
+          required
+          autoFocus
+          autoComplete="name"
+          placeholder={t('register.namePlaceholder')}
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+        />
+        <Field
+          label={t('register.emailLabel')}
+          type="email"
+          name="email"
+          required
+          autoComplete="email"
+          placeholder={t('register.emailPlaceholder')}
+          value={email}
+          onChange={(e) => setEmail(e.target.value)}
+        />
+        <Field
+          label={t('register.passwordLabel')}
+          type="password"
+          name="password"
+          required
+          autoComplete="new-password"
+          placeholder={t('register.passwordPlaceholder')}
+          value={password}
+          onChange={(e) => setPassword(e.target.value)}
+        />
         <label className="mb-4 flex items-start gap-2 text-xs text-ink-600">
-          <input type="checkbox" name="terms" className="mt-0.5" checked={accepted} onChange={(e) => setAccepted(e.target.checked)} />
+          <input
+            type="checkbox"
+            name="terms"
+            className="mt-0.5"
+            checked={accepted}
+            onChange={(e) => setAccepted(e.target.checked)}
+          />
           <span>
-            <Trans t={t} i18nKey="register.acceptTerms" components={{ terms: link(termsUrl()), privacy: link(privacyUrl()) }} />
+            <Trans
+              t={t}
+              i18nKey="register.acceptTerms"
+              components={{ terms: link(termsUrl()), privacy: link(privacyUrl()) }}
+            />
           </span>
         </label>
         <SubmitButton busy={busy} label={t('register.createAccount')} busyLabel={t('register.creatingAccount')} />
@@ -61,7 +100,13 @@ export default function RegisterPage() {
       <OAuthButtons />
       <p className="mt-5 text-center text-sm text-ink-500">
         {t('register.alreadyHaveAccount')}{' '}
-        <Link to={{ pathname: '/login', search: params.get('next') ? `?next=${encodeURIComponent(params.get('next')!)}` : '' }} className="font-medium text-indigo-600 hover:underline">
+        <Link
+          to={{
+            pathname: '/login',
+            search: params.get('next') ? `?next=${encodeURIComponent(params.get('next')!)}` : '',
+          }}
+          className="font-medium text-indigo-600 hover:underline"
+        >
           {t('register.signIn')}
         </Link>
       </p>

@@ -57,17 +57,43 @@ export default function ResetPasswordPage() {
       {!token && (
         <div className="mb-4 rounded-lg border border-yellow-200 bg-yellow-50 px-3 py-2 text-sm text-yellow-800">
           {t('resetPassword.noToken')}{' '}
-          <Link to="/forgot-password" className="font-medium underline">{t('resetPassword.requestNew')}</Link>
+          <Link to="/forgot-password" className="font-medium underline">
+            {t('resetPassword.requestNew')}
+          </Link>
         </div>
       )}
       <form onSubmit={submit} noValidate>
         <ErrorBox message={error} />
-        <Field label={t('resetPassword.newPasswordLabel')} type="password" name="password" autoFocus autoComplete="new-password" placeholder={t('resetPassword.newPasswordPlaceholder')} value={password} onChange={(e) => setPassword(e.target.value)} />
-        <Field label={t('resetPassword.confirmPasswordLabel')} type="password" name="confirm" autoComplete="new-password" placeholder={t('resetPassword.confirmPasswordPlaceholder')} value={confirmation} onChange={(e) => setConfirmation(e.target.value)} />
-        <SubmitButton busy={busy} disabled={!token} label={t('resetPassword.setPassword')} busyLabel={t('resetPassword.saving')} />
+        <Field
+          label={t('resetPassword.newPasswordLabel')}
+          type="password"
+          name="password"
+          autoFocus
+          autoComplete="new-password"
+          placeholder={t('resetPassword.newPasswordPlaceholder')}
+          value={password}
+          onChange={(e) => setPassword(e.target.value)}
+        />
+        <Field
+          label={t('resetPassword.confirmPasswordLabel')}
+          type="password"
+          name="confirm"
+          autoComplete="new-password"
+          placeholder={t('resetPassword.confirmPasswordPlaceholder')}
+          value={confirmation}
+          onChange={(e) => setConfirmation(e.target.value)}
+        />
+        <SubmitButton
+          busy={busy}
+          disabled={!token}
+          label={t('resetPassword.setPassword')}
+          busyLabel={t('resetPassword.saving')}
+        />
       </form>
       <p className="mt-5 text-center text-sm">
-        <Link to="/login" className="text-indigo-600 hover:underline">{t('resetPassword.backToSignIn')}</Link>
+        <Link to="/login" className="text-indigo-600 hover:underline">
+          {t('resetPassword.backToSignIn')}
+        </Link>
       </p>
     </AuthCard>
   );

@@ -37,21 +37,44 @@ describe('loginErrorKey', () => {
 
 describe('OAuth', () => {
   it('builds the Google and GitHub redirects with their parameters, keeping the endpoint query', () => {
-    const g = new URL(buildAuthorizeUrl('http://127.0.0.1:9/api/v1/auth/oauth/authorize?provider=google', 'google', 'cid', 'http://app.test', 's1'));
+    const g = new URL(
+      buildAuthorizeUrl(
+        'http://127.0.0.1:9/api/v1/auth/oauth/authorize?provider=google',
+        'google',
+        'cid',
+        'http://app.test',
+        's1',
+      ),
+    );
     expect(Object.fromEntries(g.searchParams)).toEqual({
-      provider: 'google', client_id: 'cid', redirect_uri: 'http://app.test/auth/callback/google',
-      response_type: 'code', scope: 'openid email profile', access_type: 'online', state: 's1',
+      provider: 'google',
+      client_id: 'cid',
+      redirect_uri: 'http://app.test/auth/callback/google',
+      response_type: 'code',
+      scope: 'openid email profile',
+      access_type: 'online',
+      state: 's1',
     });
-    const h = new URL(buildAuthorizeUrl('https://github.example/login/oauth/authorize', 'github', 'gid', 'ombry://localhost', 's2'));
+    const h = new URL(
+      buildAuthorizeUrl('https://github.example/login/oauth/authorize', 'github', 'gid', 'ombry://localhost', 's2'),
+    );
     expect(Object.fromEntries(h.searchParams)).toEqual({
-      client_id: 'gid', redirect_uri: 'ombry://localhost/auth/callback/github', scope: 'read:user user:email', state: 's2',
+      client_id: 'gid',
+      redirect_uri: 'ombry://localhost/auth/callback/github',
+      scope: 'read:user user:email',
+      state: 's2',
     });
   });
 
   it.each([
     ['/auth/callback/google', 'code=c&state=s', 's', { kind: 'exchange', provider: 'google', code: 'c' }],
     ['/auth/callback/github', 'code=c&state=s', 's', { kind: 'exchange', provider: 'github', code: 'c' }],
-    ['/auth/callback/google', 'error=access_denied&state=s', 's', { kind: 'redirect', to: '/login?error=oauth_denied' }],
+    [
+      '/auth/callback/google',
+      'error=access_denied&state=s',
+      's',
+      { kind: 'redirect', to: '/login?error=oauth_denied' },
+    ],
     ['/auth/callback/google', 'state=s', 's', { kind: 'redirect', to: '/login?error=oauth_denied' }],
     ['/auth/callback/google', 'code=c&state=other', 's', { kind: 'redirect', to: '/login?error=oauth_failed' }],
     ['/auth/callback/google', 'code=c', 's', { kind: 'redirect', to: '/login?error=oauth_failed' }],
@@ -63,7 +86,16 @@ describe('OAuth', () => {
 });
 
 describe('notices', () => {
-  const text = ['Ombry', 'Generated on x. Total packages: 2.', NOTICE_SEPARATOR, 'react@18.3.1', 'License: MIT', NOTICE_SEPARATOR, 'yjs@13', 'License: ISC'].join('\n');
+  const text = [
+    'Ombry',
+    'Generated on x. Total packages: 2.',
+    NOTICE_SEPARATOR,
+    'react@18.3.1',
+    'License: MIT',
+    NOTICE_SEPARATOR,
+    'yjs@13',
+    'License: ISC',
+  ].join('\n');
 
   it('reads the package count', () => {
     expect(packageCount(text)).toBe(2);

@@ -11,7 +11,7 @@ import { forgetOtherUsersData } from './localData';
 export async function completeSignIn(reply: Partial<AuthResponse>): Promise<void> {
   if (reply.user) {
     await forgetOtherUsersData(reply.user.id, () => apiClient.getCachedUserId()).catch((error: unknown) =>
-      console.error('[sign-in] could not clear the previous user\'s local data:', error),
+      console.error("[sign-in] could not clear the previous user's local data:", error),
     );
     useAuthStore.getState().setUser(reply.user);
     // After the previous user's data is gone: it is told apart by the cached user's id.

@@ -8,18 +8,26 @@ describe('leaving the device', () => {
     [3, 0, false, true, false],
     [3, 2, true, true, true],
     [3, 2, false, false, true],
-  ])('queued %i, after sending %i, confirms %s → leaves %s (asked %s)', async (before, after, answer, leaves, asked) => {
-    const counts = [before, after];
-    const confirmLoss = vi.fn(async () => answer);
-    const discard = vi.fn(async () => undefined);
-    const replay = vi.fn(async () => undefined);
-    const left = await leaveDevice({ pendingCount: async () => counts.shift() ?? after, replay, confirmLoss, discard });
-    expect(left).toBe(leaves);
-    expect(confirmLoss).toHaveBeenCalledTimes(asked ? 1 : 0);
-    if (asked) expect(confirmLoss).toHaveBeenCalledWith(after);
-    expect(discard).toHaveBeenCalledTimes(leaves ? 1 : 0);
-    expect(replay).toHaveBeenCalledTimes(before > 0 ? 1 : 0);
-  });
+  ])(
+    'queued %i, after sending %i, confirms %s → leaves %s (asked %s)',
+    async (before, after, answer, leaves, asked) => {
+      const counts = [before, after];
+      const confirmLoss = vi.fn(async () => answer);
+      const discard = vi.fn(async () => undefined);
+      const replay = vi.fn(async () => undefined);
+      const left = await leaveDevice({
+        pendingCount: async () => counts.shift() ?? after,
+        replay,
+        confirmLoss,
+        discard,
+      });
+      expect(left).toBe(leaves);
+      expect(confirmLoss).toHaveBeenCalledTimes(asked ? 1 : 0);
+      if (asked) expect(confirmLoss).toHaveBeenCalledWith(after);
+      expect(discard).toHaveBeenCalledTimes(leaves ? 1 : 0);
+      expect(replay).toHaveBeenCalledTimes(before > 0 ? 1 : 0);
+    },
+  );
 
   it('asks when sending fails outright, and keeps everything on no', async () => {
     const discard = vi.fn(async () => undefined);

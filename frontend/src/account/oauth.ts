@@ -6,7 +6,11 @@ export type OAuthProvider = 'google' | 'github';
 export const OAUTH_STATE_KEY = 'qv_oauth_state';
 
 /** Authorisation endpoints are build settings; development builds use the service's stand-in page. */
-export function authorizeEndpoint(provider: OAuthProvider, env: Record<string, string | undefined>, apiUrl: string): string {
+export function authorizeEndpoint(
+  provider: OAuthProvider,
+  env: Record<string, string | undefined>,
+  apiUrl: string,
+): string {
   const configured = provider === 'google' ? env.VITE_GOOGLE_AUTHORIZE_URL : env.VITE_GITHUB_AUTHORIZE_URL;
   if (configured) return configured;
   return `${apiUrl.replace(/\/+$/, '')}/api/v1/auth/oauth/authorize?provider=${provider}`;
@@ -16,7 +20,13 @@ export function callbackUri(origin: string, provider: OAuthProvider): string {
   return `${origin}/auth/callback/${provider}`;
 }
 
-export function buildAuthorizeUrl(endpoint: string, provider: OAuthProvider, clientId: string, origin: string, state: string): string {
+export function buildAuthorizeUrl(
+  endpoint: string,
+  provider: OAuthProvider,
+  clientId: string,
+  origin: string,
+  state: string,
+): string {
   // A relative endpoint (service on the app's own origin) resolves against the window's origin.
   const url = new URL(endpoint, origin);
   const p = url.searchParams;
@@ -40,8 +50,7 @@ export function newOAuthState(): string {
 }
 
 export type CallbackDecision =
-  | { kind: 'redirect'; to: string }
-  | { kind: 'exchange'; provider: OAuthProvider; code: string };
+  { kind: 'redirect'; to: string } | { kind: 'exchange'; provider: OAuthProvider; code: string };
 
 /** What the return page does, before any request. Pure. */
 export function decideCallback(pathname: string, query: URLSearchParams, keptState: string | null): CallbackDecision {

@@ -50,7 +50,12 @@ describe('LoginPage', () => {
   });
 
   it('goes back to the invitation after signing in', async () => {
-    vi.spyOn(apiClient, 'login').mockResolvedValueOnce({ access_token: 'a', refresh_token: 'r', expires_in: 1, user: { id: 'u', email: 'a@b.c', name: 'A', is_admin: false } });
+    vi.spyOn(apiClient, 'login').mockResolvedValueOnce({
+      access_token: 'a',
+      refresh_token: 'r',
+      expires_in: 1,
+      user: { id: 'u', email: 'a@b.c', name: 'A', is_admin: false },
+    });
     renderAt('/login?next=%2Finvitation%2Fabc', '/login', <LoginPage />);
     fireEvent.submit(screen.getByTestId('login-form'));
     expect((await screen.findByTestId('where')).textContent).toBe('/invitation/abc');
@@ -61,29 +66,39 @@ describe('LoginPage', () => {
 describe('every sign-in reply', () => {
   const user = { id: 'u-1', email: 'a@b.c', name: 'A', is_admin: false };
   const reply = { access_token: 'a', refresh_token: 'r', expires_in: 900, user };
-  const fill = (placeholder: string, value: string) => fireEvent.change(screen.getByPlaceholderText(placeholder), { target: { value } });
+  const fill = (placeholder: string, value: string) =>
+    fireEvent.change(screen.getByPlaceholderText(placeholder), { target: { value } });
 
   afterEach(() => setBridge(null));
 
   // The first start without the service reads this copy: me() is not asked after a sign-in.
   it.each([
-    ['password', () => {
-      vi.spyOn(apiClient, 'login').mockResolvedValueOnce(reply);
-      renderAt('/login', '/login', <LoginPage />);
-      fireEvent.submit(screen.getByTestId('login-form'));
-    }],
-    ['registration', () => {
-      vi.spyOn(apiClient, 'register').mockResolvedValueOnce(reply);
-      renderAt('/register', '/register', <RegisterPage />);
-      fill('Your name', 'A');
-      fireEvent.click(screen.getByRole('checkbox'));
-      fireEvent.submit(screen.getByTestId('register-form'));
-    }],
-    ['OAuth', () => {
-      vi.spyOn(apiClient, 'oauthGitHub').mockResolvedValueOnce(reply);
-      keepState('s1');
-      renderAt('/auth/callback/github?code=c&state=s1', '/auth/callback/:provider', <OAuthCallbackPage />);
-    }],
+    [
+      'password',
+      () => {
+        vi.spyOn(apiClient, 'login').mockResolvedValueOnce(reply);
+        renderAt('/login', '/login', <LoginPage />);
+        fireEvent.submit(screen.getByTestId('login-form'));
+      },
+    ],
+    [
+      'registration',
+      () => {
+        vi.spyOn(apiClient, 'register').mockResolvedValueOnce(reply);
+        renderAt('/register', '/register', <RegisterPage />);
+        fill('Your name', 'A');
+        fireEvent.click(screen.getByRole('checkbox'));
+        fireEvent.submit(screen.getByTestId('register-form'));
+      },
+    ],
+    [
+      'OAuth',
+      () => {
+        vi.spyOn(apiClient, 'oauthGitHub').mockResolvedValueOnce(reply);
+        keepState('s1');
+        renderAt('/auth/callback/github?code=c&state=s1', '/auth/callback/:provider', <OAuthCallbackPage />);
+      },
+    ],
   ])('caches the signed-in user in the local store (%s)', async (_kind, signIn) => {
     const calls: Array<[string, Record<string, unknown>]> = [];
     const bridge: NativeBridge = {
@@ -121,7 +136,15 @@ describe('ResetPasswordPage', () => {
 });
 
 describe('InvitationPage', () => {
-  const invitation = { id: 'i', email: 'Invited@Example.com', role: 'member' as const, expires_at: '2027-01-01T00:00:00Z', token: 'tok', workspace_name: 'Team', invited_by_name: 'Bo' };
+  const invitation = {
+    id: 'i',
+    email: 'Invited@Example.com',
+    role: 'member' as const,
+    expires_at: '2027-01-01T00:00:00Z',
+    token: 'tok',
+    workspace_name: 'Team',
+    invited_by_name: 'Bo',
+  };
 
   it('disables accepting for another e-mail and offers to switch account', async () => {
     vi.spyOn(apiClient, 'getInvitation').mockResolvedValue(invitation);

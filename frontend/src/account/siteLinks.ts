@@ -8,5 +8,7 @@ export function siteBase(raw: string = SITE_URL): string {
 
 export const termsUrl = (base: string = siteBase()) => `${base}/terms`;
 export const privacyUrl = (base: string = siteBase()) => `${base}/privacy`;
-export const invitationUrl = (token: string, base: string = siteBase()) => `${base}/invitation/${encodeURIComponent(token)}`;
-export const promoSignUpUrl = (code: string, base: string = siteBase()) => `${base}/register?promocode=${encodeURIComponent(code)}`;
+export const invitationUrl = (token: string, base: string = siteBase()) =>
+  `${base}/invitation/${encodeURIComponent(token)}`;
+export const promoSignUpUrl = (code: string, base: string = siteBase()) =>
+  `${base}/register?promocode=${encodeURIComponent(code)}`;

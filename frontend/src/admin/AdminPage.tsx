@@ -21,12 +21,21 @@ function AdminConsole() {
   const { stats, error } = useAdminStats();
   const [dialog, confirm] = useConfirm();
   const askDelete = (code: { code: string }) =>
-    confirm({ title: t('promoCodes.delete'), message: t('promoCodes.confirmDelete', { code: code.code }), confirmLabel: t('promoCodes.delete') });
+    confirm({
+      title: t('promoCodes.delete'),
+      message: t('promoCodes.confirmDelete', { code: code.code }),
+      confirmLabel: t('promoCodes.delete'),
+    });
 
   return (
     <div className="mx-auto max-w-6xl space-y-6 px-6 py-8" data-testid="admin-screen">
       <header className="flex items-start gap-3">
-        <button type="button" title={t('back')} className="rounded-lg p-2 text-ink-500 hover:bg-ink-100" onClick={() => navigate(-1)}>
+        <button
+          type="button"
+          title={t('back')}
+          className="rounded-lg p-2 text-ink-500 hover:bg-ink-100"
+          onClick={() => navigate(-1)}
+        >
           <ArrowLeft size={16} />
         </button>
         <div>
@@ -50,7 +59,11 @@ function AdminConsole() {
                 ['Total disk usage', formatBytes(stats.total_disk_bytes)],
               ] as const
             ).map(([label, value]) => (
-              <div key={label} className="rounded-xl border border-ink-150 bg-white p-4 shadow-soft" data-testid="admin-stat">
+              <div
+                key={label}
+                className="rounded-xl border border-ink-150 bg-white p-4 shadow-soft"
+                data-testid="admin-stat"
+              >
                 <div className="text-xs text-ink-500">{label}</div>
                 <div className="mt-1 text-2xl font-semibold text-ink-900">{value}</div>
               </div>
@@ -60,18 +73,35 @@ function AdminConsole() {
             <h2 className="mb-3 text-sm font-semibold text-ink-900">Users</h2>
             <table className="w-full text-left text-sm" data-testid="admin-users">
               <thead className="text-xs text-ink-500">
-                <tr>{['Name', 'Email', 'Joined', 'Workspaces', 'Disk usage', 'Collaborators'].map((c) => <th key={c} className="px-2 py-1.5 font-medium">{c}</th>)}</tr>
+                <tr>
+                  {['Name', 'Email', 'Joined', 'Workspaces', 'Disk usage', 'Collaborators'].map((c) => (
+                    <th key={c} className="px-2 py-1.5 font-medium">
+                      {c}
+                    </th>
+                  ))}
+                </tr>
               </thead>
               <tbody>
                 {stats.users.map((u) => (
                   <tr key={u.id} className="border-t border-ink-100" data-testid="admin-user">
-                    <td className="px-2 py-2"><span className="flex items-center gap-2"><Initial name={u.name} />{u.name}</span></td>
+                    <td className="px-2 py-2">
+                      <span className="flex items-center gap-2">
+                        <Initial name={u.name} />
+                        {u.name}
+                      </span>
+                    </td>
                     <td className="px-2 text-ink-600">{u.email}</td>
                     <td className="px-2 text-ink-600">{new Date(u.created_at).toLocaleDateString()}</td>
                     <td className="px-2">{u.workspace_count}</td>
                     <td className="px-2">{formatBytes(u.disk_usage_bytes)}</td>
                     <td className="px-2">
-                      {u.collaborators.length === 0 ? '—' : u.collaborators.map((c) => <span key={c} className="mr-1 rounded-full bg-ink-100 px-2 py-0.5 text-xs">{c}</span>)}
+                      {u.collaborators.length === 0
+                        ? '—'
+                        : u.collaborators.map((c) => (
+                            <span key={c} className="mr-1 rounded-full bg-ink-100 px-2 py-0.5 text-xs">
+                              {c}
+                            </span>
+                          ))}
                     </td>
                   </tr>
                 ))}

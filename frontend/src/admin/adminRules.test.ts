@@ -1,5 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { formatBytes, formatCost, hourlyBars, parseLimits, promoPayload, promoStatus, usageBar, EMPTY_PROMO_FORM, type PromoCodeRecord } from './adminRules';
+import {
+  formatBytes,
+  formatCost,
+  hourlyBars,
+  parseLimits,
+  promoPayload,
+  promoStatus,
+  usageBar,
+  EMPTY_PROMO_FORM,
+  type PromoCodeRecord,
+} from './adminRules';
 
 describe('administration formats', () => {
   it.each([
@@ -39,7 +49,11 @@ describe('administration formats', () => {
   });
 
   it('scales the hourly chart to the largest hour and labels every sixth bar', () => {
-    const hourly = Array.from({ length: 13 }, (_, i) => ({ hour: `2026-01-01T${String(i).padStart(2, '0')}:00:00Z`, credits: i === 3 ? 10 : i === 4 ? 5 : 0, requests: 1 }));
+    const hourly = Array.from({ length: 13 }, (_, i) => ({
+      hour: `2026-01-01T${String(i).padStart(2, '0')}:00:00Z`,
+      credits: i === 3 ? 10 : i === 4 ? 5 : 0,
+      requests: 1,
+    }));
     const bars = hourlyBars(hourly);
     expect(bars.map((b) => b.height).slice(2, 6)).toEqual([2, 40, 20, 2]);
     expect(bars.filter((b) => b.labelled).map((b) => hourly.indexOf(b.entry))).toEqual([0, 6, 12]);
@@ -69,23 +83,55 @@ describe('promotion codes', () => {
   });
 
   it('trims, fills defaults, reads unreadable numbers as 0 and dates as midnight UTC', () => {
-    expect(promoPayload({ ...EMPTY_PROMO_FORM, code: ' SPRING ', sponsor_name: ' Acme ', weekly_limit_credits: 'x', expires_at: '2027-03-01' })).toEqual({
+    expect(
+      promoPayload({
+        ...EMPTY_PROMO_FORM,
+        code: ' SPRING ',
+        sponsor_name: ' Acme ',
+        weekly_limit_credits: 'x',
+        expires_at: '2027-03-01',
+      }),
+    ).toEqual({
       ok: true,
-      value: { code: 'SPRING', sponsor_name: 'Acme', daily_limit_credits: 100, weekly_limit_credits: 0, duration_days: 30, max_redemptions: null, expires_at: '2027-03-01T00:00:00.000Z', active: true },
+      value: {
+        code: 'SPRING',
+        sponsor_name: 'Acme',
+        daily_limit_credits: 100,
+        weekly_limit_credits: 0,
+        duration_days: 30,
+        max_redemptions: null,
+        expires_at: '2027-03-01T00:00:00.000Z',
+        active: true,
+      },
     });
   });
 
   const code = (fields: Partial<PromoCodeRecord>): PromoCodeRecord => ({
-    id: '1', code: 'C', sponsor_name: 'S', daily_limit_credits: 1, weekly_limit_credits: 1, duration_days: 1,
-    max_redemptions: null, redemption_count: 0, expires_at: null, active: true, ...fields,
+    id: '1',
+    code: 'C',
+    sponsor_name: 'S',
+    daily_limit_credits: 1,
+    weekly_limit_credits: 1,
+    duration_days: 1,
+    max_redemptions: null,
+    redemption_count: 0,
+    expires_at: null,
+    active: true,
+    ...fields,
   });
   const now = Date.parse('2026-06-01T00:00:00Z');
   it.each([
     [{}, { live: true, disabled: false, expired: false, exhausted: false }],
     [{ active: false }, { live: false, disabled: true, expired: false, exhausted: false }],
     [{ expires_at: '2026-05-31T00:00:00Z' }, { live: false, disabled: false, expired: true, exhausted: false }],
-    [{ max_redemptions: 2, redemption_count: 2 }, { live: false, disabled: false, expired: false, exhausted: true }],
-    [{ max_redemptions: 2, redemption_count: 1 }, { live: true, disabled: false, expired: false, exhausted: false }],
+    [
+      { max_redemptions: 2, redemption_count: 2 },
+      { live: false, disabled: false, expired: false, exhausted: true },
+    ],
+    [
+      { max_redemptions: 2, redemption_count: 1 },
+      { live: true, disabled: false, expired: false, exhausted: false },
+    ],
   ])('status of %o', (fields, status) => {
     expect(promoStatus(code(fields), now)).toEqual(status);
   });

@@ -76,7 +76,11 @@ export function formatCost(micros: number): string {
 
 export type UsageColour = 'red' | 'amber' | 'indigo' | 'purple';
 
-export function usageBar(used: number, limit: number, period: 'day' | 'week'): { percent: number; colour: UsageColour } {
+export function usageBar(
+  used: number,
+  limit: number,
+  period: 'day' | 'week',
+): { percent: number; colour: UsageColour } {
   const percent = limit > 0 ? Math.min(100, (used / limit) * 100) : 0;
   const colour: UsageColour = percent > 95 ? 'red' : percent > 80 ? 'amber' : period === 'day' ? 'indigo' : 'purple';
   return { percent, colour };
@@ -87,7 +91,9 @@ export const BAR_GAP_PX = 2;
 export const BAR_MAX_HEIGHT_PX = 40;
 
 /** Heights of the hourly chart; every sixth bar from the first carries its hour label. */
-export function hourlyBars(hourly: readonly HourlyUsage[]): Array<{ height: number; labelled: boolean; entry: HourlyUsage }> {
+export function hourlyBars(
+  hourly: readonly HourlyUsage[],
+): Array<{ height: number; labelled: boolean; entry: HourlyUsage }> {
   const largest = Math.max(1, ...hourly.map((h) => h.credits));
   return hourly.map((entry, i) => ({
     entry,
@@ -133,7 +139,9 @@ const numberOr0 = (text: string) => {
 export type PromoProblem = 'validationRequired' | 'validationNumbers';
 
 /** The creation payload, or the message key of what is wrong. */
-export function promoPayload(form: PromoForm): { ok: true; value: Omit<PromoCodeRecord, 'id' | 'redemption_count'> } | { ok: false; problem: PromoProblem } {
+export function promoPayload(
+  form: PromoForm,
+): { ok: true; value: Omit<PromoCodeRecord, 'id' | 'redemption_count'> } | { ok: false; problem: PromoProblem } {
   const code = form.code.trim();
   const sponsor = form.sponsor_name.trim();
   if (!code || !sponsor) return { ok: false, problem: 'validationRequired' };

@@ -50,7 +50,11 @@ export function useAIUsage() {
 
   const startEdit = (row: AIUsageRow) => {
     setSaveError(null);
-    setEditing(editing?.userId === row.user_id ? null : { userId: row.user_id, daily: String(row.daily_limit_credits), weekly: String(row.weekly_limit_credits) });
+    setEditing(
+      editing?.userId === row.user_id
+        ? null
+        : { userId: row.user_id, daily: String(row.daily_limit_credits), weekly: String(row.weekly_limit_credits) },
+    );
   };
   const save = async () => {
     if (!editing) return;
@@ -61,7 +65,9 @@ export function useAIUsage() {
       const stored = await apiClient.setAdminAILimits(editing.userId, limits);
       setRows((all) =>
         (all ?? []).map((r) =>
-          r.user_id === editing.userId ? { ...r, daily_limit_credits: stored.daily_credits, weekly_limit_credits: stored.weekly_credits } : r,
+          r.user_id === editing.userId
+            ? { ...r, daily_limit_credits: stored.daily_credits, weekly_limit_credits: stored.weekly_credits }
+            : r,
         ),
       );
       setEditing(null);
@@ -133,7 +139,9 @@ export function usePromoCodes(confirm: (code: PromoCodeRecord) => Promise<boolea
   };
   const toggleActive = async (code: PromoCodeRecord) => {
     try {
-      const updated = (await apiClient.updatePromoCode(code.id, { active: !code.active })) as unknown as PromoCodeRecord;
+      const updated = (await apiClient.updatePromoCode(code.id, {
+        active: !code.active,
+      })) as unknown as PromoCodeRecord;
       setCodes((all) => all.map((c) => (c.id === code.id ? updated : c)));
     } catch (e) {
       setError(messageOf(e) || t('promoCodes.updateError'));
@@ -172,7 +180,9 @@ export function usePromoCodes(confirm: (code: PromoCodeRecord) => Promise<boolea
 export function useDefaultPages() {
   const [templates, setTemplates] = useState<DefaultTemplate[] | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const [picker, setPicker] = useState<{ workspaces: Workspace[]; workspaceId: string; pages: Page[] | null } | null>(null);
+  const [picker, setPicker] = useState<{ workspaces: Workspace[]; workspaceId: string; pages: Page[] | null } | null>(
+    null,
+  );
 
   const load = useCallback(async () => {
     try {

@@ -19,7 +19,13 @@ describe('geometry and names', () => {
   ])('%s -> %s', (name, expected) => expect(jpegFileName(name)).toBe(expected));
 });
 
-function fakeCodec(opts: { width: number; height: number; transparent?: boolean; encodedSize: number; fail?: boolean }) {
+function fakeCodec(opts: {
+  width: number;
+  height: number;
+  transparent?: boolean;
+  encodedSize: number;
+  fail?: boolean;
+}) {
   const rendered: Array<{ width: number; height: number }> = [];
   const encoded: Array<{ type: string; quality?: number }> = [];
   const codec: ImageCodec = {
@@ -90,7 +96,9 @@ describe('compressImage', () => {
 
   it('reports an image that cannot be decoded and removes the overlay', async () => {
     const { codec } = fakeCodec({ width: 1, height: 1, encodedSize: 1, fail: true });
-    await expect(compressImage(png(10), { preset: 'medium', codec, overlay: () => overlay })).rejects.toThrow('Failed to load image');
+    await expect(compressImage(png(10), { preset: 'medium', codec, overlay: () => overlay })).rejects.toThrow(
+      'Failed to load image',
+    );
     expect(overlay.remove).toHaveBeenCalledTimes(1);
   });
 });

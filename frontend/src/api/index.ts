@@ -8,7 +8,14 @@
 //   expired access token ('unreachable') keeps the refresh token and goes on to `me`, which the
 //   offline layer answers from the cached user. `tryRefresh()` is the same call as a boolean.
 export * from './types';
-export { ApiError, PendingRecordError, ServiceUnusableError, isServiceUnavailable, messageOf, statusOf } from './errors';
+export {
+  ApiError,
+  PendingRecordError,
+  ServiceUnusableError,
+  isServiceUnavailable,
+  messageOf,
+  statusOf,
+} from './errors';
 export {
   ACCESS_TOKEN_KEY,
   REFRESH_TOKEN_KEY,
@@ -20,6 +27,18 @@ export {
   saveTokens,
 } from './tokens';
 export { onSignInRequired } from './session';
-export { ServerApiClient, rowsQuery, type RefreshOutcome, type RequestMapper, type RequestOptions, type ServiceRequest } from './serverApiClient';
-export { COMPRESSION_PRESETS, IMAGE_COMPRESSION_KEY, getCompressionPreset, type CompressionPreset } from './imageCompression';
+export {
+  ServerApiClient,
+  rowsQuery,
+  type RefreshOutcome,
+  type RequestMapper,
+  type RequestOptions,
+  type ServiceRequest,
+} from './serverApiClient';
+export {
+  COMPRESSION_PRESETS,
+  IMAGE_COMPRESSION_KEY,
+  getCompressionPreset,
+  type CompressionPreset,
+} from './imageCompression';
 export { apiClient } from './client';

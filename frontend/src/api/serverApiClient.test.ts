@@ -25,10 +25,25 @@ describe('request: replies and errors', () => {
     { name: '204 resolves with nothing', reply: () => new Response(null, { status: 204 }), result: undefined },
     { name: '2xx with JSON resolves with it', reply: () => jsonReply(200, { id: 'p1' }), result: { id: 'p1' } },
     { name: '2xx with an empty body is a success', reply: () => new Response('', { status: 200 }), result: undefined },
-    { name: '2xx with a non-JSON body did not come from our service', reply: () => new Response('<html>portal</html>', { status: 200 }), error: 'JSON', status: 200 },
-    { name: 'error text of the body', reply: () => jsonReply(403, { error: 'You cannot edit this page' }), error: 'You cannot edit this page', status: 403 },
+    {
+      name: '2xx with a non-JSON body did not come from our service',
+      reply: () => new Response('<html>portal</html>', { status: 200 }),
+      error: 'JSON',
+      status: 200,
+    },
+    {
+      name: 'error text of the body',
+      reply: () => jsonReply(403, { error: 'You cannot edit this page' }),
+      error: 'You cannot edit this page',
+      status: 403,
+    },
     { name: '500 with {} gives HTTP 500', reply: () => jsonReply(500, {}), error: 'HTTP 500', status: 500 },
-    { name: '502 with HTML gives the parser error', reply: () => new Response('<html>bad gateway</html>', { status: 502 }), error: 'JSON', status: 502 },
+    {
+      name: '502 with HTML gives the parser error',
+      reply: () => new Response('<html>bad gateway</html>', { status: 502 }),
+      error: 'JSON',
+      status: 502,
+    },
   ];
   for (const c of cases) {
     it(c.name, async () => {
@@ -77,7 +92,10 @@ describe('query strings and bodies', () => {
     [{ filters: [], sorts: [], filterOp: 'and' as const }, ''],
     [{ filterOp: 'or' as const }, '?filter_op=or'],
     [
-      { filters: [{ property_id: 'p', operator: 'equals', value: 'x' }], sorts: [{ property_id: 'p', direction: 'asc' as const }] },
+      {
+        filters: [{ property_id: 'p', operator: 'equals', value: 'x' }],
+        sorts: [{ property_id: 'p', direction: 'asc' as const }],
+      },
       `?filters=${encodeURIComponent('[{"property_id":"p","operator":"equals","value":"x"}]')}&sorts=${encodeURIComponent('[{"property_id":"p","direction":"asc"}]')}`,
     ],
   ])('rowsQuery(%j) = %s', (options, query) => {
@@ -86,7 +104,8 @@ describe('query strings and bodies', () => {
 
   it('adds keys only when they carry something', async () => {
     const service = useService({
-      'POST /api/v1/auth/register': () => jsonReply(200, { access_token: 'a', refresh_token: 'r', expires_in: 60, user: {} }),
+      'POST /api/v1/auth/register': () =>
+        jsonReply(200, { access_token: 'a', refresh_token: 'r', expires_in: 60, user: {} }),
       'GET /api/v1/notifications': () => jsonReply(200, []),
       'GET /api/v1/notifications?unread=true': () => jsonReply(200, []),
       'GET /api/v1/workspaces/w/search': () => jsonReply(200, []),
@@ -135,7 +154,10 @@ describe('tokens and refresh', () => {
   it('counts a token due within 30 s as expired and refreshes before the call', async () => {
     signedIn(20);
     expect(isTokenExpired()).toBe(true);
-    const service = useService({ 'POST /api/v1/auth/refresh': refreshed, 'GET /api/v1/me': () => jsonReply(200, { id: 'u' }) });
+    const service = useService({
+      'POST /api/v1/auth/refresh': refreshed,
+      'GET /api/v1/me': () => jsonReply(200, { id: 'u' }),
+    });
     await new ServerApiClient(BASE).me();
     expect(service.sent.map((s) => s.path)).toEqual(['/api/v1/auth/refresh', '/api/v1/me']);
     expect(service.sent[0].headers.Authorization).toBeUndefined();
@@ -151,7 +173,8 @@ describe('tokens and refresh', () => {
     const off = onSignInRequired(signIn);
     await expect(new ServerApiClient(BASE).tryRefresh()).resolves.toBe(false);
     off();
-    for (const key of [ACCESS_TOKEN_KEY, REFRESH_TOKEN_KEY, TOKEN_EXPIRES_AT_KEY]) expect(localStorage.getItem(key)).toBeNull();
+    for (const key of [ACCESS_TOKEN_KEY, REFRESH_TOKEN_KEY, TOKEN_EXPIRES_AT_KEY])
+      expect(localStorage.getItem(key)).toBeNull();
     expect(signIn).toHaveBeenCalledTimes(1);
   });
 
@@ -168,7 +191,9 @@ describe('tokens and refresh', () => {
     signedIn(-10);
     const service = useService({
       'POST /api/v1/auth/refresh': (sent) =>
-        (sent.body as { refresh_token: string }).refresh_token === 'r1' ? refreshed() : jsonReply(401, { error: 'reused' }),
+        (sent.body as { refresh_token: string }).refresh_token === 'r1'
+          ? refreshed()
+          : jsonReply(401, { error: 'reused' }),
       'GET /api/v1/me': () => jsonReply(200, { id: 'u' }),
       'GET /api/v1/workspaces': () => jsonReply(200, []),
       'GET /api/v1/favorites': () => jsonReply(200, []),
@@ -176,7 +201,11 @@ describe('tokens and refresh', () => {
     const client = new ServerApiClient(BASE);
     await Promise.all([client.me(), client.listWorkspaces(), client.listFavorites()]);
     expect(service.sent.filter((s) => s.path === '/api/v1/auth/refresh')).toHaveLength(1);
-    expect(service.sent.filter((s) => s.path !== '/api/v1/auth/refresh').every((s) => s.headers.Authorization === 'Bearer a2')).toBe(true);
+    expect(
+      service.sent
+        .filter((s) => s.path !== '/api/v1/auth/refresh')
+        .every((s) => s.headers.Authorization === 'Bearer a2'),
+    ).toBe(true);
     expect(localStorage.getItem(REFRESH_TOKEN_KEY)).toBe('r2');
   });
 
@@ -209,7 +238,14 @@ describe('uploadFile', () => {
     signedIn();
     const service = useService({
       'POST /api/v1/workspaces/w/files': () =>
-        jsonReply(201, { id: 'f1', filename: 'a.txt', content_type: 'text/plain', size_bytes: 3, url: '/files/f1', created_at: '' }),
+        jsonReply(201, {
+          id: 'f1',
+          filename: 'a.txt',
+          content_type: 'text/plain',
+          size_bytes: 3,
+          url: '/files/f1',
+          created_at: '',
+        }),
     });
     const record = await new ServerApiClient(BASE).uploadFile('w', new File(['abc'], 'a.txt', { type: 'text/plain' }));
     expect(record.url).toBe(`${BASE}/files/f1`);
@@ -221,7 +257,9 @@ describe('uploadFile', () => {
     [413, { error: 'File too large' }, 'File too large'],
     [500, undefined, 'upload failed'],
   ])('failure %i rejects with %s', async (status, body, message) => {
-    useService({ 'POST /api/v1/workspaces/w/files': () => (body ? jsonReply(status, body) : new Response('<p>', { status })) });
+    useService({
+      'POST /api/v1/workspaces/w/files': () => (body ? jsonReply(status, body) : new Response('<p>', { status })),
+    });
     await expect(new ServerApiClient(BASE).uploadFile('w', new File(['x'], 'x.bin'))).rejects.toThrow(message);
   });
 });
@@ -245,7 +283,9 @@ describe('exportMyData', () => {
   ])('saves the reply under the name from %s', async (disposition, name) => {
     signedIn();
     const headers: Record<string, string> = disposition ? { 'Content-Disposition': disposition } : {};
-    const service = useService({ 'GET /api/v1/me/export': () => new Response('{"pages":[]}', { status: 200, headers }) });
+    const service = useService({
+      'GET /api/v1/me/export': () => new Response('{"pages":[]}', { status: 200, headers }),
+    });
     // jsdom has no object URLs
     const urls = URL as unknown as Record<string, unknown>;
     urls.createObjectURL = () => 'blob:x';
@@ -297,8 +337,13 @@ describe('refresh outcomes', () => {
   it('a refresh that hangs times out and keeps the tokens', async () => {
     vi.useFakeTimers();
     signedIn(-10);
-    vi.stubGlobal('fetch', (_url: string, init: RequestInit) =>
-      new Promise((_resolve, reject) => init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')))));
+    vi.stubGlobal(
+      'fetch',
+      (_url: string, init: RequestInit) =>
+        new Promise((_resolve, reject) =>
+          init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError'))),
+        ),
+    );
     const outcome = new ServerApiClient(BASE).refreshSession();
     await vi.advanceTimersByTimeAsync(15_000);
     await expect(outcome).resolves.toBe('unreachable');
@@ -312,7 +357,9 @@ describe('refresh outcomes', () => {
   ])('%s while the refresh is under way stands', async (_name, meanwhile, kept) => {
     signedIn(-10);
     let answer!: () => void;
-    useService({ 'POST /api/v1/auth/refresh': () => new Promise<Response>((resolve) => (answer = () => resolve(refreshed()))) });
+    useService({
+      'POST /api/v1/auth/refresh': () => new Promise<Response>((resolve) => (answer = () => resolve(refreshed()))),
+    });
     const outcome = new ServerApiClient(BASE).refreshSession();
     await vi.waitFor(() => expect(answer).toBeDefined());
     meanwhile();
@@ -325,7 +372,10 @@ describe('refresh outcomes', () => {
   it('a late refusal after a sign-in as someone else does not sign that one out', async () => {
     signedIn(-10);
     let answer!: () => void;
-    useService({ 'POST /api/v1/auth/refresh': () => new Promise<Response>((resolve) => (answer = () => resolve(jsonReply(401, {})))) });
+    useService({
+      'POST /api/v1/auth/refresh': () =>
+        new Promise<Response>((resolve) => (answer = () => resolve(jsonReply(401, {})))),
+    });
     const outcome = new ServerApiClient(BASE).refreshSession();
     await vi.waitFor(() => expect(answer).toBeDefined());
     saveTokens({ access_token: 'b1', refresh_token: 'rb', expires_in: 900 });
@@ -340,7 +390,14 @@ describe('refresh outcomes', () => {
       'POST /api/v1/auth/refresh': refreshed,
       'POST /api/v1/workspaces/w/files': (sent) =>
         sent.headers.Authorization === 'Bearer a2'
-          ? jsonReply(201, { id: 'f', filename: 'a', content_type: 'text/plain', size_bytes: 1, url: '/f', created_at: '' })
+          ? jsonReply(201, {
+              id: 'f',
+              filename: 'a',
+              content_type: 'text/plain',
+              size_bytes: 1,
+              url: '/f',
+              created_at: '',
+            })
           : jsonReply(401, { error: 'expired' }),
     });
     await expect(new ServerApiClient(BASE).uploadFile('w', new File(['a'], 'a'))).resolves.toMatchObject({ id: 'f' });

@@ -166,10 +166,16 @@ export class ServerApiClient {
    */
   async send<T>(req: ServiceRequest): Promise<T> {
     const path = this.mapper ? this.mapper.mapPath(req.path) : req.path;
-    const body = req.kind === 'json' && req.body !== undefined && this.mapper ? this.mapper.mapBody(req.body) : req.kind === 'json' ? req.body : undefined;
+    const body =
+      req.kind === 'json' && req.body !== undefined && this.mapper
+        ? this.mapper.mapBody(req.body)
+        : req.kind === 'json'
+          ? req.body
+          : undefined;
     let refresh: RefreshOutcome | null = null;
     if ((req.refresh ?? true) && isTokenExpired() && getRefreshToken()) refresh = await this.refreshSession();
-    const headers: Record<string, string> = req.kind === 'json' ? { 'Content-Type': 'application/json', ...req.headers } : { ...req.headers };
+    const headers: Record<string, string> =
+      req.kind === 'json' ? { 'Content-Type': 'application/json', ...req.headers } : { ...req.headers };
     const token = getToken();
     if (token) headers.Authorization = `Bearer ${token}`;
     const response = await fetch(`${this.baseUrl}${path}`, {
@@ -186,8 +192,12 @@ export class ServerApiClient {
   }
 
   private async fail(response: Response, texts: FailureTexts = {}, refreshUnreachable: boolean): Promise<never> {
-    const parsed = await readBody(response).catch((error: unknown): Parsed => ({ kind: 'unparsable', message: String(error) }));
-    if (parsed.kind === 'unparsable') throw new ServiceUnusableError(response.status, texts.unparsable ?? parsed.message);
+    const parsed = await readBody(response).catch((error: unknown): Parsed => ({
+      kind: 'unparsable',
+      message: String(error),
+    }));
+    if (parsed.kind === 'unparsable')
+      throw new ServiceUnusableError(response.status, texts.unparsable ?? parsed.message);
     const message = (parsed.kind === 'json' && errorText(parsed.value)) || texts.status || `HTTP ${response.status}`;
     // The token ran out and the refresh could not reach the service: no verdict on the session.
     if (response.status === 401 && refreshUnreachable) throw new ServiceUnusableError(401, message);
@@ -256,7 +266,13 @@ export class ServerApiClient {
     return reply;
   }
 
-  register(email: string, password: string, name: string, acceptTerms: boolean, promoCode?: string): Promise<AuthResponse> {
+  register(
+    email: string,
+    password: string,
+    name: string,
+    acceptTerms: boolean,
+    promoCode?: string,
+  ): Promise<AuthResponse> {
     const body: JsonObject = { email, password, name, accept_terms: acceptTerms };
     if (promoCode) body.promo_code = promoCode;
     return this.signIn('/api/v1/auth/register', body);
@@ -312,11 +328,18 @@ export class ServerApiClient {
   }
 
   changePassword(current: string, next: string): Promise<void> {
-    return this.request('/api/v1/me/password', { method: 'PATCH', body: { current_password: current, new_password: next } });
+    return this.request('/api/v1/me/password', {
+      method: 'PATCH',
+      body: { current_password: current, new_password: next },
+    });
   }
 
   async exportMyData(): Promise<void> {
-    const response = await this.send<Response>({ kind: 'download', path: '/api/v1/me/export', failure: { status: 'export failed', unparsable: 'export failed' } });
+    const response = await this.send<Response>({
+      kind: 'download',
+      path: '/api/v1/me/export',
+      failure: { status: 'export failed', unparsable: 'export failed' },
+    });
     const blob = await response.blob();
     const name =
       dispositionFileName(response.headers.get('Content-Disposition')) ??
@@ -332,7 +355,10 @@ export class ServerApiClient {
   }
 
   async deleteAccount(params: DeleteAccountParams = {}): Promise<void> {
-    await this.request('/api/v1/me', { method: 'DELETE', body: { password: params.password ?? '', confirm: params.confirm ?? '' } });
+    await this.request('/api/v1/me', {
+      method: 'DELETE',
+      body: { password: params.password ?? '', confirm: params.confirm ?? '' },
+    });
     clearTokens();
   }
 
@@ -429,7 +455,10 @@ export class ServerApiClient {
   }
 
   updateMemberRole(workspaceId: string, userId: string, role: WorkspaceRole): Promise<void> {
-    return this.request(`/api/v1/workspaces/${enc(workspaceId)}/members/${enc(userId)}`, { method: 'PATCH', body: { role } });
+    return this.request(`/api/v1/workspaces/${enc(workspaceId)}/members/${enc(userId)}`, {
+      method: 'PATCH',
+      body: { role },
+    });
   }
 
   removeMember(workspaceId: string, userId: string): Promise<void> {
@@ -450,7 +479,11 @@ export class ServerApiClient {
 
   /** Open to visitors who are not signed in: the token is sent only when there is one. */
   getInvitation(token: string): Promise<Invitation> {
-    return this.send({ kind: 'json', path: `/api/v1/invitations/${enc(token)}`, failure: { status: 'Invitation not found', unparsable: 'not found' } });
+    return this.send({
+      kind: 'json',
+      path: `/api/v1/invitations/${enc(token)}`,
+      failure: { status: 'Invitation not found', unparsable: 'not found' },
+    });
   }
 
   acceptInvitation(token: string): Promise<void> {
@@ -482,7 +515,10 @@ export class ServerApiClient {
   }
 
   updatePageShare(pageId: string, shareId: string, permission: 'view' | 'edit'): Promise<void> {
-    return this.request(`/api/v1/pages/${enc(pageId)}/shares/${enc(shareId)}`, { method: 'PATCH', body: { permission } });
+    return this.request(`/api/v1/pages/${enc(pageId)}/shares/${enc(shareId)}`, {
+      method: 'PATCH',
+      body: { permission },
+    });
   }
 
   deletePageShare(pageId: string, shareId: string): Promise<void> {
@@ -538,7 +574,10 @@ export class ServerApiClient {
   }
 
   updateComment(pageId: string, commentId: string, content: string): Promise<void> {
-    return this.request(`/api/v1/pages/${enc(pageId)}/comments/${enc(commentId)}`, { method: 'PATCH', body: { content } });
+    return this.request(`/api/v1/pages/${enc(pageId)}/comments/${enc(commentId)}`, {
+      method: 'PATCH',
+      body: { content },
+    });
   }
 
   deleteComment(pageId: string, commentId: string): Promise<void> {
@@ -592,7 +631,10 @@ export class ServerApiClient {
   }
 
   mentionNotify(pageId: string, userId: string): Promise<void> {
-    return this.request(`/api/v1/pages/${enc(pageId)}/mention-notify`, { method: 'POST', body: { mentioned_user_id: userId } });
+    return this.request(`/api/v1/pages/${enc(pageId)}/mention-notify`, {
+      method: 'POST',
+      body: { mentioned_user_id: userId },
+    });
   }
 
   // --- Files ---
@@ -644,7 +686,10 @@ export class ServerApiClient {
   }
 
   updateProperty(databaseId: string, propertyId: string, params: PropertyParams): Promise<Property> {
-    return this.request(`/api/v1/databases/${enc(databaseId)}/properties/${enc(propertyId)}`, { method: 'PATCH', body: params });
+    return this.request(`/api/v1/databases/${enc(databaseId)}/properties/${enc(propertyId)}`, {
+      method: 'PATCH',
+      body: params,
+    });
   }
 
   deleteProperty(databaseId: string, propertyId: string): Promise<void> {
@@ -652,7 +697,10 @@ export class ServerApiClient {
   }
 
   reorderProperties(databaseId: string, ids: string[]): Promise<void> {
-    return this.request(`/api/v1/databases/${enc(databaseId)}/properties/reorder`, { method: 'POST', body: { ordered_ids: ids } });
+    return this.request(`/api/v1/databases/${enc(databaseId)}/properties/reorder`, {
+      method: 'POST',
+      body: { ordered_ids: ids },
+    });
   }
 
   listRows(databaseId: string, options: ListRowsOptions = {}): Promise<Row[]> {

@@ -1,6 +1,12 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { setBridge, type NativeBridge } from '../native/bridge';
-import { answerCloseRequests, CLOSE_REQUESTED_EVENT, flushAll, READY_TO_CLOSE_COMMAND, registerFlush } from './flushRegistry';
+import {
+  answerCloseRequests,
+  CLOSE_REQUESTED_EVENT,
+  flushAll,
+  READY_TO_CLOSE_COMMAND,
+  registerFlush,
+} from './flushRegistry';
 
 function deferred() {
   let resolve!: () => void;

@@ -26,7 +26,8 @@ export function registerFlush(flush: Flush): () => void {
 export async function flushAll(): Promise<void> {
   const results = await Promise.allSettled([...flushes].map(({ flush }) => Promise.resolve().then(flush)));
   for (const result of results) {
-    if (result.status === 'rejected') console.warn('[flush] a pending save failed before the window closed:', result.reason);
+    if (result.status === 'rejected')
+      console.warn('[flush] a pending save failed before the window closed:', result.reason);
   }
 }
 

@@ -1,5 +1,11 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { capturePromoCode, clearPromoCode, getStoredPromoCode, parsePromoCode, PROMO_CODE_LIFETIME_MS } from './promoCode';
+import {
+  capturePromoCode,
+  clearPromoCode,
+  getStoredPromoCode,
+  parsePromoCode,
+  PROMO_CODE_LIFETIME_MS,
+} from './promoCode';
 
 const DAY = 24 * 60 * 60 * 1000;
 

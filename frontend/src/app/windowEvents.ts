@@ -21,12 +21,18 @@ export const WINDOW_EVENTS = {
   databaseChanged: 'ombry:database-changed',
 } as const satisfies Record<string, WindowEventName>;
 
-export function sendWindowEvent<E extends WindowEventName>(name: E, ...detail: WindowEventDetails[E] extends undefined ? [] : [WindowEventDetails[E]]): void {
+export function sendWindowEvent<E extends WindowEventName>(
+  name: E,
+  ...detail: WindowEventDetails[E] extends undefined ? [] : [WindowEventDetails[E]]
+): void {
   window.dispatchEvent(new CustomEvent(name, { detail: detail[0] }));
 }
 
 /** Listens to a window event; returns the unsubscribe. */
-export function onWindowEvent<E extends WindowEventName>(name: E, handler: (detail: WindowEventDetails[E]) => void): () => void {
+export function onWindowEvent<E extends WindowEventName>(
+  name: E,
+  handler: (detail: WindowEventDetails[E]) => void,
+): () => void {
   const listener = (event: Event) => handler((event as CustomEvent<WindowEventDetails[E]>).detail);
   window.addEventListener(name, listener);
   return () => window.removeEventListener(name, listener);

@@ -24,16 +24,42 @@ export const PROVIDERS: readonly ProviderEntry[] = [
     label: 'Google Gemini',
     keyPrefix: 'AIza',
     models: [
-      { id: 'gemini-3.1-flash-lite', label: 'Flash Lite', fullLabel: 'Gemini 3.1 Flash Lite', description: 'Fast & cost-efficient, 500 req/day', tier: 'lite' },
-      { id: 'gemini-3-flash-preview', label: 'Flash', fullLabel: 'Gemini 3 Flash Preview', description: 'More capable reasoning, 20 req/day', tier: 'fast' },
-      { id: 'gemini-2.5-flash', label: '2.5 Flash', fullLabel: 'Gemini 2.5 Flash', description: 'Previous-gen balanced model, 500 req/day', tier: 'legacy' },
+      {
+        id: 'gemini-3.1-flash-lite',
+        label: 'Flash Lite',
+        fullLabel: 'Gemini 3.1 Flash Lite',
+        description: 'Fast & cost-efficient, 500 req/day',
+        tier: 'lite',
+      },
+      {
+        id: 'gemini-3-flash-preview',
+        label: 'Flash',
+        fullLabel: 'Gemini 3 Flash Preview',
+        description: 'More capable reasoning, 20 req/day',
+        tier: 'fast',
+      },
+      {
+        id: 'gemini-2.5-flash',
+        label: '2.5 Flash',
+        fullLabel: 'Gemini 2.5 Flash',
+        description: 'Previous-gen balanced model, 500 req/day',
+        tier: 'legacy',
+      },
     ],
   },
   {
     id: 'deepseek',
     label: 'DeepSeek',
     keyPrefix: 'sk-',
-    models: [{ id: 'deepseek-v4-flash', label: 'V4 Flash', fullLabel: 'DeepSeek V4 Flash', description: 'Fast & capable with tool use, generous free tier', tier: 'fast' }],
+    models: [
+      {
+        id: 'deepseek-v4-flash',
+        label: 'V4 Flash',
+        fullLabel: 'DeepSeek V4 Flash',
+        description: 'Fast & capable with tool use, generous free tier',
+        tier: 'fast',
+      },
+    ],
   },
 ];
 

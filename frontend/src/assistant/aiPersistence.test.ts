@@ -1,5 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { DEFAULT_SETTINGS, readRecord, recordCandidates, settingsFrom, writeRecord, type RecordContent } from './aiPersistence';
+import {
+  DEFAULT_SETTINGS,
+  readRecord,
+  recordCandidates,
+  settingsFrom,
+  writeRecord,
+  type RecordContent,
+} from './aiPersistence';
 import type { Conversation } from './conversation';
 
 const conversation = (id: string, messages = 1): Conversation => ({
@@ -7,7 +14,12 @@ const conversation = (id: string, messages = 1): Conversation => ({
   title: id,
   createdAt: '2026-01-01T00:00:00.000Z',
   workspaceId: 'w1',
-  messages: Array.from({ length: messages }, (_, i) => ({ id: `${id}-${i}`, role: 'user' as const, content: 'x'.repeat(100), createdAt: '2026-01-01T00:00:00.000Z' })),
+  messages: Array.from({ length: messages }, (_, i) => ({
+    id: `${id}-${i}`,
+    role: 'user' as const,
+    content: 'x'.repeat(100),
+    createdAt: '2026-01-01T00:00:00.000Z',
+  })),
 });
 
 describe('reading qv-ai', () => {
@@ -22,7 +34,12 @@ describe('reading qv-ai', () => {
   });
 
   it('keeps settings of the right kind only', () => {
-    const loaded = readRecord(JSON.stringify({ state: { enabled: 'true', accessMode: 'byok', provider: 'nope', model: 'm', confirmDestructive: false }, version: 1 }));
+    const loaded = readRecord(
+      JSON.stringify({
+        state: { enabled: 'true', accessMode: 'byok', provider: 'nope', model: 'm', confirmDestructive: false },
+        version: 1,
+      }),
+    );
     expect(loaded.settings).toEqual({ ...DEFAULT_SETTINGS, accessMode: 'byok', model: 'm', confirmDestructive: false });
   });
 
@@ -42,7 +59,13 @@ describe('reading qv-ai', () => {
 });
 
 describe('writing qv-ai', () => {
-  const content = (lists: Record<string, Conversation[]>, extra: Partial<RecordContent> = {}): RecordContent => ({ settings: DEFAULT_SETTINGS, byUser: lists, unowned: [], legacyKeys: {}, ...extra });
+  const content = (lists: Record<string, Conversation[]>, extra: Partial<RecordContent> = {}): RecordContent => ({
+    settings: DEFAULT_SETTINGS,
+    byUser: lists,
+    unowned: [],
+    legacyKeys: {},
+    ...extra,
+  });
 
   it('writes each user newest 20 conversations and never a key it was not asked to keep', () => {
     const list = Array.from({ length: 25 }, (_, i) => conversation(`c${i}`));
@@ -61,7 +84,14 @@ describe('writing qv-ai', () => {
     const list = Array.from({ length: 12 }, (_, i) => conversation(`c${i}`, 3));
     const written: string[] = [];
     // Room for a few conversations only.
-    const storage = { setItem: (_k: string, v: string) => (v.length > 2500 ? (() => { throw new Error('QuotaExceededError'); })() : void written.push(v)) };
+    const storage = {
+      setItem: (_k: string, v: string) =>
+        v.length > 2500
+          ? (() => {
+              throw new Error('QuotaExceededError');
+            })()
+          : void written.push(v),
+    };
     expect(writeRecord(storage, 'qv-ai', content({ u1: list }))).toBe(true);
     const kept = JSON.parse(written[0]!).state.conversationsByUser.u1.map((c: Conversation) => c.id);
     expect(kept.length).toBeGreaterThan(0);
@@ -70,13 +100,30 @@ describe('writing qv-ai', () => {
 
   it('trims the messages of one huge conversation before giving it up', () => {
     const written: string[] = [];
-    const storage = { setItem: (_k: string, v: string) => (v.length > 3000 ? (() => { throw new Error('full'); })() : void written.push(v)) };
+    const storage = {
+      setItem: (_k: string, v: string) =>
+        v.length > 3000
+          ? (() => {
+              throw new Error('full');
+            })()
+          : void written.push(v),
+    };
     expect(writeRecord(storage, 'qv-ai', content({ u1: [conversation('big', 60)] }))).toBe(true);
     const messages = JSON.parse(written[0]!).state.conversationsByUser.u1[0].messages;
     expect(messages.map((m: { id: string }) => m.id).at(-1)).toBe('big-59');
   });
 
   it('answers false when not even the settings fit', () => {
-    expect(writeRecord({ setItem: () => { throw new Error('full'); } }, 'qv-ai', content({}))).toBe(false);
+    expect(
+      writeRecord(
+        {
+          setItem: () => {
+            throw new Error('full');
+          },
+        },
+        'qv-ai',
+        content({}),
+      ),
+    ).toBe(false);
   });
 });

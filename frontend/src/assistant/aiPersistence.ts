@@ -55,7 +55,8 @@ export function settingsFrom(source: Record<string, unknown>, base: AiSettings):
 function legacyKeysOf(state: Record<string, unknown>): KeyMap {
   const keys: KeyMap = {};
   if (isRecord(state.apiKeys)) {
-    for (const [provider, key] of Object.entries(state.apiKeys)) if (isKeyProvider(provider) && typeof key === 'string' && key !== '') keys[provider] = key;
+    for (const [provider, key] of Object.entries(state.apiKeys))
+      if (isKeyProvider(provider) && typeof key === 'string' && key !== '') keys[provider] = key;
   } else if (typeof state.apiKey === 'string' && state.apiKey !== '') {
     // The single key of the oldest records belongs to the stored provider.
     keys[isKeyProvider(state.provider) ? state.provider : 'google'] = state.apiKey;
@@ -75,7 +76,8 @@ export function readRecord(raw: string | null): LoadedRecord {
   const state = isRecord(parsed) && isRecord(parsed.state) ? parsed.state : null;
   if (!state) return empty;
   const byUser: Record<string, Conversation[]> = {};
-  if (isRecord(state.conversationsByUser)) for (const [user, list] of Object.entries(state.conversationsByUser)) byUser[user] = readConversations(list);
+  if (isRecord(state.conversationsByUser))
+    for (const [user, list] of Object.entries(state.conversationsByUser)) byUser[user] = readConversations(list);
   return {
     settings: settingsFrom(state, DEFAULT_SETTINGS),
     byUser,
@@ -108,7 +110,9 @@ export function recordCandidates(content: RecordContent): string[] {
     { count: 0 },
   ];
   const trim = (list: Conversation[], shape: { count: number; lastMessages?: number }) =>
-    list.slice(0, shape.count).map((c) => (shape.lastMessages === undefined ? c : { ...c, messages: c.messages.slice(-shape.lastMessages) }));
+    list
+      .slice(0, shape.count)
+      .map((c) => (shape.lastMessages === undefined ? c : { ...c, messages: c.messages.slice(-shape.lastMessages) }));
   const texts = shapes.map((shape) => {
     const byUser = Object.fromEntries(Object.entries(content.byUser).map(([user, list]) => [user, trim(list, shape)]));
     const state: Record<string, unknown> = { ...content.settings, conversationsByUser: byUser };

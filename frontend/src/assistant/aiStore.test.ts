@@ -67,7 +67,10 @@ describe('aiStore keys', () => {
   });
 
   it('moves the key of an old record into the keyring, then out of qv-ai', async () => {
-    localStorage.setItem('qv-ai', JSON.stringify({ state: { apiKey: 'sk-old', provider: 'deepseek', enabled: true }, version: 0 }));
+    localStorage.setItem(
+      'qv-ai',
+      JSON.stringify({ state: { apiKey: 'sk-old', provider: 'deepseek', enabled: true }, version: 0 }),
+    );
     const ring = fakeKeyring();
     resetAiStoreForTests(ring.store);
     expect(stored()).toContain('sk-old');

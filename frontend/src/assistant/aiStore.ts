@@ -3,8 +3,22 @@
 import { create } from 'zustand';
 import { STORAGE_KEYS } from '../app/storageKeys';
 import { PROVIDER_IDS, type KeyProviderId } from './aiCatalogue';
-import { readRecord, settingsFrom, writeRecord, DEFAULT_SETTINGS, type AccessMode, type AiSettings, type KeyMap } from './aiPersistence';
-import { newRecordId, titleAfter, NEW_CONVERSATION_TITLE, type Conversation, type ConversationMessage } from './conversation';
+import {
+  readRecord,
+  settingsFrom,
+  writeRecord,
+  DEFAULT_SETTINGS,
+  type AccessMode,
+  type AiSettings,
+  type KeyMap,
+} from './aiPersistence';
+import {
+  newRecordId,
+  titleAfter,
+  NEW_CONVERSATION_TITLE,
+  type Conversation,
+  type ConversationMessage,
+} from './conversation';
 import { nativeKeyStore, type KeyStore } from './keyStore';
 
 export interface AiState extends AiSettings {
@@ -54,7 +68,8 @@ function safeRead(): string | null {
 }
 
 const keyOf = (keys: KeyMap, provider: KeyProviderId) => keys[provider] ?? '';
-const updateConversation = (list: Conversation[], id: string, change: (c: Conversation) => Conversation) => list.map((c) => (c.id === id ? change(c) : c));
+const updateConversation = (list: Conversation[], id: string, change: (c: Conversation) => Conversation) =>
+  list.map((c) => (c.id === id ? change(c) : c));
 
 export const useAiStore = create<AiState>()((set, get) => ({
   ...loaded.settings,
@@ -91,25 +106,44 @@ export const useAiStore = create<AiState>()((set, get) => ({
   toggleChat: () => set((s) => ({ chatOpen: !s.chatOpen })),
   setChatOpen: (chatOpen) => set({ chatOpen }),
   createConversation: (workspaceId) => {
-    const conversation: Conversation = { id: newRecordId(), title: NEW_CONVERSATION_TITLE, messages: [], createdAt: new Date().toISOString(), workspaceId };
+    const conversation: Conversation = {
+      id: newRecordId(),
+      title: NEW_CONVERSATION_TITLE,
+      messages: [],
+      createdAt: new Date().toISOString(),
+      workspaceId,
+    };
     set((s) => ({ conversations: [conversation, ...s.conversations], activeConversationId: conversation.id }));
     return conversation.id;
   },
   loadConversation: (activeConversationId) => set({ activeConversationId }),
   addMessage: (conversationId, message) =>
-    set((s) => ({ conversations: updateConversation(s.conversations, conversationId, (c) => ({ ...c, title: titleAfter(c, message), messages: [...c.messages, message] })) })),
+    set((s) => ({
+      conversations: updateConversation(s.conversations, conversationId, (c) => ({
+        ...c,
+        title: titleAfter(c, message),
+        messages: [...c.messages, message],
+      })),
+    })),
   updateMessage: (conversationId, messageId, changes) =>
     set((s) => ({
-      conversations: updateConversation(s.conversations, conversationId, (c) => ({ ...c, messages: c.messages.map((m) => (m.id === messageId ? { ...m, ...changes } : m)) })),
+      conversations: updateConversation(s.conversations, conversationId, (c) => ({
+        ...c,
+        messages: c.messages.map((m) => (m.id === messageId ? { ...m, ...changes } : m)),
+      })),
     })),
   deleteConversation: (id) =>
-    set((s) => ({ conversations: s.conversations.filter((c) => c.id !== id), activeConversationId: s.activeConversationId === id ? null : s.activeConversationId })),
+    set((s) => ({
+      conversations: s.conversations.filter((c) => c.id !== id),
+      activeConversationId: s.activeConversationId === id ? null : s.activeConversationId,
+    })),
   clearAllConversations: (ids) =>
     set((s) => {
       const gone = new Set(ids ?? s.conversations.map((c) => c.id));
       return {
         conversations: s.conversations.filter((c) => !gone.has(c.id)),
-        activeConversationId: s.activeConversationId !== null && gone.has(s.activeConversationId) ? null : s.activeConversationId,
+        activeConversationId:
+          s.activeConversationId !== null && gone.has(s.activeConversationId) ? null : s.activeConversationId,
       };
     }),
   bindUser: (userId) => {
@@ -125,7 +159,10 @@ export const useAiStore = create<AiState>()((set, get) => ({
     }
     if (s.userId !== null) others[s.userId] = s.conversations;
     // Conversations of a record older than per-user storage go to the first user who signs in.
-    const own = [...(others[userId] ?? []), ...loaded.unowned.filter((c) => !(others[userId] ?? []).some((o) => o.id === c.id))];
+    const own = [
+      ...(others[userId] ?? []),
+      ...loaded.unowned.filter((c) => !(others[userId] ?? []).some((o) => o.id === c.id)),
+    ];
     loaded = { ...loaded, unowned: [] };
     delete others[userId];
     set({ userId, conversations: own, activeConversationId: null, chatOpen: false });
@@ -152,7 +189,12 @@ function persist(s: AiState): void {
   const byUser = { ...others };
   if (s.userId !== null) byUser[s.userId] = s.conversations;
   try {
-    writeRecord(localStorage, STORAGE_KEYS.ai, { settings: mirroredOf(s), byUser, unowned: loaded.unowned, legacyKeys });
+    writeRecord(localStorage, STORAGE_KEYS.ai, {
+      settings: mirroredOf(s),
+      byUser,
+      unowned: loaded.unowned,
+      legacyKeys,
+    });
   } catch {
     // No local storage at all: nothing to keep.
   }

@@ -20,19 +20,30 @@ describe.skipIf(!built)('the built-in assistant against the development service'
 
   beforeAll(async () => {
     dataDir = tempDir('ombry-builtin-');
-    const script = writeAssistantScript(dataDir, { model: 'dev-scripted', replies: [
-      { match: 'plan', tool_calls: [{ name: 'create_page', arguments: { title: '🚀 Launch plan', icon: '🚀' } }] },
-      { after_tool: 'create_page', content: 'Created your plan.' },
-      { match: 'busy', error: 'provider_rate_limited', status: 429 },
-      { content: 'OK' },
-    ] });
+    const script = writeAssistantScript(dataDir, {
+      model: 'dev-scripted',
+      replies: [
+        { match: 'plan', tool_calls: [{ name: 'create_page', arguments: { title: '🚀 Launch plan', icon: '🚀' } }] },
+        { after_tool: 'create_page', content: 'Created your plan.' },
+        { match: 'busy', error: 'provider_rate_limited', status: 429 },
+        { content: 'OK' },
+      ],
+    });
     const port = await freePort();
     service = await startDevService(dataDir, port, { AI_SCRIPT_FILE: script });
     const account = await signUp(service.baseUrl, 'builtin@example.com', 'Ada');
     saveTokens({ access_token: account.token, refresh_token: account.refresh, expires_in: 3600 });
     api = new ServerApiClient(service.baseUrl);
     configureProviders({ serviceClient: api });
-    ctx = { workspaceId: account.workspaceId, workspaceName: 'W', userName: 'Ada', userRole: 'owner', pages: [], navigate: () => {}, api };
+    ctx = {
+      workspaceId: account.workspaceId,
+      workspaceName: 'W',
+      userName: 'Ada',
+      userRole: 'owner',
+      pages: [],
+      navigate: () => {},
+      api,
+    };
   }, 90_000);
   afterAll(async () => {
     await service?.stop();
@@ -40,7 +51,14 @@ describe.skipIf(!built)('the built-in assistant against the development service'
   }, 30_000);
 
   const turn = (content: string) =>
-    runAssistantTurn({ messages: [{ role: 'user', content }], providerId: 'builtin', model: 'dev-scripted', apiKey: '', ctx, confirmDestructive: true });
+    runAssistantTurn({
+      messages: [{ role: 'user', content }],
+      providerId: 'builtin',
+      model: 'dev-scripted',
+      apiKey: '',
+      ctx,
+      confirmDestructive: true,
+    });
 
   it('refuses a turn before consent with the service text', async () => {
     await expect(turn('hello')).rejects.toThrow('AI consent required');
@@ -59,7 +77,11 @@ describe.skipIf(!built)('the built-in assistant against the development service'
   it('maps the provider rate limit to a notice of 60 seconds', async () => {
     const error = await turn('are you busy?').catch((e: unknown) => e);
     expect(error).toBeInstanceOf(RateLimitError);
-    expect(error).toMatchObject({ message: 'Provider rate limit exceeded', model: 'dev-scripted', retryAfterSeconds: 60 });
+    expect(error).toMatchObject({
+      message: 'Provider rate limit exceeded',
+      model: 'dev-scripted',
+      retryAfterSeconds: 60,
+    });
   });
 
   it('passes the connection test', async () => {

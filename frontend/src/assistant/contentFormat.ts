@@ -105,7 +105,12 @@ function isTableLine(line: string): boolean {
 
 function table(rows: string[]): Block[] {
   const kept = rows
-    .map((row) => row.split('|').slice(1, -1).map((cell) => cell.trim()))
+    .map((row) =>
+      row
+        .split('|')
+        .slice(1, -1)
+        .map((cell) => cell.trim()),
+    )
     .filter((cells) => !cells.every((cell) => /^[-:]+$/.test(cell)));
   if (kept.length === 0) return [];
   const row = (cells: string[], cellType: string): Block => ({
@@ -123,7 +128,11 @@ function parseAt(lines: string[], start: number): Parsed {
   if (RULE_LINES.has(line)) return one({ type: 'horizontalRule' });
   if (line.startsWith(FENCE)) return codeBlock(lines, start, line);
   if (line.startsWith(':::') && line.length > 3) return callout(lines, start, line);
-  for (const [prefix, level] of [['### ', 3], ['## ', 2], ['# ', 1]] as const) {
+  for (const [prefix, level] of [
+    ['### ', 3],
+    ['## ', 2],
+    ['# ', 1],
+  ] as const) {
     if (line.startsWith(prefix)) return one(withInline('heading', line.slice(prefix.length), { level }));
   }
   if (TASK_LINE.test(line)) {
@@ -136,7 +145,10 @@ function parseAt(lines: string[], start: number): Parsed {
   }
   if (BULLET_LINE.test(line)) {
     const taken = run(lines, start, (l) => BULLET_LINE.test(l));
-    return { blocks: [{ type: 'bulletList', content: taken.map((l) => item('listItem', l.slice(2))) }], used: taken.length };
+    return {
+      blocks: [{ type: 'bulletList', content: taken.map((l) => item('listItem', l.slice(2))) }],
+      used: taken.length,
+    };
   }
   if (NUMBERED_LINE.test(line)) {
     const taken = run(lines, start, (l) => NUMBERED_LINE.test(l));
@@ -160,7 +172,7 @@ function parseAt(lines: string[], start: number): Parsed {
 export function markdownToPageContent(markdown: string): JSONContent {
   const lines = markdown.split('\n');
   const blocks: Block[] = [];
-  for (let i = 0; i < lines.length; ) {
+  for (let i = 0; i < lines.length;) {
     const parsed = parseAt(lines, i);
     blocks.push(...parsed.blocks);
     i += parsed.used;
@@ -185,7 +197,8 @@ export function inlineToMarkdown(nodes: JSONContent[] | undefined, pages: PageTi
   return (nodes ?? [])
     .map((node) => {
       if (node.type === 'pageMention') return pageToken(node, pages);
-      if (node.type === 'text') return (node.marks ?? []).reduce((t, mark) => WRAP[mark.type]?.(t) ?? t, node.text ?? '');
+      if (node.type === 'text')
+        return (node.marks ?? []).reduce((t, mark) => WRAP[mark.type]?.(t) ?? t, node.text ?? '');
       if (node.content) return inlineToMarkdown(node.content, pages);
       return node.text ?? '';
     })
@@ -193,7 +206,8 @@ export function inlineToMarkdown(nodes: JSONContent[] | undefined, pages: PageTi
 }
 
 const children = (node: JSONContent): JSONContent[] => node.content ?? [];
-const firstChildInline = (entry: JSONContent, pages: PageTitle[]) => inlineToMarkdown(children(entry)[0]?.content, pages);
+const firstChildInline = (entry: JSONContent, pages: PageTitle[]) =>
+  inlineToMarkdown(children(entry)[0]?.content, pages);
 
 /** One block as the dialect's text; the page tools prefix its index. */
 export function pageContentToMarkdown(block: JSONContent, pages: PageTitle[] = []): string {
@@ -206,15 +220,25 @@ export function pageContentToMarkdown(block: JSONContent, pages: PageTitle[] = [
     case 'paragraph':
       return inlineToMarkdown(block.content, pages);
     case 'bulletList':
-      return children(block).map((entry) => `- ${firstChildInline(entry, pages)}`).join('\n');
+      return children(block)
+        .map((entry) => `- ${firstChildInline(entry, pages)}`)
+        .join('\n');
     case 'orderedList':
-      return children(block).map((entry, i) => `${i + 1}. ${firstChildInline(entry, pages)}`).join('\n');
+      return children(block)
+        .map((entry, i) => `${i + 1}. ${firstChildInline(entry, pages)}`)
+        .join('\n');
     case 'taskList':
-      return children(block).map((entry) => `${entry.attrs?.checked ? '- [x] ' : '- [ ] '}${firstChildInline(entry, pages)}`).join('\n');
+      return children(block)
+        .map((entry) => `${entry.attrs?.checked ? '- [x] ' : '- [ ] '}${firstChildInline(entry, pages)}`)
+        .join('\n');
     case 'blockquote':
-      return children(block).map((child) => `> ${own(child)}`).join('\n');
+      return children(block)
+        .map((child) => `> ${own(child)}`)
+        .join('\n');
     case 'codeBlock':
-      return `${FENCE}${attrs.language ?? ''}\n${children(block).map((t) => t.text ?? '').join('')}\n${FENCE}`;
+      return `${FENCE}${attrs.language ?? ''}\n${children(block)
+        .map((t) => t.text ?? '')
+        .join('')}\n${FENCE}`;
     case 'horizontalRule':
       return '---';
     case 'callout':
@@ -224,14 +248,18 @@ export function pageContentToMarkdown(block: JSONContent, pages: PageTitle[] = [
     case 'databaseBlock':
       return `[[db:${attrs.databaseId || 'unknown'}${attrs.activeViewId ? `:${attrs.activeViewId}` : ''}]]`;
     case 'columnLayout':
-      return children(block).map((column, i) => `[Column ${i + 1}]\n${children(column).map(own).join('\n')}`).join('\n');
+      return children(block)
+        .map((column, i) => `[Column ${i + 1}]\n${children(column).map(own).join('\n')}`)
+        .join('\n');
     case 'table':
-      return children(block).map((row) => `| ${children(row).map(joined).join(' | ')} |`).join('\n');
+      return children(block)
+        .map((row) => `| ${children(row).map(joined).join(' | ')} |`)
+        .join('\n');
     case 'image':
     case 'imageBlock':
       return `[Image: ${attrs.src ?? ''}]`;
     default:
-      return block.content ? joined(block) : block.text ?? '';
+      return block.content ? joined(block) : (block.text ?? '');
   }
 }
 
@@ -260,7 +288,10 @@ export function coerceCellValue(value: string, propertyType: string): CellValue 
     case 'checkbox':
       return /^(true|yes)$/i.test(value) || value === '1';
     case 'multi_select':
-      return value.split(',').map((piece) => piece.trim()).filter((piece) => piece !== '');
+      return value
+        .split(',')
+        .map((piece) => piece.trim())
+        .filter((piece) => piece !== '');
     case 'date': {
       const start = value.trim();
       return start ? { start } : value;

@@ -7,18 +7,33 @@ const round = (result: string, name = 'get_page_content'): ProviderMessage[] => 
   { role: 'assistant', content: '', functionCalls: [{ name, args: {} }] },
   { role: 'user', content: '', functionResponses: [{ name, result }] },
 ];
-const resultsOf = (history: ProviderMessage[]) => history.flatMap((m) => m.functionResponses ?? []).map((r) => r.result);
+const resultsOf = (history: ProviderMessage[]) =>
+  history.flatMap((m) => m.functionResponses ?? []).map((r) => r.result);
 
 describe('context trimming', () => {
   it('groups a call message with the message after it', () => {
-    const history = [user('a'), ...round('r'), user('b'), { role: 'assistant', content: '', functionCalls: [{ name: 'x', args: {} }] } as ProviderMessage];
+    const history = [
+      user('a'),
+      ...round('r'),
+      user('b'),
+      { role: 'assistant', content: '', functionCalls: [{ name: 'x', args: {} }] } as ProviderMessage,
+    ];
     expect(groupExchanges(history).map((e) => e.length)).toEqual([1, 2, 1, 1]);
   });
 
   it('measures content, calls, results and raw parts', () => {
-    const call: ProviderMessage = { role: 'assistant', content: 'ab', functionCalls: [{ name: 'x', args: {} }], rawProviderParts: [{}] };
-    expect(estimateContextSize('sys', [call, { role: 'user', content: '', functionResponses: [{ name: 'x', result: 'four' }] }]))
-      .toBe(3 + 2 + JSON.stringify(call.functionCalls).length + 4 + JSON.stringify([{}]).length);
+    const call: ProviderMessage = {
+      role: 'assistant',
+      content: 'ab',
+      functionCalls: [{ name: 'x', args: {} }],
+      rawProviderParts: [{}],
+    };
+    expect(
+      estimateContextSize('sys', [
+        call,
+        { role: 'user', content: '', functionResponses: [{ name: 'x', result: 'four' }] },
+      ]),
+    ).toBe(3 + 2 + JSON.stringify(call.functionCalls).length + 4 + JSON.stringify([{}]).length);
   });
 
   it.each<[string, number, boolean]>([

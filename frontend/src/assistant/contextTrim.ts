@@ -5,7 +5,8 @@ export const CONTEXT_CHAR_BUDGET = 120_000;
 export const TOOL_RESULT_TRIM_THRESHOLD = 15_000;
 const TRIMMED_RESULT_KEEPS = 200;
 const KEPT_LAST_EXCHANGES = 2;
-export const TRIM_NOTICE = '[Earlier conversation history was trimmed to save space. Continue from the most recent context.]';
+export const TRIM_NOTICE =
+  '[Earlier conversation history was trimmed to save space. Continue from the most recent context.]';
 
 /** A tool-call message with the message after it (its results); every other message alone. */
 export function groupExchanges(history: ProviderMessage[]): ProviderMessage[][] {
@@ -39,7 +40,10 @@ function shortenResults(message: ProviderMessage): ProviderMessage {
     ...message,
     functionResponses: message.functionResponses.map((r) =>
       r.result.length > TOOL_RESULT_TRIM_THRESHOLD
-        ? { name: r.name, result: `[Trimmed for context space, original was ${r.result.length} chars] ${r.result.slice(0, TRIMMED_RESULT_KEEPS)}…` }
+        ? {
+            name: r.name,
+            result: `[Trimmed for context space, original was ${r.result.length} chars] ${r.result.slice(0, TRIMMED_RESULT_KEEPS)}…`,
+          }
         : r,
     ),
   };

@@ -48,6 +48,11 @@ export function readConversations(value: unknown): Conversation[] {
   if (!Array.isArray(value)) return [];
   return value.filter(
     (c): c is Conversation =>
-      isRecord(c) && typeof c.id === 'string' && typeof c.title === 'string' && Array.isArray(c.messages) && typeof c.createdAt === 'string' && typeof c.workspaceId === 'string',
+      isRecord(c) &&
+      typeof c.id === 'string' &&
+      typeof c.title === 'string' &&
+      Array.isArray(c.messages) &&
+      typeof c.createdAt === 'string' &&
+      typeof c.workspaceId === 'string',
   );
 }

@@ -3,7 +3,11 @@ import type { KeyProviderId } from './aiCatalogue';
 
 export const loadEngine = () => import('./index');
 
-export async function testConnection(provider: KeyProviderId, key: string, model: string): Promise<{ success: boolean; error?: string }> {
+export async function testConnection(
+  provider: KeyProviderId,
+  key: string,
+  model: string,
+): Promise<{ success: boolean; error?: string }> {
   const engine = await loadEngine();
   return engine.testAiConnection(provider, key, model);
 }

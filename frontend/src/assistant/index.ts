@@ -1,7 +1,22 @@
 // The assistant engine's public surface. Load it lazily (dynamic import): it is not part of start-up.
-export { runAssistantTurn, executeConfirmedTools, testAiConnection, toolCallsOf, TOOL_ROUND_LIMIT, MAX_ACTIONS_TEXT, type TurnOptions, type ConfirmedOptions } from './turns';
+export {
+  runAssistantTurn,
+  executeConfirmedTools,
+  testAiConnection,
+  toolCallsOf,
+  TOOL_ROUND_LIMIT,
+  MAX_ACTIONS_TEXT,
+  type TurnOptions,
+  type ConfirmedOptions,
+} from './turns';
 export { buildSystemPrompt } from './systemPrompt';
-export { trimContext, groupExchanges, estimateContextSize, CONTEXT_CHAR_BUDGET, TOOL_RESULT_TRIM_THRESHOLD } from './contextTrim';
+export {
+  trimContext,
+  groupExchanges,
+  estimateContextSize,
+  CONTEXT_CHAR_BUDGET,
+  TOOL_RESULT_TRIM_THRESHOLD,
+} from './contextTrim';
 export { buildConfirmationMessage } from './confirmation';
 export { getProvider, configureProviders, providerSettings, type ProviderSettings } from './providers';
 export { RateLimitError } from './rateLimit';

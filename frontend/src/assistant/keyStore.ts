@@ -11,7 +11,8 @@ export interface KeyStore {
   delete(provider: KeyProviderId): Promise<KeyResult<null>>;
 }
 
-export const NO_KEYRING_MESSAGE = 'API keys can only be kept in the desktop app, which stores them in the system keyring.';
+export const NO_KEYRING_MESSAGE =
+  'API keys can only be kept in the desktop app, which stores them in the system keyring.';
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 

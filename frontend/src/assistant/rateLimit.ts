@@ -42,7 +42,8 @@ export function deepseekRetrySeconds(message: string): number | null {
 /** The built-in service's credit and provider limits as rate limits; other failures unchanged. */
 export function builtinFailure(error: unknown, model: string): unknown {
   const message = error instanceof Error ? error.message : '';
-  if (message.includes('daily_limit_exceeded') || message.includes('weekly_limit_exceeded')) return new RateLimitError(message, model, null);
+  if (message.includes('daily_limit_exceeded') || message.includes('weekly_limit_exceeded'))
+    return new RateLimitError(message, model, null);
   if (message.includes('provider_rate_limited')) return new RateLimitError('Provider rate limit exceeded', model, 60);
   return error;
 }

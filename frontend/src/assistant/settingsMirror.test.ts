@@ -40,7 +40,9 @@ describe('settings mirror', () => {
     await vi.advanceTimersByTimeAsync(1499);
     expect(h.writes).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(1);
-    expect(h.writes).toEqual([{ pinned_toolbar_items: ['bold'], ai_settings: { ...DEFAULT_SETTINGS, model: 'gemini-2.5-flash' } }]);
+    expect(h.writes).toEqual([
+      { pinned_toolbar_items: ['bold'], ai_settings: { ...DEFAULT_SETTINGS, model: 'gemini-2.5-flash' } },
+    ]);
   });
 
   it('applies the server settings without writing them back', async () => {

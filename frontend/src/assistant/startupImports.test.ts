@@ -2,7 +2,11 @@
 // start-up bundle: no static import chain from the entry point may reach it.
 import { describe, expect, it } from 'vitest';
 
-const sources = import.meta.glob<string>(['/src/**/*.{ts,tsx}', '!/src/**/*.test.{ts,tsx}'], { query: '?raw', import: 'default', eager: true });
+const sources = import.meta.glob<string>(['/src/**/*.{ts,tsx}', '!/src/**/*.test.{ts,tsx}'], {
+  query: '?raw',
+  import: 'default',
+  eager: true,
+});
 
 const ENGINE = [
   '/src/assistant/turns.ts',
@@ -22,7 +26,11 @@ function resolve(from: string, spec: string): string | null {
     else if (piece !== '.') parts.push(piece);
   }
   const base = parts.join('/');
-  return [base, `${base}.ts`, `${base}.tsx`, `${base}/index.ts`, `${base}/index.tsx`].find((candidate) => candidate in sources) ?? null;
+  return (
+    [base, `${base}.ts`, `${base}.tsx`, `${base}/index.ts`, `${base}/index.tsx`].find(
+      (candidate) => candidate in sources,
+    ) ?? null
+  );
 }
 
 function staticallyReached(entry: string): Map<string, string> {

@@ -67,13 +67,17 @@ function contextSection(ctx: AssistantContext): string {
       : '- **Current page**: None (on home/settings page)',
   ];
   if (ctx.currentPageId && ctx.currentPageType === 'database') {
-    lines.push(`- ⚠️ **The user is viewing a database page.** Use this page's ID (${ctx.currentPageId}) for get_database unless they explicitly name another database.`);
+    lines.push(
+      `- ⚠️ **The user is viewing a database page.** Use this page's ID (${ctx.currentPageId}) for get_database unless they explicitly name another database.`,
+    );
   }
   lines.push('', '## Pages in this workspace');
   if (ctx.pages.length === 0) lines.push('(No pages yet)');
   for (const page of ctx.pages) {
     const mark = page.pageType === 'database' ? '🗃️' : '📄';
-    lines.push(`${page.parentId ? '  ' : ''}- ${mark} ${page.icon ?? ''} "${page.title || 'Untitled'}" (id: ${page.id})`);
+    lines.push(
+      `${page.parentId ? '  ' : ''}- ${mark} ${page.icon ?? ''} "${page.title || 'Untitled'}" (id: ${page.id})`,
+    );
   }
   return lines.join('\n');
 }

@@ -3,7 +3,14 @@ import { chatReply, startProviderStandIn, type ProviderStandIn } from './testing
 import type { AssistantApi } from './assistantApi';
 import { configureProviders } from './providers';
 import { RateLimitError } from './rateLimit';
-import { MAX_ACTIONS_TEXT, executeConfirmedTools, runAssistantTurn, testAiConnection, toolCallsOf, type TurnOptions } from './turns';
+import {
+  MAX_ACTIONS_TEXT,
+  executeConfirmedTools,
+  runAssistantTurn,
+  testAiConnection,
+  toolCallsOf,
+  type TurnOptions,
+} from './turns';
 import type { AssistantContext, ToolProgress } from './types';
 import { englishCommon } from './testing/englishCommon';
 
@@ -26,12 +33,25 @@ const api = {
 } as unknown as AssistantApi;
 
 const ctx: AssistantContext = {
-  workspaceId: 'w', workspaceName: 'Work', userName: 'Ada', userRole: 'owner',
-  pages: [{ id: 'p1', title: 'Plan' }], navigate: () => {}, api,
+  workspaceId: 'w',
+  workspaceName: 'Work',
+  userName: 'Ada',
+  userRole: 'owner',
+  pages: [{ id: 'p1', title: 'Plan' }],
+  navigate: () => {},
+  api,
 };
 
 const turn = (over: Partial<TurnOptions> = {}) =>
-  runAssistantTurn({ messages: [{ role: 'user', content: 'Hi' }], providerId: 'deepseek', model: 'deepseek-chat', apiKey: 'sk', ctx, confirmDestructive: true, ...over });
+  runAssistantTurn({
+    messages: [{ role: 'user', content: 'Hi' }],
+    providerId: 'deepseek',
+    model: 'deepseek-chat',
+    apiKey: 'sk',
+    ctx,
+    confirmDestructive: true,
+    ...over,
+  });
 
 const sentMessages = (i: number) => standIn.requests[i]!.body.messages as Array<Record<string, unknown>>;
 
@@ -48,7 +68,14 @@ beforeEach(() => {
 describe('a turn', { timeout: 30_000 }, () => {
   it('answers a text reply with one provider call and no tool records', async () => {
     standIn.script('chat', chatReply.text('Hello!'));
-    expect(await turn({ messages: [{ role: 'system', content: 'x' }, { role: 'user', content: 'Hi' }] })).toEqual({ content: 'Hello!', toolCalls: [] });
+    expect(
+      await turn({
+        messages: [
+          { role: 'system', content: 'x' },
+          { role: 'user', content: 'Hi' },
+        ],
+      }),
+    ).toEqual({ content: 'Hello!', toolCalls: [] });
     expect(standIn.requests).toHaveLength(1);
     expect(sentMessages(0).slice(1)).toEqual([{ role: 'user', content: 'Hi' }]);
   });
@@ -60,64 +87,108 @@ describe('a turn', { timeout: 30_000 }, () => {
     expect(result.content).toBe(MAX_ACTIONS_TEXT);
     expect(result.toolCalls).toHaveLength(25);
     expect(standIn.requests).toHaveLength(26);
-    expect(progress.slice(0, 2)).toEqual([{ toolName: 'get_chart_help', status: 'running' }, { toolName: 'get_chart_help', status: 'done' }]);
+    expect(progress.slice(0, 2)).toEqual([
+      { toolName: 'get_chart_help', status: 'running' },
+      { toolName: 'get_chart_help', status: 'done' },
+    ]);
   });
 
   it('sends the results back with the call ids and then returns the reply', async () => {
     standIn.script('chat', chatReply.calls([{ name: 'list_pages', id: 'x1' }]), chatReply.text('You have one page.'));
     const result = await turn();
-    expect(result).toMatchObject({ content: 'You have one page.', toolCalls: [{ toolName: 'list_pages', success: true }] });
+    expect(result).toMatchObject({
+      content: 'You have one page.',
+      toolCalls: [{ toolName: 'list_pages', success: true }],
+    });
     expect(sentMessages(1).slice(-1)[0]).toMatchObject({ role: 'tool', tool_call_id: 'x1' });
   });
 
   it('pauses a round with a destructive call before running any of it, and runs it all once confirmed', async () => {
-    standIn.script('chat', chatReply.calls([{ name: 'list_pages' }, { name: 'delete_page', arguments: { page_id: 'p1' } }]));
+    standIn.script(
+      'chat',
+      chatReply.calls([{ name: 'list_pages' }, { name: 'delete_page', arguments: { page_id: 'p1' } }]),
+    );
     const paused = await turn({ t: englishCommon });
     expect(calls).toEqual([]);
     expect(paused.content).toContain('I\'m about to **delete** "Plan".');
     expect(paused.pendingConfirmation).toMatchObject({
-      toolName: 'delete_page', args: { page_id: 'p1' }, description: 'delete "Plan"',
-      allCalls: [{ name: 'list_pages', args: {} }, { name: 'delete_page', args: { page_id: 'p1' } }],
+      toolName: 'delete_page',
+      args: { page_id: 'p1' },
+      description: 'delete "Plan"',
+      allCalls: [
+        { name: 'list_pages', args: {} },
+        { name: 'delete_page', args: { page_id: 'p1' } },
+      ],
     });
 
     standIn.script('chat', chatReply.text('Deleted.'));
     const confirmed = await executeConfirmedTools({
-      messages: [{ role: 'user', content: 'Hi' }], pendingConfirmation: paused.pendingConfirmation!, providerId: 'deepseek', model: 'm', apiKey: 'sk', ctx,
+      messages: [{ role: 'user', content: 'Hi' }],
+      pendingConfirmation: paused.pendingConfirmation!,
+      providerId: 'deepseek',
+      model: 'm',
+      apiKey: 'sk',
+      ctx,
     });
     expect(calls).toEqual(['listPages', 'deletePage p1']);
-    expect(confirmed).toMatchObject({ content: 'Deleted.', toolCalls: [{ toolName: 'list_pages' }, { toolName: 'delete_page', success: true }] });
+    expect(confirmed).toMatchObject({
+      content: 'Deleted.',
+      toolCalls: [{ toolName: 'list_pages' }, { toolName: 'delete_page', success: true }],
+    });
     expect(confirmed.pendingConfirmation).toBeUndefined();
   });
 
   it('runs destructive calls like any other when confirmation is off', async () => {
-    standIn.script('chat', chatReply.calls([{ name: 'delete_page', arguments: { page_id: 'p1' } }]), chatReply.text('Gone.'));
+    standIn.script(
+      'chat',
+      chatReply.calls([{ name: 'delete_page', arguments: { page_id: 'p1' } }]),
+      chatReply.text('Gone.'),
+    );
     expect((await turn({ confirmDestructive: false })).content).toBe('Gone.');
     expect(calls).toEqual(['deletePage p1']);
   });
 
   it.each(['set_page_content', 'delete_page_blocks'])('asks before %s', async (name) => {
-    standIn.script('chat', chatReply.calls([{ name, arguments: { page_id: 'p1', start_index: 0, end_index: 0, content: 'x' } }]));
+    standIn.script(
+      'chat',
+      chatReply.calls([{ name, arguments: { page_id: 'p1', start_index: 0, end_index: 0, content: 'x' } }]),
+    );
     expect((await turn()).pendingConfirmation?.toolName).toBe(name);
   });
 
   it('reports a call whose arguments did not parse as a failure without running it', async () => {
-    standIn.script('chat', chatReply.calls([{ name: 'create_page', arguments: '{"title": "Draft' }]), chatReply.text('Sorry.'));
+    standIn.script(
+      'chat',
+      chatReply.calls([{ name: 'create_page', arguments: '{"title": "Draft' }]),
+      chatReply.text('Sorry.'),
+    );
     const result = await turn();
     expect(calls).toEqual([]);
     expect(result.toolCalls[0]).toMatchObject({ toolName: 'create_page', success: false });
-    expect(result.toolCalls[0]!.result).toMatch(/^Tool "create_page" was not run: its arguments could not be read as JSON/);
+    expect(result.toolCalls[0]!.result).toMatch(
+      /^Tool "create_page" was not run: its arguments could not be read as JSON/,
+    );
   });
 
   it('says which changes were made when the provider fails after tools ran', async () => {
-    standIn.script('chat', chatReply.calls([{ name: 'create_page', arguments: { title: 'Draft' } }, { name: 'list_pages' }]), { status: 500, body: { error: { message: 'overloaded' } } });
+    standIn.script(
+      'chat',
+      chatReply.calls([{ name: 'create_page', arguments: { title: 'Draft' } }, { name: 'list_pages' }]),
+      { status: 500, body: { error: { message: 'overloaded' } } },
+    );
     const error = await turn().catch((e: unknown) => e);
     expect(error).toBeInstanceOf(Error);
-    expect((error as Error).message).toBe('DeepSeek API error: overloaded\n\nBefore this error, these actions were completed:\n- create_page: Created page "Draft" (id: new)');
+    expect((error as Error).message).toBe(
+      'DeepSeek API error: overloaded\n\nBefore this error, these actions were completed:\n- create_page: Created page "Draft" (id: new)',
+    );
     expect(toolCallsOf(error).map((r) => r.toolName)).toEqual(['create_page', 'list_pages']);
   });
 
   it('keeps a rate limit a rate limit after tools ran', async () => {
-    standIn.script('chat', chatReply.calls([{ name: 'create_page', arguments: { title: 'Draft' } }]), { status: 429, body: { error: { message: 'retry in 4s' } } });
+    standIn.script('chat', chatReply.calls([{ name: 'create_page', arguments: { title: 'Draft' } }]), {
+      status: 429,
+      body: { error: { message: 'retry in 4s' } },
+    });
     const error = await turn({ t: (key) => `<${key}>` }).catch((e: unknown) => e);
     expect(error).toBeInstanceOf(RateLimitError);
     expect(error).toMatchObject({ model: 'deepseek-chat', retryAfterSeconds: 4 });
@@ -140,21 +211,31 @@ describe('a confirmed round whose model asks for more', { timeout: 30_000 }, () 
     executeConfirmedTools({
       messages: [{ role: 'user', content: 'Hi' }],
       pendingConfirmation: { toolName: 'delete_page', args: { page_id: 'p1' }, description: '', allCalls },
-      providerId: 'deepseek', model: 'm', apiKey: 'sk', ctx,
+      providerId: 'deepseek',
+      model: 'm',
+      apiKey: 'sk',
+      ctx,
     });
 
   it('runs nothing further and does not claim to be done', async () => {
     standIn.script('chat', chatReply.calls([{ name: 'list_pages' }]));
     const result = await confirm([{ name: 'delete_page', args: { page_id: 'p1' } }]);
     expect(calls).toEqual(['deletePage p1']);
-    expect(result.content).toBe("The confirmed actions ran: Page p1 moved to trash. The next steps I asked for (list_pages) were not run; send a message if you'd like me to continue.");
+    expect(result.content).toBe(
+      "The confirmed actions ran: Page p1 moved to trash. The next steps I asked for (list_pages) were not run; send a message if you'd like me to continue.",
+    );
     expect(result.content).not.toMatch(/^Done!/);
   });
 
   it('says some actions failed when one did', async () => {
     standIn.script('chat', chatReply.calls([{ name: 'list_pages' }]));
-    const result = await confirm([{ name: 'delete_page', args: {} }, { name: 'delete_page', args: { page_id: 'p1' } }]);
-    expect(result.content).toMatch(/^Some actions failed: Missing required parameter: page_id\. Page p1 moved to trash\./);
+    const result = await confirm([
+      { name: 'delete_page', args: {} },
+      { name: 'delete_page', args: { page_id: 'p1' } },
+    ]);
+    expect(result.content).toMatch(
+      /^Some actions failed: Missing required parameter: page_id\. Page p1 moved to trash\./,
+    );
   });
 
   it('sends the held calls and their results after the text history, untrimmed', async () => {
@@ -162,7 +243,13 @@ describe('a confirmed round whose model asks for more', { timeout: 30_000 }, () 
     await confirm([{ name: 'delete_page', args: { page_id: 'p1' } }]);
     expect(sentMessages(0).slice(1)).toEqual([
       { role: 'user', content: 'Hi' },
-      { role: 'assistant', content: null, tool_calls: [{ id: 'call_0', type: 'function', function: { name: 'delete_page', arguments: '{"page_id":"p1"}' } }] },
+      {
+        role: 'assistant',
+        content: null,
+        tool_calls: [
+          { id: 'call_0', type: 'function', function: { name: 'delete_page', arguments: '{"page_id":"p1"}' } },
+        ],
+      },
       { role: 'tool', content: 'Page p1 moved to trash', tool_call_id: 'call_0' },
     ]);
   });
@@ -173,9 +260,21 @@ describe('the connection test', { timeout: 30_000 }, () => {
     ['a text reply', chatReply.text('OK'), { success: true }],
     ['an empty text', chatReply.text(''), { success: false, error: 'Unexpected response format' }],
     ['a tool call', chatReply.calls([{ name: 'list_pages' }]), { success: false, error: 'Unexpected response format' }],
-    ['a rate limit with seconds', { status: 429, body: { error: { message: 'retry in 9s' } } }, { success: false, error: 'Rate limit exceeded for m1. Try again in 9s.' }],
-    ['a rate limit without seconds', { status: 429, body: { error: { message: 'slow down' } } }, { success: false, error: 'Rate limit exceeded for m1. Try a different model.' }],
-    ['another failure', { status: 401, body: { error: { message: 'bad key' } } }, { success: false, error: 'DeepSeek API error: bad key' }],
+    [
+      'a rate limit with seconds',
+      { status: 429, body: { error: { message: 'retry in 9s' } } },
+      { success: false, error: 'Rate limit exceeded for m1. Try again in 9s.' },
+    ],
+    [
+      'a rate limit without seconds',
+      { status: 429, body: { error: { message: 'slow down' } } },
+      { success: false, error: 'Rate limit exceeded for m1. Try a different model.' },
+    ],
+    [
+      'another failure',
+      { status: 401, body: { error: { message: 'bad key' } } },
+      { success: false, error: 'DeepSeek API error: bad key' },
+    ],
   ])('with %s', async (_name, answer, expected) => {
     standIn.script('chat', answer);
     expect(await testAiConnection('deepseek', 'sk', 'm1')).toEqual(expected);

@@ -8,8 +8,18 @@ import { buildSystemPrompt } from './systemPrompt';
 import { executeTool } from './tools/executeTool';
 import { TOOL_TABLE, isDestructiveTool } from './tools/toolTable';
 import type {
-  AiProvider, AssistantContext, FunctionCall, FunctionResponse, PendingConfirmation, ProviderMessage, ProviderReply,
-  ToolCallRecord, ToolOutcome, ToolProgress, Translate, TurnResult,
+  AiProvider,
+  AssistantContext,
+  FunctionCall,
+  FunctionResponse,
+  PendingConfirmation,
+  ProviderMessage,
+  ProviderReply,
+  ToolCallRecord,
+  ToolOutcome,
+  ToolProgress,
+  Translate,
+  TurnResult,
 } from './types';
 
 export const TOOL_ROUND_LIMIT = 25;
@@ -48,14 +58,23 @@ function textHistory(messages: TurnOptions['messages']): ProviderMessage[] {
 /** A call whose arguments could not be read is answered with a failure, never run with defaults. */
 async function runCall(call: FunctionCall, ctx: AssistantContext): Promise<ToolOutcome> {
   if (call.argumentsError !== undefined) {
-    return { success: false, result: `Tool "${call.name}" was not run: its arguments could not be read as JSON (${call.argumentsError}). Call it again with valid arguments.` };
+    return {
+      success: false,
+      result: `Tool "${call.name}" was not run: its arguments could not be read as JSON (${call.argumentsError}). Call it again with valid arguments.`,
+    };
   }
   return executeTool(call.name, call.args, ctx);
 }
 
 const READ_ONLY_TOOLS = new Set([
-  'list_pages', 'search_pages', 'navigate_to_page', 'get_page_content', 'get_database',
-  'get_content_format_help', 'get_database_help', 'get_chart_help',
+  'list_pages',
+  'search_pages',
+  'navigate_to_page',
+  'get_page_content',
+  'get_database',
+  'get_content_format_help',
+  'get_database_help',
+  'get_chart_help',
 ]);
 
 function changeLine(record: ToolCallRecord): string {
@@ -76,7 +95,10 @@ function interrupted(error: unknown, records: ToolCallRecord[], t?: Translate): 
   if (changes.length === 0) return error;
   const original = error instanceof Error ? error.message : String(error);
   const message = `${original}\n\n${t ? t('ai.changesBeforeError') : CHANGES_BEFORE_ERROR}\n${changes.map(changeLine).join('\n')}`;
-  const carried = error instanceof RateLimitError ? new RateLimitError(message, error.model, error.retryAfterSeconds) : new Error(message, { cause: error });
+  const carried =
+    error instanceof RateLimitError
+      ? new RateLimitError(message, error.model, error.retryAfterSeconds)
+      : new Error(message, { cause: error });
   return Object.assign(carried, { toolCalls: records });
 }
 
@@ -86,7 +108,13 @@ export function toolCallsOf(error: unknown): ToolCallRecord[] {
   return Array.isArray(calls) ? (calls as ToolCallRecord[]) : [];
 }
 
-async function ask(provider: AiProvider, history: ProviderMessage[], systemPrompt: string, options: { apiKey: string; model: string; t?: Translate }, records: ToolCallRecord[]): Promise<ProviderReply> {
+async function ask(
+  provider: AiProvider,
+  history: ProviderMessage[],
+  systemPrompt: string,
+  options: { apiKey: string; model: string; t?: Translate },
+  records: ToolCallRecord[],
+): Promise<ProviderReply> {
   try {
     return await provider.chat(history, [...TOOL_TABLE], systemPrompt, options.apiKey, options.model);
   } catch (error) {
@@ -111,7 +139,13 @@ export async function runAssistantTurn(options: TurnOptions): Promise<TurnResult
       return {
         content: text,
         toolCalls: records,
-        pendingConfirmation: { toolName: first.name, args: first.args, description, rawProviderParts: reply.rawProviderParts, allCalls: calls },
+        pendingConfirmation: {
+          toolName: first.name,
+          args: first.args,
+          description,
+          rawProviderParts: reply.rawProviderParts,
+          allCalls: calls,
+        },
       };
     }
     const responses: FunctionResponse[] = [];
@@ -148,24 +182,51 @@ export async function executeConfirmedTools(options: ConfirmedOptions): Promise<
   }
   const callMessage: ProviderMessage = { role: 'assistant', content: '', functionCalls: calls };
   if (pending.rawProviderParts) callMessage.rawProviderParts = pending.rawProviderParts;
-  const history: ProviderMessage[] = [...textHistory(options.messages), callMessage, { role: 'user', content: '', functionResponses: responses }];
+  const history: ProviderMessage[] = [
+    ...textHistory(options.messages),
+    callMessage,
+    { role: 'user', content: '', functionResponses: responses },
+  ];
   const reply = await ask(provider, history, buildSystemPrompt(ctx), options, records);
   if (reply.type === 'text') return { content: reply.content, toolCalls: records };
   // The model wants to go on; saying "Done!" here would hide that its next steps never ran.
   const results = records.map((r) => r.result).join('. ');
   const next = [...new Set(reply.functionCalls.map((c) => c.name))].join(', ');
-  const head = records.every((r) => r.success) ? `The confirmed actions ran: ${results}.` : `Some actions failed: ${results}.`;
-  return { content: `${head} The next steps I asked for (${next}) were not run; send a message if you'd like me to continue.`, toolCalls: records };
+  const head = records.every((r) => r.success)
+    ? `The confirmed actions ran: ${results}.`
+    : `Some actions failed: ${results}.`;
+  return {
+    content: `${head} The next steps I asked for (${next}) were not run; send a message if you'd like me to continue.`,
+    toolCalls: records,
+  };
 }
 
-export async function testAiConnection(providerId: string, apiKey: string, model: string): Promise<{ success: true } | { success: false; error: string }> {
+export async function testAiConnection(
+  providerId: string,
+  apiKey: string,
+  model: string,
+): Promise<{ success: true } | { success: false; error: string }> {
   try {
-    const reply = await getProvider(providerId).chat([{ role: 'user', content: CONNECTION_TEST_MESSAGE }], [], CONNECTION_TEST_PROMPT, apiKey, model);
-    return reply.type === 'text' && reply.content !== '' ? { success: true } : { success: false, error: 'Unexpected response format' };
+    const reply = await getProvider(providerId).chat(
+      [{ role: 'user', content: CONNECTION_TEST_MESSAGE }],
+      [],
+      CONNECTION_TEST_PROMPT,
+      apiKey,
+      model,
+    );
+    return reply.type === 'text' && reply.content !== ''
+      ? { success: true }
+      : { success: false, error: 'Unexpected response format' };
   } catch (error) {
     if (error instanceof RateLimitError) {
       const seconds = error.retryAfterSeconds;
-      return { success: false, error: seconds !== null && seconds > 0 ? `Rate limit exceeded for ${model}. Try again in ${seconds}s.` : `Rate limit exceeded for ${model}. Try a different model.` };
+      return {
+        success: false,
+        error:
+          seconds !== null && seconds > 0
+            ? `Rate limit exceeded for ${model}. Try again in ${seconds}s.`
+            : `Rate limit exceeded for ${model}. Try a different model.`,
+      };
     }
     return { success: false, error: (error instanceof Error && error.message) || 'Unknown error' };
   }

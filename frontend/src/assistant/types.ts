@@ -55,7 +55,13 @@ export interface ToolDefinition {
 export interface AiProvider {
   id: ProviderId;
   name: string;
-  chat(messages: ProviderMessage[], tools: ToolDefinition[], systemPrompt: string, apiKey: string, model: string): Promise<ProviderReply>;
+  chat(
+    messages: ProviderMessage[],
+    tools: ToolDefinition[],
+    systemPrompt: string,
+    apiKey: string,
+    model: string,
+  ): Promise<ProviderReply>;
 }
 
 export interface ToolOutcome {

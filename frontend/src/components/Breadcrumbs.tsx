@@ -16,7 +16,11 @@ export function Breadcrumbs() {
   const pageId = useMatch('/app/page/:pageId')?.params.pageId;
   const { pathname } = useLocation();
   const workspace = useWorkspaceStore((s) => s.current);
-  const pageQuery = useQuery({ queryKey: queryKeys.page(pageId ?? ''), queryFn: () => apiClient.getPage(pageId!), enabled: !!pageId });
+  const pageQuery = useQuery({
+    queryKey: queryKeys.page(pageId ?? ''),
+    queryFn: () => apiClient.getPage(pageId!),
+    enabled: !!pageId,
+  });
   const pagesQuery = useQuery({
     queryKey: queryKeys.pages(workspace?.id ?? ''),
     queryFn: () => apiClient.listPages(workspace!.id),
@@ -27,9 +31,15 @@ export function Breadcrumbs() {
   const home = pageId ? workspace?.name || 'Home' : 'Home';
   const homeItem = (active: boolean) =>
     active ? (
-      <span className={`${itemClass} flex items-center gap-1 font-medium text-ink-800`} aria-current="page"><Home size={14} className="shrink-0" /><span className="truncate">{home}</span></span>
+      <span className={`${itemClass} flex items-center gap-1 font-medium text-ink-800`} aria-current="page">
+        <Home size={14} className="shrink-0" />
+        <span className="truncate">{home}</span>
+      </span>
     ) : (
-      <Link to="/app" className={`${linkClass} flex items-center gap-1`}><Home size={14} className="shrink-0" /><span className="truncate">{home}</span></Link>
+      <Link to="/app" className={`${linkClass} flex items-center gap-1`}>
+        <Home size={14} className="shrink-0" />
+        <span className="truncate">{home}</span>
+      </Link>
     );
   const chevron = <ChevronRight size={14} className="shrink-0 text-ink-300" />;
 
@@ -49,9 +59,17 @@ export function Breadcrumbs() {
               {item.kind === 'ellipsis' ? (
                 <span className="px-1 text-ink-400">…</span>
               ) : last ? (
-                <span className={`${itemClass} font-medium text-ink-800`} aria-current="page" title={crumbLabel(item.page)}>{crumbLabel(item.page)}</span>
+                <span
+                  className={`${itemClass} font-medium text-ink-800`}
+                  aria-current="page"
+                  title={crumbLabel(item.page)}
+                >
+                  {crumbLabel(item.page)}
+                </span>
               ) : (
-                <Link to={`/app/page/${item.page.id}`} className={linkClass} title={crumbLabel(item.page)}>{crumbLabel(item.page)}</Link>
+                <Link to={`/app/page/${item.page.id}`} className={linkClass} title={crumbLabel(item.page)}>
+                  {crumbLabel(item.page)}
+                </Link>
               )}
             </Fragment>
           );
@@ -67,7 +85,9 @@ export function Breadcrumbs() {
       <>
         {homeItem(false)}
         {chevron}
-        <span className={`${itemClass} font-medium text-ink-800`} aria-current="page">{route}</span>
+        <span className={`${itemClass} font-medium text-ink-800`} aria-current="page">
+          {route}
+        </span>
       </>
     );
   }

@@ -12,7 +12,16 @@ describe('ConfirmDialog', () => {
     vi.useFakeTimers();
     const onConfirm = vi.fn();
     const onCancel = vi.fn();
-    render(<ConfirmDialog isOpen title="Delete?" message="Gone for good" variant="danger" onConfirm={onConfirm} onCancel={onCancel} />);
+    render(
+      <ConfirmDialog
+        isOpen
+        title="Delete?"
+        message="Gone for good"
+        variant="danger"
+        onConfirm={onConfirm}
+        onCancel={onCancel}
+      />,
+    );
     const confirm = screen.getByRole('button', { name: 'Confirm' });
     expect(document.activeElement).not.toBe(confirm);
     act(() => void vi.advanceTimersByTime(50));

@@ -40,10 +40,21 @@ export function ConfirmDialog({
   const danger = variant === 'danger';
   return (
     <div className="fixed inset-0 z-[60] flex items-center justify-center">
-      <div className="absolute inset-0 bg-black/40 backdrop-blur-sm" data-testid="confirm-backdrop" onClick={onCancel} />
-      <div role="alertdialog" aria-modal="true" aria-labelledby="confirm-title" className="relative w-full max-w-sm rounded-xl bg-white p-5 shadow-modal">
+      <div
+        className="absolute inset-0 bg-black/40 backdrop-blur-sm"
+        data-testid="confirm-backdrop"
+        onClick={onCancel}
+      />
+      <div
+        role="alertdialog"
+        aria-modal="true"
+        aria-labelledby="confirm-title"
+        className="relative w-full max-w-sm rounded-xl bg-white p-5 shadow-modal"
+      >
         <div className="flex gap-3">
-          <div className={`flex h-9 w-9 shrink-0 items-center justify-center rounded-full ${danger ? 'bg-red-100 text-red-600' : 'bg-amber-100 text-amber-600'}`}>
+          <div
+            className={`flex h-9 w-9 shrink-0 items-center justify-center rounded-full ${danger ? 'bg-red-100 text-red-600' : 'bg-amber-100 text-amber-600'}`}
+          >
             <AlertTriangle size={18} />
           </div>
           <div className="min-w-0">
@@ -54,14 +65,20 @@ export function ConfirmDialog({
           </div>
         </div>
         <div className="mt-5 flex justify-end gap-2">
-          <button type="button" className="rounded-lg px-3 py-1.5 text-sm text-ink-700 hover:bg-ink-100" onClick={onCancel}>
+          <button
+            type="button"
+            className="rounded-lg px-3 py-1.5 text-sm text-ink-700 hover:bg-ink-100"
+            onClick={onCancel}
+          >
             {cancelLabel}
           </button>
           <button
             ref={confirmRef}
             type="button"
             className={`rounded-lg px-3 py-1.5 text-sm font-medium text-white focus:outline-none focus:ring-2 focus:ring-offset-1 ${
-              danger ? 'bg-red-600 hover:bg-red-700 focus:ring-red-400' : 'bg-indigo-600 hover:bg-indigo-700 focus:ring-indigo-400'
+              danger
+                ? 'bg-red-600 hover:bg-red-700 focus:ring-red-400'
+                : 'bg-indigo-600 hover:bg-indigo-700 focus:ring-indigo-400'
             }`}
             onClick={onConfirm}
           >

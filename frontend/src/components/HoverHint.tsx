@@ -29,12 +29,23 @@ export function HoverHint({ label, children }: { label: string; children: ReactN
     const width = hint.current.getBoundingClientRect().width;
     setPlace({ left: hintLeft(a.left, a.width, width, window.innerWidth), top: a.bottom + 6 });
   }, [shown]);
-  useLayoutEffect(() => () => {
-    if (timer.current) clearTimeout(timer.current);
-  }, []);
+  useLayoutEffect(
+    () => () => {
+      if (timer.current) clearTimeout(timer.current);
+    },
+    [],
+  );
 
   return (
-    <span ref={anchor} className="inline-flex" onMouseEnter={show} onMouseLeave={hide} onMouseDown={hide} onFocus={show} onBlur={hide}>
+    <span
+      ref={anchor}
+      className="inline-flex"
+      onMouseEnter={show}
+      onMouseLeave={hide}
+      onMouseDown={hide}
+      onFocus={show}
+      onBlur={hide}
+    >
       {children}
       {shown && (
         <span

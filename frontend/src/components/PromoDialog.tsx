@@ -23,8 +23,18 @@ export function PromoDialog() {
   return (
     <div className="fixed inset-0 z-[80] flex items-center justify-center">
       <div className="absolute inset-0 bg-black/40 backdrop-blur-sm" data-testid="promo-backdrop" onClick={dismiss} />
-      <div role="dialog" aria-modal="true" aria-labelledby="promo-title" className="relative w-full max-w-sm rounded-2xl bg-white p-6 text-center shadow-modal">
-        <button type="button" aria-label={t('promo.close')} className="absolute right-3 top-3 text-ink-400 hover:text-ink-700" onClick={dismiss}>
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="promo-title"
+        className="relative w-full max-w-sm rounded-2xl bg-white p-6 text-center shadow-modal"
+      >
+        <button
+          type="button"
+          aria-label={t('promo.close')}
+          className="absolute right-3 top-3 text-ink-400 hover:text-ink-700"
+          onClick={dismiss}
+        >
           <X size={18} />
         </button>
         <div className="mx-auto flex h-12 w-12 items-center justify-center rounded-full bg-green-100 text-green-600">
@@ -39,7 +49,11 @@ export function PromoDialog() {
           <li>{t('promo.weeklyCredits', { count: applied.weekly_limit_credits })}</li>
           {validUntil && <li>{t('promo.validUntil', { date: validUntil })}</li>}
         </ul>
-        <button type="button" className="mt-5 w-full rounded-lg bg-indigo-600 py-2 text-sm font-medium text-white hover:bg-indigo-700" onClick={dismiss}>
+        <button
+          type="button"
+          className="mt-5 w-full rounded-lg bg-indigo-600 py-2 text-sm font-medium text-white hover:bg-indigo-700"
+          onClick={dismiss}
+        >
           {t('promo.cta')}
         </button>
       </div>

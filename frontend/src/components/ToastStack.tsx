@@ -18,7 +18,11 @@ const STYLES: Record<ToastType, { icon: typeof Info; colour: string; bar: string
 export function ToastStack({ dock = 'disabled' }: { dock?: AssistantDock }) {
   const toasts = useToastStore((s) => s.toasts);
   return (
-    <div className="pointer-events-none fixed right-5 z-[70] flex w-80 flex-col gap-2" style={{ bottom: toastStackBottom(dock) }} aria-live="polite">
+    <div
+      className="pointer-events-none fixed right-5 z-[70] flex w-80 flex-col gap-2"
+      style={{ bottom: toastStackBottom(dock) }}
+      aria-live="polite"
+    >
       {toasts.map((t) => (
         <ToastItem key={t.id} toast={t} />
       ))}
@@ -30,7 +34,11 @@ function ToastItem({ toast }: { toast: Toast }) {
   const remove = useToastStore((s) => s.remove);
   const { icon: Icon, colour, bar } = STYLES[toast.type];
   return (
-    <div className="toast-item pointer-events-auto relative overflow-hidden rounded-lg border border-ink-150 bg-white shadow-elevated" role="status" data-toast-type={toast.type}>
+    <div
+      className="toast-item pointer-events-auto relative overflow-hidden rounded-lg border border-ink-150 bg-white shadow-elevated"
+      role="status"
+      data-toast-type={toast.type}
+    >
       <div className="flex items-start gap-2 p-3">
         <Icon size={18} className={`mt-0.5 shrink-0 ${colour}`} />
         <p className="min-w-0 flex-1 text-sm text-ink-800">{toast.message}</p>
@@ -46,11 +54,19 @@ function ToastItem({ toast }: { toast: Toast }) {
             {toast.action.label}
           </button>
         )}
-        <button type="button" aria-label="Close" className="shrink-0 text-ink-400 hover:text-ink-700" onClick={() => remove(toast.id)}>
+        <button
+          type="button"
+          aria-label="Close"
+          className="shrink-0 text-ink-400 hover:text-ink-700"
+          onClick={() => remove(toast.id)}
+        >
           <X size={16} />
         </button>
       </div>
-      <div className={`toast-progress absolute bottom-0 left-0 h-0.5 w-full ${bar}`} style={{ animationDuration: `${toast.duration}ms` }} />
+      <div
+        className={`toast-progress absolute bottom-0 left-0 h-0.5 w-full ${bar}`}
+        style={{ animationDuration: `${toast.duration}ms` }}
+      />
     </div>
   );
 }

@@ -20,7 +20,10 @@ export function UpdateOverlay({ reload = reloadPage }: { reload?: () => void }) 
     };
   }, []);
   return (
-    <div className="fixed inset-0 z-[100] flex flex-col items-center justify-center bg-white" data-testid="update-overlay">
+    <div
+      className="fixed inset-0 z-[100] flex flex-col items-center justify-center bg-white"
+      data-testid="update-overlay"
+    >
       <img src="/logo-small.png" alt="" className="h-12 w-12 animate-pulse" />
       <p className="mt-4 text-lg font-medium text-ink-900">
         Updating<span className="inline-block w-6 text-left">{'.'.repeat(dots)}</span>

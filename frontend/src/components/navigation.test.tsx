@@ -12,7 +12,18 @@ import { addRecentPage } from './search/recentPages';
 import { SearchPalette } from './search/SearchPalette';
 
 const page = (id: string, parent_id: string | null, title = id, icon = ''): Page => ({
-  id, parent_id, title, icon, position: 1, workspace_id: 'w', cover_image: '', page_type: 'document', page_width: 'lg', created_by: 'u', created_at: '', updated_at: '',
+  id,
+  parent_id,
+  title,
+  icon,
+  position: 1,
+  workspace_id: 'w',
+  cover_image: '',
+  page_type: 'document',
+  page_width: 'lg',
+  created_by: 'u',
+  created_at: '',
+  updated_at: '',
 });
 
 function Where() {
@@ -26,7 +37,9 @@ function renderAt(path: string, ui: JSX.Element, seed?: (qc: QueryClient) => voi
     <QueryClientProvider client={qc}>
       <MemoryRouter initialEntries={[path]}>
         {ui}
-        <Routes><Route path="*" element={<Where />} /></Routes>
+        <Routes>
+          <Route path="*" element={<Where />} />
+        </Routes>
       </MemoryRouter>
     </QueryClientProvider>,
   );
@@ -43,12 +56,21 @@ afterEach(() => {
 });
 
 describe('Breadcrumbs', () => {
-  const chain = [page('l1', null, 'One'), page('l2', 'l1', 'Two'), page('l3', 'l2', 'Three', '📄'), page('l4', 'l3', 'Four'), page('l5', 'l4', '')];
+  const chain = [
+    page('l1', null, 'One'),
+    page('l2', 'l1', 'Two'),
+    page('l3', 'l2', 'Three', '📄'),
+    page('l4', 'l3', 'Four'),
+    page('l5', 'l4', ''),
+  ];
   const seed = (open: Page, list: Page[]) => (qc: QueryClient) => {
     qc.setQueryData(['page', open.id], open);
     qc.setQueryData(['pages', 'w'], list);
   };
-  const items = () => Array.from(screen.getByTestId('breadcrumbs').querySelectorAll('a, span[aria-current], span.px-1')).map((e) => e.textContent);
+  const items = () =>
+    Array.from(screen.getByTestId('breadcrumbs').querySelectorAll('a, span[aria-current], span.px-1')).map(
+      (e) => e.textContent,
+    );
 
   it('collapses a page five levels deep to the top ancestor, an ellipsis and the last three', () => {
     renderAt('/app/page/l5', <Breadcrumbs />, seed(chain[4], chain));
@@ -76,7 +98,9 @@ describe('Breadcrumbs', () => {
 describe('SearchPalette', () => {
   it('shows recent pages, asks for two characters, searches and opens with Enter', async () => {
     addRecentPage({ id: 'r1', title: 'Recent one', icon: '' });
-    const search = vi.spyOn(apiClient, 'searchPages').mockResolvedValue([{ id: 'hit', title: 'Found it', icon: '⭐', headline: '' }]);
+    const search = vi
+      .spyOn(apiClient, 'searchPages')
+      .mockResolvedValue([{ id: 'hit', title: 'Found it', icon: '⭐', headline: '' }]);
     const onClose = vi.fn();
     renderAt('/app', <SearchPalette isOpen onClose={onClose} />);
     expect(screen.getByText('Recent one')).toBeTruthy();

@@ -3,7 +3,14 @@ import type { Favorite } from '../api/types';
 import { freshFavorites, freshRecentPages } from './pageTitles';
 
 const favorite = (page_id: string, page_title: string, page_icon = ''): Favorite => ({
-  id: `f-${page_id}`, user_id: 'u', page_id, page_title, page_icon, page_type: 'document', page_workspace_id: 'w', position: 0,
+  id: `f-${page_id}`,
+  user_id: 'u',
+  page_id,
+  page_title,
+  page_icon,
+  page_type: 'document',
+  page_workspace_id: 'w',
+  position: 0,
 });
 
 describe('fresh titles', () => {

@@ -23,7 +23,10 @@ export function freshFavorites(favorites: readonly Favorite[], pages: readonly C
   });
 }
 
-export function freshRecentPages(recent: readonly RecentPage[], pages: readonly CurrentPage[] | undefined): RecentPage[] {
+export function freshRecentPages(
+  recent: readonly RecentPage[],
+  pages: readonly CurrentPage[] | undefined,
+): RecentPage[] {
   const current = byId(pages);
   return recent.map((r) => {
     const page = current.get(r.id);

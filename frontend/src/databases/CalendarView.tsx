@@ -3,7 +3,15 @@
 import { Calendar, ChevronLeft, ChevronRight, Plus, Settings2, Trash2, X } from 'lucide-react';
 import { useState } from 'react';
 import type { Property, Row } from '../api';
-import { VISIBLE_EVENTS, capitalizeWords, dayKey, eventColor, eventTitle, popoverPlace, POPOVER_WIDTH } from './calendarRules';
+import {
+  VISIBLE_EVENTS,
+  capitalizeWords,
+  dayKey,
+  eventColor,
+  eventTitle,
+  popoverPlace,
+  POPOVER_WIDTH,
+} from './calendarRules';
 import { isEmptyCell } from './cellValues';
 import { DatabaseCell } from './DatabaseCell';
 import { computeFormulaCells } from './formula';
@@ -39,7 +47,11 @@ export function CalendarView(props: CalendarViewProps) {
       </div>
     );
   }
-  const monthTitle = capitalizeWords(new Intl.DateTimeFormat(c.language, { month: 'long', year: 'numeric' }).format(new Date(c.month.year, c.month.month, 1)));
+  const monthTitle = capitalizeWords(
+    new Intl.DateTimeFormat(c.language, { month: 'long', year: 'numeric' }).format(
+      new Date(c.month.year, c.month.month, 1),
+    ),
+  );
   const weekdays = c.days.slice(0, 7).map((d) => new Intl.DateTimeFormat(c.language, { weekday: 'short' }).format(d));
   const todayKey = dayKey(new Date());
   const closeOverlays = () => {
@@ -47,22 +59,52 @@ export function CalendarView(props: CalendarViewProps) {
     c.setEditing(null);
   };
   return (
-    <div className="flex h-full min-h-0 flex-col" data-testid="calendar-view" onMouseDown={(e) => !(e.target as HTMLElement).closest('[data-calendar-overlay]') && (c.popover || c.editing) && closeOverlays()}>
+    <div
+      className="flex h-full min-h-0 flex-col"
+      data-testid="calendar-view"
+      onMouseDown={(e) =>
+        !(e.target as HTMLElement).closest('[data-calendar-overlay]') && (c.popover || c.editing) && closeOverlays()
+      }
+    >
       <div className="flex items-center gap-2 px-3 py-2">
-        <div className="text-sm font-semibold text-ink-800" data-testid="calendar-month">{monthTitle}</div>
-        <button type="button" title={t('calendar.prevMonth')} className="rounded p-1 text-ink-500 hover:bg-ink-100" onClick={() => c.shiftMonth(-1)} data-testid="calendar-prev">
+        <div className="text-sm font-semibold text-ink-800" data-testid="calendar-month">
+          {monthTitle}
+        </div>
+        <button
+          type="button"
+          title={t('calendar.prevMonth')}
+          className="rounded p-1 text-ink-500 hover:bg-ink-100"
+          onClick={() => c.shiftMonth(-1)}
+          data-testid="calendar-prev"
+        >
           <ChevronLeft size={16} />
         </button>
-        <button type="button" title={t('calendar.nextMonth')} className="rounded p-1 text-ink-500 hover:bg-ink-100" onClick={() => c.shiftMonth(1)} data-testid="calendar-next">
+        <button
+          type="button"
+          title={t('calendar.nextMonth')}
+          className="rounded p-1 text-ink-500 hover:bg-ink-100"
+          onClick={() => c.shiftMonth(1)}
+          data-testid="calendar-next"
+        >
           <ChevronRight size={16} />
         </button>
-        <button type="button" className="rounded px-2 py-1 text-xs text-ink-600 hover:bg-ink-100" onClick={c.today} data-testid="calendar-today">
+        <button
+          type="button"
+          className="rounded px-2 py-1 text-xs text-ink-600 hover:bg-ink-100"
+          onClick={c.today}
+          data-testid="calendar-today"
+        >
           {t('calendar.today')}
         </button>
         <span className="flex-1" />
         {!c.readOnly && (
           <div className="relative">
-            <button type="button" className="flex items-center gap-1 rounded px-2 py-1 text-xs text-ink-600 hover:bg-ink-100" onClick={() => setOptions(!options)} data-testid="calendar-options">
+            <button
+              type="button"
+              className="flex items-center gap-1 rounded px-2 py-1 text-xs text-ink-600 hover:bg-ink-100"
+              onClick={() => setOptions(!options)}
+              data-testid="calendar-options"
+            >
               <Settings2 size={14} /> {t('calendar.options')}
             </button>
             {options && <OptionsPanel props={props} c={c} onClose={() => setOptions(false)} />}
@@ -76,19 +118,48 @@ export function CalendarView(props: CalendarViewProps) {
           </div>
         ))}
       </div>
-      <div className="grid min-h-0 flex-1 auto-rows-[minmax(min-content,auto)] grid-cols-7 overflow-y-auto" data-testid="calendar-grid">
+      <div
+        className="grid min-h-0 flex-1 auto-rows-[minmax(min-content,auto)] grid-cols-7 overflow-y-auto"
+        data-testid="calendar-grid"
+      >
         {c.days.map((date, i) => {
           const key = dayKey(date);
-          return <Day key={key} c={c} date={date} dayKey={key} inMonth={date.getMonth() === c.month.month} weekend={i % 7 >= 5} today={key === todayKey} />;
+          return (
+            <Day
+              key={key}
+              c={c}
+              date={date}
+              dayKey={key}
+              inMonth={date.getMonth() === c.month.month}
+              weekend={i % 7 >= 5}
+              today={key === todayKey}
+            />
+          );
         })}
       </div>
       {c.popover && <DayEventsPopover c={c} />}
-      {c.editing && <EventEditor c={c} rows={props.rows} properties={props.database.properties} pageId={props.database.page_id} />}
+      {c.editing && (
+        <EventEditor c={c} rows={props.rows} properties={props.database.properties} pageId={props.database.page_id} />
+      )}
     </div>
   );
 }
 
-function Day({ c, date, dayKey: key, inMonth, weekend, today }: { c: CalendarState; date: Date; dayKey: string; inMonth: boolean; weekend: boolean; today: boolean }) {
+function Day({
+  c,
+  date,
+  dayKey: key,
+  inMonth,
+  weekend,
+  today,
+}: {
+  c: CalendarState;
+  date: Date;
+  dayKey: string;
+  inMonth: boolean;
+  weekend: boolean;
+  today: boolean;
+}) {
   const events = c.events.get(key) ?? [];
   const hidden = events.length - VISIBLE_EVENTS;
   return (
@@ -100,10 +171,21 @@ function Day({ c, date, dayKey: key, inMonth, weekend, today }: { c: CalendarSta
       onDrop={(e) => c.dropOnDay(e, key)}
     >
       <div className="flex items-center">
-        <span className={`flex h-6 w-6 items-center justify-center rounded-full text-xs ${today ? 'bg-indigo-600 font-semibold text-white' : inMonth ? 'text-ink-700' : ''}`}>{date.getDate()}</span>
+        <span
+          className={`flex h-6 w-6 items-center justify-center rounded-full text-xs ${today ? 'bg-indigo-600 font-semibold text-white' : inMonth ? 'text-ink-700' : ''}`}
+        >
+          {date.getDate()}
+        </span>
         <span className="flex-1" />
         {!c.readOnly && (
-          <button type="button" title={c.t('calendar.addEvent')} disabled={c.adding === key} className="invisible rounded p-0.5 text-ink-400 hover:bg-ink-100 disabled:opacity-50 group-hover:visible" onClick={() => void c.addEvent(key)} data-testid="calendar-add">
+          <button
+            type="button"
+            title={c.t('calendar.addEvent')}
+            disabled={c.adding === key}
+            className="invisible rounded p-0.5 text-ink-400 hover:bg-ink-100 disabled:opacity-50 group-hover:visible"
+            onClick={() => void c.addEvent(key)}
+            data-testid="calendar-add"
+          >
             <Plus size={12} />
           </button>
         )}
@@ -131,7 +213,8 @@ function Day({ c, date, dayKey: key, inMonth, weekend, today }: { c: CalendarSta
 
 function EventChip({ c, row, onOpen }: { c: CalendarState; row: Row; onOpen?(): void }) {
   const { title: titleProperty, color } = c.chosen;
-  const title = eventTitle(titleProperty, titleProperty ? row.cells[titleProperty.id] : undefined) || c.t('calendar.untitled');
+  const title =
+    eventTitle(titleProperty, titleProperty ? row.cells[titleProperty.id] : undefined) || c.t('calendar.untitled');
   const colour = EVENT_COLORS[eventColor(color, color ? row.cells[color.id] : undefined)] ?? EVENT_COLORS.indigo;
   return (
     <button
@@ -160,12 +243,27 @@ function DayEventsPopover({ c }: { c: CalendarState }) {
   const ref = useClickOutside<HTMLDivElement>(() => c.setPopover(null));
   const place = popoverPlace(popover.anchor, { width: window.innerWidth, height: window.innerHeight });
   const [y, m, d] = popover.day.split('-').map(Number) as [number, number, number];
-  const heading = capitalizeWords(new Intl.DateTimeFormat(c.language, { weekday: 'long', day: 'numeric', month: 'long' }).format(new Date(y, m - 1, d)));
+  const heading = capitalizeWords(
+    new Intl.DateTimeFormat(c.language, { weekday: 'long', day: 'numeric', month: 'long' }).format(
+      new Date(y, m - 1, d),
+    ),
+  );
   return (
-    <div ref={ref} data-calendar-overlay className="fixed z-50 flex flex-col rounded-lg border border-ink-200 bg-white p-2 shadow-elevated" style={{ ...place, width: POPOVER_WIDTH, maxHeight: place.maxHeight }} data-testid="calendar-popover">
+    <div
+      ref={ref}
+      data-calendar-overlay
+      className="fixed z-50 flex flex-col rounded-lg border border-ink-200 bg-white p-2 shadow-elevated"
+      style={{ ...place, width: POPOVER_WIDTH, maxHeight: place.maxHeight }}
+      data-testid="calendar-popover"
+    >
       <div className="mb-1 flex items-center">
         <span className="flex-1 text-xs font-semibold text-ink-700">{heading}</span>
-        <button type="button" title={c.t('calendar.close')} className="rounded p-0.5 text-ink-400 hover:bg-ink-100" onClick={() => c.setPopover(null)}>
+        <button
+          type="button"
+          title={c.t('calendar.close')}
+          className="rounded p-0.5 text-ink-400 hover:bg-ink-100"
+          onClick={() => c.setPopover(null)}
+        >
           <X size={12} />
         </button>
       </div>
@@ -192,20 +290,76 @@ function OptionsPanel({ props, c, onClose }: { props: CalendarViewProps; c: Cale
     </label>
   );
   return (
-    <div ref={ref} className="absolute right-0 top-full z-40 mt-1 flex w-60 flex-col gap-2 rounded-lg border border-ink-200 bg-white p-3 shadow-elevated" data-testid="calendar-options-panel">
-      {line(t('calendar.dateProperty'), <select className={select} value={c.chosen.date?.id ?? ''} onChange={(e) => props.onDatePropertyChange(e.target.value)} data-testid="calendar-date-property">{dates.map((p) => <option key={p.id} value={p.id}>{p.name}</option>)}</select>)}
-      {line(t('calendar.labelProperty'), <select className={select} value={c.chosen.title?.id ?? ''} onChange={(e) => props.onTitlePropertyChange(e.target.value)} data-testid="calendar-title-property">{all.map((p) => <option key={p.id} value={p.id}>{p.name}</option>)}</select>)}
+    <div
+      ref={ref}
+      className="absolute right-0 top-full z-40 mt-1 flex w-60 flex-col gap-2 rounded-lg border border-ink-200 bg-white p-3 shadow-elevated"
+      data-testid="calendar-options-panel"
+    >
+      {line(
+        t('calendar.dateProperty'),
+        <select
+          className={select}
+          value={c.chosen.date?.id ?? ''}
+          onChange={(e) => props.onDatePropertyChange(e.target.value)}
+          data-testid="calendar-date-property"
+        >
+          {dates.map((p) => (
+            <option key={p.id} value={p.id}>
+              {p.name}
+            </option>
+          ))}
+        </select>,
+      )}
+      {line(
+        t('calendar.labelProperty'),
+        <select
+          className={select}
+          value={c.chosen.title?.id ?? ''}
+          onChange={(e) => props.onTitlePropertyChange(e.target.value)}
+          data-testid="calendar-title-property"
+        >
+          {all.map((p) => (
+            <option key={p.id} value={p.id}>
+              {p.name}
+            </option>
+          ))}
+        </select>,
+      )}
       {line(
         t('calendar.colorProperty'),
-        <select className={select} value={c.chosen.color?.id ?? ''} disabled={selects.length === 0} onChange={(e) => props.onColorPropertyChange(e.target.value)} data-testid="calendar-color-property">
-          {selects.length === 0 ? <option value="">{t('calendar.noColorProperty')}</option> : selects.map((p) => <option key={p.id} value={p.id}>{p.name}</option>)}
+        <select
+          className={select}
+          value={c.chosen.color?.id ?? ''}
+          disabled={selects.length === 0}
+          onChange={(e) => props.onColorPropertyChange(e.target.value)}
+          data-testid="calendar-color-property"
+        >
+          {selects.length === 0 ? (
+            <option value="">{t('calendar.noColorProperty')}</option>
+          ) : (
+            selects.map((p) => (
+              <option key={p.id} value={p.id}>
+                {p.name}
+              </option>
+            ))
+          )}
         </select>,
       )}
     </div>
   );
 }
 
-function EventEditor({ c, rows, properties, pageId }: { c: CalendarState; rows: Row[]; properties: Property[]; pageId: string }) {
+function EventEditor({
+  c,
+  rows,
+  properties,
+  pageId,
+}: {
+  c: CalendarState;
+  rows: Row[];
+  properties: Property[];
+  pageId: string;
+}) {
   const { t } = c;
   const editing = c.editing!;
   const [cell, setCell] = useState<string | null>(editing.propertyId);
@@ -213,16 +367,36 @@ function EventEditor({ c, rows, properties, pageId }: { c: CalendarState; rows: 
   if (!row) return null;
   const cells = computeFormulaCells(properties, row);
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/20" onMouseDown={(e) => e.target === e.currentTarget && c.setEditing(null)} data-testid="event-editor-backdrop">
-      <div data-calendar-overlay className="w-[360px] max-w-[calc(100vw-2rem)] rounded-lg bg-white p-4 shadow-elevated" role="dialog" data-testid="event-editor">
+    <div
+      className="fixed inset-0 z-50 flex items-center justify-center bg-black/20"
+      onMouseDown={(e) => e.target === e.currentTarget && c.setEditing(null)}
+      data-testid="event-editor-backdrop"
+    >
+      <div
+        data-calendar-overlay
+        className="w-[360px] max-w-[calc(100vw-2rem)] rounded-lg bg-white p-4 shadow-elevated"
+        role="dialog"
+        data-testid="event-editor"
+      >
         <div className="mb-3 flex items-center gap-2">
           <span className="flex-1 text-sm font-semibold text-ink-800">{t('calendar.editEvent')}</span>
           {!c.readOnly && (
-            <button type="button" title={t('calendar.deleteEvent')} className="rounded p-1 text-ink-400 hover:text-red-600" onClick={() => void c.deleteEvent(row)} data-testid="event-delete">
+            <button
+              type="button"
+              title={t('calendar.deleteEvent')}
+              className="rounded p-1 text-ink-400 hover:text-red-600"
+              onClick={() => void c.deleteEvent(row)}
+              data-testid="event-delete"
+            >
               <Trash2 size={14} />
             </button>
           )}
-          <button type="button" title={t('calendar.close')} className="rounded p-1 text-ink-400 hover:bg-ink-100" onClick={() => c.setEditing(null)}>
+          <button
+            type="button"
+            title={t('calendar.close')}
+            className="rounded p-1 text-ink-400 hover:bg-ink-100"
+            onClick={() => c.setEditing(null)}
+          >
             <X size={14} />
           </button>
         </div>
@@ -232,11 +406,22 @@ function EventEditor({ c, rows, properties, pageId }: { c: CalendarState; rows: 
               <span className="flex w-28 shrink-0 items-center gap-1 truncate pt-0.5 text-xs text-ink-500">
                 <PropertyTypeIcon type={p.type} size={12} /> {p.name}
               </span>
-              <div className="min-w-0 flex-1 cursor-text rounded px-1 py-0.5 hover:bg-ink-50" onClick={() => !c.readOnly && p.type !== 'formula' && setCell(p.id)} data-testid="event-cell">
+              <div
+                className="min-w-0 flex-1 cursor-text rounded px-1 py-0.5 hover:bg-ink-50"
+                onClick={() => !c.readOnly && p.type !== 'formula' && setCell(p.id)}
+                data-testid="event-cell"
+              >
                 {cell !== p.id && isEmptyCell(cells[p.id]) && p.type !== 'checkbox' ? (
                   <span className="text-xs text-ink-300">{t('calendar.empty')}</span>
                 ) : (
-                  <DatabaseCell property={p} value={cells[p.id]} editing={cell === p.id} onChange={(v) => c.editCell(row, p.id, v)} onStopEditing={() => setCell(null)} databasePageId={pageId} />
+                  <DatabaseCell
+                    property={p}
+                    value={cells[p.id]}
+                    editing={cell === p.id}
+                    onChange={(v) => c.editCell(row, p.id, v)}
+                    onStopEditing={() => setCell(null)}
+                    databasePageId={pageId}
+                  />
                 )}
               </div>
             </div>

@@ -1,6 +1,14 @@
 // The read-only rendering of a cell, by property type.
 import { Check, ExternalLink } from 'lucide-react';
-import { chosenOptions, formatDateCell, formatFormulaValue, formatNumberCell, isWebLink, numberFormatOf, pageIdsOf } from './cellRules';
+import {
+  chosenOptions,
+  formatDateCell,
+  formatFormulaValue,
+  formatNumberCell,
+  isWebLink,
+  numberFormatOf,
+  pageIdsOf,
+} from './cellRules';
 import { textForm } from './cellValues';
 import type { CellProperty } from './cellValues';
 import { OptionChip } from './OptionChip';
@@ -36,7 +44,13 @@ export function CellDisplay({ property, value }: { property: CellProperty; value
       const text = textForm(value);
       if (!isWebLink(text)) return <span className={line}>{text}</span>;
       return (
-        <a href={text} target="_blank" rel="noopener noreferrer" onClick={stop} className="inline-flex max-w-full items-center gap-1 text-indigo-600 hover:underline">
+        <a
+          href={text}
+          target="_blank"
+          rel="noopener noreferrer"
+          onClick={stop}
+          className="inline-flex max-w-full items-center gap-1 text-indigo-600 hover:underline"
+        >
           <ExternalLink size={12} className="shrink-0" aria-hidden="true" />
           <span className="truncate">{text}</span>
         </a>
@@ -58,14 +72,18 @@ export function CellDisplay({ property, value }: { property: CellProperty; value
       if (options.length === 0) return null;
       return (
         <span className="flex flex-wrap gap-1">
-          {options.map((o, i) => <OptionChip key={`${o.id}-${i}`} option={o} />)}
+          {options.map((o, i) => (
+            <OptionChip key={`${o.id}-${i}`} option={o} />
+          ))}
         </span>
       );
     }
     case 'page':
       return (
         <span className="flex flex-wrap gap-1">
-          {pageIdsOf(value).map((id) => <PageChip key={id} pageId={id} />)}
+          {pageIdsOf(value).map((id) => (
+            <PageChip key={id} pageId={id} />
+          ))}
         </span>
       );
     case 'formula':

@@ -3,7 +3,15 @@
 import { Check } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { CellDisplay, CheckboxBox } from './CellDisplay';
-import { committedDate, committedNumber, committedText, dateInputValue, isChosen, toggleMulti, toggleSelect } from './cellRules';
+import {
+  committedDate,
+  committedNumber,
+  committedText,
+  dateInputValue,
+  isChosen,
+  toggleMulti,
+  toggleSelect,
+} from './cellRules';
 import { optionsOf, textForm, type CellProperty } from './cellValues';
 import { OptionChip } from './OptionChip';
 import { PagePicker } from './PagePicker';
@@ -35,7 +43,14 @@ export function CellEditor(props: CellEditorProps) {
     case 'multi_select':
       return <OptionEditor {...props} />;
     case 'page':
-      return <PagePicker value={props.value} onChange={props.onChange} onStopEditing={props.onStopEditing} databasePageId={props.databasePageId ?? null} />;
+      return (
+        <PagePicker
+          value={props.value}
+          onChange={props.onChange}
+          onStopEditing={props.onStopEditing}
+          databasePageId={props.databasePageId ?? null}
+        />
+      );
     case 'formula':
       return <CellDisplay property={props.property} value={props.value} />;
     default:
@@ -61,7 +76,8 @@ function useFinish({ onChange, onStopEditing }: Pick<CellEditorProps, 'onChange'
   };
 }
 
-const fieldClass = 'w-full rounded border border-indigo-400 bg-white px-1.5 py-0.5 text-sm text-ink-800 outline-none ring-2 ring-indigo-100';
+const fieldClass =
+  'w-full rounded border border-indigo-400 bg-white px-1.5 py-0.5 text-sm text-ink-800 outline-none ring-2 ring-indigo-100';
 
 function grow(area: HTMLTextAreaElement) {
   area.style.height = 'auto';
@@ -218,7 +234,11 @@ function OptionEditor({ property, value, onChange, onStopEditing }: CellEditorPr
         )}
         {multi && (
           <div className="mt-1 border-t border-ink-100 pt-1 text-right">
-            <button type="button" className="rounded px-2 py-0.5 text-xs font-medium text-indigo-600 hover:bg-indigo-50" onClick={() => finish.cancel()}>
+            <button
+              type="button"
+              className="rounded px-2 py-0.5 text-xs font-medium text-indigo-600 hover:bg-indigo-50"
+              onClick={() => finish.cancel()}
+            >
               Done
             </button>
           </div>

@@ -1,11 +1,50 @@
 // The chart view: rows grouped by one property, one value per group, drawn as a bar, line, area
 // or pie chart. It changes nothing but its view config.
-import { AreaChart as AreaIcon, BarChart3, Check, LineChart as LineIcon, MoreHorizontal, PieChart as PieIcon, type LucideIcon } from 'lucide-react';
+import {
+  AreaChart as AreaIcon,
+  BarChart3,
+  Check,
+  LineChart as LineIcon,
+  MoreHorizontal,
+  PieChart as PieIcon,
+  type LucideIcon,
+} from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Area, AreaChart, Bar, BarChart, CartesianGrid, Cell, Legend, Line, LineChart, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import {
+  Area,
+  AreaChart,
+  Bar,
+  BarChart,
+  CartesianGrid,
+  Cell,
+  Legend,
+  Line,
+  LineChart,
+  Pie,
+  PieChart,
+  ResponsiveContainer,
+  Tooltip,
+  XAxis,
+  YAxis,
+} from 'recharts';
 import type { Database, JsonObject, Row } from '../api';
-import { AGGREGATIONS, AGGREGATION_LABELS, CHART_TYPES, CHART_TYPE_LABELS, COLOR_SCHEMES, buildChartData, chartSettings, formatChartValue, pieLabel, valueLabel, yChoicePatch, type ChartType, type ColorScheme, type DataPoint } from './chartRules';
+import {
+  AGGREGATIONS,
+  AGGREGATION_LABELS,
+  CHART_TYPES,
+  CHART_TYPE_LABELS,
+  COLOR_SCHEMES,
+  buildChartData,
+  chartSettings,
+  formatChartValue,
+  pieLabel,
+  valueLabel,
+  yChoicePatch,
+  type ChartType,
+  type ColorScheme,
+  type DataPoint,
+} from './chartRules';
 import { queryOfConfig } from './viewConfig';
 import { useClickOutside } from './useClickOutside';
 
@@ -30,7 +69,10 @@ export function ChartView({ database, rows, viewConfig, onConfigChange, readOnly
   const x = properties.find((p) => p.id === settings.x);
   const y = properties.find((p) => p.id === settings.y);
   const sorts = queryOfConfig(viewConfig).sorts;
-  const data = useMemo(() => buildChartData(rows, properties, settings.x, settings.y, settings.aggregation, sorts), [rows, properties, settings.x, settings.y, settings.aggregation, JSON.stringify(sorts)]);
+  const data = useMemo(
+    () => buildChartData(rows, properties, settings.x, settings.y, settings.aggregation, sorts),
+    [rows, properties, settings.x, settings.y, settings.aggregation, JSON.stringify(sorts)],
+  );
 
   return (
     <div className="flex h-full min-h-0 flex-col" data-testid="chart-view">
@@ -42,12 +84,19 @@ export function ChartView({ database, rows, viewConfig, onConfigChange, readOnly
           </Empty>
         ) : !x && !settings.x ? (
           <Empty title="Configure your chart" testId="chart-empty-config">
-            Select an <b>X-axis</b> property to group your data, then optionally choose a <b>Y-axis</b> number property and aggregation method.
+            Select an <b>X-axis</b> property to group your data, then optionally choose a <b>Y-axis</b> number property
+            and aggregation method.
           </Empty>
         ) : data.length === 0 ? (
           <Empty title="No data points to display" testId="chart-empty-points" />
         ) : (
-          <Drawing type={settings.type} data={data} colors={COLOR_SCHEMES[settings.scheme]} valueName={valueLabel(y, settings.aggregation)} categoryName={x?.name ?? 'Category'} />
+          <Drawing
+            type={settings.type}
+            data={data}
+            colors={COLOR_SCHEMES[settings.scheme]}
+            valueName={valueLabel(y, settings.aggregation)}
+            categoryName={x?.name ?? 'Category'}
+          />
         )}
       </div>
       <div className="flex gap-3 border-t border-ink-100 px-3 py-1 text-xs text-ink-500" data-testid="chart-footer">
@@ -57,7 +106,9 @@ export function ChartView({ database, rows, viewConfig, onConfigChange, readOnly
         <span>
           {data.length} {data.length === 1 ? 'data point' : 'data points'}
         </span>
-        {y && <span data-testid="chart-total">Total: {formatChartValue(data.reduce((sum, p) => sum + p.value, 0))}</span>}
+        {y && (
+          <span data-testid="chart-total">Total: {formatChartValue(data.reduce((sum, p) => sum + p.value, 0))}</span>
+        )}
       </div>
     </div>
   );
@@ -65,7 +116,10 @@ export function ChartView({ database, rows, viewConfig, onConfigChange, readOnly
 
 function Empty({ title, children, testId }: { title: string; children?: React.ReactNode; testId: string }) {
   return (
-    <div className="flex h-full flex-col items-center justify-center gap-2 p-8 text-center text-ink-500" data-testid={testId}>
+    <div
+      className="flex h-full flex-col items-center justify-center gap-2 p-8 text-center text-ink-500"
+      data-testid={testId}
+    >
       <BarChart3 size={28} className="text-ink-300" />
       <div className="text-sm font-medium text-ink-700">{title}</div>
       {children && <div className="max-w-sm text-xs">{children}</div>}
@@ -73,7 +127,15 @@ function Empty({ title, children, testId }: { title: string; children?: React.Re
   );
 }
 
-function Toolbar({ database, settings, onConfigChange }: { database: Database; settings: ReturnType<typeof chartSettings>; onConfigChange(patch: JsonObject): void }) {
+function Toolbar({
+  database,
+  settings,
+  onConfigChange,
+}: {
+  database: Database;
+  settings: ReturnType<typeof chartSettings>;
+  onConfigChange(patch: JsonObject): void;
+}) {
   const { t } = useTranslation('database');
   const [menu, setMenu] = useState(false);
   const numeric = database.properties.filter((p) => p.type === 'number' || p.type === 'formula');
@@ -84,7 +146,15 @@ function Toolbar({ database, settings, onConfigChange }: { database: Database; s
           const Icon = TYPE_ICONS[type];
           const label = CHART_TYPE_LABELS[type];
           return (
-            <button key={type} type="button" title={label} className={`flex items-center gap-1 rounded px-2 py-1 text-xs ${settings.type === type ? 'bg-indigo-50 text-indigo-700' : 'text-ink-600 hover:bg-ink-100'}`} onClick={() => onConfigChange({ chart_type: type })} data-testid={`chart-type-${type}`} aria-pressed={settings.type === type}>
+            <button
+              key={type}
+              type="button"
+              title={label}
+              className={`flex items-center gap-1 rounded px-2 py-1 text-xs ${settings.type === type ? 'bg-indigo-50 text-indigo-700' : 'text-ink-600 hover:bg-ink-100'}`}
+              onClick={() => onConfigChange({ chart_type: type })}
+              data-testid={`chart-type-${type}`}
+              aria-pressed={settings.type === type}
+            >
               <Icon size={14} />
               <span className="hidden sm:inline">{label}</span>
             </button>
@@ -93,7 +163,16 @@ function Toolbar({ database, settings, onConfigChange }: { database: Database; s
       </div>
       <label className="flex items-center gap-1 text-xs text-ink-500">
         X
-        <select className={selectClass} value={settings.x ?? ''} onChange={(e) => onConfigChange({ chart_x_property: e.target.value === '' ? (undefined as unknown as null) : e.target.value })} data-testid="chart-x">
+        <select
+          className={selectClass}
+          value={settings.x ?? ''}
+          onChange={(e) =>
+            onConfigChange({
+              chart_x_property: e.target.value === '' ? (undefined as unknown as null) : e.target.value,
+            })
+          }
+          data-testid="chart-x"
+        >
           <option value="">Select...</option>
           {database.properties.map((p) => (
             <option key={p.id} value={p.id}>
@@ -104,7 +183,14 @@ function Toolbar({ database, settings, onConfigChange }: { database: Database; s
       </label>
       <label className="flex items-center gap-1 text-xs text-ink-500">
         Y
-        <select className={selectClass} value={settings.y ?? ''} onChange={(e) => onConfigChange(yChoicePatch(e.target.value === '' ? null : e.target.value, settings.aggregation))} data-testid="chart-y">
+        <select
+          className={selectClass}
+          value={settings.y ?? ''}
+          onChange={(e) =>
+            onConfigChange(yChoicePatch(e.target.value === '' ? null : e.target.value, settings.aggregation))
+          }
+          data-testid="chart-y"
+        >
           <option value="">{t('chart.countRows')}</option>
           {numeric.map((p) => (
             <option key={p.id} value={p.id}>
@@ -115,7 +201,12 @@ function Toolbar({ database, settings, onConfigChange }: { database: Database; s
       </label>
       <label className="flex items-center gap-1 text-xs text-ink-500">
         Agg
-        <select className={selectClass} value={settings.aggregation} onChange={(e) => onConfigChange({ chart_y_aggregation: e.target.value })} data-testid="chart-agg">
+        <select
+          className={selectClass}
+          value={settings.aggregation}
+          onChange={(e) => onConfigChange({ chart_y_aggregation: e.target.value })}
+          data-testid="chart-agg"
+        >
           {AGGREGATIONS.map((a) => (
             <option key={a} value={a}>
               {AGGREGATION_LABELS[a]}
@@ -124,19 +215,42 @@ function Toolbar({ database, settings, onConfigChange }: { database: Database; s
         </select>
       </label>
       <div className="relative ml-auto">
-        <button type="button" className="rounded p-1 text-ink-500 hover:bg-ink-100" onClick={() => setMenu(!menu)} data-testid="chart-menu">
+        <button
+          type="button"
+          className="rounded p-1 text-ink-500 hover:bg-ink-100"
+          onClick={() => setMenu(!menu)}
+          data-testid="chart-menu"
+        >
           <MoreHorizontal size={14} />
         </button>
-        {menu && <SchemeMenu current={settings.scheme} onChoose={(scheme) => onConfigChange({ chart_color_scheme: scheme })} onClose={() => setMenu(false)} />}
+        {menu && (
+          <SchemeMenu
+            current={settings.scheme}
+            onChoose={(scheme) => onConfigChange({ chart_color_scheme: scheme })}
+            onClose={() => setMenu(false)}
+          />
+        )}
       </div>
     </div>
   );
 }
 
-function SchemeMenu({ current, onChoose, onClose }: { current: ColorScheme; onChoose(scheme: ColorScheme): void; onClose(): void }) {
+function SchemeMenu({
+  current,
+  onChoose,
+  onClose,
+}: {
+  current: ColorScheme;
+  onChoose(scheme: ColorScheme): void;
+  onClose(): void;
+}) {
   const ref = useClickOutside<HTMLDivElement>(onClose);
   return (
-    <div ref={ref} className="absolute right-0 top-full z-40 mt-1 w-48 rounded-lg border border-ink-200 bg-white p-1 shadow-elevated" data-testid="chart-scheme-menu">
+    <div
+      ref={ref}
+      className="absolute right-0 top-full z-40 mt-1 w-48 rounded-lg border border-ink-200 bg-white p-1 shadow-elevated"
+      data-testid="chart-scheme-menu"
+    >
       <div className="px-2 py-1 text-xs font-semibold text-ink-500">Color scheme</div>
       {(Object.keys(COLOR_SCHEMES) as ColorScheme[]).map((scheme) => (
         <button
@@ -163,12 +277,36 @@ function SchemeMenu({ current, onChoose, onClose }: { current: ColorScheme; onCh
 
 const tooltipValue = (value: unknown) => (typeof value === 'number' ? formatChartValue(value) : String(value));
 
-function Drawing({ type, data, colors, valueName, categoryName }: { type: ChartType; data: DataPoint[]; colors: readonly string[]; valueName: string; categoryName: string }) {
+function Drawing({
+  type,
+  data,
+  colors,
+  valueName,
+  categoryName,
+}: {
+  type: ChartType;
+  data: DataPoint[];
+  colors: readonly string[];
+  valueName: string;
+  categoryName: string;
+}) {
   const axes = (
     <>
       <CartesianGrid strokeDasharray="3 3" stroke="#e5e7eb" />
-      <XAxis dataKey="label" height={40} tick={tick} axisLine={axisLine} tickLine={false} label={{ value: categoryName, position: 'insideBottom', ...axisLabel }} />
-      <YAxis tick={tick} axisLine={axisLine} tickLine={false} label={{ value: valueName, angle: -90, position: 'insideLeft', ...axisLabel }} />
+      <XAxis
+        dataKey="label"
+        height={40}
+        tick={tick}
+        axisLine={axisLine}
+        tickLine={false}
+        label={{ value: categoryName, position: 'insideBottom', ...axisLabel }}
+      />
+      <YAxis
+        tick={tick}
+        axisLine={axisLine}
+        tickLine={false}
+        label={{ value: valueName, angle: -90, position: 'insideLeft', ...axisLabel }}
+      />
       <Tooltip formatter={(value) => [tooltipValue(value), valueName]} />
       <Legend />
     </>
@@ -189,7 +327,15 @@ function Drawing({ type, data, colors, valueName, categoryName }: { type: ChartT
         ) : type === 'line' ? (
           <LineChart data={data} margin={margin}>
             {axes}
-            <Line type="monotone" dataKey="value" name={valueName} stroke={colors[0]} strokeWidth={2} dot={{ r: 4 }} activeDot={{ r: 6 }} />
+            <Line
+              type="monotone"
+              dataKey="value"
+              name={valueName}
+              stroke={colors[0]}
+              strokeWidth={2}
+              dot={{ r: 4 }}
+              activeDot={{ r: 6 }}
+            />
           </LineChart>
         ) : type === 'area' ? (
           <AreaChart data={data} margin={margin}>
@@ -200,7 +346,14 @@ function Drawing({ type, data, colors, valueName, categoryName }: { type: ChartT
               </linearGradient>
             </defs>
             {axes}
-            <Area type="monotone" dataKey="value" name={valueName} stroke={colors[0]} strokeWidth={2} fill="url(#chartAreaGradient)" />
+            <Area
+              type="monotone"
+              dataKey="value"
+              name={valueName}
+              stroke={colors[0]}
+              strokeWidth={2}
+              fill="url(#chartAreaGradient)"
+            />
           </AreaChart>
         ) : (
           <PieChart margin={margin}>

@@ -1,5 +1,17 @@
 // The pop-up menu of a column header.
-import { ArrowDown, ArrowUp, ChevronRight, EyeOff, Eye, Pencil, Settings2, Trash2, ArrowLeftToLine, ArrowRightToLine, Shapes } from 'lucide-react';
+import {
+  ArrowDown,
+  ArrowUp,
+  ChevronRight,
+  EyeOff,
+  Eye,
+  Pencil,
+  Settings2,
+  Trash2,
+  ArrowLeftToLine,
+  ArrowRightToLine,
+  Shapes,
+} from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Property } from '../api';
@@ -25,8 +37,14 @@ export interface ColumnMenuProps {
 const MENU_MIN_WIDTH = 192;
 
 /** Kept 200 px from the window's right edge and 340 px from its bottom. */
-export function menuPosition(anchor: { left: number; bottom: number }, viewport: { width: number; height: number }): { left: number; top: number } {
-  return { left: Math.max(0, Math.min(anchor.left, viewport.width - 200)), top: Math.max(0, Math.min(anchor.bottom, viewport.height - 340)) };
+export function menuPosition(
+  anchor: { left: number; bottom: number },
+  viewport: { width: number; height: number },
+): { left: number; top: number } {
+  return {
+    left: Math.max(0, Math.min(anchor.left, viewport.width - 200)),
+    top: Math.max(0, Math.min(anchor.bottom, viewport.height - 340)),
+  };
 }
 
 export function ColumnMenu(props: ColumnMenuProps) {
@@ -35,13 +53,20 @@ export function ColumnMenu(props: ColumnMenuProps) {
   const ref = useClickOutside<HTMLDivElement>(onClose);
   const [renaming, setRenaming] = useState(false);
   const [types, setTypes] = useState(false);
-  const item = 'flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm text-ink-700 hover:bg-ink-50 disabled:cursor-not-allowed disabled:opacity-50';
+  const item =
+    'flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm text-ink-700 hover:bg-ink-50 disabled:cursor-not-allowed disabled:opacity-50';
   const run = (fn: () => void) => () => {
     onClose();
     fn();
   };
   return (
-    <div ref={ref} role="menu" className="fixed z-50 rounded-lg border border-ink-200 bg-white p-1 shadow-elevated" style={{ left: at.left, top: at.top, minWidth: MENU_MIN_WIDTH }} data-testid="column-menu">
+    <div
+      ref={ref}
+      role="menu"
+      className="fixed z-50 rounded-lg border border-ink-200 bg-white p-1 shadow-elevated"
+      style={{ left: at.left, top: at.top, minWidth: MENU_MIN_WIDTH }}
+      data-testid="column-menu"
+    >
       <div className="flex items-center gap-1 px-2 py-1">
         {renaming ? (
           <InlineRename
@@ -56,7 +81,12 @@ export function ColumnMenu(props: ColumnMenuProps) {
         ) : (
           <>
             <span className="min-w-0 flex-1 truncate text-sm font-medium text-ink-800">{property.name}</span>
-            <button type="button" className="rounded p-1 text-ink-400 hover:bg-ink-100" title={t('table.rename')} onClick={() => setRenaming(true)}>
+            <button
+              type="button"
+              className="rounded p-1 text-ink-400 hover:bg-ink-100"
+              title={t('table.rename')}
+              onClick={() => setRenaming(true)}
+            >
               <Pencil size={12} />
             </button>
           </>
@@ -70,9 +100,17 @@ export function ColumnMenu(props: ColumnMenuProps) {
           <Shapes size={14} /> Change type <ChevronRight size={14} className="ml-auto" />
         </button>
         {types && (
-          <div className="absolute left-full top-0 ml-1 w-44 rounded-lg border border-ink-200 bg-white p-1 shadow-elevated" data-testid="type-submenu">
+          <div
+            className="absolute left-full top-0 ml-1 w-44 rounded-lg border border-ink-200 bg-white p-1 shadow-elevated"
+            data-testid="type-submenu"
+          >
             {PROPERTY_TYPES.map((info) => (
-              <button key={info.type} type="button" className={item} onClick={run(() => info.type !== property.type && props.onChangeType(info.type))}>
+              <button
+                key={info.type}
+                type="button"
+                className={item}
+                onClick={run(() => info.type !== property.type && props.onChangeType(info.type))}
+              >
                 <span className="w-5 text-center text-ink-400">{info.glyph}</span>
                 {info.label}
                 {info.type === property.type && <span className="ml-auto text-indigo-600">✓</span>}
@@ -96,7 +134,14 @@ export function ColumnMenu(props: ColumnMenuProps) {
       <button type="button" role="menuitem" className={item} onClick={run(props.onToggleHidden)}>
         {hidden ? <Eye size={14} /> : <EyeOff size={14} />} {hidden ? 'Show column' : 'Hide column'}
       </button>
-      <button type="button" role="menuitem" className={`${item} text-red-600`} disabled={isLast} title={isLast ? t('table.cannotDeleteLastProperty') : undefined} onClick={run(props.onDelete)}>
+      <button
+        type="button"
+        role="menuitem"
+        className={`${item} text-red-600`}
+        disabled={isLast}
+        title={isLast ? t('table.cannotDeleteLastProperty') : undefined}
+        onClick={run(props.onDelete)}
+      >
         <Trash2 size={14} /> Delete column
       </button>
     </div>

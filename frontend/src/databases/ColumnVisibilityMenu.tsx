@@ -12,19 +12,36 @@ export interface ColumnVisibilityMenuProps {
   onClose(): void;
 }
 
-export function ColumnVisibilityMenu({ database, hiddenColumns, onHiddenColumnsChange, onClose }: ColumnVisibilityMenuProps) {
+export function ColumnVisibilityMenu({
+  database,
+  hiddenColumns,
+  onHiddenColumnsChange,
+  onClose,
+}: ColumnVisibilityMenuProps) {
   const { t } = useTranslation('database');
   const ref = useClickOutside<HTMLDivElement>(onClose);
   const hidden = new Set(hiddenColumns);
   return (
-    <div ref={ref} className="absolute right-0 top-full z-40 mt-1 w-[224px] rounded-lg border border-ink-200 bg-white p-2 shadow-elevated" data-testid="column-visibility">
+    <div
+      ref={ref}
+      className="absolute right-0 top-full z-40 mt-1 w-[224px] rounded-lg border border-ink-200 bg-white p-2 shadow-elevated"
+      data-testid="column-visibility"
+    >
       <div className="mb-1 flex items-center justify-between px-1">
         <span className="text-sm font-semibold text-ink-800">{t('columnVisibility.title')}</span>
         <span className="flex gap-1">
-          <button type="button" className="rounded px-1.5 py-0.5 text-xs text-indigo-600 hover:bg-indigo-50" onClick={() => onHiddenColumnsChange([])}>
+          <button
+            type="button"
+            className="rounded px-1.5 py-0.5 text-xs text-indigo-600 hover:bg-indigo-50"
+            onClick={() => onHiddenColumnsChange([])}
+          >
             {t('columnVisibility.showAll')}
           </button>
-          <button type="button" className="rounded px-1.5 py-0.5 text-xs text-indigo-600 hover:bg-indigo-50" onClick={() => onHiddenColumnsChange(database.properties.map((p) => p.id))}>
+          <button
+            type="button"
+            className="rounded px-1.5 py-0.5 text-xs text-indigo-600 hover:bg-indigo-50"
+            onClick={() => onHiddenColumnsChange(database.properties.map((p) => p.id))}
+          >
             {t('columnVisibility.hideAll')}
           </button>
         </span>
@@ -34,7 +51,11 @@ export function ColumnVisibilityMenu({ database, hiddenColumns, onHiddenColumnsC
           key={p.id}
           type="button"
           className="flex w-full items-center gap-2 rounded px-1.5 py-1 text-left text-sm text-ink-700 hover:bg-ink-50"
-          onClick={() => onHiddenColumnsChange(hidden.has(p.id) ? hiddenColumns.filter((id) => id !== p.id) : [...hiddenColumns, p.id])}
+          onClick={() =>
+            onHiddenColumnsChange(
+              hidden.has(p.id) ? hiddenColumns.filter((id) => id !== p.id) : [...hiddenColumns, p.id],
+            )
+          }
           aria-pressed={!hidden.has(p.id)}
         >
           <PropertyTypeIcon type={p.type} className="text-ink-400" />

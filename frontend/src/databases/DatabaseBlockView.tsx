@@ -18,7 +18,8 @@ export interface DatabaseBlockViewProps {
   onHeightChange(height: number): void;
 }
 
-type Load = { status: 'loading' } | { status: 'missing' } | { status: 'failed' } | { status: 'ready'; database: Database };
+type Load =
+  { status: 'loading' } | { status: 'missing' } | { status: 'failed' } | { status: 'ready'; database: Database };
 
 export default function DatabaseBlockView(props: DatabaseBlockViewProps) {
   const { databaseId, shareToken } = props;
@@ -69,11 +70,19 @@ export default function DatabaseBlockView(props: DatabaseBlockViewProps) {
 
   if (load.status === 'missing' || load.status === 'failed') {
     return (
-      <div className="my-2 flex items-center gap-2 rounded-lg bg-ink-50 p-4 text-sm text-ink-500" data-testid="database-block-unavailable" data-reason={load.status}>
+      <div
+        className="my-2 flex items-center gap-2 rounded-lg bg-ink-50 p-4 text-sm text-ink-500"
+        data-testid="database-block-unavailable"
+        data-reason={load.status}
+      >
         <DatabaseIcon size={16} />
         {load.status === 'missing' ? 'This database has been deleted.' : t('blockLoadFailed')}
         {load.status === 'failed' && (
-          <button type="button" className="ml-auto rounded px-2 py-0.5 text-xs font-medium text-indigo-600 hover:bg-indigo-100" onClick={() => setAttempt((n) => n + 1)}>
+          <button
+            type="button"
+            className="ml-auto rounded px-2 py-0.5 text-xs font-medium text-indigo-600 hover:bg-indigo-100"
+            onClick={() => setAttempt((n) => n + 1)}
+          >
             {t('retry')}
           </button>
         )}
@@ -83,7 +92,11 @@ export default function DatabaseBlockView(props: DatabaseBlockViewProps) {
 
   const database = load.status === 'ready' ? load.database : null;
   return (
-    <div className={`my-2 rounded-lg border border-ink-200 bg-white ${props.selected ? 'ring-2 ring-indigo-400' : ''}`} data-testid="database-block" data-database-id={databaseId ?? ''}>
+    <div
+      className={`my-2 rounded-lg border border-ink-200 bg-white ${props.selected ? 'ring-2 ring-indigo-400' : ''}`}
+      data-testid="database-block"
+      data-database-id={databaseId ?? ''}
+    >
       <div className="flex items-center gap-1.5 px-3 py-2 text-sm font-semibold text-ink-800">
         <DatabaseIcon size={14} className="text-ink-400" />
         {database?.title || 'Inline Database'}
@@ -103,7 +116,12 @@ export default function DatabaseBlockView(props: DatabaseBlockViewProps) {
         </div>
       )}
       {!props.readOnly && (
-        <div className="flex h-3 cursor-row-resize items-center justify-center" title="Drag to resize" onPointerDown={startResize} data-testid="database-block-resize">
+        <div
+          className="flex h-3 cursor-row-resize items-center justify-center"
+          title="Drag to resize"
+          onPointerDown={startResize}
+          data-testid="database-block-resize"
+        >
           <div className="h-1 w-12 rounded bg-ink-200" />
         </div>
       )}

@@ -15,7 +15,15 @@ export interface DatabaseCellProps {
 
 export function DatabaseCell({ property, value, editing, onChange, onStopEditing, databasePageId }: DatabaseCellProps) {
   if (editing && property.type !== 'formula') {
-    return <CellEditor property={property} value={value} onChange={onChange} onStopEditing={onStopEditing} databasePageId={databasePageId} />;
+    return (
+      <CellEditor
+        property={property}
+        value={value}
+        onChange={onChange}
+        onStopEditing={onStopEditing}
+        databasePageId={databasePageId}
+      />
+    );
   }
   return <CellDisplay property={property} value={value} />;
 }

@@ -1,5 +1,17 @@
 // One database: view tabs, toolbar, panels, empty states and the active view.
-import { AlertTriangle, ArrowUpDown, Columns3, Database as DatabaseIcon, Eye, Filter, Layers, Plus, SeparatorVertical, Upload, X } from 'lucide-react';
+import {
+  AlertTriangle,
+  ArrowUpDown,
+  Columns3,
+  Database as DatabaseIcon,
+  Eye,
+  Filter,
+  Layers,
+  Plus,
+  SeparatorVertical,
+  Upload,
+  X,
+} from 'lucide-react';
 import { lazy, Suspense, useRef, useState, type ReactNode } from 'react';
 import { AddViewMenu } from './AddViewMenu';
 import { ColumnVisibilityMenu } from './ColumnVisibilityMenu';
@@ -39,12 +51,39 @@ function Skeleton({ inline }: { inline: boolean }) {
   );
 }
 
-function ToolbarButton({ label, title, icon, badge, active, onClick, onPress, testId }: { label: string; title: string; icon: ReactNode; badge?: number; active: boolean; onClick(): void; onPress?(): void; testId: string }) {
+function ToolbarButton({
+  label,
+  title,
+  icon,
+  badge,
+  active,
+  onClick,
+  onPress,
+  testId,
+}: {
+  label: string;
+  title: string;
+  icon: ReactNode;
+  badge?: number;
+  active: boolean;
+  onClick(): void;
+  onPress?(): void;
+  testId: string;
+}) {
   return (
-    <button type="button" title={title} onMouseDown={onPress} onClick={onClick} className={`flex items-center gap-1 rounded px-2 py-1 text-xs ${active ? 'bg-indigo-50 text-indigo-700' : 'text-ink-600 hover:bg-ink-100'}`} data-testid={testId}>
+    <button
+      type="button"
+      title={title}
+      onMouseDown={onPress}
+      onClick={onClick}
+      className={`flex items-center gap-1 rounded px-2 py-1 text-xs ${active ? 'bg-indigo-50 text-indigo-700' : 'text-ink-600 hover:bg-ink-100'}`}
+      data-testid={testId}
+    >
       {icon}
       {label}
-      {badge ? <span className="rounded-full bg-indigo-100 px-1.5 text-[10px] font-semibold text-indigo-700">{badge}</span> : null}
+      {badge ? (
+        <span className="rounded-full bg-indigo-100 px-1.5 text-[10px] font-semibold text-indigo-700">{badge}</span>
+      ) : null}
     </button>
   );
 }
@@ -62,11 +101,18 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
   if (c.loading && !database) return <Skeleton inline={inline} />;
   if (c.failure || !database) {
     return (
-      <div className="flex flex-col items-center justify-center gap-2 p-8 text-sm text-ink-500" data-testid="database-load-failed">
+      <div
+        className="flex flex-col items-center justify-center gap-2 p-8 text-sm text-ink-500"
+        data-testid="database-load-failed"
+      >
         <DatabaseIcon size={24} className="text-ink-300" />
         {c.failure === 'missing' ? t('emptyState.dbNotFound') : t('emptyState.loadFailed')}
         {c.failure === 'failed' && (
-          <button type="button" className="rounded px-2 py-1 text-xs font-medium text-indigo-600 hover:bg-indigo-50" onClick={c.retry}>
+          <button
+            type="button"
+            className="rounded px-2 py-1 text-xs font-medium text-indigo-600 hover:bg-indigo-50"
+            onClick={c.retry}
+          >
             {t('retry')}
           </button>
         )}
@@ -96,12 +142,27 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
             const Icon = viewKind(view.type).icon;
             const active = view.id === activeView?.id;
             return (
-              <div key={view.id} className={`group flex items-center border-b-2 ${active ? 'border-indigo-500 text-ink-900' : 'border-transparent text-ink-500'}`} data-testid="view-tab" data-active={active}>
-                <button type="button" className="flex items-center gap-1 px-2 py-1.5 text-sm" onClick={() => !readOnly && c.activate(view)}>
+              <div
+                key={view.id}
+                className={`group flex items-center border-b-2 ${active ? 'border-indigo-500 text-ink-900' : 'border-transparent text-ink-500'}`}
+                data-testid="view-tab"
+                data-active={active}
+              >
+                <button
+                  type="button"
+                  className="flex items-center gap-1 px-2 py-1.5 text-sm"
+                  onClick={() => !readOnly && c.activate(view)}
+                >
                   <Icon size={14} /> {view.name}
                 </button>
                 {!readOnly && database.views.length > 1 && (
-                  <button type="button" title={t('deleteView')} className="invisible rounded p-0.5 text-ink-400 hover:bg-ink-100 group-hover:visible" onClick={() => void c.deleteView(view)} data-testid="delete-view">
+                  <button
+                    type="button"
+                    title={t('deleteView')}
+                    className="invisible rounded p-0.5 text-ink-400 hover:bg-ink-100 group-hover:visible"
+                    onClick={() => void c.deleteView(view)}
+                    data-testid="delete-view"
+                  >
                     <X size={12} />
                   </button>
                 )}
@@ -110,46 +171,163 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
           })}
           {!readOnly && (
             <div className="relative">
-              <button type="button" title={t('addView')} className="rounded p-1 text-ink-400 hover:bg-ink-100" onMouseDown={() => (addMenuOnPress.current = addMenu)}
+              <button
+                type="button"
+                title={t('addView')}
+                className="rounded p-1 text-ink-400 hover:bg-ink-100"
+                onMouseDown={() => (addMenuOnPress.current = addMenu)}
                 onClick={() => {
                   setAddMenu(!addMenuOnPress.current);
                   addMenuOnPress.current = false;
                 }}
-                data-testid="add-view">
+                data-testid="add-view"
+              >
                 <Plus size={14} />
               </button>
-              {addMenu && <AddViewMenu onChoose={(type) => void c.createView(type)} onClose={() => setAddMenu(false)} />}
+              {addMenu && (
+                <AddViewMenu onChoose={(type) => void c.createView(type)} onClose={() => setAddMenu(false)} />
+              )}
             </div>
           )}
         </div>
         {!readOnly && (
           <div className="relative flex items-center gap-0.5">
-            <ToolbarButton label={t('toolbar.columns')} title={t('showHideColumns')} icon={<Columns3 size={14} />} badge={c.hiddenColumns.length} active={panel === 'columns' || c.hiddenColumns.length > 0} onPress={notePress} onClick={() => togglePanel('columns')} testId="toolbar-columns" />
-            <ToolbarButton label={t('toolbar.filter')} title={t('filterRows')} icon={<Filter size={14} />} badge={c.query.filters.length} active={panel === 'filter' || c.query.filters.length > 0} onPress={notePress} onClick={() => togglePanel('filter')} testId="toolbar-filter" />
-            <ToolbarButton label={t('toolbar.sort')} title={t('sortRows')} icon={<ArrowUpDown size={14} />} badge={c.query.sorts.length} active={panel === 'sort' || c.query.sorts.length > 0} onPress={notePress} onClick={() => togglePanel('sort')} testId="toolbar-sort" />
-            {isTable && <ToolbarButton label={t('verticalSeparators')} title={t('verticalSeparators')} icon={<SeparatorVertical size={14} />} active={c.separators} onClick={c.toggleSeparators} testId="toolbar-separators" />}
-            {isKanban && <ToolbarButton label={t('toolbar.groupBy')} title={t('groupByProperty')} icon={<Layers size={14} />} active={panel === 'groupBy' || !!c.kanbanProperty} onPress={notePress} onClick={() => togglePanel('groupBy')} testId="toolbar-group-by" />}
-            {hidesNoStatus && <ToolbarButton label={t('toolbar.noStatus')} title={t('toolbar.showNoStatus')} icon={<Eye size={14} />} active onClick={() => c.saveViewConfig(activeView!.id, { kanban_hide_no_status: false })} testId="toolbar-no-status" />}
-            {!inline && <ToolbarButton label={t('toolbar.import')} title={t('importCsv')} icon={<Upload size={14} />} active={csvOpen} onClick={() => setCsvOpen(true)} testId="toolbar-import" />}
-            {panel === 'groupBy' && <GroupByMenu properties={database.properties} groupByPropertyId={c.kanbanProperty} onChange={c.chooseGroupBy} onClose={() => setPanel(null)} />}
-            {panel === 'columns' && <ColumnVisibilityMenu database={database} hiddenColumns={c.hiddenColumns} onHiddenColumnsChange={c.setHiddenColumns} onClose={() => setPanel(null)} />}
-            {panel === 'filter' && <FilterPanel properties={database.properties} filters={c.query.filters} filterOp={c.query.filterOp} onFiltersChange={(filters, filterOp) => c.applyQuery({ ...c.query, filters, filterOp })} onClose={() => setPanel(null)} />}
-            {panel === 'sort' && <SortPanel properties={database.properties} sorts={c.query.sorts} onSortsChange={(sorts) => c.applyQuery({ ...c.query, sorts })} onClose={() => setPanel(null)} />}
+            <ToolbarButton
+              label={t('toolbar.columns')}
+              title={t('showHideColumns')}
+              icon={<Columns3 size={14} />}
+              badge={c.hiddenColumns.length}
+              active={panel === 'columns' || c.hiddenColumns.length > 0}
+              onPress={notePress}
+              onClick={() => togglePanel('columns')}
+              testId="toolbar-columns"
+            />
+            <ToolbarButton
+              label={t('toolbar.filter')}
+              title={t('filterRows')}
+              icon={<Filter size={14} />}
+              badge={c.query.filters.length}
+              active={panel === 'filter' || c.query.filters.length > 0}
+              onPress={notePress}
+              onClick={() => togglePanel('filter')}
+              testId="toolbar-filter"
+            />
+            <ToolbarButton
+              label={t('toolbar.sort')}
+              title={t('sortRows')}
+              icon={<ArrowUpDown size={14} />}
+              badge={c.query.sorts.length}
+              active={panel === 'sort' || c.query.sorts.length > 0}
+              onPress={notePress}
+              onClick={() => togglePanel('sort')}
+              testId="toolbar-sort"
+            />
+            {isTable && (
+              <ToolbarButton
+                label={t('verticalSeparators')}
+                title={t('verticalSeparators')}
+                icon={<SeparatorVertical size={14} />}
+                active={c.separators}
+                onClick={c.toggleSeparators}
+                testId="toolbar-separators"
+              />
+            )}
+            {isKanban && (
+              <ToolbarButton
+                label={t('toolbar.groupBy')}
+                title={t('groupByProperty')}
+                icon={<Layers size={14} />}
+                active={panel === 'groupBy' || !!c.kanbanProperty}
+                onPress={notePress}
+                onClick={() => togglePanel('groupBy')}
+                testId="toolbar-group-by"
+              />
+            )}
+            {hidesNoStatus && (
+              <ToolbarButton
+                label={t('toolbar.noStatus')}
+                title={t('toolbar.showNoStatus')}
+                icon={<Eye size={14} />}
+                active
+                onClick={() => c.saveViewConfig(activeView!.id, { kanban_hide_no_status: false })}
+                testId="toolbar-no-status"
+              />
+            )}
+            {!inline && (
+              <ToolbarButton
+                label={t('toolbar.import')}
+                title={t('importCsv')}
+                icon={<Upload size={14} />}
+                active={csvOpen}
+                onClick={() => setCsvOpen(true)}
+                testId="toolbar-import"
+              />
+            )}
+            {panel === 'groupBy' && (
+              <GroupByMenu
+                properties={database.properties}
+                groupByPropertyId={c.kanbanProperty}
+                onChange={c.chooseGroupBy}
+                onClose={() => setPanel(null)}
+              />
+            )}
+            {panel === 'columns' && (
+              <ColumnVisibilityMenu
+                database={database}
+                hiddenColumns={c.hiddenColumns}
+                onHiddenColumnsChange={c.setHiddenColumns}
+                onClose={() => setPanel(null)}
+              />
+            )}
+            {panel === 'filter' && (
+              <FilterPanel
+                properties={database.properties}
+                filters={c.query.filters}
+                filterOp={c.query.filterOp}
+                onFiltersChange={(filters, filterOp) => c.applyQuery({ ...c.query, filters, filterOp })}
+                onClose={() => setPanel(null)}
+              />
+            )}
+            {panel === 'sort' && (
+              <SortPanel
+                properties={database.properties}
+                sorts={c.query.sorts}
+                onSortsChange={(sorts) => c.applyQuery({ ...c.query, sorts })}
+                onClose={() => setPanel(null)}
+              />
+            )}
           </div>
         )}
       </div>
       {c.localGaps.length > 0 && (
-        <div className="flex items-center gap-1.5 bg-amber-50 px-3 py-1 text-xs text-amber-800" role="status" data-testid="offline-filter-notice">
+        <div
+          className="flex items-center gap-1.5 bg-amber-50 px-3 py-1 text-xs text-amber-800"
+          role="status"
+          data-testid="offline-filter-notice"
+        >
           <AlertTriangle size={12} /> {t('offlineFiltersNotApplied', { count: c.localGaps.length })}
         </div>
       )}
       <div className="relative min-h-0 flex-1">
         <Suspense fallback={<Skeleton inline={inline} />}>
-          <Body c={c} inline={inline} readOnly={readOnly} onSaveStatusChange={props.onSaveStatusChange} pageId={props.pageId ?? database.page_id} onImport={() => setCsvOpen(true)} />
+          <Body
+            c={c}
+            inline={inline}
+            readOnly={readOnly}
+            onSaveStatusChange={props.onSaveStatusChange}
+            pageId={props.pageId ?? database.page_id}
+            onImport={() => setCsvOpen(true)}
+          />
         </Suspense>
         {csvOpen && (
           <Suspense fallback={null}>
-            <CsvImportDialog database={database} initialRowCount={c.rows.length} onImported={(rows) => c.setRows((shown) => [...shown, ...rows])} onDatabaseChange={c.setDatabase} onClose={() => setCsvOpen(false)} />
+            <CsvImportDialog
+              database={database}
+              initialRowCount={c.rows.length}
+              onImported={(rows) => c.setRows((shown) => [...shown, ...rows])}
+              onDatabaseChange={c.setDatabase}
+              onClose={() => setCsvOpen(false)}
+            />
           </Suspense>
         )}
       </div>
@@ -159,13 +337,32 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
 
 function ImportButton({ label, onClick }: { label: string; onClick(): void }) {
   return (
-    <button type="button" className="mt-2 rounded border border-ink-200 px-3 py-1 text-sm text-ink-700 hover:bg-ink-50" onClick={onClick} data-testid="empty-import-csv">
+    <button
+      type="button"
+      className="mt-2 rounded border border-ink-200 px-3 py-1 text-sm text-ink-700 hover:bg-ink-50"
+      onClick={onClick}
+      data-testid="empty-import-csv"
+    >
       {label}
     </button>
   );
 }
 
-function Body({ c, inline, readOnly, onSaveStatusChange, pageId, onImport }: { c: DatabaseContainerState; inline: boolean; readOnly: boolean; onSaveStatusChange: DatabaseContainerProps['onSaveStatusChange']; pageId: string | null; onImport(): void }) {
+function Body({
+  c,
+  inline,
+  readOnly,
+  onSaveStatusChange,
+  pageId,
+  onImport,
+}: {
+  c: DatabaseContainerState;
+  inline: boolean;
+  readOnly: boolean;
+  onSaveStatusChange: DatabaseContainerProps['onSaveStatusChange'];
+  pageId: string | null;
+  onImport(): void;
+}) {
   const { t, database, activeView } = c;
   if (!database) return null;
   if (database.properties.length === 0) {
@@ -175,7 +372,12 @@ function Body({ c, inline, readOnly, onSaveStatusChange, pageId, onImport }: { c
         <div className="text-sm font-medium text-ink-700">{t('emptyState.noColumns')}</div>
         <div className="text-xs text-ink-500">{t('emptyState.noColumnsDesc')}</div>
         {!readOnly && (
-          <button type="button" className="mt-2 rounded bg-indigo-600 px-3 py-1 text-sm text-white hover:bg-indigo-700" onClick={() => void c.addFirstColumn()} data-testid="add-first-column">
+          <button
+            type="button"
+            className="mt-2 rounded bg-indigo-600 px-3 py-1 text-sm text-white hover:bg-indigo-700"
+            onClick={() => void c.addFirstColumn()}
+            data-testid="add-first-column"
+          >
             {t('emptyState.addFirstColumn')}
           </button>
         )}
@@ -203,10 +405,18 @@ function Body({ c, inline, readOnly, onSaveStatusChange, pageId, onImport }: { c
     return (
       <>
         {table}
-        <div className="absolute inset-x-0 bottom-0 top-10 flex flex-col items-center justify-center gap-2 bg-white/90" data-testid="no-rows">
+        <div
+          className="absolute inset-x-0 bottom-0 top-10 flex flex-col items-center justify-center gap-2 bg-white/90"
+          data-testid="no-rows"
+        >
           <div className="text-sm font-medium text-ink-700">{t('emptyState.noRows')}</div>
           <div className="text-xs text-ink-500">{t('emptyState.noRowsDesc')}</div>
-          <button type="button" className="mt-2 rounded bg-indigo-600 px-3 py-1 text-sm text-white hover:bg-indigo-700" onClick={() => void c.addFirstRow()} data-testid="add-first-row">
+          <button
+            type="button"
+            className="mt-2 rounded bg-indigo-600 px-3 py-1 text-sm text-white hover:bg-indigo-700"
+            onClick={() => void c.addFirstRow()}
+            data-testid="add-first-row"
+          >
             {t('emptyState.addFirstRow')}
           </button>
           <ImportButton label={t('csvImport.title')} onClick={onImport} />
@@ -218,7 +428,17 @@ function Body({ c, inline, readOnly, onSaveStatusChange, pageId, onImport }: { c
     case 'table':
       return table;
     case 'list':
-      return <ListView database={database} rows={c.rows} onRowsChange={c.setRows} hiddenColumns={c.hiddenColumns} pageId={pageId} onSaveStatusChange={onSaveStatusChange} readOnly={readOnly} />;
+      return (
+        <ListView
+          database={database}
+          rows={c.rows}
+          onRowsChange={c.setRows}
+          hiddenColumns={c.hiddenColumns}
+          pageId={pageId}
+          onSaveStatusChange={onSaveStatusChange}
+          readOnly={readOnly}
+        />
+      );
     case 'kanban': {
       const view = activeView!;
       return (
@@ -238,7 +458,15 @@ function Body({ c, inline, readOnly, onSaveStatusChange, pageId, onImport }: { c
       );
     }
     case 'chart':
-      return <ChartView database={database} rows={c.rows} viewConfig={activeView!.config ?? {}} onConfigChange={(patch) => c.saveViewConfig(activeView!.id, patch)} readOnly={readOnly} />;
+      return (
+        <ChartView
+          database={database}
+          rows={c.rows}
+          viewConfig={activeView!.config ?? {}}
+          onConfigChange={(patch) => c.saveViewConfig(activeView!.id, patch)}
+          readOnly={readOnly}
+        />
+      );
     case 'calendar': {
       const view = activeView!;
       const key = (name: string) => (typeof view.config?.[name] === 'string' ? (view.config[name] as string) : null);
@@ -264,7 +492,9 @@ function Body({ c, inline, readOnly, onSaveStatusChange, pageId, onImport }: { c
       return (
         <div className="flex flex-col items-center gap-2 p-10 text-center text-ink-500" data-testid="coming-soon">
           <Icon size={28} className="text-ink-300" />
-          <div className="text-sm font-medium text-ink-700">{titleCase(t('emptyState.viewLabel', { type: activeView!.type }))}</div>
+          <div className="text-sm font-medium text-ink-700">
+            {titleCase(t('emptyState.viewLabel', { type: activeView!.type }))}
+          </div>
           <div className="text-xs">{t('emptyState.comingSoon')}</div>
         </div>
       );

@@ -4,7 +4,14 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Property, RowFilter } from '../api';
 import { optionsOf } from './cellValues';
-import { newFilter, numberFilterValue, operatorNeedsValue, operatorsFor, withOperator, withProperty } from './filterRules';
+import {
+  newFilter,
+  numberFilterValue,
+  operatorNeedsValue,
+  operatorsFor,
+  withOperator,
+  withProperty,
+} from './filterRules';
 import { useClickOutside } from './useClickOutside';
 
 export interface FilterPanelProps {
@@ -29,11 +36,20 @@ export function FilterPanel({ properties, filters, filterOp, onFiltersChange, on
   const update = (i: number, next: RowFilter) => setDraft(draft.map((f, j) => (j === i ? next : f)));
 
   return (
-    <div ref={ref} className="absolute right-0 top-full z-40 mt-1 w-[440px] rounded-lg border border-ink-200 bg-white p-3 shadow-elevated" data-testid="filter-panel">
+    <div
+      ref={ref}
+      className="absolute right-0 top-full z-40 mt-1 w-[440px] rounded-lg border border-ink-200 bg-white p-3 shadow-elevated"
+      data-testid="filter-panel"
+    >
       <div className="mb-2 flex items-center justify-between">
         <span className="text-sm font-semibold text-ink-800">{t('filter')}</span>
         {draft.length > 1 && (
-          <select className={selectClass} value={op} onChange={(e) => setOp(e.target.value === 'or' ? 'or' : 'and')} data-testid="filter-operator">
+          <select
+            className={selectClass}
+            value={op}
+            onChange={(e) => setOp(e.target.value === 'or' ? 'or' : 'and')}
+            data-testid="filter-operator"
+          >
             <option value="and">{t('filterCondition.allConditions')}</option>
             <option value="or">{t('filterCondition.anyCondition')}</option>
           </select>
@@ -45,22 +61,45 @@ export function FilterPanel({ properties, filters, filterOp, onFiltersChange, on
         if (!property) return null;
         return (
           <div key={i} className="mb-1.5 flex items-center gap-1.5" data-testid="filter-line">
-            <select className={`${selectClass} max-w-[120px]`} value={property.id} onChange={(e) => update(i, withProperty(filter, properties.find((p) => p.id === e.target.value) ?? property))} aria-label="Property">
+            <select
+              className={`${selectClass} max-w-[120px]`}
+              value={property.id}
+              onChange={(e) =>
+                update(i, withProperty(filter, properties.find((p) => p.id === e.target.value) ?? property))
+              }
+              aria-label="Property"
+            >
               {properties.map((p) => (
                 <option key={p.id} value={p.id}>
                   {p.name}
                 </option>
               ))}
             </select>
-            <select className={`${selectClass} max-w-[130px]`} value={filter.operator} onChange={(e) => update(i, withOperator(filter, e.target.value))} aria-label="Operator">
+            <select
+              className={`${selectClass} max-w-[130px]`}
+              value={filter.operator}
+              onChange={(e) => update(i, withOperator(filter, e.target.value))}
+              aria-label="Operator"
+            >
               {operatorsFor(property).map((o) => (
                 <option key={o.operator} value={o.operator}>
                   {o.label}
                 </option>
               ))}
             </select>
-            {operatorNeedsValue(filter.operator) && <ValueEditor property={property} value={filter.value} onChange={(value) => update(i, { ...filter, value })} />}
-            <button type="button" className="ml-auto rounded p-1 text-ink-400 hover:bg-ink-100" title={t('filterCondition.removeFilter')} onClick={() => setDraft(draft.filter((_, j) => j !== i))}>
+            {operatorNeedsValue(filter.operator) && (
+              <ValueEditor
+                property={property}
+                value={filter.value}
+                onChange={(value) => update(i, { ...filter, value })}
+              />
+            )}
+            <button
+              type="button"
+              className="ml-auto rounded p-1 text-ink-400 hover:bg-ink-100"
+              title={t('filterCondition.removeFilter')}
+              onClick={() => setDraft(draft.filter((_, j) => j !== i))}
+            >
               <X size={14} />
             </button>
           </div>
@@ -77,7 +116,11 @@ export function FilterPanel({ properties, filters, filterOp, onFiltersChange, on
         >
           + {t('addFilter')}
         </button>
-        <button type="button" className="rounded bg-indigo-600 px-3 py-1 text-xs font-medium text-white hover:bg-indigo-700" onClick={apply}>
+        <button
+          type="button"
+          className="rounded bg-indigo-600 px-3 py-1 text-xs font-medium text-white hover:bg-indigo-700"
+          onClick={apply}
+        >
           {t('apply')}
         </button>
       </div>
@@ -85,14 +128,27 @@ export function FilterPanel({ properties, filters, filterOp, onFiltersChange, on
   );
 }
 
-function ValueEditor({ property, value, onChange }: { property: Property; value: unknown; onChange(value: unknown): void }) {
+function ValueEditor({
+  property,
+  value,
+  onChange,
+}: {
+  property: Property;
+  value: unknown;
+  onChange(value: unknown): void;
+}) {
   const { t } = useTranslation('database');
   const text = typeof value === 'string' || typeof value === 'number' ? String(value) : '';
   switch (property.type) {
     case 'select':
     case 'multi_select':
       return (
-        <select className={`${selectClass} min-w-0 flex-1`} value={text} onChange={(e) => onChange(e.target.value)} aria-label="Value">
+        <select
+          className={`${selectClass} min-w-0 flex-1`}
+          value={text}
+          onChange={(e) => onChange(e.target.value)}
+          aria-label="Value"
+        >
           <option value="">{t('filterCondition.choose')}</option>
           {optionsOf(property.config).map((o) => (
             <option key={o.id} value={o.id}>
@@ -102,12 +158,38 @@ function ValueEditor({ property, value, onChange }: { property: Property; value:
         </select>
       );
     case 'number':
-      return <input type="number" className={`${selectClass} min-w-0 flex-1`} placeholder={t('filterCondition.valuePlaceholder')} value={text} onChange={(e) => onChange(numberFilterValue(e.target.value))} aria-label="Value" />;
+      return (
+        <input
+          type="number"
+          className={`${selectClass} min-w-0 flex-1`}
+          placeholder={t('filterCondition.valuePlaceholder')}
+          value={text}
+          onChange={(e) => onChange(numberFilterValue(e.target.value))}
+          aria-label="Value"
+        />
+      );
     case 'date':
-      return <input type="date" className={`${selectClass} min-w-0 flex-1`} value={text} onChange={(e) => onChange(e.target.value)} aria-label="Value" />;
+      return (
+        <input
+          type="date"
+          className={`${selectClass} min-w-0 flex-1`}
+          value={text}
+          onChange={(e) => onChange(e.target.value)}
+          aria-label="Value"
+        />
+      );
     case 'checkbox':
       return null;
     default:
-      return <input type="text" className={`${selectClass} min-w-0 flex-1`} placeholder={t('filterCondition.valuePlaceholder')} value={text} onChange={(e) => onChange(e.target.value)} aria-label="Value" />;
+      return (
+        <input
+          type="text"
+          className={`${selectClass} min-w-0 flex-1`}
+          placeholder={t('filterCondition.valuePlaceholder')}
+          value={text}
+          onChange={(e) => onChange(e.target.value)}
+          aria-label="Value"
+        />
+      );
   }
 }

@@ -22,7 +22,12 @@ export function GroupByMenu({ properties, groupByPropertyId, onChange, onClose }
   };
   const item = 'flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm text-ink-700 hover:bg-ink-50';
   return (
-    <div ref={ref} role="menu" className="absolute right-0 top-full z-40 mt-1 w-52 rounded-lg border border-ink-200 bg-white p-1 shadow-elevated" data-testid="group-by-menu">
+    <div
+      ref={ref}
+      role="menu"
+      className="absolute right-0 top-full z-40 mt-1 w-52 rounded-lg border border-ink-200 bg-white p-1 shadow-elevated"
+      data-testid="group-by-menu"
+    >
       <div className="px-2 py-1 text-xs font-semibold text-ink-500">{t('kanban.groupBy')}</div>
       <button type="button" role="menuitem" className={item} onClick={() => choose(null)}>
         <span className="flex-1">{t('groupBySelector.none')}</span>
@@ -35,7 +40,9 @@ export function GroupByMenu({ properties, groupByPropertyId, onChange, onClose }
           {groupByPropertyId === p.id && <Check size={14} className="text-indigo-600" />}
         </button>
       ))}
-      {selects.length === 0 && <div className="px-2 py-1.5 text-xs text-ink-500">{t('groupBySelector.addSelectFirst')}</div>}
+      {selects.length === 0 && (
+        <div className="px-2 py-1.5 text-xs text-ink-500">{t('groupBySelector.addSelectFirst')}</div>
+      )}
     </div>
   );
 }

@@ -1,7 +1,17 @@
 // A one-line name field: Enter or leaving confirms, Escape cancels.
 import { useEffect, useRef } from 'react';
 
-export function InlineRename({ value, onConfirm, onCancel, className = '' }: { value: string; onConfirm(name: string): void; onCancel(): void; className?: string }) {
+export function InlineRename({
+  value,
+  onConfirm,
+  onCancel,
+  className = '',
+}: {
+  value: string;
+  onConfirm(name: string): void;
+  onCancel(): void;
+  className?: string;
+}) {
   const ref = useRef<HTMLInputElement>(null);
   const done = useRef(false);
   useEffect(() => {

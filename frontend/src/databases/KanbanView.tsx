@@ -8,9 +8,18 @@ import { DatabaseCell } from './DatabaseCell';
 import { computeFormulaCells } from './formula';
 import { cardTitle, chipText, shortDate, type KanbanColumn } from './kanbanRules';
 import { PropertyTypeIcon } from './PropertyTypeIcon';
-import { useKanbanView, type DropTarget, type KanbanActions, type KanbanState, type KanbanViewProps } from './useKanbanView';
+import {
+  useKanbanView,
+  type DropTarget,
+  type KanbanActions,
+  type KanbanState,
+  type KanbanViewProps,
+} from './useKanbanView';
 
-type ColumnContext = Pick<KanbanState, 't' | 'actions' | 'properties' | 'readOnly' | 'creating' | 'editing' | 'deleting' | 'dragRowId' | 'dragColumn'>;
+type ColumnContext = Pick<
+  KanbanState,
+  't' | 'actions' | 'properties' | 'readOnly' | 'creating' | 'editing' | 'deleting' | 'dragRowId' | 'dragColumn'
+>;
 
 export type { KanbanViewProps };
 
@@ -60,9 +69,21 @@ export function KanbanView(props: KanbanViewProps) {
     >
       {k.columns.map((column, i) => (
         <div key={column.id ?? '__null__'} className="relative flex">
-          {k.gap === i && <div className="absolute -left-2 top-0 h-full w-0.5 bg-indigo-500" data-testid="kanban-column-gap" />}
-          <Column k={context} column={column} index={i} cards={k.cardsOf(column.id)} target={k.dropTarget?.columnId === column.id ? k.dropTarget : null} setEl={setEl} onHide={props.onHideNoStatusChange} />
-          {k.gap === k.columns.length && i === k.columns.length - 1 && <div className="absolute -right-2 top-0 h-full w-0.5 bg-indigo-500" data-testid="kanban-column-gap" />}
+          {k.gap === i && (
+            <div className="absolute -left-2 top-0 h-full w-0.5 bg-indigo-500" data-testid="kanban-column-gap" />
+          )}
+          <Column
+            k={context}
+            column={column}
+            index={i}
+            cards={k.cardsOf(column.id)}
+            target={k.dropTarget?.columnId === column.id ? k.dropTarget : null}
+            setEl={setEl}
+            onHide={props.onHideNoStatusChange}
+          />
+          {k.gap === k.columns.length && i === k.columns.length - 1 && (
+            <div className="absolute -right-2 top-0 h-full w-0.5 bg-indigo-500" data-testid="kanban-column-gap" />
+          )}
         </div>
       ))}
     </div>
@@ -78,7 +99,23 @@ function DropLine() {
   );
 }
 
-const Column = memo(function Column({ k, column, index, cards, target, setEl, onHide }: { k: ColumnContext; column: KanbanColumn; index: number; cards: Row[]; target: DropTarget | null; setEl(index: number, el: HTMLDivElement | null): void; onHide?(hidden: boolean): void }) {
+const Column = memo(function Column({
+  k,
+  column,
+  index,
+  cards,
+  target,
+  setEl,
+  onHide,
+}: {
+  k: ColumnContext;
+  column: KanbanColumn;
+  index: number;
+  cards: Row[];
+  target: DropTarget | null;
+  setEl(index: number, el: HTMLDivElement | null): void;
+  onHide?(hidden: boolean): void;
+}) {
   const { t, actions } = k;
   const ref = useRef<HTMLDivElement | null>(null);
   return (
@@ -109,22 +146,42 @@ const Column = memo(function Column({ k, column, index, cards, target, setEl, on
         {column.id === null ? (
           <span className="truncate text-sm italic text-ink-500">No {column.label}</span>
         ) : (
-          <span className={`truncate rounded px-1.5 py-0.5 text-xs font-medium ${optionChipClass(column.color)}`}>{column.label}</span>
+          <span className={`truncate rounded px-1.5 py-0.5 text-xs font-medium ${optionChipClass(column.color)}`}>
+            {column.label}
+          </span>
         )}
-        <span className="text-xs text-ink-400" data-testid="kanban-count">{cards.length}</span>
+        <span className="text-xs text-ink-400" data-testid="kanban-count">
+          {cards.length}
+        </span>
         <span className="flex-1" />
         {!k.readOnly && column.id === null && onHide && (
-          <button type="button" title="Hide this column" className="rounded p-0.5 text-ink-400 hover:bg-ink-200" onClick={() => onHide(true)} data-testid="kanban-hide-column">
+          <button
+            type="button"
+            title="Hide this column"
+            className="rounded p-0.5 text-ink-400 hover:bg-ink-200"
+            onClick={() => onHide(true)}
+            data-testid="kanban-hide-column"
+          >
             <EyeOff size={13} />
           </button>
         )}
         {!k.readOnly && (
-          <button type="button" title={t('kanban.addCard')} disabled={k.creating} className="rounded p-0.5 text-ink-400 hover:bg-ink-200 disabled:opacity-50" onClick={() => void actions.addCard(column)} data-testid="kanban-plus">
+          <button
+            type="button"
+            title={t('kanban.addCard')}
+            disabled={k.creating}
+            className="rounded p-0.5 text-ink-400 hover:bg-ink-200 disabled:opacity-50"
+            onClick={() => void actions.addCard(column)}
+            data-testid="kanban-plus"
+          >
             <Plus size={14} />
           </button>
         )}
       </div>
-      <div className="flex min-h-[48px] flex-col gap-1.5 overflow-y-auto px-2 pb-1" style={{ maxHeight: 'calc(100vh - 260px)' }}>
+      <div
+        className="flex min-h-[48px] flex-col gap-1.5 overflow-y-auto px-2 pb-1"
+        style={{ maxHeight: 'calc(100vh - 260px)' }}
+      >
         {cards.length === 0 ? (
           <div className="relative py-4 text-center text-xs text-ink-400">
             {target && (
@@ -155,7 +212,13 @@ const Column = memo(function Column({ k, column, index, cards, target, setEl, on
         )}
       </div>
       {!k.readOnly && (
-        <button type="button" disabled={k.creating} className="m-1 flex items-center gap-1 rounded px-2 py-1 text-left text-xs text-ink-500 hover:bg-ink-100 disabled:opacity-50" onClick={() => void actions.addCard(column)} data-testid="kanban-add-card">
+        <button
+          type="button"
+          disabled={k.creating}
+          className="m-1 flex items-center gap-1 rounded px-2 py-1 text-left text-xs text-ink-500 hover:bg-ink-100 disabled:opacity-50"
+          onClick={() => void actions.addCard(column)}
+          data-testid="kanban-add-card"
+        >
           <Plus size={12} /> Add card
         </button>
       )}
@@ -175,10 +238,24 @@ interface CardProps {
   actions: KanbanActions;
 }
 
-const Card = memo(function Card({ row, properties, columnId, index, editingPropertyId, dimmed, readOnly, deleteLabel, actions }: CardProps) {
-  const cells = useMemo(() => (properties.some((p) => p.type === 'formula') ? computeFormulaCells(properties, row) : row.cells), [properties, row]);
+const Card = memo(function Card({
+  row,
+  properties,
+  columnId,
+  index,
+  editingPropertyId,
+  dimmed,
+  readOnly,
+  deleteLabel,
+  actions,
+}: CardProps) {
+  const cells = useMemo(
+    () => (properties.some((p) => p.type === 'formula') ? computeFormulaCells(properties, row) : row.cells),
+    [properties, row],
+  );
   const [first, ...rest] = cardProperties(properties, cells);
-  const edit = (property: Property) => !readOnly && property.type !== 'formula' && actions.setEditing({ rowId: row.id, propertyId: property.id });
+  const edit = (property: Property) =>
+    !readOnly && property.type !== 'formula' && actions.setEditing({ rowId: row.id, propertyId: property.id });
   const stop = () => actions.setEditing(null);
   const title = first ? cardTitle(first, cells[first.id]) : '';
   return (
@@ -194,7 +271,13 @@ const Card = memo(function Card({ row, properties, columnId, index, editingPrope
       {first && (
         <div className="pr-5" onClick={() => edit(first)} data-testid="kanban-card-title">
           {editingPropertyId === first.id ? (
-            <DatabaseCell property={first} value={cells[first.id]} editing onChange={(v) => actions.editCell(row, first.id, v)} onStopEditing={stop} />
+            <DatabaseCell
+              property={first}
+              value={cells[first.id]}
+              editing
+              onChange={(v) => actions.editCell(row, first.id, v)}
+              onStopEditing={stop}
+            />
           ) : title === '' ? (
             <span className="italic text-ink-400">Untitled</span>
           ) : (
@@ -207,16 +290,35 @@ const Card = memo(function Card({ row, properties, columnId, index, editingPrope
           {rest.map((p) =>
             editingPropertyId === p.id ? (
               <div key={p.id} className="w-full">
-                <DatabaseCell property={p} value={cells[p.id]} editing onChange={(v) => actions.editCell(row, p.id, v)} onStopEditing={stop} />
+                <DatabaseCell
+                  property={p}
+                  value={cells[p.id]}
+                  editing
+                  onChange={(v) => actions.editCell(row, p.id, v)}
+                  onStopEditing={stop}
+                />
               </div>
             ) : (
-              <Chip key={p.id} property={p} value={cells[p.id]} onClick={() => (p.type === 'checkbox' ? !readOnly && actions.editCell(row, p.id, !row.cells[p.id]) : edit(p))} />
+              <Chip
+                key={p.id}
+                property={p}
+                value={cells[p.id]}
+                onClick={() =>
+                  p.type === 'checkbox' ? !readOnly && actions.editCell(row, p.id, !row.cells[p.id]) : edit(p)
+                }
+              />
             ),
           )}
         </div>
       )}
       {!readOnly && (
-        <button type="button" title={deleteLabel} className="absolute right-1 top-1 hidden rounded p-0.5 text-ink-400 hover:text-red-600 group-hover:block" onClick={() => void actions.deleteCard(row)} data-testid="kanban-delete-card">
+        <button
+          type="button"
+          title={deleteLabel}
+          className="absolute right-1 top-1 hidden rounded p-0.5 text-ink-400 hover:text-red-600 group-hover:block"
+          onClick={() => void actions.deleteCard(row)}
+          data-testid="kanban-delete-card"
+        >
           <Trash2 size={13} />
         </button>
       )}
@@ -235,7 +337,15 @@ function Chip({ property, value, onClick }: { property: Property; value: unknown
   if (property.type === 'select') {
     const option = findOption(optionsOf(property.config), value);
     if (!option) return null;
-    return <span className={`${base} font-medium ${optionChipClass(option.color)}`} onClick={onClick} data-testid="kanban-chip">{option.label}</span>;
+    return (
+      <span
+        className={`${base} font-medium ${optionChipClass(option.color)}`}
+        onClick={onClick}
+        data-testid="kanban-chip"
+      >
+        {option.label}
+      </span>
+    );
   }
   if (property.type === 'checkbox') {
     return (
@@ -259,4 +369,3 @@ function Chip({ property, value, onClick }: { property: Property; value: unknown
     </span>
   );
 }
-

@@ -22,7 +22,15 @@ export interface ListViewProps {
   readOnly?: boolean;
 }
 
-export function ListView({ database, rows, onRowsChange, hiddenColumns, pageId, onSaveStatusChange, readOnly }: ListViewProps) {
+export function ListView({
+  database,
+  rows,
+  onRowsChange,
+  hiddenColumns,
+  pageId,
+  onSaveStatusChange,
+  readOnly,
+}: ListViewProps) {
   const { t } = useTranslation('database');
   const queryClient = useQueryClient();
   const [creating, setCreating] = useState(false);
@@ -30,7 +38,12 @@ export function ListView({ database, rows, onRowsChange, hiddenColumns, pageId, 
   const visible = database.properties.filter((p) => !hiddenColumns.includes(p.id));
   const invalidate = () => pageId && void queryClient.invalidateQueries({ queryKey: queryKeys.page(pageId) });
 
-  if (visible.length === 0) return <p className="p-6 text-sm text-ink-500" data-testid="list-view">No visible columns.</p>;
+  if (visible.length === 0)
+    return (
+      <p className="p-6 text-sm text-ink-500" data-testid="list-view">
+        No visible columns.
+      </p>
+    );
   const [titleProperty, ...rest] = visible;
   const others = rest.slice(0, 4);
 
@@ -79,22 +92,40 @@ export function ListView({ database, rows, onRowsChange, hiddenColumns, pageId, 
       </div>
       {rows.length === 0 && <p className="p-6 text-sm text-ink-500">No rows yet. Click "+ New row" to add one.</p>}
       {rows.map((row) => (
-        <div key={row.id} className={`group flex items-center gap-3 border-b border-ink-100 px-3 py-1.5 text-sm hover:bg-ink-50 ${deleting.has(row.id) ? 'opacity-50' : ''}`} data-testid="list-row">
-          <span className="w-56 shrink-0 truncate text-ink-800">{cellSummaryText(titleProperty!, row.cells[titleProperty!.id]) ?? 'Untitled'}</span>
+        <div
+          key={row.id}
+          className={`group flex items-center gap-3 border-b border-ink-100 px-3 py-1.5 text-sm hover:bg-ink-50 ${deleting.has(row.id) ? 'opacity-50' : ''}`}
+          data-testid="list-row"
+        >
+          <span className="w-56 shrink-0 truncate text-ink-800">
+            {cellSummaryText(titleProperty!, row.cells[titleProperty!.id]) ?? 'Untitled'}
+          </span>
           {others.map((p) => (
             <span key={p.id} className="flex min-w-0 flex-1 items-center gap-1 truncate text-ink-600">
               <ListCell property={p} value={row.cells[p.id]} />
             </span>
           ))}
           {!readOnly && (
-            <button type="button" className="invisible rounded p-1 text-ink-400 hover:text-red-600 group-hover:visible" title={t('list.deleteRow')} onClick={() => void remove(row)} data-testid="list-delete-row">
+            <button
+              type="button"
+              className="invisible rounded p-1 text-ink-400 hover:text-red-600 group-hover:visible"
+              title={t('list.deleteRow')}
+              onClick={() => void remove(row)}
+              data-testid="list-delete-row"
+            >
               <Trash2 size={14} />
             </button>
           )}
         </div>
       ))}
       {!readOnly && (
-        <button type="button" className="m-2 rounded px-2 py-1 text-sm text-ink-500 hover:bg-ink-100 disabled:opacity-50" disabled={creating} onClick={() => void add()} data-testid="list-new-row">
+        <button
+          type="button"
+          className="m-2 rounded px-2 py-1 text-sm text-ink-500 hover:bg-ink-100 disabled:opacity-50"
+          disabled={creating}
+          onClick={() => void add()}
+          data-testid="list-new-row"
+        >
           + New row
         </button>
       )}
@@ -117,7 +148,8 @@ function ListCell({ property, value }: { property: Database['properties'][number
   if (text === null) return null;
   return (
     <>
-      <PropertyTypeIcon type={property.type} size={12} className="shrink-0 text-ink-400" /> <span className="truncate">{text}</span>
+      <PropertyTypeIcon type={property.type} size={12} className="shrink-0 text-ink-400" />{' '}
+      <span className="truncate">{text}</span>
     </>
   );
 }

@@ -4,7 +4,9 @@ import { optionChipClass } from './cellValues';
 
 export function OptionChip({ option }: { option: SelectOption }) {
   return (
-    <span className={`inline-flex max-w-full items-center truncate rounded px-1.5 py-0.5 text-xs font-medium ${optionChipClass(option.color)}`}>
+    <span
+      className={`inline-flex max-w-full items-center truncate rounded px-1.5 py-0.5 text-xs font-medium ${optionChipClass(option.color)}`}
+    >
       {option.label}
     </span>
   );

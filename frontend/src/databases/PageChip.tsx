@@ -17,7 +17,11 @@ export function PageChip({ pageId }: { pageId: string }) {
         window.dispatchEvent(new CustomEvent('peek-page', { detail: { pageId } }));
       }}
     >
-      {page?.icon ? <span className="shrink-0">{page.icon}</span> : <FileText size={12} className="shrink-0" aria-hidden="true" />}
+      {page?.icon ? (
+        <span className="shrink-0">{page.icon}</span>
+      ) : (
+        <FileText size={12} className="shrink-0" aria-hidden="true" />
+      )}
       <span className="truncate">{text}</span>
     </button>
   );

@@ -21,7 +21,13 @@ function LinkedChip({ pageId, onRemove }: { pageId: string; onRemove(): void }) 
   return (
     <span className="inline-flex items-center gap-0.5 rounded bg-ink-100 py-0.5 pl-1.5 pr-0.5 text-xs text-ink-700">
       <span className="max-w-[100px] truncate">{text}</span>
-      <button type="button" aria-label={`Remove ${text}`} className="rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700" onMouseDown={keepFocus} onClick={onRemove}>
+      <button
+        type="button"
+        aria-label={`Remove ${text}`}
+        className="rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700"
+        onMouseDown={keepFocus}
+        onClick={onRemove}
+      >
         <X size={10} aria-hidden="true" />
       </button>
     </span>
@@ -37,7 +43,9 @@ export function PagePicker({ value, onChange, onStopEditing, databasePageId }: P
       <div className="absolute left-0 top-0 z-30 w-64 rounded-md border border-ink-200 bg-white p-2 shadow-elevated">
         {picker.links.length > 0 && (
           <div className="mb-1.5 flex flex-wrap gap-1">
-            {picker.links.map((id) => <LinkedChip key={id} pageId={id} onRemove={() => picker.unlink(id)} />)}
+            {picker.links.map((id) => (
+              <LinkedChip key={id} pageId={id} onRemove={() => picker.unlink(id)} />
+            ))}
           </div>
         )}
         <input
@@ -59,8 +67,17 @@ export function PagePicker({ value, onChange, onStopEditing, databasePageId }: P
         <ul className="mt-1 max-h-60 overflow-y-auto">
           {picker.listed.map((page) => (
             <li key={page.id}>
-              <button type="button" className="flex w-full items-center gap-2 rounded px-1.5 py-1 text-left text-sm hover:bg-ink-50" onMouseDown={keepFocus} onClick={() => picker.link(page.id)}>
-                {page.icon ? <span className="shrink-0">{page.icon}</span> : <FileText size={14} className="shrink-0 text-ink-400" aria-hidden="true" />}
+              <button
+                type="button"
+                className="flex w-full items-center gap-2 rounded px-1.5 py-1 text-left text-sm hover:bg-ink-50"
+                onMouseDown={keepFocus}
+                onClick={() => picker.link(page.id)}
+              >
+                {page.icon ? (
+                  <span className="shrink-0">{page.icon}</span>
+                ) : (
+                  <FileText size={14} className="shrink-0 text-ink-400" aria-hidden="true" />
+                )}
                 <span className="truncate">{pageTitle(page)}</span>
               </button>
             </li>
@@ -78,7 +95,11 @@ export function PagePicker({ value, onChange, onStopEditing, databasePageId }: P
           {databasePageId && <span className="ml-auto shrink-0 text-xs text-ink-400">child of database</span>}
         </button>
         <div className="mt-1 border-t border-ink-100 pt-1 text-right">
-          <button type="button" className="rounded px-2 py-0.5 text-xs font-medium text-indigo-600 hover:bg-indigo-50" onClick={onStopEditing}>
+          <button
+            type="button"
+            className="rounded px-2 py-0.5 text-xs font-medium text-indigo-600 hover:bg-indigo-50"
+            onClick={onStopEditing}
+          >
             Done
           </button>
         </div>

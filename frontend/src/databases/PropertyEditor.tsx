@@ -8,7 +8,8 @@ import { PROPERTY_TYPES, propertyTypeGlyph, propertyTypeLabel } from './property
 import { useClickOutside } from './useClickOutside';
 import { moveOption, usePropertyEditor, type PropertyEditorProps } from './usePropertyEditor';
 
-const FORMULA_HELP = ' to reference columns. Operators: + - * / % ^  Functions: ROUND, ABS, MIN, MAX, IF, CONCAT, FLOOR, CEIL, SQRT';
+const FORMULA_HELP =
+  ' to reference columns. Operators: + - * / % ^  Functions: ROUND, ABS, MIN, MAX, IF, CONCAT, FLOOR, CEIL, SQRT';
 
 export default function PropertyEditor(props: PropertyEditorProps) {
   const editor = usePropertyEditor(props);
@@ -17,11 +18,25 @@ export default function PropertyEditor(props: PropertyEditorProps) {
   const [paletteFor, setPaletteFor] = useState<string | null>(null);
 
   return createPortal(
-    <div className="fixed inset-0 z-[60]" onMouseDown={(e) => e.target === e.currentTarget && props.onClose()} data-testid="property-editor-layer">
-      <div role="dialog" aria-label="Edit property" className="mx-auto mt-32 max-h-[80vh] w-[320px] overflow-y-auto rounded-lg border border-ink-200 bg-white p-4 shadow-elevated" data-testid="property-editor">
+    <div
+      className="fixed inset-0 z-[60]"
+      onMouseDown={(e) => e.target === e.currentTarget && props.onClose()}
+      data-testid="property-editor-layer"
+    >
+      <div
+        role="dialog"
+        aria-label="Edit property"
+        className="mx-auto mt-32 max-h-[80vh] w-[320px] overflow-y-auto rounded-lg border border-ink-200 bg-white p-4 shadow-elevated"
+        data-testid="property-editor"
+      >
         <div className="mb-3 flex items-center justify-between">
           <h2 className="text-sm font-semibold text-ink-800">Edit property</h2>
-          <button type="button" className="rounded p-1 text-ink-400 hover:bg-ink-100" onClick={props.onClose} aria-label="Close">
+          <button
+            type="button"
+            className="rounded p-1 text-ink-400 hover:bg-ink-100"
+            onClick={props.onClose}
+            aria-label="Close"
+          >
             <X size={14} />
           </button>
         </div>
@@ -38,7 +53,12 @@ export default function PropertyEditor(props: PropertyEditorProps) {
           data-testid="property-name"
         />
         <label className="mb-1 block text-xs font-medium text-ink-500">Type</label>
-        <select className="mb-3 w-full rounded border border-ink-200 px-2 py-1 text-sm" value={type} onChange={(e) => editor.setType(e.target.value)} data-testid="property-type">
+        <select
+          className="mb-3 w-full rounded border border-ink-200 px-2 py-1 text-sm"
+          value={type}
+          onChange={(e) => editor.setType(e.target.value)}
+          data-testid="property-type"
+        >
           {PROPERTY_TYPES.map((info) => (
             <option key={info.type} value={info.type}>
               {info.glyph} {info.label}
@@ -83,7 +103,12 @@ export default function PropertyEditor(props: PropertyEditorProps) {
               {editor.properties
                 .filter((p) => p.id !== props.property.id && p.type !== 'formula')
                 .map((p) => (
-                  <button key={p.id} type="button" className="rounded bg-ink-100 px-1.5 py-0.5 text-xs text-ink-700 hover:bg-ink-200" onClick={() => editor.setFormula(`${editor.formula}{${p.name}}`)}>
+                  <button
+                    key={p.id}
+                    type="button"
+                    className="rounded bg-ink-100 px-1.5 py-0.5 text-xs text-ink-700 hover:bg-ink-200"
+                    onClick={() => editor.setFormula(`${editor.formula}{${p.name}}`)}
+                  >
                     {p.name}
                   </button>
                 ))}
@@ -107,10 +132,20 @@ export default function PropertyEditor(props: PropertyEditorProps) {
             Delete
           </button>
           <span className="flex gap-2">
-            <button type="button" className="rounded px-3 py-1 text-sm text-ink-600 hover:bg-ink-100" onClick={props.onClose}>
+            <button
+              type="button"
+              className="rounded px-3 py-1 text-sm text-ink-600 hover:bg-ink-100"
+              onClick={props.onClose}
+            >
               Cancel
             </button>
-            <button type="button" className="rounded bg-indigo-600 px-3 py-1 text-sm font-medium text-white hover:bg-indigo-700" onClick={editor.requestSave} disabled={editor.saving} data-testid="property-save">
+            <button
+              type="button"
+              className="rounded bg-indigo-600 px-3 py-1 text-sm font-medium text-white hover:bg-indigo-700"
+              onClick={editor.requestSave}
+              disabled={editor.saving}
+              data-testid="property-save"
+            >
               {editor.saving ? 'Saving…' : 'Save'}
             </button>
           </span>
@@ -143,7 +178,16 @@ interface OptionsSectionProps {
   onAdd(): void;
 }
 
-function OptionsSection({ options, onChange, paletteFor, setPaletteFor, t, newOption, setNewOption, onAdd }: OptionsSectionProps) {
+function OptionsSection({
+  options,
+  onChange,
+  paletteFor,
+  setPaletteFor,
+  t,
+  newOption,
+  setNewOption,
+  onAdd,
+}: OptionsSectionProps) {
   const listRef = useRef<HTMLDivElement>(null);
   const [drag, setDrag] = useState<{ from: number; drop: number } | null>(null);
   const dropIndex = (clientY: number) => {
@@ -171,11 +215,27 @@ function OptionsSection({ options, onChange, paletteFor, setPaletteFor, t, newOp
         }}
       >
         {options.map((option, i) => (
-          <div key={option.id} data-option-row className={`relative flex items-center gap-1.5 py-0.5 ${drag && drag.drop === i ? 'border-t-2 border-indigo-500' : ''} ${drag && i === options.length - 1 && drag.drop === options.length ? 'border-b-2 border-indigo-500' : ''}`} data-testid="option-row">
-            <span draggable title={t('propertyEditor.dragToReorder')} className="cursor-grab text-ink-300" onDragStart={() => setDrag({ from: i, drop: i })} onDragEnd={() => setDrag(null)}>
+          <div
+            key={option.id}
+            data-option-row
+            className={`relative flex items-center gap-1.5 py-0.5 ${drag && drag.drop === i ? 'border-t-2 border-indigo-500' : ''} ${drag && i === options.length - 1 && drag.drop === options.length ? 'border-b-2 border-indigo-500' : ''}`}
+            data-testid="option-row"
+          >
+            <span
+              draggable
+              title={t('propertyEditor.dragToReorder')}
+              className="cursor-grab text-ink-300"
+              onDragStart={() => setDrag({ from: i, drop: i })}
+              onDragEnd={() => setDrag(null)}
+            >
               <GripVertical size={12} />
             </span>
-            <button type="button" title={t('propertyEditor.changeColor')} className={`h-3 w-3 shrink-0 rounded-full ${optionDotClass(option.color)}`} onClick={() => setPaletteFor(paletteFor === option.id ? null : option.id)} />
+            <button
+              type="button"
+              title={t('propertyEditor.changeColor')}
+              className={`h-3 w-3 shrink-0 rounded-full ${optionDotClass(option.color)}`}
+              onClick={() => setPaletteFor(paletteFor === option.id ? null : option.id)}
+            />
             {paletteFor === option.id && (
               <Palette
                 current={option.color}
@@ -186,8 +246,17 @@ function OptionsSection({ options, onChange, paletteFor, setPaletteFor, t, newOp
                 onClose={() => setPaletteFor(null)}
               />
             )}
-            <input className="min-w-0 flex-1 rounded border border-transparent px-1 py-0.5 text-sm hover:border-ink-200" value={option.label} onChange={(e) => onChange(options.map((o) => (o.id === option.id ? { ...o, label: e.target.value } : o)))} />
-            <button type="button" className="rounded p-0.5 text-ink-400 hover:bg-ink-100" title={t('propertyEditor.deleteOption')} onClick={() => onChange(options.filter((o) => o.id !== option.id))}>
+            <input
+              className="min-w-0 flex-1 rounded border border-transparent px-1 py-0.5 text-sm hover:border-ink-200"
+              value={option.label}
+              onChange={(e) => onChange(options.map((o) => (o.id === option.id ? { ...o, label: e.target.value } : o)))}
+            />
+            <button
+              type="button"
+              className="rounded p-0.5 text-ink-400 hover:bg-ink-100"
+              title={t('propertyEditor.deleteOption')}
+              onClick={() => onChange(options.filter((o) => o.id !== option.id))}
+            >
               <X size={12} />
             </button>
           </div>
@@ -208,7 +277,13 @@ function OptionsSection({ options, onChange, paletteFor, setPaletteFor, t, newOp
           }}
           data-testid="option-input"
         />
-        <button type="button" className="rounded bg-ink-100 px-2 text-ink-600 disabled:opacity-50" disabled={newOption.trim() === ''} onClick={onAdd} aria-label={t('propertyEditor.addOption')}>
+        <button
+          type="button"
+          className="rounded bg-ink-100 px-2 text-ink-600 disabled:opacity-50"
+          disabled={newOption.trim() === ''}
+          onClick={onAdd}
+          aria-label={t('propertyEditor.addOption')}
+        >
           <Plus size={14} />
         </button>
       </div>
@@ -219,9 +294,19 @@ function OptionsSection({ options, onChange, paletteFor, setPaletteFor, t, newOp
 function Palette({ current, onPick, onClose }: { current: string; onPick(color: string): void; onClose(): void }) {
   const ref = useClickOutside<HTMLDivElement>(onClose, 0);
   return (
-    <div ref={ref} className="absolute left-6 top-6 z-10 flex gap-1 rounded border border-ink-200 bg-white p-1.5 shadow-elevated" data-testid="option-palette">
+    <div
+      ref={ref}
+      className="absolute left-6 top-6 z-10 flex gap-1 rounded border border-ink-200 bg-white p-1.5 shadow-elevated"
+      data-testid="option-palette"
+    >
       {OPTION_COLORS.map((color) => (
-        <button key={color} type="button" aria-label={color} className={`h-4 w-4 rounded-full ${optionDotClass(color)} ${color === current ? 'ring-2 ring-indigo-400 ring-offset-1' : ''}`} onClick={() => onPick(color)} />
+        <button
+          key={color}
+          type="button"
+          aria-label={color}
+          className={`h-4 w-4 rounded-full ${optionDotClass(color)} ${color === current ? 'ring-2 ring-indigo-400 ring-offset-1' : ''}`}
+          onClick={() => onPick(color)}
+        />
       ))}
     </div>
   );
@@ -229,19 +314,48 @@ function Palette({ current, onPick, onClose }: { current: string; onPick(color: 
 
 const cut = 'inline-block max-w-[120px] truncate align-bottom';
 
-function ConvertDialog({ preview, from, to, saving, onClose, onTypeOnly, onConvert }: { preview: ConversionPreview; from: string; to: string; saving: boolean; onClose(): void; onTypeOnly(): void; onConvert(): void }) {
+function ConvertDialog({
+  preview,
+  from,
+  to,
+  saving,
+  onClose,
+  onTypeOnly,
+  onConvert,
+}: {
+  preview: ConversionPreview;
+  from: string;
+  to: string;
+  saving: boolean;
+  onClose(): void;
+  onTypeOnly(): void;
+  onConvert(): void;
+}) {
   const lost = preview.willBeNull;
-  const side = (value: unknown, after: boolean) => (value === null || value === undefined ? (after ? '∅ empty' : '∅') : textForm(value));
+  const side = (value: unknown, after: boolean) =>
+    value === null || value === undefined ? (after ? '∅ empty' : '∅') : textForm(value);
   return (
-    <div className="fixed inset-0 z-[70] flex items-start justify-center bg-black/30 pt-32" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div role="dialog" aria-label="Convert column type" className="w-[360px] rounded-lg bg-white p-4 shadow-elevated" data-testid="convert-dialog">
+    <div
+      className="fixed inset-0 z-[70] flex items-start justify-center bg-black/30 pt-32"
+      onMouseDown={(e) => e.target === e.currentTarget && onClose()}
+    >
+      <div
+        role="dialog"
+        aria-label="Convert column type"
+        className="w-[360px] rounded-lg bg-white p-4 shadow-elevated"
+        data-testid="convert-dialog"
+      >
         <div className="mb-2 flex items-center gap-2 text-sm font-semibold text-ink-800">
           <AlertTriangle size={16} className="text-amber-500" /> Convert column type
         </div>
         <div className="mb-3 flex items-center gap-2 text-sm text-ink-700">
-          <span>{propertyTypeGlyph(from)} {propertyTypeLabel(from)}</span>
+          <span>
+            {propertyTypeGlyph(from)} {propertyTypeLabel(from)}
+          </span>
           <ArrowRight size={14} />
-          <span>{propertyTypeGlyph(to)} {propertyTypeLabel(to)}</span>
+          <span>
+            {propertyTypeGlyph(to)} {propertyTypeLabel(to)}
+          </span>
         </div>
         <dl className="mb-3 grid grid-cols-[1fr_auto] gap-y-0.5 text-xs text-ink-600" data-testid="convert-counts">
           <dt>Total rows</dt>
@@ -268,9 +382,13 @@ function ConvertDialog({ preview, from, to, saving, onClose, onTypeOnly, onConve
             <div className="mb-1 text-xs font-medium text-ink-500">Preview</div>
             {preview.samples.map((s, i) => (
               <div key={i} className="flex items-center gap-2 text-xs text-ink-700">
-                <span className={cut} title={side(s.before, false)}>{side(s.before, false)}</span>
+                <span className={cut} title={side(s.before, false)}>
+                  {side(s.before, false)}
+                </span>
                 <ArrowRight size={12} />
-                <span className={cut} title={side(s.after, true)}>{side(s.after, true)}</span>
+                <span className={cut} title={side(s.after, true)}>
+                  {side(s.after, true)}
+                </span>
               </div>
             ))}
           </div>
@@ -282,10 +400,20 @@ function ConvertDialog({ preview, from, to, saving, onClose, onTypeOnly, onConve
           </p>
         )}
         <div className="flex justify-end gap-2">
-          <button type="button" className="rounded px-3 py-1 text-sm text-ink-600 hover:bg-ink-100" onClick={onTypeOnly} disabled={saving}>
+          <button
+            type="button"
+            className="rounded px-3 py-1 text-sm text-ink-600 hover:bg-ink-100"
+            onClick={onTypeOnly}
+            disabled={saving}
+          >
             Change type only
           </button>
-          <button type="button" className="rounded bg-indigo-600 px-3 py-1 text-sm font-medium text-white hover:bg-indigo-700" onClick={onConvert} disabled={saving}>
+          <button
+            type="button"
+            className="rounded bg-indigo-600 px-3 py-1 text-sm font-medium text-white hover:bg-indigo-700"
+            onClick={onConvert}
+            disabled={saving}
+          >
             {saving ? 'Converting…' : 'Convert values'}
           </button>
         </div>

@@ -26,24 +26,43 @@ export function SortPanel({ properties, sorts, onSortsChange, onClose }: SortPan
   const ref = useClickOutside<HTMLDivElement>(apply);
   const update = (i: number, next: RowSort) => setDraft(draft.map((s, j) => (j === i ? next : s)));
   return (
-    <div ref={ref} className="absolute right-0 top-full z-40 mt-1 w-[288px] rounded-lg border border-ink-200 bg-white p-3 shadow-elevated" data-testid="sort-panel">
+    <div
+      ref={ref}
+      className="absolute right-0 top-full z-40 mt-1 w-[288px] rounded-lg border border-ink-200 bg-white p-3 shadow-elevated"
+      data-testid="sort-panel"
+    >
       <div className="mb-2 text-sm font-semibold text-ink-800">{t('sort')}</div>
       {draft.length === 0 && <p className="py-2 text-xs text-ink-500">{t('noSortsApplied')}</p>}
       {draft.map((sort, i) => (
         <div key={i} className="mb-1.5 flex items-center gap-1.5" data-testid="sort-line">
           <span className="w-4 text-xs text-ink-400">{i + 1}.</span>
-          <select className={`${selectClass} min-w-0 flex-1`} value={sort.property_id} onChange={(e) => update(i, { ...sort, property_id: e.target.value })} aria-label="Property">
+          <select
+            className={`${selectClass} min-w-0 flex-1`}
+            value={sort.property_id}
+            onChange={(e) => update(i, { ...sort, property_id: e.target.value })}
+            aria-label="Property"
+          >
             {properties.map((p) => (
               <option key={p.id} value={p.id}>
                 {propertyTypeGlyph(p.type)} {p.name}
               </option>
             ))}
           </select>
-          <select className={selectClass} value={sort.direction} onChange={(e) => update(i, { ...sort, direction: e.target.value === 'desc' ? 'desc' : 'asc' })} aria-label="Direction">
+          <select
+            className={selectClass}
+            value={sort.direction}
+            onChange={(e) => update(i, { ...sort, direction: e.target.value === 'desc' ? 'desc' : 'asc' })}
+            aria-label="Direction"
+          >
             <option value="asc">{t('sortPanel.dirAsc')}</option>
             <option value="desc">{t('sortPanel.dirDesc')}</option>
           </select>
-          <button type="button" className="rounded p-1 text-ink-400 hover:bg-ink-100" title={t('sortPanel.removeSort')} onClick={() => setDraft(draft.filter((_, j) => j !== i))}>
+          <button
+            type="button"
+            className="rounded p-1 text-ink-400 hover:bg-ink-100"
+            title={t('sortPanel.removeSort')}
+            onClick={() => setDraft(draft.filter((_, j) => j !== i))}
+          >
             <X size={14} />
           </button>
         </div>
@@ -59,7 +78,11 @@ export function SortPanel({ properties, sorts, onSortsChange, onClose }: SortPan
         >
           + {t('addSort')}
         </button>
-        <button type="button" className="rounded bg-indigo-600 px-3 py-1 text-xs font-medium text-white hover:bg-indigo-700" onClick={apply}>
+        <button
+          type="button"
+          className="rounded bg-indigo-600 px-3 py-1 text-xs font-medium text-white hover:bg-indigo-700"
+          onClick={apply}
+        >
           {t('apply')}
         </button>
       </div>

@@ -7,7 +7,16 @@ import { DatabaseCell } from './DatabaseCell';
 import { ColumnMenu, menuPosition } from './ColumnMenu';
 import { InlineRename } from './InlineRename';
 import { PropertyTypeIcon } from './PropertyTypeIcon';
-import { columnWidth, hiddenColumnsText, ROW_HEIGHT, ROW_NUMBER_WIDTH, rowCountText, TABLE_EXTRA_WIDTH, tabTarget, verticalTarget } from './tableRules';
+import {
+  columnWidth,
+  hiddenColumnsText,
+  ROW_HEIGHT,
+  ROW_NUMBER_WIDTH,
+  rowCountText,
+  TABLE_EXTRA_WIDTH,
+  tabTarget,
+  verticalTarget,
+} from './tableRules';
 import { useTableView, type TableViewProps } from './useTableView';
 
 const PropertyEditor = lazy(() => import('./PropertyEditor'));
@@ -129,7 +138,13 @@ export function TableView(props: TableViewProps) {
   const openMenu = (event: React.MouseEvent, property: Property) => {
     if (readOnly) return;
     const rect = (event.currentTarget as HTMLElement).getBoundingClientRect();
-    setMenu({ property, at: menuPosition({ left: rect.left, bottom: rect.bottom }, { width: window.innerWidth, height: window.innerHeight }) });
+    setMenu({
+      property,
+      at: menuPosition(
+        { left: rect.left, bottom: rect.bottom },
+        { width: window.innerWidth, height: window.innerHeight },
+      ),
+    });
   };
 
   const tableWidth = columns.reduce((sum, c) => sum + columnWidth(widths, c.id), 0) + TABLE_EXTRA_WIDTH;
@@ -198,10 +213,14 @@ export function TableView(props: TableViewProps) {
                     />
                   ) : (
                     <span className="flex items-center gap-1 overflow-hidden">
-                      {!readOnly && <GripVertical size={12} className="shrink-0 text-ink-300 opacity-0 group-hover:opacity-100" />}
+                      {!readOnly && (
+                        <GripVertical size={12} className="shrink-0 text-ink-300 opacity-0 group-hover:opacity-100" />
+                      )}
                       <PropertyTypeIcon type={property.type} size={12} className="shrink-0 text-ink-400" />
                       <span className="truncate">{property.name}</span>
-                      {view.headerSort?.propertyId === property.id && <span className="text-indigo-600">{view.headerSort.direction === 'asc' ? '↑' : '↓'}</span>}
+                      {view.headerSort?.propertyId === property.id && (
+                        <span className="text-indigo-600">{view.headerSort.direction === 'asc' ? '↑' : '↓'}</span>
+                      )}
                     </span>
                   )}
                   {!readOnly && (
@@ -216,7 +235,13 @@ export function TableView(props: TableViewProps) {
               ))}
               <th className="text-left">
                 {!readOnly && (
-                  <button type="button" className="rounded p-1 text-ink-400 hover:bg-ink-100" title={t('table.addColumn')} onClick={() => void view.addColumn()} data-testid="add-column">
+                  <button
+                    type="button"
+                    className="rounded p-1 text-ink-400 hover:bg-ink-100"
+                    title={t('table.addColumn')}
+                    onClick={() => void view.addColumn()}
+                    data-testid="add-column"
+                  >
                     <Plus size={14} />
                   </button>
                 )}
@@ -260,7 +285,13 @@ export function TableView(props: TableViewProps) {
                         <span title={t('table.dragToReorder')} className="cursor-grab">
                           <GripVertical size={12} />
                         </span>
-                        <button type="button" title={t('table.deleteRow')} className="rounded hover:text-red-600" onClick={() => void view.deleteRow(row.id)} data-testid="delete-row">
+                        <button
+                          type="button"
+                          title={t('table.deleteRow')}
+                          className="rounded hover:text-red-600"
+                          onClick={() => void view.deleteRow(row.id)}
+                          data-testid="delete-row"
+                        >
                           <X size={12} />
                         </button>
                       </span>
@@ -273,7 +304,9 @@ export function TableView(props: TableViewProps) {
                         key={property.id}
                         tabIndex={0}
                         className={`relative overflow-hidden px-2 align-middle outline-none focus:bg-indigo-50/50 ${separator} ${isEditing ? 'z-10 overflow-visible ring-2 ring-inset ring-indigo-500' : ''}`}
-                        onClick={() => !isEditing && !readOnly && setEditing({ rowId: row.id, propertyId: property.id })}
+                        onClick={() =>
+                          !isEditing && !readOnly && setEditing({ rowId: row.id, propertyId: property.id })
+                        }
                         onKeyDown={(e) => onCellKey(e, rowIndex, columnIndex)}
                         data-cell={`${row.id}:${property.id}`}
                         data-testid="table-cell"
@@ -285,7 +318,8 @@ export function TableView(props: TableViewProps) {
                             editing={isEditing}
                             onChange={(value) => view.changeCell(row.id, property.id, value)}
                             onStopEditing={() => {
-                              if (editingRef.current?.rowId === row.id && editingRef.current.propertyId === property.id) setEditing(null);
+                              if (editingRef.current?.rowId === row.id && editingRef.current.propertyId === property.id)
+                                setEditing(null);
                             }}
                             databasePageId={database.page_id}
                           />
@@ -297,9 +331,16 @@ export function TableView(props: TableViewProps) {
                 </tr>
               );
             })}
-            {last < shownRows.length && <tr style={{ height: (shownRows.length - last) * ROW_HEIGHT }} aria-hidden="true" />}
+            {last < shownRows.length && (
+              <tr style={{ height: (shownRows.length - last) * ROW_HEIGHT }} aria-hidden="true" />
+            )}
             {!readOnly && (
-              <tr style={{ height: ROW_HEIGHT }} className="cursor-pointer text-ink-400 hover:bg-ink-50" onClick={() => void view.addRow()} data-testid="new-row">
+              <tr
+                style={{ height: ROW_HEIGHT }}
+                className="cursor-pointer text-ink-400 hover:bg-ink-50"
+                onClick={() => void view.addRow()}
+                data-testid="new-row"
+              >
                 <td className="text-center text-xs">{shownRows.length + 1}</td>
                 <td colSpan={columns.length + 1} className="px-2 text-sm">
                   + New row
@@ -309,17 +350,27 @@ export function TableView(props: TableViewProps) {
           </tbody>
         </table>
       </div>
-      <div className="flex items-center gap-3 border-t border-ink-100 px-3 py-1.5 text-xs text-ink-500" data-testid="table-footer">
+      <div
+        className="flex items-center gap-3 border-t border-ink-100 px-3 py-1.5 text-xs text-ink-500"
+        data-testid="table-footer"
+      >
         <span data-testid="row-count">{rowCountText(shownRows.length)}</span>
         {sortedBy && view.headerSort && (
           <span className="flex items-center gap-1" data-testid="sorted-by">
             Sorted by {sortedBy.name} {view.headerSort.direction === 'asc' ? ' ↑' : ' ↓'}
-            <button type="button" className="rounded px-1 hover:bg-ink-100" title={t('table.clearSort')} onClick={() => view.setHeaderSort(null)}>
+            <button
+              type="button"
+              className="rounded px-1 hover:bg-ink-100"
+              title={t('table.clearSort')}
+              onClick={() => view.setHeaderSort(null)}
+            >
               ×
             </button>
           </span>
         )}
-        {props.hiddenColumns.length > 0 && <span data-testid="hidden-count">{hiddenColumnsText(props.hiddenColumns.length)}</span>}
+        {props.hiddenColumns.length > 0 && (
+          <span data-testid="hidden-count">{hiddenColumnsText(props.hiddenColumns.length)}</span>
+        )}
         {view.saveFailed && (
           <span className="text-red-600" role="alert" data-testid="cell-save-failed">
             {t('table.saveFailedRetrying')}

@@ -25,13 +25,17 @@ const DAY_PREFIX = /^\d{4}-\d{2}-\d{2}/;
 
 /** The day an event sits on: the first ten characters of `start` (or of a plain text), or null. */
 export function eventDay(value: unknown): string | null {
-  const source = typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonObject).start : value;
+  const source =
+    typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonObject).start : value;
   if (typeof source !== 'string') return null;
   return DAY_PREFIX.test(source) ? source.slice(0, 10) : null;
 }
 
 /** The rows of each day, in the rows' order. */
-export function eventsByDay<R extends { cells: JsonObject }>(rows: readonly R[], datePropertyId: string): Map<string, R[]> {
+export function eventsByDay<R extends { cells: JsonObject }>(
+  rows: readonly R[],
+  datePropertyId: string,
+): Map<string, R[]> {
   const days = new Map<string, R[]>();
   for (const row of rows) {
     const day = eventDay(row.cells[datePropertyId]);
@@ -49,10 +53,19 @@ export interface CalendarProperties<P extends Prop> {
   color: P | null;
 }
 
-export function calendarProperties<P extends Prop>(properties: readonly P[], dateId: string | null | undefined, titleId: string | null | undefined, colorId: string | null | undefined): CalendarProperties<P> {
-  const date = properties.find((p) => p.id === dateId && p.type === 'date') ?? properties.find((p) => p.type === 'date') ?? null;
+export function calendarProperties<P extends Prop>(
+  properties: readonly P[],
+  dateId: string | null | undefined,
+  titleId: string | null | undefined,
+  colorId: string | null | undefined,
+): CalendarProperties<P> {
+  const date =
+    properties.find((p) => p.id === dateId && p.type === 'date') ?? properties.find((p) => p.type === 'date') ?? null;
   const title = properties.find((p) => p.id === titleId) ?? properties[0] ?? null;
-  const color = properties.find((p) => p.id === colorId && p.type === 'select') ?? properties.find((p) => p.type === 'select') ?? null;
+  const color =
+    properties.find((p) => p.id === colorId && p.type === 'select') ??
+    properties.find((p) => p.type === 'select') ??
+    null;
   return { date, title, color };
 }
 
@@ -90,10 +103,12 @@ export function rescheduled(value: unknown, day: string): JsonObject | null {
   const from = eventDay(value);
   if (from === day) return null;
   const next: JsonObject = { start: day };
-  const end = typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonObject).end : undefined;
+  const end =
+    typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonObject).end : undefined;
   if (end !== undefined && end !== null) {
     const endDay = typeof end === 'string' ? eventDay(end) : null;
-    next.end = endDay !== null && from !== null ? shiftDay(endDay, daysBetween(from, day)) + (end as string).slice(10) : end;
+    next.end =
+      endDay !== null && from !== null ? shiftDay(endDay, daysBetween(from, day)) + (end as string).slice(10) : end;
   }
   return next;
 }
@@ -110,14 +125,19 @@ export const POPOVER_WIDTH = 240;
 const EDGE = 8;
 
 /** Below the button, or above it when less than 200 px remain below and more room is above. */
-export function popoverPlace(button: { top: number; bottom: number; left: number }, viewport: { width: number; height: number }): PopoverPlace {
+export function popoverPlace(
+  button: { top: number; bottom: number; left: number },
+  viewport: { width: number; height: number },
+): PopoverPlace {
   const left = Math.max(EDGE, Math.min(button.left, viewport.width - POPOVER_WIDTH - EDGE));
   // The room between the button and the window's edge; the popover keeps 8 px from both.
   const below = viewport.height - button.bottom;
   const above = button.top;
   const up = below < 200 && above > below;
   const maxHeight = Math.max(160, (up ? above : below) - 16);
-  return up ? { bottom: viewport.height - button.top + EDGE, left, maxHeight } : { top: button.bottom + EDGE, left, maxHeight };
+  return up
+    ? { bottom: viewport.height - button.top + EDGE, left, maxHeight }
+    : { top: button.bottom + EDGE, left, maxHeight };
 }
 
 /** Every word's first letter upper-cased: month names in French are lower-case. */

@@ -21,28 +21,58 @@ import { PROPERTY_TYPES, isTextLike, propertyTypeGlyph, propertyTypeInfo, proper
 describe('property types', () => {
   it('lists the eleven types in order with their glyphs and labels', () => {
     expect(PROPERTY_TYPES.map((t) => `${t.type} ${t.glyph} ${t.label}`)).toEqual([
-      'text T Text', 'number # Number', 'date ○ Date', 'checkbox ✓ Checkbox', 'select ▾ Select', 'multi_select ▾▾ Multi-select',
-      'url ↗ URL', 'email @ Email', 'phone ✆ Phone', 'formula ƒ Formula', 'page ▤ Page',
+      'text T Text',
+      'number # Number',
+      'date ○ Date',
+      'checkbox ✓ Checkbox',
+      'select ▾ Select',
+      'multi_select ▾▾ Multi-select',
+      'url ↗ URL',
+      'email @ Email',
+      'phone ✆ Phone',
+      'formula ƒ Formula',
+      'page ▤ Page',
     ]);
   });
 
   it('shows an unknown type as text under its own name', () => {
     expect([propertyTypeGlyph('rating'), propertyTypeLabel('rating')]).toEqual(['T', 'rating']);
     expect(propertyTypeInfo('rating').icon).toBe(propertyTypeInfo('text').icon);
-    expect(['text', 'url', 'email', 'phone', 'number', 'page'].map(isTextLike)).toEqual([true, true, true, true, false, false]);
+    expect(['text', 'url', 'email', 'phone', 'number', 'page'].map(isTextLike)).toEqual([
+      true,
+      true,
+      true,
+      true,
+      false,
+      false,
+    ]);
   });
 });
 
 describe('cell values', () => {
   it.each<[unknown, boolean]>([
-    [undefined, true], [null, true], ['', true], [[], true],
-    [' ', false], [0, false], [false, false], [['a'], false], [{}, false],
+    [undefined, true],
+    [null, true],
+    ['', true],
+    [[], true],
+    [' ', false],
+    [0, false],
+    [false, false],
+    [['a'], false],
+    [{}, false],
   ])('%j is empty: %s', (value, empty) => {
     expect(isEmptyCell(value)).toBe(empty);
   });
 
   it('gives options without ids their labels as ids and keeps other keys', () => {
-    expect(normalizeOptions([{ label: 'A', color: 'red' }, { id: 'b', label: 'B', color: 'blue', extra: 1 }, { id: '', label: 'C' }, 'junk'])).toEqual([
+    expect(
+      normalizeOptions([
+        { label: 'A', color: 'red' },
+        { id: 'b', label: 'B', color: 'blue', extra: 1 },
+        { id: '', label: 'C' },
+        'junk',
+      ]),
+    ).toEqual([
       { id: 'A', label: 'A', color: 'red' },
       { id: 'b', label: 'B', color: 'blue', extra: 1 },
       { id: 'C', label: 'C', color: 'gray' },
@@ -57,7 +87,9 @@ describe('cell values', () => {
   });
 
   it('writes values as text', () => {
-    expect([textForm(1e21), textForm(1e-7), textForm(NaN), textForm(true), textForm(['a', 2]), textForm(null)]).toEqual(['1e+21', '1e-7', 'NaN', 'true', 'a, 2', '']);
+    expect([textForm(1e21), textForm(1e-7), textForm(NaN), textForm(true), textForm(['a', 2]), textForm(null)]).toEqual(
+      ['1e+21', '1e-7', 'NaN', 'true', 'a, 2', ''],
+    );
   });
 });
 
@@ -120,7 +152,12 @@ describe('cell display rules', () => {
   });
 
   it('matches options by id, then label, in the value order', () => {
-    const config = { options: [{ id: 'a', label: 'Alpha', color: 'red' }, { label: 'Beta', color: 'blue' }] };
+    const config = {
+      options: [
+        { id: 'a', label: 'Alpha', color: 'red' },
+        { label: 'Beta', color: 'blue' },
+      ],
+    };
     expect(chosenOptions('Alpha', config).map((o) => o.id)).toEqual(['a']);
     expect(chosenOptions('nope', config)).toEqual([]);
     expect(chosenOptions(['Beta', 'x', 'a'], config).map((o) => o.label)).toEqual(['Beta', 'Alpha']);
@@ -136,13 +173,27 @@ describe('cell editor rules', () => {
   const b = { id: 'b', label: 'B', color: 'blue' };
 
   it('commits numbers and dates, null when cleared', () => {
-    expect([committedNumber(''), committedNumber('  '), committedNumber('0'), committedNumber('-1.5')]).toEqual([null, null, 0, -1.5]);
+    expect([committedNumber(''), committedNumber('  '), committedNumber('0'), committedNumber('-1.5')]).toEqual([
+      null,
+      null,
+      0,
+      -1.5,
+    ]);
     expect([committedDate(''), committedDate('2024-03-05')]).toEqual([null, { start: '2024-03-05' }]);
-    expect([dateInputValue({ start: '2024-03-05T10:00:00.000Z' }), dateInputValue('2024-03-05'), dateInputValue(null)]).toEqual(['2024-03-05', '2024-03-05', '']);
+    expect([
+      dateInputValue({ start: '2024-03-05T10:00:00.000Z' }),
+      dateInputValue('2024-03-05'),
+      dateInputValue(null),
+    ]).toEqual(['2024-03-05', '2024-03-05', '']);
   });
 
   it('toggles a select, clearing it when the chosen option is clicked, by id or label', () => {
-    expect([toggleSelect(null, a), toggleSelect('a', a), toggleSelect('A', a), toggleSelect('b', a)]).toEqual(['a', null, null, 'a']);
+    expect([toggleSelect(null, a), toggleSelect('a', a), toggleSelect('A', a), toggleSelect('b', a)]).toEqual([
+      'a',
+      null,
+      null,
+      'a',
+    ]);
   });
 
   it('toggles a multi-select, adding at the end and never leaving an empty list', () => {
@@ -154,17 +205,40 @@ describe('cell editor rules', () => {
 });
 
 describe('page links', () => {
-  const page = (id: string, title: string, page_type: Page['page_type'] = 'document') => ({ id, title, page_type }) as Page;
+  const page = (id: string, title: string, page_type: Page['page_type'] = 'document') =>
+    ({ id, title, page_type }) as Page;
 
   it('offers unlinked document pages whose title holds the search, at most ten', () => {
-    const pages = [page('1', 'Plan'), page('2', ''), page('3', 'DB', 'database'), page('4', 'planning'), ...Array.from({ length: 12 }, (_, i) => page(`x${i}`, `Plan ${i}`))];
-    expect(pickablePages(pages, ['4'], 'PLAN').map((p) => p.id)).toEqual(['1', 'x0', 'x1', 'x2', 'x3', 'x4', 'x5', 'x6', 'x7', 'x8']);
+    const pages = [
+      page('1', 'Plan'),
+      page('2', ''),
+      page('3', 'DB', 'database'),
+      page('4', 'planning'),
+      ...Array.from({ length: 12 }, (_, i) => page(`x${i}`, `Plan ${i}`)),
+    ];
+    expect(pickablePages(pages, ['4'], 'PLAN').map((p) => p.id)).toEqual([
+      '1',
+      'x0',
+      'x1',
+      'x2',
+      'x3',
+      'x4',
+      'x5',
+      'x6',
+      'x7',
+      'x8',
+    ]);
     expect(pickablePages(pages, [], 'untit').map((p) => p.id)).toEqual(['2']);
   });
 
   it('labels chips and the create button', () => {
     expect([createLabel(''), createLabel('Notes')]).toEqual(['Create new page', 'Create "Notes"']);
-    const states = [{ status: 'pending' }, { status: 'error' }, { status: 'success', page: { title: '' } }, { status: 'success', page: { title: 'Plan' } }] as const;
+    const states = [
+      { status: 'pending' },
+      { status: 'error' },
+      { status: 'success', page: { title: '' } },
+      { status: 'success', page: { title: 'Plan' } },
+    ] as const;
     expect(states.map(pickerChipText)).toEqual(['…', '?', 'Untitled', 'Plan']);
     expect(states.map(pageChipText)).toEqual(['Loading…', 'Page unavailable', 'Untitled', 'Plan']);
   });

@@ -127,4 +127,3 @@ export function isChosen(current: unknown, option: SelectOption): boolean {
   const values = Array.isArray(current) ? current : [current];
   return values.some((v) => v === option.id || v === option.label);
 }
-

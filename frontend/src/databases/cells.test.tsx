@@ -10,10 +10,31 @@ import { DatabaseCell } from './DatabaseCell';
 import type { CellProperty } from './cellValues';
 
 const page = (id: string, title: string, page_type: Page['page_type'] = 'document'): Page => ({
-  id, title, page_type, parent_id: null, icon: '', position: 1, workspace_id: 'w', cover_image: '', page_width: 'lg', created_by: 'u', created_at: '', updated_at: '',
+  id,
+  title,
+  page_type,
+  parent_id: null,
+  icon: '',
+  position: 1,
+  workspace_id: 'w',
+  cover_image: '',
+  page_width: 'lg',
+  created_by: 'u',
+  created_at: '',
+  updated_at: '',
 });
-const property = (type: string, config: Record<string, unknown> = {}): CellProperty => ({ id: 'p', name: 'P', type, config });
-const OPTIONS = { options: [{ id: 'a', label: 'Alpha', color: 'red' }, { id: 'b', label: 'Beta', color: 'blue' }] };
+const property = (type: string, config: Record<string, unknown> = {}): CellProperty => ({
+  id: 'p',
+  name: 'P',
+  type,
+  config,
+});
+const OPTIONS = {
+  options: [
+    { id: 'a', label: 'Alpha', color: 'red' },
+    { id: 'b', label: 'Beta', color: 'blue' },
+  ],
+};
 
 function renderWithQueries(ui: JSX.Element) {
   const qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
@@ -23,7 +44,15 @@ function renderWithQueries(ui: JSX.Element) {
 function editor(type: string, value: unknown, config: Record<string, unknown> = {}) {
   const onChange = vi.fn();
   const onStopEditing = vi.fn();
-  renderWithQueries(<CellEditor property={property(type, config)} value={value} onChange={onChange} onStopEditing={onStopEditing} databasePageId="db-page" />);
+  renderWithQueries(
+    <CellEditor
+      property={property(type, config)}
+      value={value}
+      onChange={onChange}
+      onStopEditing={onStopEditing}
+      databasePageId="db-page"
+    />,
+  );
   return { onChange, onStopEditing };
 }
 
@@ -39,7 +68,11 @@ describe('CellDisplay', () => {
   it('links only web addresses, in a new window without opener or referrer', () => {
     const { container, rerender } = render(<CellDisplay property={property('url')} value="https://example.com/x" />);
     const link = container.querySelector('a')!;
-    expect([link.getAttribute('href'), link.target, link.rel]).toEqual(['https://example.com/x', '_blank', 'noopener noreferrer']);
+    expect([link.getAttribute('href'), link.target, link.rel]).toEqual([
+      'https://example.com/x',
+      '_blank',
+      'noopener noreferrer',
+    ]);
     rerender(<CellDisplay property={property('url')} value="javascript:alert(1)" />);
     expect(container.querySelector('a')).toBeNull();
     expect(container.textContent).toBe('javascript:alert(1)');
@@ -70,7 +103,9 @@ describe('CellDisplay', () => {
 
 describe('page chips', () => {
   it('say when their page cannot be loaded, and open the peek panel on click', async () => {
-    vi.spyOn(apiClient, 'getPage').mockImplementation((id: string) => (id === 'ok' ? Promise.resolve(page('ok', 'Roadmap')) : Promise.reject(new Error('Not found'))));
+    vi.spyOn(apiClient, 'getPage').mockImplementation((id: string) =>
+      id === 'ok' ? Promise.resolve(page('ok', 'Roadmap')) : Promise.reject(new Error('Not found')),
+    );
     const peeked = vi.fn();
     window.addEventListener('peek-page', peeked);
     renderWithQueries(<CellDisplay property={property('page')} value={['ok', 'gone']} />);
@@ -145,7 +180,15 @@ describe('CellEditor', () => {
   });
 
   it('never edits a formula', () => {
-    render(<DatabaseCell property={property('formula')} value={1 / 3} editing onChange={() => {}} onStopEditing={() => {}} />);
+    render(
+      <DatabaseCell
+        property={property('formula')}
+        value={1 / 3}
+        editing
+        onChange={() => {}}
+        onStopEditing={() => {}}
+      />,
+    );
     expect(screen.queryByRole('textbox')).toBeNull();
     expect(screen.getByText('0.33')).toBeTruthy();
   });
@@ -156,7 +199,9 @@ describe('PagePicker', () => {
 
   it('links the first match on Enter, leaves linked pages out and removes the last link as null', async () => {
     vi.spyOn(apiClient, 'listPages').mockResolvedValue(pages);
-    vi.spyOn(apiClient, 'getPage').mockImplementation((id: string) => (id === 'p1' ? Promise.resolve(pages[0]) : Promise.reject(new Error('gone'))));
+    vi.spyOn(apiClient, 'getPage').mockImplementation((id: string) =>
+      id === 'p1' ? Promise.resolve(pages[0]) : Promise.reject(new Error('gone')),
+    );
     const { onChange, onStopEditing } = editor('page', 'p1');
     await screen.findByText('Retro');
     expect(screen.queryByRole('button', { name: 'Tasks' })).toBeNull();
@@ -179,7 +224,9 @@ describe('PagePicker', () => {
     vi.spyOn(apiClient, 'listPages').mockResolvedValue([]);
     vi.spyOn(apiClient, 'getPage').mockResolvedValue(page('new', 'Ideas'));
     let finish!: (p: Page) => void;
-    const create = vi.spyOn(apiClient, 'createPage').mockImplementation(() => new Promise<Page>((resolve) => (finish = resolve)));
+    const create = vi
+      .spyOn(apiClient, 'createPage')
+      .mockImplementation(() => new Promise<Page>((resolve) => (finish = resolve)));
     const { onChange } = editor('page', null);
     fireEvent.change(screen.getByPlaceholderText('Search or create page…'), { target: { value: 'Ideas' } });
     const button = screen.getByRole('button', { name: /Create "Ideas"/ });

@@ -12,12 +12,51 @@ export const AGGREGATIONS = ['count', 'sum', 'avg', 'min', 'max'] as const;
 export type Aggregation = (typeof AGGREGATIONS)[number];
 
 export const CHART_TYPE_LABELS: Record<ChartType, string> = { bar: 'Bar', line: 'Line', pie: 'Pie', area: 'Area' };
-export const AGGREGATION_LABELS: Record<Aggregation, string> = { count: 'Count', sum: 'Sum', avg: 'Average', min: 'Min', max: 'Max' };
+export const AGGREGATION_LABELS: Record<Aggregation, string> = {
+  count: 'Count',
+  sum: 'Sum',
+  avg: 'Average',
+  min: 'Min',
+  max: 'Max',
+};
 
 export const COLOR_SCHEMES = {
-  default: ['#6366f1', '#8b5cf6', '#a78bfa', '#c4b5fd', '#818cf8', '#4f46e5', '#7c3aed', '#6d28d9', '#5b21b6', '#4c1d95'],
-  vibrant: ['#ef4444', '#f97316', '#eab308', '#22c55e', '#06b6d4', '#3b82f6', '#8b5cf6', '#ec4899', '#f43f5e', '#14b8a6'],
-  pastel: ['#fca5a5', '#fdba74', '#fde047', '#86efac', '#67e8f9', '#93c5fd', '#c4b5fd', '#f9a8d4', '#fda4af', '#5eead4'],
+  default: [
+    '#6366f1',
+    '#8b5cf6',
+    '#a78bfa',
+    '#c4b5fd',
+    '#818cf8',
+    '#4f46e5',
+    '#7c3aed',
+    '#6d28d9',
+    '#5b21b6',
+    '#4c1d95',
+  ],
+  vibrant: [
+    '#ef4444',
+    '#f97316',
+    '#eab308',
+    '#22c55e',
+    '#06b6d4',
+    '#3b82f6',
+    '#8b5cf6',
+    '#ec4899',
+    '#f43f5e',
+    '#14b8a6',
+  ],
+  pastel: [
+    '#fca5a5',
+    '#fdba74',
+    '#fde047',
+    '#86efac',
+    '#67e8f9',
+    '#93c5fd',
+    '#c4b5fd',
+    '#f9a8d4',
+    '#fda4af',
+    '#5eead4',
+  ],
   earth: ['#92400e', '#b45309', '#a16207', '#4d7c0f', '#0e7490', '#1e40af', '#6b21a8', '#9d174d', '#be123c', '#0f766e'],
 } as const;
 export type ColorScheme = keyof typeof COLOR_SCHEMES;
@@ -41,7 +80,8 @@ export interface ChartSettings {
 /** The chart keys of a view config, with their defaults. */
 export function chartSettings(config: JsonObject | null | undefined): ChartSettings {
   const c = config ?? {};
-  const pick = <T extends string>(value: unknown, allowed: readonly T[], fallback: T): T => ((allowed as readonly unknown[]).includes(value) ? (value as T) : fallback);
+  const pick = <T extends string>(value: unknown, allowed: readonly T[], fallback: T): T =>
+    (allowed as readonly unknown[]).includes(value) ? (value as T) : fallback;
   return {
     type: pick(c.chart_type, CHART_TYPES, 'bar'),
     x: typeof c.chart_x_property === 'string' ? c.chart_x_property : null,
@@ -86,7 +126,9 @@ export function chartGroupLabel(property: Pick<Prop, 'type' | 'config'>, value: 
       return optionsOf(property.config).find((o) => o.id === value)?.label ?? textForm(value);
     case 'multi_select': {
       const options = optionsOf(property.config);
-      const text = (Array.isArray(value) ? value : [value]).map((v) => findOption(options, v)?.label ?? textForm(v)).join(', ');
+      const text = (Array.isArray(value) ? value : [value])
+        .map((v) => findOption(options, v)?.label ?? textForm(v))
+        .join(', ');
       return text === '' ? '(empty)' : text;
     }
     default:
@@ -112,7 +154,14 @@ export function aggregate(values: readonly number[], aggregation: Aggregation): 
 
 const collator = new Intl.Collator();
 
-export function buildChartData(rows: readonly ChartRow[], properties: readonly Prop[], xId: string | null, yId: string | null, aggregation: Aggregation, sorts: readonly RowSort[] = []): DataPoint[] {
+export function buildChartData(
+  rows: readonly ChartRow[],
+  properties: readonly Prop[],
+  xId: string | null,
+  yId: string | null,
+  aggregation: Aggregation,
+  sorts: readonly RowSort[] = [],
+): DataPoint[] {
   const x = properties.find((p) => p.id === xId);
   const y = properties.find((p) => p.id === yId);
   if (!x) {
@@ -134,7 +183,8 @@ export function buildChartData(rows: readonly ChartRow[], properties: readonly P
     if (!list) groups.set(label, (list = []));
     list.push(row);
   }
-  const numbers = (property: Prop, list: readonly ChartRow[]) => list.map((row) => chartNumber(valueOf(property, properties, row)));
+  const numbers = (property: Prop, list: readonly ChartRow[]) =>
+    list.map((row) => chartNumber(valueOf(property, properties, row)));
   const entries = [...groups].map(([label, list]) => ({
     label,
     list,

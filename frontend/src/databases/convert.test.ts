@@ -1,8 +1,28 @@
 import { describe, expect, it } from 'vitest';
-import { convertCellValue, deriveOptions, planConversion, planOptionConversion, previewConversion, type ConvertibleRow } from './convert';
+import {
+  convertCellValue,
+  deriveOptions,
+  planConversion,
+  planOptionConversion,
+  previewConversion,
+  type ConvertibleRow,
+} from './convert';
 
-const OPTIONS = { options: [{ id: 'o-a', label: 'A', color: 'red' }, { id: 'o-b', label: 'B', color: 'blue' }, { label: '42', color: 'green' }] };
-const NEW = { options: [{ id: 'n-a', label: 'a', color: 'red' }, { id: 'n-x', label: 'Other', color: 'gray' }, { id: 'o-b', label: 'Bee', color: 'gray' }, { label: '42' }] };
+const OPTIONS = {
+  options: [
+    { id: 'o-a', label: 'A', color: 'red' },
+    { id: 'o-b', label: 'B', color: 'blue' },
+    { label: '42', color: 'green' },
+  ],
+};
+const NEW = {
+  options: [
+    { id: 'n-a', label: 'a', color: 'red' },
+    { id: 'n-x', label: 'Other', color: 'gray' },
+    { id: 'o-b', label: 'Bee', color: 'gray' },
+    { label: '42' },
+  ],
+};
 
 type Case = [string, unknown, string, string, unknown, boolean, boolean];
 
@@ -22,7 +42,15 @@ describe('convertCellValue', () => {
     ['maybe', 'maybe', 'text', 'checkbox', true, true, false],
     ['text date stays a calendar date', ' 2024-03-05 ', 'text', 'date', { start: '2024-03-05' }, true, true],
     ['text date that does not exist', '2024-02-30', 'text', 'date', null, true, false],
-    ['text date-time with offset', '2024-03-05T10:30:00+02:00', 'text', 'date', { start: '2024-03-05T08:30:00.000Z' }, true, true],
+    [
+      'text date-time with offset',
+      '2024-03-05T10:30:00+02:00',
+      'text',
+      'date',
+      { start: '2024-03-05T08:30:00.000Z' },
+      true,
+      true,
+    ],
     ['text with a month name', 'March 5, 2024 UTC', 'text', 'date', { start: '2024-03-05T00:00:00.000Z' }, true, true],
     ['text without a year', '42', 'text', 'date', null, true, false],
     ['text that is no date', 'soon', 'text', 'date', null, true, false],
@@ -83,7 +111,8 @@ describe('convertCellValue', () => {
   });
 });
 
-const rows = (cells: unknown[], id = 'p'): ConvertibleRow[] => cells.map((value, i) => ({ id: `r${i}`, cells: value === undefined ? {} : { [id]: value } }));
+const rows = (cells: unknown[], id = 'p'): ConvertibleRow[] =>
+  cells.map((value, i) => ({ id: `r${i}`, cells: value === undefined ? {} : { [id]: value } }));
 
 describe('previewConversion and planConversion', () => {
   it('counts, samples and plans in row order', () => {
@@ -103,15 +132,28 @@ describe('previewConversion and planConversion', () => {
       ],
     });
     expect(planConversion(given, 'p', 'text', 'number').map((u) => [u.rowId, u.cells])).toEqual([
-      ['r0', { p: 1 }], ['r1', { p: null }], ['r4', { p: 2 }], ['r5', { p: 3 }], ['r6', { p: 4 }], ['r7', { p: 5 }], ['r8', { p: null }],
+      ['r0', { p: 1 }],
+      ['r1', { p: null }],
+      ['r4', { p: 2 }],
+      ['r5', { p: 3 }],
+      ['r6', { p: 4 }],
+      ['r7', { p: 5 }],
+      ['r8', { p: null }],
     ]);
   });
 
   it('never reports a value that is replaced or dropped as converted successfully', () => {
-    expect(previewConversion(rows(['maybe', 'yes']), 'p', 'text', 'checkbox')).toMatchObject({ convertible: 1, willChange: 1, willBeNull: 0 });
+    expect(previewConversion(rows(['maybe', 'yes']), 'p', 'text', 'checkbox')).toMatchObject({
+      convertible: 1,
+      willChange: 1,
+      willBeNull: 0,
+    });
     const toFormula = previewConversion(rows(['a', 7, undefined]), 'p', 'text', 'formula');
     expect(toFormula).toMatchObject({ total: 3, convertible: 0, willBeNull: 2, alreadyEmpty: 1 });
-    expect(planConversion(rows(['a', 7, undefined]), 'p', 'text', 'formula').map((u) => u.cells)).toEqual([{ p: null }, { p: null }]);
+    expect(planConversion(rows(['a', 7, undefined]), 'p', 'text', 'formula').map((u) => u.cells)).toEqual([
+      { p: null },
+      { p: null },
+    ]);
   });
 
   it('leaves a same-type change alone', () => {
@@ -125,18 +167,30 @@ describe('deriveOptions and planOptionConversion', () => {
 
   it('collects new labels once, first spelling, with palette colours after the existing ones', () => {
     const derived = deriveOptions(rows(['red', ' done ', 'Red', '', 'a, b', 7]), 'p', 'text', {}, existing);
-    expect(derived.map((o) => [o.label, o.color])).toEqual([['Done', 'green'], ['red', 'red'], ['a, b', 'orange'], ['7', 'yellow']]);
+    expect(derived.map((o) => [o.label, o.color])).toEqual([
+      ['Done', 'green'],
+      ['red', 'red'],
+      ['a, b', 'orange'],
+      ['7', 'yellow'],
+    ]);
     expect(new Set(derived.map((o) => o.id)).size).toBe(4);
     const updates = planOptionConversion(rows(['red', 'Red', 'a, b', undefined]), 'p', 'text', 'select', {}, derived);
     expect(updates.map((u) => u.cells.p)).toEqual([derived[1].id, derived[1].id, derived[2].id]);
     // The text a, b is one option, and its parts a and b match none.
-    expect(planOptionConversion(rows(['a, b', 'red, Done']), 'p', 'text', 'multi_select', {}, derived).map((u) => u.cells.p)).toEqual([null, [derived[1].id, 'e1']]);
+    expect(
+      planOptionConversion(rows(['a, b', 'red, Done']), 'p', 'text', 'multi_select', {}, derived).map((u) => u.cells.p),
+    ).toEqual([null, [derived[1].id, 'e1']]);
   });
 
   it('takes labels from the old options and only text elements of multi-selects', () => {
     const old = { options: [{ id: 'x1', label: 'Alpha' }, { label: 'Beta' }] };
-    expect(deriveOptions(rows([['x1', 3, 'Beta', 'loose']]), 'p', 'multi_select', old, []).map((o) => o.label)).toEqual(['Alpha', 'Beta', 'loose']);
-    expect(deriveOptions(rows(['x1', 'gone']), 'p', 'select', old, []).map((o) => [o.label, o.color])).toEqual([['Alpha', 'gray'], ['gone', 'red']]);
+    expect(deriveOptions(rows([['x1', 3, 'Beta', 'loose']]), 'p', 'multi_select', old, []).map((o) => o.label)).toEqual(
+      ['Alpha', 'Beta', 'loose'],
+    );
+    expect(deriveOptions(rows(['x1', 'gone']), 'p', 'select', old, []).map((o) => [o.label, o.color])).toEqual([
+      ['Alpha', 'gray'],
+      ['gone', 'red'],
+    ]);
   });
 
   it('converts other types through the cell rules with the given options', () => {

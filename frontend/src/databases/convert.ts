@@ -101,7 +101,10 @@ const TRUE_WORDS = new Set(['true', 'yes', '1', 'on']);
 const FALSE_WORDS = new Set(['false', 'no', '0', 'off']);
 
 function splitList(text: string): string[] {
-  return text.split(',').map((part) => part.trim()).filter((part) => part !== '');
+  return text
+    .split(',')
+    .map((part) => part.trim())
+    .filter((part) => part !== '');
 }
 
 function fromText(text: string, newType: string, newOptions: readonly SelectOption[]): ConversionResult {
@@ -160,7 +163,10 @@ function fromCheckbox(value: unknown, newType: string): ConversionResult {
 }
 
 function fromDate(value: unknown, newType: string): ConversionResult {
-  const start = typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>).start : undefined;
+  const start =
+    typeof value === 'object' && value !== null && !Array.isArray(value)
+      ? (value as Record<string, unknown>).start
+      : undefined;
   const source = typeof start === 'string' && start !== '' ? start : textForm(value);
   const ms = parseDate(source);
   if (isTextLike(newType)) return lossless(ms === null ? source : new Date(ms).toISOString().slice(0, 10));
@@ -174,7 +180,12 @@ function fromDate(value: unknown, newType: string): ConversionResult {
   }
 }
 
-function fromSelect(value: unknown, newType: string, oldOptions: readonly SelectOption[], newOptions: readonly SelectOption[]): ConversionResult {
+function fromSelect(
+  value: unknown,
+  newType: string,
+  oldOptions: readonly SelectOption[],
+  newOptions: readonly SelectOption[],
+): ConversionResult {
   const label = labelOf(oldOptions, value);
   if (isTextLike(newType)) return lossless(label);
   switch (newType) {
@@ -193,7 +204,12 @@ function fromSelect(value: unknown, newType: string, oldOptions: readonly Select
   }
 }
 
-function fromMultiSelect(value: unknown, newType: string, oldOptions: readonly SelectOption[], newOptions: readonly SelectOption[]): ConversionResult {
+function fromMultiSelect(
+  value: unknown,
+  newType: string,
+  oldOptions: readonly SelectOption[],
+  newOptions: readonly SelectOption[],
+): ConversionResult {
   if (!Array.isArray(value) || value.length === 0) return { value: null, converted: false, lossless: true };
   const labels = value.map((id) => labelOf(oldOptions, id));
   const single = value.length === 1;
@@ -215,7 +231,13 @@ function fromMultiSelect(value: unknown, newType: string, oldOptions: readonly S
   }
 }
 
-export function convertCellValue(value: unknown, oldType: string, newType: string, oldConfig: Config = {}, newConfig: Config = {}): ConversionResult {
+export function convertCellValue(
+  value: unknown,
+  oldType: string,
+  newType: string,
+  oldConfig: Config = {},
+  newConfig: Config = {},
+): ConversionResult {
   if (oldType === newType) return { value, converted: false, lossless: true };
   if (isEmptyCell(value)) return { value: null, converted: false, lossless: true };
   if (oldType === 'formula') return lossy();
@@ -251,7 +273,14 @@ export function previewConversion(
   oldConfig: Config = {},
   newConfig: Config = {},
 ): ConversionPreview {
-  const preview: ConversionPreview = { total: rows.length, convertible: 0, willBeNull: 0, willChange: 0, alreadyEmpty: 0, samples: [] };
+  const preview: ConversionPreview = {
+    total: rows.length,
+    convertible: 0,
+    willBeNull: 0,
+    willChange: 0,
+    alreadyEmpty: 0,
+    samples: [],
+  };
   for (const row of rows) {
     const cell = cellOf(row, propertyId);
     if (isEmptyCell(cell)) {
@@ -304,7 +333,8 @@ export function deriveOptions(
     const cell = cellOf(row, propertyId);
     if (isEmptyCell(cell)) continue;
     if (oldType === 'multi_select') {
-      if (Array.isArray(cell)) for (const element of cell) if (typeof element === 'string') collect(labelOf(oldOptions, element));
+      if (Array.isArray(cell))
+        for (const element of cell) if (typeof element === 'string') collect(labelOf(oldOptions, element));
     } else if (oldType === 'select') {
       collect(labelOf(oldOptions, cell));
     } else {

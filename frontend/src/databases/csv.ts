@@ -115,7 +115,10 @@ const DATE = /^\d{4}-\d{2}-\d{2}(?:[ T]\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?:Z|[+-]
 const SHARE = 0.9;
 
 function splitParts(text: string): string[] {
-  return text.split(/[,;]/).map((p) => p.trim()).filter((p) => p !== '');
+  return text
+    .split(/[,;]/)
+    .map((p) => p.trim())
+    .filter((p) => p !== '');
 }
 
 /** The type a created column gets from its fields. */

@@ -2,8 +2,21 @@ import { describe, expect, it } from 'vitest';
 import type { Database, JsonObject, Property, Row } from '../api';
 import { CREATE, initialColumns, runCsvImport, type ImportClient } from './csvImport';
 
-const prop = (id: string, name: string, type = 'text', config: JsonObject = {}): Property => ({ id, name, type, config, position: 0 });
-const database = (properties: Property[]): Database => ({ id: 'db', page_id: 'pg', workspace_id: 'w', title: 'T', properties, views: [] });
+const prop = (id: string, name: string, type = 'text', config: JsonObject = {}): Property => ({
+  id,
+  name,
+  type,
+  config,
+  position: 0,
+});
+const database = (properties: Property[]): Database => ({
+  id: 'db',
+  page_id: 'pg',
+  workspace_id: 'w',
+  title: 'T',
+  properties,
+  views: [],
+});
 
 /** A client that records its calls in order; `failAt` makes that call (1-based) fail. */
 function fakeClient(options: { serviceRows?: number; failAt?: number } = {}) {
@@ -20,7 +33,15 @@ function fakeClient(options: { serviceRows?: number; failAt?: number } = {}) {
     },
     async createRow(_db, cells) {
       step(`row ${JSON.stringify(cells)}`);
-      return { id: `r${n}`, database_id: 'db', cells: cells ?? {}, position: n, created_by: '', created_at: '', updated_at: '' } as Row;
+      return {
+        id: `r${n}`,
+        database_id: 'db',
+        cells: cells ?? {},
+        position: n,
+        created_by: '',
+        created_at: '',
+        updated_at: '',
+      } as Row;
     },
     async deleteProperty(_db, id) {
       step(`delete ${id}`);
@@ -33,19 +54,47 @@ function fakeClient(options: { serviceRows?: number; failAt?: number } = {}) {
   return { client, calls };
 }
 
-const run = (client: ImportClient, db: Database, headers: string[], rows: string[][], initialRowCount = 0, extra = {}) => {
+const run = (
+  client: ImportClient,
+  db: Database,
+  headers: string[],
+  rows: string[][],
+  initialRowCount = 0,
+  extra = {},
+) => {
   const changes: Database[] = [];
-  const columns = initialColumns(headers, db.properties, headers.map(() => 'text'));
+  const columns = initialColumns(
+    headers,
+    db.properties,
+    headers.map(() => 'text'),
+  );
   return {
     changes,
-    result: runCsvImport({ client, database: db, columns, rows, separator: 'dot', initialRowCount, onDatabaseChange: (d) => changes.push(d), ...extra }),
+    result: runCsvImport({
+      client,
+      database: db,
+      columns,
+      rows,
+      separator: 'dot',
+      initialRowCount,
+      onDatabaseChange: (d) => changes.push(d),
+      ...extra,
+    }),
   };
 };
 
 describe('runCsvImport', () => {
   it('creates the properties first, then the rows in file order, then removes an unmapped default column', async () => {
     const { client, calls } = fakeClient();
-    const { result, changes } = run(client, database([prop('p0', 'Name')]), ['Title', 'Qty'], [['a', '1'], ['b', '']]);
+    const { result, changes } = run(
+      client,
+      database([prop('p0', 'Name')]),
+      ['Title', 'Qty'],
+      [
+        ['a', '1'],
+        ['b', ''],
+      ],
+    );
     const outcome = await result;
     expect(calls).toEqual([
       'count',
@@ -94,15 +143,34 @@ describe('runCsvImport', () => {
 
   it('reports values that could not be converted', async () => {
     const { client } = fakeClient();
-    const db = database([prop('q', 'Qty', 'number'), prop('s', 'Status', 'select', { options: [{ id: 'o', label: 'Open', color: 'red' }] })]);
-    const outcome = await run(client, db, ['Qty', 'Status'], [['12', 'open'], ['lots', 'Shut']], 2).result;
-    expect(outcome.lost).toEqual([{ column: 'Qty', text: 'lots' }, { column: 'Status', text: 'Shut' }]);
+    const db = database([
+      prop('q', 'Qty', 'number'),
+      prop('s', 'Status', 'select', { options: [{ id: 'o', label: 'Open', color: 'red' }] }),
+    ]);
+    const outcome = await run(
+      client,
+      db,
+      ['Qty', 'Status'],
+      [
+        ['12', 'open'],
+        ['lots', 'Shut'],
+      ],
+      2,
+    ).result;
+    expect(outcome.lost).toEqual([
+      { column: 'Qty', text: 'lots' },
+      { column: 'Status', text: 'Shut' },
+    ]);
   });
 });
 
 describe('initialColumns', () => {
   it('maps the first of equal headers to the existing property and creates the others under their own names', () => {
-    const columns = initialColumns(['Name', 'name', 'Name', 'Tag'], [prop('p', 'NAME')], ['text', 'text', 'text', 'select']);
+    const columns = initialColumns(
+      ['Name', 'name', 'Name', 'Tag'],
+      [prop('p', 'NAME')],
+      ['text', 'text', 'text', 'select'],
+    );
     expect(columns.map((c) => [c.mapping, c.name, c.type])).toEqual([
       ['p', 'Name', 'text'],
       [CREATE, 'name (2)', 'text'],

@@ -59,7 +59,11 @@ export class ImportError extends Error {
 
 /** Headers with their initial mapping: an existing property of that name (case-insensitive) for the
  * first of equal headers, else a new property; later equal headers get " (2)", " (3)"… */
-export function initialColumns(headers: readonly string[], properties: readonly Property[], types: readonly ImportableType[]): CsvColumn[] {
+export function initialColumns(
+  headers: readonly string[],
+  properties: readonly Property[],
+  types: readonly ImportableType[],
+): CsvColumn[] {
   const used = new Set<string>();
   const taken = new Set(properties.map((p) => p.name.toLowerCase()));
   return headers.map((header, i) => {
@@ -99,14 +103,19 @@ export async function runCsvImport(run: ImportRun): Promise<ImportOutcome> {
   }
 
   // Target property per column (null: skipped).
-  const targets: Array<Property | null> = columns.map((c) => (c.mapping === '' || c.mapping === CREATE ? null : before.find((p) => p.id === c.mapping) ?? null));
+  const targets: Array<Property | null> = columns.map((c) =>
+    c.mapping === '' || c.mapping === CREATE ? null : (before.find((p) => p.id === c.mapping) ?? null),
+  );
   const created: Property[] = [];
   try {
     for (const [i, column] of columns.entries()) {
       if (column.mapping !== CREATE) continue;
       const config: JsonObject = {};
       if (column.type === 'select' || column.type === 'multi_select') {
-        config.options = buildOptionsFromValues(columnFields(rows, i), column.type === 'multi_select') as unknown as JsonObject[];
+        config.options = buildOptionsFromValues(
+          columnFields(rows, i),
+          column.type === 'multi_select',
+        ) as unknown as JsonObject[];
       }
       const property = await client.createProperty(databaseId, { name: column.name, type: column.type, config });
       created.push(property);

@@ -32,7 +32,10 @@ describe('database fetch cache', () => {
     const { cache, load } = setup([]);
     await cache.fetch('d1');
     await cache.fetch('d1', 'tok');
-    expect(load.mock.calls).toEqual([['d1', null], ['d1', 'tok']]);
+    expect(load.mock.calls).toEqual([
+      ['d1', null],
+      ['d1', 'tok'],
+    ]);
   });
 
   it('remembers a 404 as missing for 60 s without asking again', async () => {

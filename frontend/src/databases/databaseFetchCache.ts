@@ -34,13 +34,15 @@ export function createDatabaseFetchCache(
 ): DatabaseFetchCache {
   const entries = new Map<string, Entry>();
   const missing = new Map<string, number>();
-  const keyOf = (databaseId: string, shareToken: string | null) => (shareToken ? `shared:${shareToken}:${databaseId}` : databaseId);
+  const keyOf = (databaseId: string, shareToken: string | null) =>
+    shareToken ? `shared:${shareToken}:${databaseId}` : databaseId;
 
   return {
     fetch(databaseId, shareToken = null) {
       const key = keyOf(databaseId, shareToken);
       const missingSince = missing.get(key);
-      if (missingSince !== undefined && now() - missingSince < MISSING_MS) return Promise.reject(new DatabaseMissingError(databaseId, true));
+      if (missingSince !== undefined && now() - missingSince < MISSING_MS)
+        return Promise.reject(new DatabaseMissingError(databaseId, true));
       const entry = entries.get(key);
       if (entry && now() - entry.at < REUSE_MS) return entry.request;
       const fresh: Entry = { request: load(databaseId, shareToken), at: now() };

@@ -1,6 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { clampBlockHeight } from './blockRules';
-import { defaultOperatorFor, newFilter, newSort, numberFilterValue, operatorNeedsValue, operatorsFor, withOperator, withProperty } from './filterRules';
+import {
+  defaultOperatorFor,
+  newFilter,
+  newSort,
+  numberFilterValue,
+  operatorNeedsValue,
+  operatorsFor,
+  withOperator,
+  withProperty,
+} from './filterRules';
 import { moveOption } from './usePropertyEditor';
 
 describe('filter operators by type', () => {
@@ -9,7 +18,11 @@ describe('filter operators by type', () => {
     ['date', 'equals', ['equals', 'not_equals', 'greater_than', 'less_than', 'is_empty', 'is_not_empty']],
     ['checkbox', 'is_checked', ['is_checked', 'is_not_checked']],
     ['multi_select', 'equals', ['equals', 'not_equals', 'is_empty', 'is_not_empty']],
-    ['formula', 'contains', ['contains', 'not_contains', 'equals', 'not_equals', 'starts_with', 'ends_with', 'is_empty', 'is_not_empty']],
+    [
+      'formula',
+      'contains',
+      ['contains', 'not_contains', 'equals', 'not_equals', 'starts_with', 'ends_with', 'is_empty', 'is_not_empty'],
+    ],
   ])('%s defaults to %s', (type, def, ops) => {
     expect(defaultOperatorFor({ type })).toBe(def);
     expect(operatorsFor({ type }).map((o) => o.operator)).toEqual(ops);
@@ -21,7 +34,12 @@ describe('filter operators by type', () => {
   });
 
   it('knows which operators take a value', () => {
-    expect(['is_empty', 'is_not_empty', 'is_checked', 'is_not_checked'].map(operatorNeedsValue)).toEqual([false, false, false, false]);
+    expect(['is_empty', 'is_not_empty', 'is_checked', 'is_not_checked'].map(operatorNeedsValue)).toEqual([
+      false,
+      false,
+      false,
+      false,
+    ]);
     expect(operatorNeedsValue('contains')).toBe(true);
   });
 });
@@ -50,8 +68,16 @@ describe('editing filters and sorts', () => {
   });
 
   it('a new sort takes the first unsorted property, else the first again', () => {
-    expect(newSort(properties, [{ property_id: 'done', direction: 'asc' }])).toEqual({ property_id: 'qty', direction: 'asc' });
-    expect(newSort(properties, [{ property_id: 'done', direction: 'asc' }, { property_id: 'qty', direction: 'desc' }])).toEqual({ property_id: 'done', direction: 'asc' });
+    expect(newSort(properties, [{ property_id: 'done', direction: 'asc' }])).toEqual({
+      property_id: 'qty',
+      direction: 'asc',
+    });
+    expect(
+      newSort(properties, [
+        { property_id: 'done', direction: 'asc' },
+        { property_id: 'qty', direction: 'desc' },
+      ]),
+    ).toEqual({ property_id: 'done', direction: 'asc' });
   });
 });
 

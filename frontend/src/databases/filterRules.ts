@@ -8,10 +8,29 @@ export interface OperatorChoice {
 
 const op = (operator: string, label: string): OperatorChoice => ({ operator, label });
 
-const NUMBER = [op('equals', '='), op('not_equals', '≠'), op('greater_than', '>'), op('less_than', '<'), op('is_empty', 'is empty'), op('is_not_empty', 'is not empty')];
-const DATE = [op('equals', 'is on'), op('not_equals', 'is not on'), op('greater_than', 'is after'), op('less_than', 'is before'), op('is_empty', 'is empty'), op('is_not_empty', 'is not empty')];
+const NUMBER = [
+  op('equals', '='),
+  op('not_equals', '≠'),
+  op('greater_than', '>'),
+  op('less_than', '<'),
+  op('is_empty', 'is empty'),
+  op('is_not_empty', 'is not empty'),
+];
+const DATE = [
+  op('equals', 'is on'),
+  op('not_equals', 'is not on'),
+  op('greater_than', 'is after'),
+  op('less_than', 'is before'),
+  op('is_empty', 'is empty'),
+  op('is_not_empty', 'is not empty'),
+];
 const CHECKBOX = [op('is_checked', 'is checked'), op('is_not_checked', 'is not checked')];
-const SELECT = [op('equals', 'is'), op('not_equals', 'is not'), op('is_empty', 'is empty'), op('is_not_empty', 'is not empty')];
+const SELECT = [
+  op('equals', 'is'),
+  op('not_equals', 'is not'),
+  op('is_empty', 'is empty'),
+  op('is_not_empty', 'is not empty'),
+];
 const TEXT = [
   op('contains', 'contains'),
   op('not_contains', 'does not contain'),

@@ -40,7 +40,8 @@ const PROPS: FormulaProperty[] = [
 ];
 
 // Written with names for reading; stored formulas hold ids, so resolve first as the editor does.
-const evalWith = (formula: string, cells: Record<string, unknown> = {}) => evaluateFormula(resolveFormulaNames(formula, PROPS), PROPS, { cells });
+const evalWith = (formula: string, cells: Record<string, unknown> = {}) =>
+  evaluateFormula(resolveFormulaNames(formula, PROPS), PROPS, { cells });
 
 describe('number text form and numeric reading', () => {
   it.each<[number, string]>([
@@ -97,7 +98,9 @@ describe('references', () => {
 
   it('writes ids back as the names are stored and leaves the rest', () => {
     const props = [prop(PRICE, ' Unit Price'), prop(QTY, 'Qty')];
-    expect(formulaIdsToNames(`{${PRICE}}*{ ${QTY} }+{Other}+{${id(99)}}`, props)).toBe(`{ Unit Price}*{Qty}+{Other}+{${id(99)}}`);
+    expect(formulaIdsToNames(`{${PRICE}}*{ ${QTY} }+{Other}+{${id(99)}}`, props)).toBe(
+      `{ Unit Price}*{Qty}+{Other}+{${id(99)}}`,
+    );
   });
 });
 
@@ -105,7 +108,12 @@ describe('validation', () => {
   const A = id(11);
   const B = id(12);
   const C = id(13);
-  const chain = [prop(A, 'A', 'formula', `{${B}} + 1`), prop(B, 'B', 'formula', `{${C}} * 2`), prop(C, 'C', 'formula', `{${A}}`), prop(PRICE, 'Price')];
+  const chain = [
+    prop(A, 'A', 'formula', `{${B}} + 1`),
+    prop(B, 'B', 'formula', `{${C}} * 2`),
+    prop(C, 'C', 'formula', `{${A}}`),
+    prop(PRICE, 'Price'),
+  ];
 
   it.each<[string, string | null | undefined, FormulaProperty[], string | undefined, string]>([
     ['absent', undefined, PROPS, undefined, 'Formula cannot be empty'],
@@ -126,7 +134,10 @@ describe('validation', () => {
   });
 
   it('accepts what only the evaluation can refuse and lists references once, in order', () => {
-    expect(validateFormula(`{qty} * {Price} + {${QTY}} + NOPE(1) + 1.2.3 + 2e`, PROPS)).toEqual({ valid: true, referencedPropertyIds: [QTY, PRICE] });
+    expect(validateFormula(`{qty} * {Price} + {${QTY}} + NOPE(1) + 1.2.3 + 2e`, PROPS)).toEqual({
+      valid: true,
+      referencedPropertyIds: [QTY, PRICE],
+    });
     // Without its own id a formula may name a formula that is part of a cycle.
     expect(validateFormula('{B}', chain)).toEqual({ valid: true, referencedPropertyIds: [B] });
     expect(validateFormula('{Price}', chain, A)).toEqual({ valid: true, referencedPropertyIds: [PRICE] });
@@ -143,7 +154,25 @@ describe('tokenizer', () => {
     ['2e', ['NUMBER:2', 'EOF:']],
     ['.5E2', ['NUMBER:50', 'EOF:']],
     ['1e-5', ['NUMBER:1', 'OPERATOR:-', 'NUMBER:5', 'EOF:']],
-    ['a>=b<=c==d!=e>f<g', ['FUNCTION:A', 'COMPARISON:>=', 'FUNCTION:B', 'COMPARISON:<=', 'FUNCTION:C', 'COMPARISON:==', 'FUNCTION:D', 'COMPARISON:!=', 'FUNCTION:E', 'COMPARISON:>', 'FUNCTION:F', 'COMPARISON:<', 'FUNCTION:G', 'EOF:']],
+    [
+      'a>=b<=c==d!=e>f<g',
+      [
+        'FUNCTION:A',
+        'COMPARISON:>=',
+        'FUNCTION:B',
+        'COMPARISON:<=',
+        'FUNCTION:C',
+        'COMPARISON:==',
+        'FUNCTION:D',
+        'COMPARISON:!=',
+        'FUNCTION:E',
+        'COMPARISON:>',
+        'FUNCTION:F',
+        'COMPARISON:<',
+        'FUNCTION:G',
+        'EOF:',
+      ],
+    ],
     ['round_2(x,1)', ['FUNCTION:ROUND_2', 'LPAREN:(', 'FUNCTION:X', 'COMMA:,', 'NUMBER:1', 'RPAREN:)', 'EOF:']],
     ['"a\\"b\\\\c\\n"', ['STRING:a"b\\cn', 'EOF:']],
     ['+-*/%^', ['OPERATOR:+', 'OPERATOR:-', 'OPERATOR:*', 'OPERATOR:/', 'OPERATOR:%', 'OPERATOR:^', 'EOF:']],
@@ -254,7 +283,11 @@ describe('evaluation', () => {
   it('reads cells by id through formulas of other properties', () => {
     const TOTAL = id(20);
     const TAXED = id(21);
-    const props = [...PROPS, prop(TOTAL, 'Total', 'formula', `{${PRICE}} * {${QTY}}`), prop(TAXED, 'Taxed', 'formula', `{${TOTAL}} * 1.5 > 10`)];
+    const props = [
+      ...PROPS,
+      prop(TOTAL, 'Total', 'formula', `{${PRICE}} * {${QTY}}`),
+      prop(TAXED, 'Taxed', 'formula', `{${TOTAL}} * 1.5 > 10`),
+    ];
     const row = { cells: { [PRICE]: 3, [QTY]: '4', [TOTAL]: 'stale' } };
     expect(evaluateFormula(`{${TAXED}} + {${TOTAL}}`, props, row)).toBe(13);
     expect(computeFormulaCells(props, row)).toEqual({ [PRICE]: 3, [QTY]: '4', [TOTAL]: 12, [TAXED]: 1 });

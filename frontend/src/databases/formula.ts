@@ -14,9 +14,7 @@ export interface FormulaRow {
 
 export type FormulaResult = number | string | null;
 
-export type FormulaValidation =
-  | { valid: true; referencedPropertyIds: string[] }
-  | { valid: false; error: string };
+export type FormulaValidation = { valid: true; referencedPropertyIds: string[] } | { valid: false; error: string };
 
 // ---------------------------------------------------------------------------------------------
 // Numbers
@@ -148,16 +146,7 @@ export function validateFormula(
 // Tokens
 
 export type TokenKind =
-  | 'PROPERTY_REF'
-  | 'STRING'
-  | 'NUMBER'
-  | 'COMPARISON'
-  | 'OPERATOR'
-  | 'LPAREN'
-  | 'RPAREN'
-  | 'COMMA'
-  | 'FUNCTION'
-  | 'EOF';
+  'PROPERTY_REF' | 'STRING' | 'NUMBER' | 'COMPARISON' | 'OPERATOR' | 'LPAREN' | 'RPAREN' | 'COMMA' | 'FUNCTION' | 'EOF';
 
 export interface Token {
   kind: TokenKind;
@@ -168,8 +157,17 @@ const NUMBER_RUN = /[0-9.eE]+/y;
 const NUMBER_PREFIX = /^(?:\d+(?:\.\d*)?|\.\d+)(?:[eE]\d+)?/;
 const NAME_RUN = /[A-Za-z_][A-Za-z0-9_]*/y;
 const SINGLE: Readonly<Record<string, TokenKind>> = {
-  '+': 'OPERATOR', '-': 'OPERATOR', '*': 'OPERATOR', '/': 'OPERATOR', '%': 'OPERATOR', '^': 'OPERATOR',
-  '(': 'LPAREN', ')': 'RPAREN', ',': 'COMMA', '>': 'COMPARISON', '<': 'COMPARISON',
+  '+': 'OPERATOR',
+  '-': 'OPERATOR',
+  '*': 'OPERATOR',
+  '/': 'OPERATOR',
+  '%': 'OPERATOR',
+  '^': 'OPERATOR',
+  '(': 'LPAREN',
+  ')': 'RPAREN',
+  ',': 'COMMA',
+  '>': 'COMPARISON',
+  '<': 'COMPARISON',
 };
 
 export function tokenizeFormula(text: string): Token[] {
@@ -386,13 +384,20 @@ function arithmetic(op: string, left: Value, right: Value): Value {
   if (op === '+' && (typeof left === 'string' || typeof right === 'string')) return textOf(left) + textOf(right);
   if (typeof left !== 'number' || typeof right !== 'number') return null;
   switch (op) {
-    case '+': return left + right;
-    case '-': return left - right;
-    case '*': return left * right;
-    case '/': return right === 0 ? null : left / right;
-    case '%': return right === 0 ? null : left % right;
-    case '^': return Math.pow(left, right);
-    default: return null;
+    case '+':
+      return left + right;
+    case '-':
+      return left - right;
+    case '*':
+      return left * right;
+    case '/':
+      return right === 0 ? null : left / right;
+    case '%':
+      return right === 0 ? null : left % right;
+    case '^':
+      return Math.pow(left, right);
+    default:
+      return null;
   }
 }
 
@@ -412,13 +417,20 @@ function compare(op: string, left: Value, right: Value): boolean | null {
     return null;
   }
   switch (op) {
-    case '==': return a === b;
-    case '!=': return a !== b;
-    case '>': return a > b;
-    case '<': return a < b;
-    case '>=': return a >= b;
-    case '<=': return a <= b;
-    default: return null;
+    case '==':
+      return a === b;
+    case '!=':
+      return a !== b;
+    case '>':
+      return a > b;
+    case '<':
+      return a < b;
+    case '>=':
+      return a >= b;
+    case '<=':
+      return a <= b;
+    default:
+      return null;
   }
 }
 
@@ -634,7 +646,11 @@ function finish(value: Value): FormulaResult {
   return typeof value === 'boolean' ? (value ? 1 : 0) : value;
 }
 
-export function evaluateFormula(formula: string, properties: readonly FormulaProperty[], row: FormulaRow): FormulaResult {
+export function evaluateFormula(
+  formula: string,
+  properties: readonly FormulaProperty[],
+  row: FormulaRow,
+): FormulaResult {
   try {
     const plan = planFor(properties);
     let compiled = plan.adHoc.get(formula);

@@ -23,13 +23,23 @@ export const NO_VALUE_KEY = '__null__';
 export const COLUMN_DRAG_TYPE = 'text/x-kanban-column';
 
 /** The `select` property named by the id; a multi-select or any other type does not group. */
-export function groupingProperty<P extends CellProperty & { id: string }>(properties: readonly P[], id: string | null | undefined): P | null {
+export function groupingProperty<P extends CellProperty & { id: string }>(
+  properties: readonly P[],
+  id: string | null | undefined,
+): P | null {
   return properties.find((p) => p.id === id && p.type === 'select') ?? null;
 }
 
 /** Options in their order, then the no-value column; a saved order first, the rest after. */
-export function kanbanColumns(property: Pick<Property, 'name' | 'config'>, order: unknown, hideNoValue: boolean): KanbanColumn[] {
-  const all: KanbanColumn[] = [...optionsOf(property.config).map((o) => ({ id: o.id, label: o.label, color: o.color })), { id: null, label: property.name, color: 'gray' }];
+export function kanbanColumns(
+  property: Pick<Property, 'name' | 'config'>,
+  order: unknown,
+  hideNoValue: boolean,
+): KanbanColumn[] {
+  const all: KanbanColumn[] = [
+    ...optionsOf(property.config).map((o) => ({ id: o.id, label: o.label, color: o.color })),
+    { id: null, label: property.name, color: 'gray' },
+  ];
   let columns = all;
   if (Array.isArray(order) && order.length > 0) {
     const first: KanbanColumn[] = [];
@@ -50,7 +60,10 @@ export function columnIdOf(property: Pick<Property, 'config'>, value: unknown): 
 }
 
 /** The cards of each column (keyed by option id, '' for no value), by ascending position. */
-export function groupCards<R extends KanbanRow>(rows: readonly R[], property: Pick<Property, 'id' | 'config'>): Map<string, R[]> {
+export function groupCards<R extends KanbanRow>(
+  rows: readonly R[],
+  property: Pick<Property, 'id' | 'config'>,
+): Map<string, R[]> {
   const groups = new Map<string, R[]>();
   const options = optionsOf(property.config);
   for (const row of rows) {
@@ -88,7 +101,12 @@ export interface CardMove {
  * What dropping a card at {column, index} changes, or null when it stays where it is. `cards` are
  * the target column's cards as shown, the dragged one included when it is already there.
  */
-export function planCardMove(row: KanbanRow, property: Pick<Property, 'id' | 'config'>, target: { columnId: string | null; index: number }, cards: readonly KanbanRow[]): CardMove | null {
+export function planCardMove(
+  row: KanbanRow,
+  property: Pick<Property, 'id' | 'config'>,
+  target: { columnId: string | null; index: number },
+  cards: readonly KanbanRow[],
+): CardMove | null {
   const current = columnIdOf(property, row.cells[property.id]);
   const sameColumn = current === target.columnId;
   let index = target.index;
@@ -107,7 +125,12 @@ export function planCardMove(row: KanbanRow, property: Pick<Property, 'id' | 'co
 }
 
 /** The column order after dragging the column at s into gap t, or null when nothing moves. */
-export function moveColumn(columns: readonly KanbanColumn[], s: number, t: number, noValueHidden: boolean): Array<string | null> | null {
+export function moveColumn(
+  columns: readonly KanbanColumn[],
+  s: number,
+  t: number,
+  noValueHidden: boolean,
+): Array<string | null> | null {
   if (t === s || t === s + 1) return null;
   const ids = columns.map((c) => c.id);
   const [moved] = ids.splice(s, 1);
@@ -130,10 +153,13 @@ export function cardTitle(property: CellProperty | undefined, value: unknown, lo
       return findOption(optionsOf(property.config), value)?.label ?? '';
     case 'multi_select': {
       const options = optionsOf(property.config);
-      return (Array.isArray(value) ? value : [value]).map((v) => findOption(options, v)?.label ?? textForm(v)).join(', ');
+      return (Array.isArray(value) ? value : [value])
+        .map((v) => findOption(options, v)?.label ?? textForm(v))
+        .join(', ');
     }
     case 'date': {
-      const start = typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonObject).start : value;
+      const start =
+        typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonObject).start : value;
       return typeof start === 'string' ? formatDateCell(value, locale) : textForm(value);
     }
     case 'checkbox':
@@ -153,7 +179,8 @@ const SHORT_LOCAL = new Intl.DateTimeFormat(undefined, { dateStyle: 'short' });
 
 /** A chip's date in the locale's short style; null without a `start`. A date alone is that day everywhere. */
 export function shortDate(value: unknown): string | null {
-  const start = typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonObject).start : value;
+  const start =
+    typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonObject).start : value;
   if (typeof start !== 'string' || start === '') return null;
   if (/^\d{4}-\d{2}-\d{2}$/.test(start)) {
     const at = Date.parse(`${start}T00:00:00Z`);

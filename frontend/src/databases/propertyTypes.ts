@@ -16,17 +16,7 @@ import {
 } from 'lucide-react';
 
 export type PropertyType =
-  | 'text'
-  | 'number'
-  | 'date'
-  | 'checkbox'
-  | 'select'
-  | 'multi_select'
-  | 'url'
-  | 'email'
-  | 'phone'
-  | 'formula'
-  | 'page';
+  'text' | 'number' | 'date' | 'checkbox' | 'select' | 'multi_select' | 'url' | 'email' | 'phone' | 'formula' | 'page';
 
 export interface PropertyTypeInfo {
   type: PropertyType;

@@ -13,24 +13,57 @@ const props: FormulaProperty[] = [
     id: 'status',
     name: 'Status',
     type: 'select',
-    config: { options: [{ id: 'o1', label: 'Todo', color: 'gray' }, { id: 'o2', label: 'Doing', color: 'blue' }, { label: 'Done', color: 'green' }] },
+    config: {
+      options: [
+        { id: 'o1', label: 'Todo', color: 'gray' },
+        { id: 'o2', label: 'Doing', color: 'blue' },
+        { label: 'Done', color: 'green' },
+      ],
+    },
   },
-  { id: 'tags', name: 'Tags', type: 'multi_select', config: { options: [{ id: 't1', label: 'red' }, { id: 't2', label: 'blue' }] } },
+  {
+    id: 'tags',
+    name: 'Tags',
+    type: 'multi_select',
+    config: {
+      options: [
+        { id: 't1', label: 'red' },
+        { id: 't2', label: 'blue' },
+      ],
+    },
+  },
   { id: 'twice', name: 'Twice', type: 'formula', config: { formula: '{qty}*2' } },
   { id: 'label', name: 'Label', type: 'formula', config: { formula: 'CONCAT({name}, "!")' } },
 ];
 
-const row = (id: string, cells: Record<string, unknown>): Row => ({ id, database_id: 'db', cells: cells as Row['cells'], position: 0, created_by: '', created_at: '', updated_at: '' });
+const row = (id: string, cells: Record<string, unknown>): Row => ({
+  id,
+  database_id: 'db',
+  cells: cells as Row['cells'],
+  position: 0,
+  created_by: '',
+  created_at: '',
+  updated_at: '',
+});
 
 const rows = [
   row('a', { name: 'Apple pie', qty: 10, due: { start: '2024-03-05' }, done: true, status: 'o1', tags: ['t1'] }),
-  row('b', { name: 'banana', qty: '9', due: { start: '2024-03-05T23:30:00.000Z' }, done: false, status: 'Doing', tags: ['t1', 't2'] }),
+  row('b', {
+    name: 'banana',
+    qty: '9',
+    due: { start: '2024-03-05T23:30:00.000Z' },
+    done: false,
+    status: 'Doing',
+    tags: ['t1', 't2'],
+  }),
   row('c', { name: 'Cherry', qty: 100, due: '2024-01-01', status: 'Done' }),
   row('d', { name: '', qty: null, tags: [] }),
 ];
 
 const ids = (filters: RowFilter[], sorts: RowSort[] = [], filterOp: 'and' | 'or' = 'and') =>
-  queryCachedRows(rows, props, { filters, sorts, filterOp }).map((r) => r.id).join('');
+  queryCachedRows(rows, props, { filters, sorts, filterOp })
+    .map((r) => r.id)
+    .join('');
 
 const f = (property_id: string, operator: string, value: unknown = ''): RowFilter => ({ property_id, operator, value });
 const s = (property_id: string, direction: 'asc' | 'desc'): RowSort => ({ property_id, direction });
@@ -96,7 +129,12 @@ describe('sorts on cached rows', () => {
 
 describe('filters the local rules cannot decide', () => {
   it('names filters on missing columns and operators the type does not offer', () => {
-    const gaps = unevaluableFilters(props, [f('gone', 'equals', 'x'), f('done', 'equals', 'x'), f('qty', 'greater_than', 1), f('name', 'contains', 'a')]);
+    const gaps = unevaluableFilters(props, [
+      f('gone', 'equals', 'x'),
+      f('done', 'equals', 'x'),
+      f('qty', 'greater_than', 1),
+      f('name', 'contains', 'a'),
+    ]);
     expect(gaps.map((g) => g.property_id)).toEqual(['gone', 'done']);
   });
 });

@@ -39,7 +39,10 @@ export class RowSaveQueue {
 
   private schedule(rowId: string, ms: number): void {
     clearTimeout(this.timers.get(rowId));
-    this.timers.set(rowId, setTimeout(() => void this.send(rowId), ms));
+    this.timers.set(
+      rowId,
+      setTimeout(() => void this.send(rowId), ms),
+    );
   }
 
   private async send(rowId: string): Promise<void> {

@@ -1,7 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import type { Row } from '../api';
 import type { CellProperty } from './cellValues';
-import { cellSummaryText, clampWidth, headerSorted, hiddenColumnsText, moveRow, rowCountText, tabTarget, verticalTarget } from './tableRules';
+import {
+  cellSummaryText,
+  clampWidth,
+  headerSorted,
+  hiddenColumnsText,
+  moveRow,
+  rowCountText,
+  tabTarget,
+  verticalTarget,
+} from './tableRules';
 
 const row = (id: string, position: number, cells: Record<string, unknown> = {}): Row =>
   ({ id, database_id: 'db', cells, position, created_by: '', created_at: '', updated_at: '' }) as Row;
@@ -16,15 +25,41 @@ describe('column widths', () => {
 });
 
 describe('header sort compares by type', () => {
-  const prop = (type: string, config: Record<string, unknown> = {}): CellProperty => ({ id: 'p', name: 'P', type, config });
+  const prop = (type: string, config: Record<string, unknown> = {}): CellProperty => ({
+    id: 'p',
+    name: 'P',
+    type,
+    config,
+  });
   const order = (property: CellProperty, values: unknown[], direction: 'asc' | 'desc' = 'asc') =>
-    headerSorted(values.map((v, i) => ({ id: String(i), v })), property, direction, (r) => r.v, 'en').map((r) => r.v);
+    headerSorted(
+      values.map((v, i) => ({ id: String(i), v })),
+      property,
+      direction,
+      (r) => r.v,
+      'en',
+    ).map((r) => r.v);
 
   it.each<[string, CellProperty, unknown[], unknown[]]>([
     ['numbers numerically, not as text', prop('number'), [10, 9, 100, null], [null, 9, 10, 100]],
     ['formula numbers numerically', prop('formula'), [20, 3, 100], [3, 20, 100]],
-    ['dates by date, whatever their form', prop('date'), [{ start: '2024-03-05' }, { start: '2023-12-31T10:00:00Z' }, { start: '2024-01-10' }], [{ start: '2023-12-31T10:00:00Z' }, { start: '2024-01-10' }, { start: '2024-03-05' }]],
-    ['selects by option label, not id', prop('select', { options: [{ id: 'z', label: 'Apple' }, { id: 'a', label: 'Zebra' }] }), ['a', 'z'], ['z', 'a']],
+    [
+      'dates by date, whatever their form',
+      prop('date'),
+      [{ start: '2024-03-05' }, { start: '2023-12-31T10:00:00Z' }, { start: '2024-01-10' }],
+      [{ start: '2023-12-31T10:00:00Z' }, { start: '2024-01-10' }, { start: '2024-03-05' }],
+    ],
+    [
+      'selects by option label, not id',
+      prop('select', {
+        options: [
+          { id: 'z', label: 'Apple' },
+          { id: 'a', label: 'Zebra' },
+        ],
+      }),
+      ['a', 'z'],
+      ['z', 'a'],
+    ],
     ['text with the locale comparison', prop('text'), ['b', 'A', 'a10', 'a9'], ['A', 'a9', 'a10', 'b']],
   ])('%s', (_name, property, values, expected) => expect(order(property, values)).toEqual(expected));
 
@@ -55,7 +90,10 @@ describe('row moves', () => {
     current = move.rows;
     expect(current.map((r) => r.id).join('')).toBe('acb');
     expect(current.map((r) => r.position)).toEqual([1, 2, 3]);
-    expect(move.positions).toEqual([{ rowId: 'c', position: 2 }, { rowId: 'b', position: 3 }]);
+    expect(move.positions).toEqual([
+      { rowId: 'c', position: 2 },
+      { rowId: 'b', position: 3 },
+    ]);
     expect(new Set(current.map((r) => r.position)).size).toBe(3);
   });
 
@@ -97,8 +135,18 @@ describe('keyboard moves', () => {
 });
 
 describe('cell summary text', () => {
-  const p = (type: string, config: Record<string, unknown> = {}): CellProperty => ({ id: 'p', name: 'P', type, config });
-  const options = { options: [{ id: 'o1', label: 'Red' }, { id: 'o2', label: 'Blue' }] };
+  const p = (type: string, config: Record<string, unknown> = {}): CellProperty => ({
+    id: 'p',
+    name: 'P',
+    type,
+    config,
+  });
+  const options = {
+    options: [
+      { id: 'o1', label: 'Red' },
+      { id: 'o2', label: 'Blue' },
+    ],
+  };
   it.each<[string, CellProperty, unknown, string | null]>([
     ['empty text', p('text'), '', null],
     ['long text cut at 60', p('text'), 'x'.repeat(80), 'x'.repeat(60)],

@@ -55,7 +55,13 @@ function headerSortKey(property: CellProperty, value: unknown): SortKey {
     case 'number':
     case 'formula':
       if (typeof value === 'number' && Number.isFinite(value)) return { kind: 'number', n: value };
-      if (property.type === 'number' && typeof value === 'string' && value.trim() !== '' && Number.isFinite(Number(value))) return { kind: 'number', n: Number(value) };
+      if (
+        property.type === 'number' &&
+        typeof value === 'string' &&
+        value.trim() !== '' &&
+        Number.isFinite(Number(value))
+      )
+        return { kind: 'number', n: Number(value) };
       return { kind: 'text', s: textForm(value) };
     case 'date': {
       const at = Date.parse(dateSource(value));
@@ -128,7 +134,9 @@ export function moveRow(rows: readonly Row[], from: number, to: number): RowMove
   const renumbered = next.map((row, i) => ({ ...row, position: i + 1 }));
   return {
     rows: renumbered,
-    positions: renumbered.filter((row, i) => row.position !== next[i]!.position || row.id === moved!.id).map((row) => ({ rowId: row.id, position: row.position })),
+    positions: renumbered
+      .filter((row, i) => row.position !== next[i]!.position || row.id === moved!.id)
+      .map((row) => ({ rowId: row.id, position: row.position })),
   };
 }
 

@@ -54,10 +54,11 @@ export function useCalendarView(props: CalendarViewProps) {
   const days = useMemo(() => calendarDays(month.year, month.month), [month]);
   const events = useMemo(() => (dateId ? eventsByDay(rows, dateId) : new Map<string, Row[]>()), [rows, dateId]);
 
-  const shiftMonth = (delta: number) => setMonth(({ year, month: m }) => {
-    const at = new Date(year, m + delta, 1);
-    return { year: at.getFullYear(), month: at.getMonth() };
-  });
+  const shiftMonth = (delta: number) =>
+    setMonth(({ year, month: m }) => {
+      const at = new Date(year, m + delta, 1);
+      return { year: at.getFullYear(), month: at.getMonth() };
+    });
   const today = () => {
     const now = new Date();
     setMonth({ year: now.getFullYear(), month: now.getMonth() });
@@ -95,12 +96,20 @@ export function useCalendarView(props: CalendarViewProps) {
     const value = rescheduled(row.cells[dateId], day);
     if (!value) return;
     const next: Row = { ...row, cells: { ...row.cells, [dateId]: value } };
-    void rowActions.update(row, next, { [dateId]: value }, { putBack: true, failure: t('calendar.failedToReschedule') });
+    void rowActions.update(
+      row,
+      next,
+      { [dateId]: value },
+      { putBack: true, failure: t('calendar.failedToReschedule') },
+    );
   };
 
   const editCell = (row: Row, propertyId: string, value: unknown) => {
     const next: Row = { ...row, cells: { ...row.cells, [propertyId]: value } as JsonObject };
-    void rowActions.update(row, next, { [propertyId]: value } as JsonObject, { putBack: false, failure: t('calendar.failedToUpdateEvent') });
+    void rowActions.update(row, next, { [propertyId]: value } as JsonObject, {
+      putBack: false,
+      failure: t('calendar.failedToUpdateEvent'),
+    });
   };
 
   const deleteEvent = async (row: Row) => {

@@ -4,8 +4,23 @@ import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { apiClient, type Database, type Row } from '../api';
 import { toast } from '../stores';
-import { dataFields, detectDecimalSeparator, inferColumnType, parseCsv, type DecimalSeparator, type ImportableType } from './csv';
-import { CREATE, ImportError, columnFields, initialColumns, runCsvImport, type CsvColumn, type ImportOutcome } from './csvImport';
+import {
+  dataFields,
+  detectDecimalSeparator,
+  inferColumnType,
+  parseCsv,
+  type DecimalSeparator,
+  type ImportableType,
+} from './csv';
+import {
+  CREATE,
+  ImportError,
+  columnFields,
+  initialColumns,
+  runCsvImport,
+  type CsvColumn,
+  type ImportOutcome,
+} from './csvImport';
 
 export interface CsvImportDialogProps {
   database: Database;
@@ -69,7 +84,8 @@ export function useCsvImport(props: CsvImportDialogProps) {
     setDetected('dot');
   };
 
-  const setColumn = (i: number, change: Partial<CsvColumn>) => setColumns((cols) => cols.map((c, j) => (j === i ? { ...c, ...change } : c)));
+  const setColumn = (i: number, change: Partial<CsvColumn>) =>
+    setColumns((cols) => cols.map((c, j) => (j === i ? { ...c, ...change } : c)));
 
   const toCreate = columns.filter((c) => c.mapping === CREATE).length;
   const anyMapped = columns.some((c) => c.mapping !== '');
@@ -80,7 +96,10 @@ export function useCsvImport(props: CsvImportDialogProps) {
     if (outcome.removed > 0) parts.push(t('csvImport.defaultColumnsRemoved', { count: outcome.removed }));
     let text = parts.join(' ');
     if (outcome.lost.length > 0) {
-      const examples = outcome.lost.slice(0, EXAMPLES).map((l) => `${l.column} "${l.text}"`).join(', ');
+      const examples = outcome.lost
+        .slice(0, EXAMPLES)
+        .map((l) => `${l.column} "${l.text}"`)
+        .join(', ');
       text += `. ${t('csvImport.unconverted', { count: outcome.lost.length, examples })}`;
     }
     return text;

@@ -3,7 +3,17 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
-import { apiClient, messageOf, type Database, type JsonObject, type Property, type Row, type RowFilter, type RowSort, type View } from '../api';
+import {
+  apiClient,
+  messageOf,
+  type Database,
+  type JsonObject,
+  type Property,
+  type Row,
+  type RowFilter,
+  type RowSort,
+  type View,
+} from '../api';
 import { queryKeys } from '../app/queryClient';
 import { connectivityMonitor } from '../offline';
 import { toast } from '../stores';
@@ -87,7 +97,9 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
       const generation = ++rowsGeneration.current;
       try {
         const options = { filters: q.filters, sorts: q.sorts, filterOp: q.filterOp };
-        const fetched = shareToken ? await apiClient.getSharedDatabaseRows(shareToken, db.id, options) : await apiClient.listRows(db.id, options);
+        const fetched = shareToken
+          ? await apiClient.getSharedDatabaseRows(shareToken, db.id, options)
+          : await apiClient.listRows(db.id, options);
         if (generation !== rowsGeneration.current || !extraCheck()) return;
         // The service already applied the query; cached rows have not had it. Applying it again is
         // harmless to the service's answer, since both sides evaluate by the same rules.
@@ -196,7 +208,12 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
         .then((view) => {
           const current = databaseRef.current;
           // A later local change of the same view wins over this reply.
-          if (view && current && current.views.find((v) => v.id === viewId)?.config === changed.database.views.find((v) => v.id === viewId)?.config) {
+          if (
+            view &&
+            current &&
+            current.views.find((v) => v.id === viewId)?.config ===
+              changed.database.views.find((v) => v.id === viewId)?.config
+          ) {
             setDatabase(replaceView(current, { ...view, config: changed.config }));
           }
         })

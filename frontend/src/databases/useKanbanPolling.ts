@@ -6,10 +6,15 @@ import { replaceView } from './viewConfig';
 
 export const KANBAN_POLL_MS = 4_000;
 
-const orderText = (config: Record<string, unknown> | null | undefined) => JSON.stringify(config?.kanban_column_order ?? []);
+const orderText = (config: Record<string, unknown> | null | undefined) =>
+  JSON.stringify(config?.kanban_column_order ?? []);
 const hidden = (config: Record<string, unknown> | null | undefined) => config?.kanban_hide_no_status === true;
 
-export function useKanbanPolling(viewId: string | null, databaseRef: MutableRefObject<Database | null>, setDatabase: (database: Database) => void): void {
+export function useKanbanPolling(
+  viewId: string | null,
+  databaseRef: MutableRefObject<Database | null>,
+  setDatabase: (database: Database) => void,
+): void {
   useEffect(() => {
     if (!viewId) return;
     let stopped = false;
@@ -26,7 +31,8 @@ export function useKanbanPolling(viewId: string | null, databaseRef: MutableRefO
           const theirs = fresh.views.find((v) => v.id === viewId);
           // A change made here while the request ran is newer than the reply.
           if (!mine || !theirs || mine.config !== asked) return;
-          if (orderText(mine.config) !== orderText(theirs.config) || hidden(mine.config) !== hidden(theirs.config)) setDatabase(replaceView(current, theirs));
+          if (orderText(mine.config) !== orderText(theirs.config) || hidden(mine.config) !== hidden(theirs.config))
+            setDatabase(replaceView(current, theirs));
         })
         .catch(() => {});
     }, KANBAN_POLL_MS);

@@ -3,7 +3,18 @@
 import { useCallback, useMemo, useRef, useState, type DragEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Database, JsonObject, Row } from '../api';
-import { COLUMN_DRAG_TYPE, NO_VALUE_KEY, columnGap, columnKey, groupCards, groupingProperty, kanbanColumns, moveColumn, planCardMove, type KanbanColumn } from './kanbanRules';
+import {
+  COLUMN_DRAG_TYPE,
+  NO_VALUE_KEY,
+  columnGap,
+  columnKey,
+  groupCards,
+  groupingProperty,
+  kanbanColumns,
+  moveColumn,
+  planCardMove,
+  type KanbanColumn,
+} from './kanbanRules';
 import type { CellSaveStatus } from './rowSaveQueue';
 import { useViewRows, type RowsUpdate } from './useViewRows';
 
@@ -39,7 +50,10 @@ export function useKanbanView(props: KanbanViewProps) {
   const rowActions = useViewRows(props);
   const property = groupingProperty(database.properties, groupByPropertyId);
   const hasSelect = database.properties.some((p) => p.type === 'select');
-  const columns = useMemo(() => (property ? kanbanColumns(property, kanbanColumnOrder, kanbanHideNoStatus) : []), [property, kanbanColumnOrder, kanbanHideNoStatus]);
+  const columns = useMemo(
+    () => (property ? kanbanColumns(property, kanbanColumnOrder, kanbanHideNoStatus) : []),
+    [property, kanbanColumnOrder, kanbanHideNoStatus],
+  );
   const cards = useMemo(() => (property ? groupCards(rows, property) : new Map<string, Row[]>()), [rows, property]);
   const cardsOf = useCallback((id: string | null) => cards.get(columnKey(id)) ?? [], [cards]);
 
@@ -55,7 +69,11 @@ export function useKanbanView(props: KanbanViewProps) {
   const columnRef = useRef<number | null>(null);
 
   const setTarget = (target: DropTarget | null) => {
-    const same = target && targetRef.current && target.columnId === targetRef.current.columnId && target.index === targetRef.current.index;
+    const same =
+      target &&
+      targetRef.current &&
+      target.columnId === targetRef.current.columnId &&
+      target.index === targetRef.current.index;
     targetRef.current = target;
     if (!same) setDropTarget(target);
   };
@@ -103,8 +121,16 @@ export function useKanbanView(props: KanbanViewProps) {
     if (!row) return;
     const move = planCardMove(row, property, target, cardsOf(target.columnId));
     if (!move) return;
-    const next: Row = { ...row, cells: { ...row.cells, [property.id]: move.value } as JsonObject, position: move.position };
-    void rowActions.update(row, next, move.cells, { position: move.position, putBack: true, failure: t('kanban.failedToMoveCard') });
+    const next: Row = {
+      ...row,
+      cells: { ...row.cells, [property.id]: move.value } as JsonObject,
+      position: move.position,
+    };
+    void rowActions.update(row, next, move.cells, {
+      position: move.position,
+      putBack: true,
+      failure: t('kanban.failedToMoveCard'),
+    });
   };
 
   // Column drags
@@ -151,7 +177,10 @@ export function useKanbanView(props: KanbanViewProps) {
 
   const editCell = (row: Row, propertyId: string, value: unknown) => {
     const next: Row = { ...row, cells: { ...row.cells, [propertyId]: value } as JsonObject };
-    void rowActions.update(row, next, { [propertyId]: value } as JsonObject, { putBack: false, failure: t('kanban.failedToUpdateCard') });
+    void rowActions.update(row, next, { [propertyId]: value } as JsonObject, {
+      putBack: false,
+      failure: t('kanban.failedToUpdateCard'),
+    });
   };
 
   const deleteCard = async (row: Row) => {
@@ -166,12 +195,29 @@ export function useKanbanView(props: KanbanViewProps) {
 
   // Cards and columns get one stable set of actions, so a moving drop target repaints only the
   // columns it touches, not every card of the board.
-  const impl = { startCardDrag, overCard, overColumn, dropCard, endCardDrag, startColumnDrag, endColumnDrag, addCard, editCell, deleteCard, setEditing };
+  const impl = {
+    startCardDrag,
+    overCard,
+    overColumn,
+    dropCard,
+    endCardDrag,
+    startColumnDrag,
+    endColumnDrag,
+    addCard,
+    editCell,
+    deleteCard,
+    setEditing,
+  };
   const live = useRef(impl);
   live.current = impl;
   const actions = useMemo(
     () =>
-      Object.fromEntries(Object.keys(impl).map((name) => [name, (...args: unknown[]) => (live.current[name as keyof typeof impl] as (...a: unknown[]) => unknown)(...args)])) as typeof impl,
+      Object.fromEntries(
+        Object.keys(impl).map((name) => [
+          name,
+          (...args: unknown[]) => (live.current[name as keyof typeof impl] as (...a: unknown[]) => unknown)(...args),
+        ]),
+      ) as typeof impl,
     [],
   );
 

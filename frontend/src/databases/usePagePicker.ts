@@ -8,7 +8,15 @@ import { useWorkspaceStore } from '../stores/workspaceStore';
 import { pageIdsOf } from './cellRules';
 import { linkPage, pickablePages, unlinkPage } from './pageLinks';
 
-export function usePagePicker({ value, onChange, databasePageId }: { value: unknown; onChange(value: unknown): void; databasePageId: string | null }) {
+export function usePagePicker({
+  value,
+  onChange,
+  databasePageId,
+}: {
+  value: unknown;
+  onChange(value: unknown): void;
+  databasePageId: string | null;
+}) {
   const workspaceId = useWorkspaceStore((s) => s.current?.id ?? null);
   const qc = useQueryClient();
   const pagesQuery = useQuery({
@@ -53,7 +61,10 @@ export function usePagePicker({ value, onChange, databasePageId }: { value: unkn
       creatingRef.current = true;
       setCreating(true);
       try {
-        const page = await apiClient.createPage(workspaceId, { title: search || 'Untitled', parent_id: databasePageId });
+        const page = await apiClient.createPage(workspaceId, {
+          title: search || 'Untitled',
+          parent_id: databasePageId,
+        });
         void qc.invalidateQueries({ queryKey: queryKeys.pages(workspaceId) });
         link(page.id);
       } catch (error) {

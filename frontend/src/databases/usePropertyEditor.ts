@@ -5,7 +5,13 @@ import { useTranslation } from 'react-i18next';
 import { apiClient, messageOf, type JsonObject, type Property, type Row } from '../api';
 import { toast } from '../stores';
 import { OPTION_COLORS, newOptionId, normalizeOptions, type SelectOption } from './cellValues';
-import { deriveOptions, planConversion, planOptionConversion, previewConversion, type ConversionPreview } from './convert';
+import {
+  deriveOptions,
+  planConversion,
+  planOptionConversion,
+  previewConversion,
+  type ConversionPreview,
+} from './convert';
 import { formulaIdsToNames, resolveFormulaNames, validateFormula, type FormulaProperty } from './formula';
 
 export interface PropertyEditorProps {
@@ -58,7 +64,8 @@ export function usePropertyEditor(props: PropertyEditorProps) {
     };
   }, [databaseId]);
 
-  const resolved = (text: string) => (properties && properties.length > 0 ? resolveFormulaNames(text, properties) : text);
+  const resolved = (text: string) =>
+    properties && properties.length > 0 ? resolveFormulaNames(text, properties) : text;
   const formulaError = useMemo(() => {
     if (type !== 'formula' || formula.trim() === '') return null;
     const result = validateFormula(resolved(formula), properties ?? [], property.id);
@@ -71,7 +78,10 @@ export function usePropertyEditor(props: PropertyEditorProps) {
   const addOption = (label: string) => {
     const trimmed = label.trim();
     if (trimmed === '') return;
-    setOptions((list) => [...list, { id: newOptionId(), label: trimmed, color: OPTION_COLORS[list.length % OPTION_COLORS.length] }]);
+    setOptions((list) => [
+      ...list,
+      { id: newOptionId(), label: trimmed, color: OPTION_COLORS[list.length % OPTION_COLORS.length] },
+    ]);
   };
 
   const requestSave = () => {
@@ -82,7 +92,12 @@ export function usePropertyEditor(props: PropertyEditorProps) {
         target = deriveOptions(rows, property.id, property.type, property.config, options);
         setOptions(target);
       }
-      setPreview(previewConversion(rows, property.id, property.type, type, property.config, { ...property.config, options: target }));
+      setPreview(
+        previewConversion(rows, property.id, property.type, type, property.config, {
+          ...property.config,
+          options: target,
+        }),
+      );
       return;
     }
     void save(false, options);
@@ -109,14 +124,27 @@ export function usePropertyEditor(props: PropertyEditorProps) {
       const config: JsonObject = { ...(property.config ?? {}) };
       if (isSelectType(type)) config.options = optionList;
       if (formulaText !== undefined) config.formula = formulaText;
-      const updated = await apiClient.updateProperty(databaseId, property.id, { name: name.trim() || property.name, type, config });
+      const updated = await apiClient.updateProperty(databaseId, property.id, {
+        name: name.trim() || property.name,
+        type,
+        config,
+      });
       if (convert && typeChanged && rows.length > 0 && props.onRowsChange) {
         const updates = isSelectType(type)
-          ? planOptionConversion(rows, property.id, property.type, type as 'select' | 'multi_select', property.config, optionList)
+          ? planOptionConversion(
+              rows,
+              property.id,
+              property.type,
+              type as 'select' | 'multi_select',
+              property.config,
+              optionList,
+            )
           : planConversion(rows, property.id, property.type, type, property.config, config);
         await Promise.allSettled(updates.map((u) => apiClient.updateRow(databaseId, u.rowId, u.cells)));
         const byRow = new Map(updates.map((u) => [u.rowId, u.cells]));
-        props.onRowsChange(rows.map((r) => (byRow.has(r.id) ? { ...r, cells: { ...r.cells, ...byRow.get(r.id) } } : r)));
+        props.onRowsChange(
+          rows.map((r) => (byRow.has(r.id) ? { ...r, cells: { ...r.cells, ...byRow.get(r.id) } } : r)),
+        );
       }
       props.onUpdated(updated);
       props.onClose();

@@ -100,7 +100,9 @@ export function useTableView(props: TableViewProps) {
   const changeCell = useCallback(
     (rowId: string, propertyId: string, value: unknown) => {
       const current = latest.current.rows;
-      latest.current.onRowsChange(current.map((r) => (r.id === rowId ? { ...r, cells: { ...r.cells, [propertyId]: value } } : r)));
+      latest.current.onRowsChange(
+        current.map((r) => (r.id === rowId ? { ...r, cells: { ...r.cells, [propertyId]: value } } : r)),
+      );
       queue.edit(rowId, propertyId, value);
     },
     [queue],
@@ -111,27 +113,36 @@ export function useTableView(props: TableViewProps) {
     widthsRef.current = { ...widthsRef.current, [propertyId]: clampWidth(width) };
     setWidths(widthsRef.current);
   }, []);
-  const saveWidths = useCallback(() => latest.current.onFirstViewConfigChange?.({ property_widths: widthsRef.current }), []);
+  const saveWidths = useCallback(
+    () => latest.current.onFirstViewConfigChange?.({ property_widths: widthsRef.current }),
+    [],
+  );
 
   const replaceDatabase = (database: Database) => latest.current.onDatabaseChange(database);
   const withProperties = (properties: Property[]) => replaceDatabase({ ...latest.current.database, properties });
 
-  const reorderColumns = useCallback(async (draggedId: string, targetId: string) => {
-    const before = latest.current.database;
-    const list = [...before.properties];
-    const from = list.findIndex((p) => p.id === draggedId);
-    const to = list.findIndex((p) => p.id === targetId);
-    if (from < 0 || to < 0 || from === to) return;
-    const [moved] = list.splice(from, 1);
-    list.splice(to, 0, moved!);
-    replaceDatabase({ ...before, properties: list });
-    try {
-      await apiClient.reorderProperties(before.id, list.map((p) => p.id));
-    } catch {
-      replaceDatabase({ ...latest.current.database, properties: before.properties });
-      toast.error(t('table.failedToReorderColumns'));
-    }
-  }, [t]);
+  const reorderColumns = useCallback(
+    async (draggedId: string, targetId: string) => {
+      const before = latest.current.database;
+      const list = [...before.properties];
+      const from = list.findIndex((p) => p.id === draggedId);
+      const to = list.findIndex((p) => p.id === targetId);
+      if (from < 0 || to < 0 || from === to) return;
+      const [moved] = list.splice(from, 1);
+      list.splice(to, 0, moved!);
+      replaceDatabase({ ...before, properties: list });
+      try {
+        await apiClient.reorderProperties(
+          before.id,
+          list.map((p) => p.id),
+        );
+      } catch {
+        replaceDatabase({ ...latest.current.database, properties: before.properties });
+        toast.error(t('table.failedToReorderColumns'));
+      }
+    },
+    [t],
+  );
 
   const dropRow = useCallback(
     (draggedId: string, targetId: string) => {
@@ -183,14 +194,22 @@ export function useTableView(props: TableViewProps) {
     async (insert?: { besideId: string; side: 'left' | 'right' }) => {
       const db = latest.current.database;
       try {
-        const property = await apiClient.createProperty(db.id, { name: newColumnName(db.properties.length), type: 'text' });
+        const property = await apiClient.createProperty(db.id, {
+          name: newColumnName(db.properties.length),
+          type: 'text',
+        });
         const current = latest.current.database.properties;
         let list = [...current, property];
         if (insert) {
           const at = current.findIndex((p) => p.id === insert.besideId);
           list = [...current];
           list.splice(insert.side === 'left' ? Math.max(0, at) : at + 1, 0, property);
-          apiClient.reorderProperties(db.id, list.map((p) => p.id)).catch(() => {});
+          apiClient
+            .reorderProperties(
+              db.id,
+              list.map((p) => p.id),
+            )
+            .catch(() => {});
         }
         withProperties(list);
         setRenamingId(property.id);
@@ -236,11 +255,20 @@ export function useTableView(props: TableViewProps) {
 
   const toggleHidden = useCallback((propertyId: string) => {
     const hidden = latest.current.hiddenColumns;
-    latest.current.onHiddenColumnsChange(hidden.includes(propertyId) ? hidden.filter((id) => id !== propertyId) : [...hidden, propertyId]);
+    latest.current.onHiddenColumnsChange(
+      hidden.includes(propertyId) ? hidden.filter((id) => id !== propertyId) : [...hidden, propertyId],
+    );
   }, []);
 
-  const replaceProperty = useCallback((property: Property) => withProperties(latest.current.database.properties.map((p) => (p.id === property.id ? property : p))), []);
-  const removeProperty = useCallback((propertyId: string) => withProperties(latest.current.database.properties.filter((p) => p.id !== propertyId)), []);
+  const replaceProperty = useCallback(
+    (property: Property) =>
+      withProperties(latest.current.database.properties.map((p) => (p.id === property.id ? property : p))),
+    [],
+  );
+  const removeProperty = useCallback(
+    (propertyId: string) => withProperties(latest.current.database.properties.filter((p) => p.id !== propertyId)),
+    [],
+  );
 
   return {
     t,

@@ -54,7 +54,12 @@ export function useViewRows(props: ViewRowsProps) {
    * row; on failure the row is put back when `putBack` is set, else the new value stays on screen.
    */
   const update = useCallback(
-    async (before: Row, next: Row, cells: JsonObject, options: { position?: number; putBack: boolean; failure: string }): Promise<boolean> => {
+    async (
+      before: Row,
+      next: Row,
+      cells: JsonObject,
+      options: { position?: number; putBack: boolean; failure: string },
+    ): Promise<boolean> => {
       const { database, onRowsChange, onSaveStatusChange } = latest.current;
       onRowsChange(replaceRow(next));
       onSaveStatusChange?.('saving');

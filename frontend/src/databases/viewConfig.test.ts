@@ -5,7 +5,13 @@ import { queryOfConfig, queryPatch, withViewConfig } from './viewConfig';
 const database = {
   id: 'db',
   views: [
-    { id: 'k', name: 'Board', type: 'kanban', position: 0, config: { kanban_property: 'status', filters: [{ property_id: 'a', operator: 'contains', value: 'x' }] } },
+    {
+      id: 'k',
+      name: 'Board',
+      type: 'kanban',
+      position: 0,
+      config: { kanban_property: 'status', filters: [{ property_id: 'a', operator: 'contains', value: 'x' }] },
+    },
     { id: 't', name: 'Table', type: 'table', position: 1, config: {} },
   ],
 } as unknown as Database;
@@ -13,7 +19,11 @@ const database = {
 describe('view configs', () => {
   it('patches one key of the current copy and keeps every other key', () => {
     const changed = withViewConfig(database, 'k', { property_widths: { a: 300 } })!;
-    expect(changed.config).toEqual({ kanban_property: 'status', filters: [{ property_id: 'a', operator: 'contains', value: 'x' }], property_widths: { a: 300 } });
+    expect(changed.config).toEqual({
+      kanban_property: 'status',
+      filters: [{ property_id: 'a', operator: 'contains', value: 'x' }],
+      property_widths: { a: 300 },
+    });
     // A later change builds on the earlier one rather than on a copy taken before it.
     const again = withViewConfig(changed.database, 'k', { property_widths: { a: 300, b: 90 } })!;
     expect(again.config.kanban_property).toBe('status');
@@ -22,14 +32,27 @@ describe('view configs', () => {
   });
 
   it('drops the grouping key when no grouping is chosen, and reads a query back', () => {
-    const patch = queryPatch({ filters: [], sorts: [{ property_id: 'a', direction: 'desc' }], filterOp: 'or', kanbanProperty: null });
+    const patch = queryPatch({
+      filters: [],
+      sorts: [{ property_id: 'a', direction: 'desc' }],
+      filterOp: 'or',
+      kanbanProperty: null,
+    });
     const { config } = withViewConfig(database, 'k', patch)!;
     expect('kanban_property' in config).toBe(false);
-    expect(queryOfConfig(config)).toEqual({ filters: [], sorts: [{ property_id: 'a', direction: 'desc' }], filterOp: 'or', kanbanProperty: null, separators: false });
+    expect(queryOfConfig(config)).toEqual({
+      filters: [],
+      sorts: [{ property_id: 'a', direction: 'desc' }],
+      filterOp: 'or',
+      kanbanProperty: null,
+      separators: false,
+    });
   });
 
   it('reads absent or malformed keys as an empty query', () => {
-    expect(queryOfConfig({ filters: 'x', sorts: [1], filter_operator: 'xor', show_vertical_separators: 'yes' })).toEqual({ filters: [], sorts: [], filterOp: 'and', kanbanProperty: null, separators: false });
+    expect(
+      queryOfConfig({ filters: 'x', sorts: [1], filter_operator: 'xor', show_vertical_separators: 'yes' }),
+    ).toEqual({ filters: [], sorts: [], filterOp: 'and', kanbanProperty: null, separators: false });
   });
 
   it('knows no view that is gone', () => expect(withViewConfig(database, 'nope', {})).toBeNull());

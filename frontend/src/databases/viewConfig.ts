@@ -9,7 +9,12 @@ export interface ViewQuery extends RowQuery {
 }
 
 function isFilter(value: unknown): value is RowFilter {
-  return typeof value === 'object' && value !== null && typeof (value as RowFilter).property_id === 'string' && typeof (value as RowFilter).operator === 'string';
+  return (
+    typeof value === 'object' &&
+    value !== null &&
+    typeof (value as RowFilter).property_id === 'string' &&
+    typeof (value as RowFilter).operator === 'string'
+  );
 }
 
 function isSort(value: unknown): value is RowSort {
@@ -20,7 +25,12 @@ function isSort(value: unknown): value is RowSort {
 export function queryOfConfig(config: JsonObject | null | undefined): ViewQuery {
   const c = config ?? {};
   const filters = Array.isArray(c.filters) ? c.filters.filter(isFilter) : [];
-  const sorts = Array.isArray(c.sorts) ? c.sorts.filter(isSort).map((s) => ({ property_id: s.property_id, direction: s.direction === 'desc' ? ('desc' as const) : ('asc' as const) })) : [];
+  const sorts = Array.isArray(c.sorts)
+    ? c.sorts.filter(isSort).map((s) => ({
+        property_id: s.property_id,
+        direction: s.direction === 'desc' ? ('desc' as const) : ('asc' as const),
+      }))
+    : [];
   return {
     filters,
     sorts,
@@ -49,7 +59,11 @@ export function patchConfig(config: JsonObject | null | undefined, patch: JsonOb
 }
 
 /** The database with one view's config patched, and that config; null when the view is gone. */
-export function withViewConfig(database: Database, viewId: string, patch: JsonObject): { database: Database; config: JsonObject } | null {
+export function withViewConfig(
+  database: Database,
+  viewId: string,
+  patch: JsonObject,
+): { database: Database; config: JsonObject } | null {
   const view = database.views.find((v) => v.id === viewId);
   if (!view) return null;
   const config = patchConfig(view.config, patch);

@@ -1,11 +1,43 @@
 // The board, calendar and chart rules.
 import { describe, expect, it } from 'vitest';
-import { calendarDays, calendarProperties, dayKey, eventColor, eventDay, eventsByDay, popoverPlace, rescheduled } from './calendarRules';
+import {
+  calendarDays,
+  calendarProperties,
+  dayKey,
+  eventColor,
+  eventDay,
+  eventsByDay,
+  popoverPlace,
+  rescheduled,
+} from './calendarRules';
 import { buildChartData, chartGroupLabel, chartSettings, pieLabel, valueLabel, yChoicePatch } from './chartRules';
-import { cardTitle, groupCards, groupingProperty, kanbanColumns, moveColumn, planCardMove, positionForIndex } from './kanbanRules';
+import {
+  cardTitle,
+  groupCards,
+  groupingProperty,
+  kanbanColumns,
+  moveColumn,
+  planCardMove,
+  positionForIndex,
+} from './kanbanRules';
 
-const status = { id: 's', name: 'Status', type: 'select', config: { options: [{ id: 'a', label: 'Todo', color: 'red' }, { id: 'b', label: 'Doing', color: 'blue' }, { label: 'Done', color: 'green' }] } };
-const row = (id: string, value: unknown, position: number) => ({ id, cells: value === undefined ? {} : { s: value }, position });
+const status = {
+  id: 's',
+  name: 'Status',
+  type: 'select',
+  config: {
+    options: [
+      { id: 'a', label: 'Todo', color: 'red' },
+      { id: 'b', label: 'Doing', color: 'blue' },
+      { label: 'Done', color: 'green' },
+    ],
+  },
+};
+const row = (id: string, value: unknown, position: number) => ({
+  id,
+  cells: value === undefined ? {} : { s: value },
+  position,
+});
 
 describe('kanban', () => {
   it.each([
@@ -18,7 +50,14 @@ describe('kanban', () => {
   });
 
   it('groups by id, by label, and empty values into the no-value column; other values nowhere', () => {
-    const rows = [row('1', 'a', 3), row('2', 'Todo', 1), row('3', '', 0), row('4', undefined, 2), row('5', 'ghost', 0), row('6', 'Done', 5)];
+    const rows = [
+      row('1', 'a', 3),
+      row('2', 'Todo', 1),
+      row('3', '', 0),
+      row('4', undefined, 2),
+      row('5', 'ghost', 0),
+      row('6', 'Done', 5),
+    ];
     const groups = groupCards(rows, status);
     expect(groups.get('a')!.map((r) => r.id)).toEqual(['2', '1']);
     expect(groups.get('')!.map((r) => r.id)).toEqual(['3', '4']);
@@ -41,18 +80,53 @@ describe('kanban', () => {
     ['past the end', [5, 9], 2, 10],
     ['between two', [5, 9], 1, 7],
   ])('positionForIndex: %s', (_name, positions, i, expected) => {
-    expect(positionForIndex(positions.map((position) => ({ position })), i)).toBe(expected);
+    expect(
+      positionForIndex(
+        positions.map((position) => ({ position })),
+        i,
+      ),
+    ).toBe(expected);
   });
 
   const column = [row('1', 'a', 1), row('2', 'a', 2), row('3', 'a', 3)];
   it.each([
     ['just above itself', column[0], { columnId: 'a', index: 0 }, column, null],
     ['just below itself', column[0], { columnId: 'a', index: 1 }, column, null],
-    ['from the top to between the second and third', column[0], { columnId: 'a', index: 2 }, column, { cells: {}, position: 2.5, value: 'a' }],
-    ['to the top of another column', row('9', 'b', 7), { columnId: 'a', index: 0 }, column, { cells: { s: 'a' }, position: 0, value: 'a' }],
-    ['into an empty column', column[1], { columnId: 'b', index: 0 }, [], { cells: { s: 'b' }, position: 1, value: 'b' }],
-    ['to the no-value column stores null', column[2], { columnId: null, index: 0 }, [row('7', null, 4)], { cells: { s: null }, position: 3, value: null }],
-    ['a label-held card moved in its column is stored by id', row('8', 'Todo', 0), { columnId: 'a', index: 3 }, [row('8', 'Todo', 0), ...column], { cells: { s: 'a' }, position: 2.5, value: 'a' }],
+    [
+      'from the top to between the second and third',
+      column[0],
+      { columnId: 'a', index: 2 },
+      column,
+      { cells: {}, position: 2.5, value: 'a' },
+    ],
+    [
+      'to the top of another column',
+      row('9', 'b', 7),
+      { columnId: 'a', index: 0 },
+      column,
+      { cells: { s: 'a' }, position: 0, value: 'a' },
+    ],
+    [
+      'into an empty column',
+      column[1],
+      { columnId: 'b', index: 0 },
+      [],
+      { cells: { s: 'b' }, position: 1, value: 'b' },
+    ],
+    [
+      'to the no-value column stores null',
+      column[2],
+      { columnId: null, index: 0 },
+      [row('7', null, 4)],
+      { cells: { s: null }, position: 3, value: null },
+    ],
+    [
+      'a label-held card moved in its column is stored by id',
+      row('8', 'Todo', 0),
+      { columnId: 'a', index: 3 },
+      [row('8', 'Todo', 0), ...column],
+      { cells: { s: 'a' }, position: 2.5, value: 'a' },
+    ],
   ])('card move: %s', (_name, card, target, cards, expected) => {
     expect(planCardMove(card!, status, target, cards)).toEqual(expected);
   });
@@ -70,7 +144,12 @@ describe('kanban', () => {
   it.each([
     ['select label', status, 'a', 'Todo'],
     ['select without a match', status, 'zz', ''],
-    ['multi-select with a raw value', { id: 'm', name: 'M', type: 'multi_select', config: status.config }, ['a', 'zz'], 'Todo, zz'],
+    [
+      'multi-select with a raw value',
+      { id: 'm', name: 'M', type: 'multi_select', config: status.config },
+      ['a', 'zz'],
+      'Todo, zz',
+    ],
     ['checkbox', { id: 'c', name: 'C', type: 'checkbox', config: {} }, false, '✗'],
     ['empty', { id: 't', name: 'T', type: 'text', config: {} }, '', ''],
   ])('card title: %s', (_name, property, value, title) => {
@@ -101,7 +180,10 @@ describe('calendar', () => {
   });
 
   it('lists the events of each day in row order', () => {
-    const rows = ['2024-03-05', '2024-03-06', '2024-03-05T09:00:00Z', 'x'].map((start, i) => ({ id: String(i), cells: { d: { start } } }));
+    const rows = ['2024-03-05', '2024-03-06', '2024-03-05T09:00:00Z', 'x'].map((start, i) => ({
+      id: String(i),
+      cells: { d: { start } },
+    }));
     const days = eventsByDay(rows, 'd');
     expect(days.get('2024-03-05')!.map((r) => r.id)).toEqual(['0', '2']);
     expect(days.size).toBe(2);
@@ -110,19 +192,42 @@ describe('calendar', () => {
   it.each([
     ['on its own day nothing changes', { start: '2024-03-05T10:00:00Z' }, '2024-03-05', null],
     ['a time of day is dropped', { start: '2024-03-05T10:00:00Z' }, '2024-03-07', { start: '2024-03-07' }],
-    ['a multi-day event keeps its length', { start: '2024-03-05', end: '2024-03-07' }, '2024-03-30', { start: '2024-03-30', end: '2024-04-01' }],
-    ['an end with a time moves by whole days', { start: '2024-03-05', end: '2024-03-06T12:00:00Z' }, '2024-03-04', { start: '2024-03-04', end: '2024-03-05T12:00:00Z' }],
+    [
+      'a multi-day event keeps its length',
+      { start: '2024-03-05', end: '2024-03-07' },
+      '2024-03-30',
+      { start: '2024-03-30', end: '2024-04-01' },
+    ],
+    [
+      'an end with a time moves by whole days',
+      { start: '2024-03-05', end: '2024-03-06T12:00:00Z' },
+      '2024-03-04',
+      { start: '2024-03-04', end: '2024-03-05T12:00:00Z' },
+    ],
     ['a plain text date', '2024-03-05', '2024-03-01', { start: '2024-03-01' }],
   ])('reschedule: %s', (_name, value, day, expected) => {
     expect(rescheduled(value, day)).toEqual(expected);
   });
 
   it('picks the named properties, else the first of their type; colours by option, else indigo', () => {
-    const props = [{ id: 't', name: 'T', type: 'text', config: {} }, { id: 'd1', name: 'D1', type: 'date', config: {} }, { id: 'd2', name: 'D2', type: 'date', config: {} }, status];
-    expect(calendarProperties(props, 'd2', null, 'nope')).toMatchObject({ date: { id: 'd2' }, title: { id: 't' }, color: { id: 's' } });
+    const props = [
+      { id: 't', name: 'T', type: 'text', config: {} },
+      { id: 'd1', name: 'D1', type: 'date', config: {} },
+      { id: 'd2', name: 'D2', type: 'date', config: {} },
+      status,
+    ];
+    expect(calendarProperties(props, 'd2', null, 'nope')).toMatchObject({
+      date: { id: 'd2' },
+      title: { id: 't' },
+      color: { id: 's' },
+    });
     expect(calendarProperties(props, 't', 's', null).date!.id).toBe('d1');
     expect(calendarProperties([props[0]!], null, null, null)).toMatchObject({ date: null, color: null });
-    expect([eventColor(status, 'b'), eventColor(status, 'zz'), eventColor(null, 'b')]).toEqual(['blue', 'indigo', 'indigo']);
+    expect([eventColor(status, 'b'), eventColor(status, 'zz'), eventColor(null, 'b')]).toEqual([
+      'blue',
+      'indigo',
+      'indigo',
+    ]);
   });
 
   it.each([
@@ -139,7 +244,17 @@ describe('chart', () => {
     { id: 'c', name: 'Category', type: 'text', config: {} },
     { id: 'amt', name: 'Amount', type: 'number', config: {} },
     { id: 'f', name: 'Double', type: 'formula', config: { formula: '{amt}*2' } },
-    { id: 'tags', name: 'Tags', type: 'multi_select', config: { options: [{ id: 'A', label: 'A', color: 'red' }, { id: 'B', label: 'B', color: 'blue' }] } },
+    {
+      id: 'tags',
+      name: 'Tags',
+      type: 'multi_select',
+      config: {
+        options: [
+          { id: 'A', label: 'A', color: 'red' },
+          { id: 'B', label: 'B', color: 'blue' },
+        ],
+      },
+    },
   ];
   const rows = [
     { cells: { c: 'A', amt: 10, tags: ['A', 'B'] } },
@@ -148,15 +263,115 @@ describe('chart', () => {
     { cells: { amt: 'lots' } },
   ];
   it.each([
-    ['sum in order of first occurrence', 'c', 'amt', 'sum', [], [['A', 17], ['B', 5], ['(empty)', 0]]],
-    ['count with a Y property counts rows', 'c', 'amt', 'count', [], [['A', 2], ['B', 1], ['(empty)', 1]]],
-    ['avg, min, max', 'c', 'amt', 'avg', [], [['A', 8.5], ['B', 5], ['(empty)', 0]]],
-    ['sorted by the Y value descending', 'c', 'amt', 'sum', [{ property_id: 'amt', direction: 'desc' }], [['A', 17], ['B', 5], ['(empty)', 0]]],
-    ['sorted by the Y value ascending', 'c', 'amt', 'sum', [{ property_id: 'amt', direction: 'asc' }], [['(empty)', 0], ['B', 5], ['A', 17]]],
-    ['sorted by the X label', 'c', null, 'count', [{ property_id: 'c', direction: 'desc' }], [['B', 1], ['A', 2], ['(empty)', 1]]],
-    ['a formula property aggregates its results', 'c', 'f', 'max', [], [['A', 20], ['B', 10], ['(empty)', 0]]],
-    ['multi-select combinations are groups', 'tags', null, 'count', [], [['A, B', 1], ['A', 1], ['(empty)', 2]]],
-    ['a deleted X property with Y: one point per row', 'gone', 'amt', 'sum', [], [['Row 1', 10], ['Row 2', 5], ['Row 3', 7], ['Row 4', 0]]],
+    [
+      'sum in order of first occurrence',
+      'c',
+      'amt',
+      'sum',
+      [],
+      [
+        ['A', 17],
+        ['B', 5],
+        ['(empty)', 0],
+      ],
+    ],
+    [
+      'count with a Y property counts rows',
+      'c',
+      'amt',
+      'count',
+      [],
+      [
+        ['A', 2],
+        ['B', 1],
+        ['(empty)', 1],
+      ],
+    ],
+    [
+      'avg, min, max',
+      'c',
+      'amt',
+      'avg',
+      [],
+      [
+        ['A', 8.5],
+        ['B', 5],
+        ['(empty)', 0],
+      ],
+    ],
+    [
+      'sorted by the Y value descending',
+      'c',
+      'amt',
+      'sum',
+      [{ property_id: 'amt', direction: 'desc' }],
+      [
+        ['A', 17],
+        ['B', 5],
+        ['(empty)', 0],
+      ],
+    ],
+    [
+      'sorted by the Y value ascending',
+      'c',
+      'amt',
+      'sum',
+      [{ property_id: 'amt', direction: 'asc' }],
+      [
+        ['(empty)', 0],
+        ['B', 5],
+        ['A', 17],
+      ],
+    ],
+    [
+      'sorted by the X label',
+      'c',
+      null,
+      'count',
+      [{ property_id: 'c', direction: 'desc' }],
+      [
+        ['B', 1],
+        ['A', 2],
+        ['(empty)', 1],
+      ],
+    ],
+    [
+      'a formula property aggregates its results',
+      'c',
+      'f',
+      'max',
+      [],
+      [
+        ['A', 20],
+        ['B', 10],
+        ['(empty)', 0],
+      ],
+    ],
+    [
+      'multi-select combinations are groups',
+      'tags',
+      null,
+      'count',
+      [],
+      [
+        ['A, B', 1],
+        ['A', 1],
+        ['(empty)', 2],
+      ],
+    ],
+    [
+      'a deleted X property with Y: one point per row',
+      'gone',
+      'amt',
+      'sum',
+      [],
+      [
+        ['Row 1', 10],
+        ['Row 2', 5],
+        ['Row 3', 7],
+        ['Row 4', 0],
+      ],
+    ],
     ['a deleted X property without Y: all rows', 'gone', null, 'sum', [], [['All rows', 4]]],
   ])('buildChartData: %s', (_name, x, y, aggregation, sorts, points) => {
     const data = buildChartData(rows, props, x, y, aggregation as 'sum', sorts as never);
@@ -178,7 +393,13 @@ describe('chart', () => {
     expect(valueLabel(props[1], 'count')).toBe('Count');
     expect(valueLabel(undefined, 'avg')).toBe('Value');
     expect(pieLabel('abcdefghijklmnopqrst', 0.256)).toBe('abcdefghijklmno… (26%)');
-    expect(chartSettings({ chart_type: 'radar', chart_color_scheme: 'neon' })).toEqual({ type: 'bar', x: null, y: null, aggregation: 'count', scheme: 'default' });
+    expect(chartSettings({ chart_type: 'radar', chart_color_scheme: 'neon' })).toEqual({
+      type: 'bar',
+      x: null,
+      y: null,
+      aggregation: 'count',
+      scheme: 'default',
+    });
     expect(yChoicePatch('amt', 'count')).toEqual({ chart_y_property: 'amt', chart_y_aggregation: 'sum' });
     expect(yChoicePatch('amt', 'max')).toEqual({ chart_y_property: 'amt', chart_y_aggregation: 'max' });
     expect(yChoicePatch(null, 'max')).toEqual({ chart_y_property: null, chart_y_aggregation: 'count' });

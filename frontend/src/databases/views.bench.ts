@@ -17,7 +17,11 @@ const properties = [
   { id: 'tax', name: 'Tax', type: 'formula', config: { formula: '{amount} * 0.2' } },
 ];
 const rows = Array.from({ length: 10_000 }, (_, i) => ({
-  cells: { region: pick(options).id, amount: Math.round(random() * 1000), when: { start: `2024-0${1 + (i % 9)}-1${i % 10}` } },
+  cells: {
+    region: pick(options).id,
+    amount: Math.round(random() * 1000),
+    when: { start: `2024-0${1 + (i % 9)}-1${i % 10}` },
+  },
 }));
 
 describe('chart over 10,000 rows', () => {
@@ -52,6 +56,10 @@ describe('CSV of 10,000 rows x 10 columns', () => {
   bench('parse, detect the separator and infer every column type', () => {
     const [, ...data] = parseCsv(csvText);
     const separator = detectDecimalSeparator(dataFields(data));
-    for (let c = 0; c < header.length; c++) inferColumnType(data.map((r) => r[c] ?? ''), separator);
+    for (let c = 0; c < header.length; c++)
+      inferColumnType(
+        data.map((r) => r[c] ?? ''),
+        separator,
+      );
   });
 });

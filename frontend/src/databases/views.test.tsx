@@ -9,7 +9,14 @@ import { ChartView } from './ChartView';
 import { KanbanView } from './KanbanView';
 
 const prop = (id: string, type: string): Property => ({ id, name: id, type, config: {}, position: 0 });
-const database = (properties: Property[]): Database => ({ id: 'db', page_id: 'pg', workspace_id: 'w', title: 'T', properties, views: [] });
+const database = (properties: Property[]): Database => ({
+  id: 'db',
+  page_id: 'pg',
+  workspace_id: 'w',
+  title: 'T',
+  properties,
+  views: [],
+});
 const row: Row = { id: 'r', database_id: 'db', cells: {}, position: 1, created_by: '', created_at: '', updated_at: '' };
 const noop = () => {};
 
@@ -25,14 +32,41 @@ afterEach(cleanup);
 describe('empty states', () => {
   it.each([
     ['no select property', [prop('t', 'text')], 't', 'Add a Select property to use Kanban'],
-    ['grouped by a multi-select beside a select', [prop('m', 'multi_select'), prop('s', 'select')], 'm', 'Choose a property to group by'],
+    [
+      'grouped by a multi-select beside a select',
+      [prop('m', 'multi_select'), prop('s', 'select')],
+      'm',
+      'Choose a property to group by',
+    ],
   ])('kanban: %s', (_name, properties, groupBy, text) => {
-    show(<KanbanView database={database(properties)} rows={[row]} onRowsChange={noop} groupByPropertyId={groupBy} kanbanColumnOrder={undefined} kanbanHideNoStatus={false} onColumnReorder={noop} />);
+    show(
+      <KanbanView
+        database={database(properties)}
+        rows={[row]}
+        onRowsChange={noop}
+        groupByPropertyId={groupBy}
+        kanbanColumnOrder={undefined}
+        kanbanHideNoStatus={false}
+        onColumnReorder={noop}
+      />,
+    );
     expect(screen.getByText(text)).toBeTruthy();
   });
 
   it('calendar without a date property', () => {
-    show(<CalendarView database={database([prop('t', 'text')])} rows={[row]} onRowsChange={noop} datePropertyId={null} onDatePropertyChange={noop} titlePropertyId={null} onTitlePropertyChange={noop} colorPropertyId={null} onColorPropertyChange={noop} />);
+    show(
+      <CalendarView
+        database={database([prop('t', 'text')])}
+        rows={[row]}
+        onRowsChange={noop}
+        datePropertyId={null}
+        onDatePropertyChange={noop}
+        titlePropertyId={null}
+        onTitlePropertyChange={noop}
+        colorPropertyId={null}
+        onColorPropertyChange={noop}
+      />,
+    );
     expect(screen.getByText('No date property')).toBeTruthy();
   });
 
@@ -45,7 +79,15 @@ describe('empty states', () => {
   });
 
   it('chart read-only: no toolbar', () => {
-    show(<ChartView database={database([prop('t', 'text')])} rows={[row]} viewConfig={{}} onConfigChange={noop} readOnly />);
+    show(
+      <ChartView
+        database={database([prop('t', 'text')])}
+        rows={[row]}
+        viewConfig={{}}
+        onConfigChange={noop}
+        readOnly
+      />,
+    );
     expect(screen.queryByTestId('chart-toolbar')).toBeNull();
   });
 });

@@ -94,11 +94,19 @@ async function open(initialContent: JSONContent | null, pageId = `page-${++pageC
   const view = render(
     <QueryClientProvider client={new QueryClient()}>
       <MemoryRouter>
-        <Editor initialContent={initialContent} currentPageId={pageId} onUpdate={onUpdate} onEditorReady={(e) => (editor = e)} />
+        <Editor
+          initialContent={initialContent}
+          currentPageId={pageId}
+          onUpdate={onUpdate}
+          onEditorReady={(e) => (editor = e)}
+        />
       </MemoryRouter>
     </QueryClientProvider>,
   );
-  await until('the collaborative editor', () => !!editor && editor.extensionManager.extensions.some((e) => e.name === 'collaboration'));
+  await until(
+    'the collaborative editor',
+    () => !!editor && editor.extensionManager.extensions.some((e) => e.name === 'collaboration'),
+  );
   const provider = live.providers.at(-1)!;
   return {
     onUpdate,
@@ -112,7 +120,11 @@ async function open(initialContent: JSONContent | null, pageId = `page-${++pageC
       await act(() => new Promise((r) => setTimeout(r, 50)));
     },
     close: () => view.unmount(),
-    shared: () => PmNode.fromJSON(schema, yXmlFragmentToProsemirrorJSON(provider.document.getXmlFragment(COLLAB_FIELD))).toJSON() as JSONContent,
+    shared: () =>
+      PmNode.fromJSON(
+        schema,
+        yXmlFragmentToProsemirrorJSON(provider.document.getXmlFragment(COLLAB_FIELD)),
+      ).toJSON() as JSONContent,
   };
 }
 

@@ -43,12 +43,15 @@ describe('Editor', { timeout: 30_000 }, () => {
     localStorage.clear();
     sockets.mockClear();
     idbOpen.mockClear();
-    vi.stubGlobal('WebSocket', class {
-      constructor() {
-        sockets();
-        throw new Error('no sockets in this test');
-      }
-    });
+    vi.stubGlobal(
+      'WebSocket',
+      class {
+        constructor() {
+          sockets();
+          throw new Error('no sockets in this test');
+        }
+      },
+    );
     vi.stubGlobal('indexedDB', { open: idbOpen });
   });
   afterEach(() => {
@@ -86,7 +89,10 @@ describe('Editor', { timeout: 30_000 }, () => {
     m.rerender({ editable: false, initialContent: JSON.parse(canonicalJson(EVERYTHING)) as JSONContent });
     expect(setContent).not.toHaveBeenCalled();
 
-    const next: JSONContent = { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'newer' }] }] };
+    const next: JSONContent = {
+      type: 'doc',
+      content: [{ type: 'paragraph', content: [{ type: 'text', text: 'newer' }] }],
+    };
     m.rerender({ editable: false, initialContent: next });
     await frame();
     expect(m.editor()!.getJSON()).toEqual(next);
@@ -97,7 +103,9 @@ describe('Editor', { timeout: 30_000 }, () => {
     const m = mount({});
     await frame();
     const editor = m.editor()!;
-    const handled = editor.view.someProp('handleDrop', (f) => f(editor.view, new Event('drop') as DragEvent, editor.state.doc.slice(0), false));
+    const handled = editor.view.someProp('handleDrop', (f) =>
+      f(editor.view, new Event('drop') as DragEvent, editor.state.doc.slice(0), false),
+    );
     expect(handled).toBe(true);
   });
 });
@@ -116,7 +124,10 @@ describe('which changes count as made here', { timeout: 30_000 }, () => {
       extensions: [...documentExtensions(false), Collaboration.configure({ document: doc, field: COLLAB_FIELD })],
       onUpdate: ({ transaction }) => seen.push(isLocalChange(transaction)),
     });
-    seedIfEmpty(doc, editor.schema, { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'seed' }] }] });
+    seedIfEmpty(doc, editor.schema, {
+      type: 'doc',
+      content: [{ type: 'paragraph', content: [{ type: 'text', text: 'seed' }] }],
+    });
     expect(seen).toEqual([false]);
     editor.chain().focus('end').insertContent('!').run();
     expect(seen.at(-1)).toBe(true);

@@ -117,7 +117,10 @@ export function Editor(props: EditorProps) {
   }, [currentPageId, editable]);
 
   const collaboration: LiveCollaboration | null = useMemo(
-    () => (session ? { document: session.doc, provider: session.provider, user: { name: userName, color: cursorColor(userId) } } : null),
+    () =>
+      session
+        ? { document: session.doc, provider: session.provider, user: { name: userName, color: cursorColor(userId) } }
+        : null,
     // The user's name and colour are read when the instance is built.
     [session],
   );
@@ -207,7 +210,13 @@ export function Editor(props: EditorProps) {
       // What was reported here already stands for the stored content, whatever the host passes back.
       const saved = lastReported.current ?? stored;
       const plan = planSettle(
-        { stored, shared: editor.getJSON(), onlyOwnChanges: holdsOnlyOwnChanges(session.doc), held: held.current, decided: seeded.current },
+        {
+          stored,
+          shared: editor.getJSON(),
+          onlyOwnChanges: holdsOnlyOwnChanges(session.doc),
+          held: held.current,
+          decided: seeded.current,
+        },
         (doc) => sameAsStoredContent(editor.schema, doc, saved),
       );
       seeded.current = true;
@@ -273,7 +282,10 @@ export function Editor(props: EditorProps) {
       input.onchange = () => {
         const file = input.files?.[0];
         if (!file) return;
-        void uploadInto(editor, [file], 'cursor', { ...uploadTo(ws.id), as: detail.type === 'image' ? 'image' : 'file' });
+        void uploadInto(editor, [file], 'cursor', {
+          ...uploadTo(ws.id),
+          as: detail.type === 'image' ? 'image' : 'file',
+        });
       };
       input.click();
     });
@@ -298,7 +310,10 @@ export function Editor(props: EditorProps) {
       console.error('Failed to create page:', error);
       return;
     }
-    ed.chain().focus().insertContent({ type: 'pageMention', attrs: { pageId: created.id } }).run();
+    ed.chain()
+      .focus()
+      .insertContent({ type: 'pageMention', attrs: { pageId: created.id } })
+      .run();
     if (pageId && !session) {
       try {
         await apiClient.updatePage(pageId, { content: ed.getJSON() as JsonObject });
@@ -319,16 +334,34 @@ export function Editor(props: EditorProps) {
   const createDatabase = (name: string) => {
     const ws = workspaceRef.current;
     if (!editor || !ws) return;
-    void insertNewDatabase(editor, ws.id, name, callbacks.current.currentPageId, () => void queryClient.invalidateQueries({ queryKey: queryKeys.pages(ws.id) }));
+    void insertNewDatabase(
+      editor,
+      ws.id,
+      name,
+      callbacks.current.currentPageId,
+      () => void queryClient.invalidateQueries({ queryKey: queryKeys.pages(ws.id) }),
+    );
   };
 
   return (
     <div className="flex flex-col" data-testid="editor">
       {editor && editable && <EditorToolbar editor={editor} fullWidth={fullWidth} />}
-      <EditorContentArea editor={editor} editable={editable} fullWidth={fullWidth} scrollContainerRef={props.scrollContainerRef} onFileDrop={dropFiles}>
+      <EditorContentArea
+        editor={editor}
+        editable={editable}
+        fullWidth={fullWidth}
+        scrollContainerRef={props.scrollContainerRef}
+        onFileDrop={dropFiles}
+      >
         <EditorContent editor={editor} />
       </EditorContentArea>
-      <EditorDialogs editor={editor} editable={editable} workspaceId={workspace?.id ?? null} actsOnMenuEvent={actsOnMenuEvent} onDatabaseCreate={createDatabase} />
+      <EditorDialogs
+        editor={editor}
+        editable={editable}
+        workspaceId={workspace?.id ?? null}
+        actsOnMenuEvent={actsOnMenuEvent}
+        onDatabaseCreate={createDatabase}
+      />
     </div>
   );
 }

@@ -20,9 +20,20 @@ const NO_PAGES: Page[] = [];
 const NO_MEMBERS: Member[] = [];
 
 /** The workspace's pages and members, as live lists for the "@" menu; stable across renders. */
-export function useMentionSources(workspaceId: string | null, pageId: string | null): { sources: MentionSources; pages: Page[] } {
-  const pages = useQuery({ queryKey: queryKeys.pages(workspaceId ?? ''), queryFn: () => apiClient.listPages(workspaceId!), enabled: !!workspaceId });
-  const members = useQuery({ queryKey: queryKeys.workspaceMembers(workspaceId ?? ''), queryFn: () => apiClient.listWorkspaceMembers(workspaceId!), enabled: !!workspaceId });
+export function useMentionSources(
+  workspaceId: string | null,
+  pageId: string | null,
+): { sources: MentionSources; pages: Page[] } {
+  const pages = useQuery({
+    queryKey: queryKeys.pages(workspaceId ?? ''),
+    queryFn: () => apiClient.listPages(workspaceId!),
+    enabled: !!workspaceId,
+  });
+  const members = useQuery({
+    queryKey: queryKeys.workspaceMembers(workspaceId ?? ''),
+    queryFn: () => apiClient.listWorkspaceMembers(workspaceId!),
+    enabled: !!workspaceId,
+  });
   const live = useRef({ pages: NO_PAGES, members: NO_MEMBERS, pageId });
   live.current = { pages: pages.data ?? NO_PAGES, members: members.data ?? NO_MEMBERS, pageId };
   const sources = useMemo<MentionSources>(
@@ -58,14 +69,23 @@ export interface EditorDialogsProps {
 }
 
 /** The URL dialog and the database picker, opened by window events from the "/" menu. */
-export function EditorDialogs({ editor, editable, workspaceId, actsOnMenuEvent, onDatabaseCreate }: EditorDialogsProps) {
+export function EditorDialogs({
+  editor,
+  editable,
+  workspaceId,
+  actsOnMenuEvent,
+  onDatabaseCreate,
+}: EditorDialogsProps) {
   const [urlFor, setUrlFor] = useState<'youtube' | 'embed' | null>(null);
   const [picker, setPicker] = useState(false);
   const acts = useRef(actsOnMenuEvent);
   acts.current = actsOnMenuEvent;
   useEffect(() => {
     if (!editor || !editable) return;
-    const offUrl = onWindowEvent('open-url-input', (detail) => actsHere(editor, acts.current) && setUrlFor(detail.type));
+    const offUrl = onWindowEvent(
+      'open-url-input',
+      (detail) => actsHere(editor, acts.current) && setUrlFor(detail.type),
+    );
     const offPicker = onWindowEvent('open-database-picker', () => actsHere(editor, acts.current) && setPicker(true));
     return () => {
       offUrl();
@@ -79,7 +99,12 @@ export function EditorDialogs({ editor, editable, workspaceId, actsOnMenuEvent, 
     if (urlFor === 'youtube') {
       // An address the video extension cannot read is kept as entered.
       if (editor.can().setYoutubeVideo({ src: url })) editor.chain().focus().setYoutubeVideo({ src: url }).run();
-      else editor.chain().focus().insertContent({ type: 'youtube', attrs: { src: url } }).run();
+      else
+        editor
+          .chain()
+          .focus()
+          .insertContent({ type: 'youtube', attrs: { src: url } })
+          .run();
     } else {
       if (!editor.can().insertEmbed(url)) return false;
       editor.chain().focus().insertEmbed(url).run();
@@ -118,7 +143,14 @@ export interface EditorContentAreaProps {
 }
 
 /** The content container: drag handle, file drops from outside, the table menu and click-to-focus. */
-export function EditorContentArea({ editor, editable, fullWidth, scrollContainerRef, onFileDrop, children }: EditorContentAreaProps) {
+export function EditorContentArea({
+  editor,
+  editable,
+  fullWidth,
+  scrollContainerRef,
+  onFileDrop,
+  children,
+}: EditorContentAreaProps) {
   const area = useRef<HTMLDivElement>(null);
   const [tableMenu, setTableMenu] = useState<TableMenuAt | null>(null);
   const drop = useRef(onFileDrop);

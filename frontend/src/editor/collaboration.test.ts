@@ -57,12 +57,22 @@ const { startCollaboration, collaboratorCursors } = await import('./collaboratio
 describe('collaboration session', () => {
   it('opens the page copy and the connection, and tears down in order', () => {
     window.__collabAwarenessPositions = [{ anchor: 1, head: 1, name: 'x', color: '#888' }];
-    const session = startCollaboration({ pageId: 'p1', url: 'ws://x', token: () => 't', recordPageAccess: (id) => calls.push(`access ${id}`) });
+    const session = startCollaboration({
+      pageId: 'p1',
+      url: 'ws://x',
+      token: () => 't',
+      recordPageAccess: (id) => calls.push(`access ${id}`),
+    });
     const docDestroy = vi.spyOn(session.doc, 'destroy').mockImplementation(() => void calls.push('doc destroyed'));
     expect(calls).toEqual(['persistence ombry-page-p1', 'access p1', 'provider p1']);
     calls.length = 0;
     session.destroy();
-    expect(calls).toEqual(['awareness off', 'provider destroyed (cursors: [])', 'persistence destroyed', 'doc destroyed']);
+    expect(calls).toEqual([
+      'awareness off',
+      'provider destroyed (cursors: [])',
+      'persistence destroyed',
+      'doc destroyed',
+    ]);
     docDestroy.mockRestore();
   });
 

@@ -101,7 +101,12 @@ export function startCollaboration(options: CollaborationOptions): Collaboration
     const binding = editor && !editor.isDestroyed ? ySyncPluginKey.getState(editor.state)?.binding : null;
     if (!binding) return null;
     try {
-      return relativePositionToAbsolutePosition(doc, doc.getXmlFragment(COLLAB_FIELD), Y.createRelativePositionFromJSON(relative), binding.mapping);
+      return relativePositionToAbsolutePosition(
+        doc,
+        doc.getXmlFragment(COLLAB_FIELD),
+        Y.createRelativePositionFromJSON(relative),
+        binding.mapping,
+      );
     } catch {
       return null;
     }
@@ -109,7 +114,9 @@ export function startCollaboration(options: CollaborationOptions): Collaboration
   const onAwareness = () => {
     const awareness = provider.awareness;
     if (!awareness) return;
-    publishCursors(collaboratorCursors(awareness.getStates() as Map<number, AwarenessState>, awareness.clientID, toPosition));
+    publishCursors(
+      collaboratorCursors(awareness.getStates() as Map<number, AwarenessState>, awareness.clientID, toPosition),
+    );
   };
   provider.awareness?.on('change', onAwareness);
 

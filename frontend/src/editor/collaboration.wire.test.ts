@@ -44,7 +44,9 @@ describe.skipIf(!built)('live collaboration against the development service', { 
     });
     const editor = new Editor({
       element: document.createElement('div'),
-      extensions: editorExtensions({ collaboration: { document: session.doc, provider: session.provider, user: { name, color: '#34d399' } } }),
+      extensions: editorExtensions({
+        collaboration: { document: session.doc, provider: session.provider, user: { name, color: '#34d399' } },
+      }),
     });
     session.setEditor(editor);
     const client: Client = { session, editor, synced: false };
@@ -76,7 +78,10 @@ describe.skipIf(!built)('live collaboration against the development service', { 
     const pageId = await account.createPage('Live');
     const a = join(pageId, undefined, 'Ada');
     const b = join(pageId, undefined, 'Bob');
-    await waitFor('both synced', () => a.synced && b.synced && a.session.provider.isSynced && b.session.provider.isSynced);
+    await waitFor(
+      'both synced',
+      () => a.synced && b.synced && a.session.provider.isSynced && b.session.provider.isSynced,
+    );
     a.editor.chain().focus().insertContent('hello from A').run();
     await waitFor('B sees A', () => text(b.editor).includes('hello from A'));
     b.editor.chain().focus('end').insertContent(' and B').run();
@@ -85,7 +90,10 @@ describe.skipIf(!built)('live collaboration against the development service', { 
     // A third client without an editor (whose cursor plugin would clear an unfocused caret)
     // publishes a caret after "hello".
     const bare = startCollaboration({
-      pageId, url: collabUrl, token: () => account.token, persist: false,
+      pageId,
+      url: collabUrl,
+      token: () => account.token,
+      persist: false,
       websocketProvider: new HocuspocusProviderWebsocket({ url: collabUrl, WebSocketPolyfill }),
     });
     await waitFor('bare client synced', () => bare.provider.isSynced);

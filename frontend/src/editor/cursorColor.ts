@@ -1,6 +1,15 @@
 // Collaborator colours: a fixed palette picked by a hash of the user id, and a check of colours
 // that arrive from other clients before they reach a style.
-export const CURSOR_PALETTE = ['#f87171', '#fb923c', '#fbbf24', '#a3e635', '#34d399', '#38bdf8', '#818cf8', '#e879f9'] as const;
+export const CURSOR_PALETTE = [
+  '#f87171',
+  '#fb923c',
+  '#fbbf24',
+  '#a3e635',
+  '#34d399',
+  '#38bdf8',
+  '#818cf8',
+  '#e879f9',
+] as const;
 
 export function cursorColor(userId: string | null | undefined): string {
   if (!userId) return CURSOR_PALETTE[0];

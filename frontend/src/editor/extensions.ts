@@ -18,8 +18,20 @@ import CollaborationCursor from '@tiptap/extension-collaboration-cursor';
 import type { HocuspocusProvider } from '@hocuspocus/provider';
 import type * as Y from 'yjs';
 import {
-  Callout, Column, ColumnLayout, DatabaseBlock, DateMention, FileAttachment, GenericEmbed, Image, ImageCleanup,
-  MathBlock, PageMention, Toggle, UserMention, Youtube,
+  Callout,
+  Column,
+  ColumnLayout,
+  DatabaseBlock,
+  DateMention,
+  FileAttachment,
+  GenericEmbed,
+  Image,
+  ImageCleanup,
+  MathBlock,
+  PageMention,
+  Toggle,
+  UserMention,
+  Youtube,
 } from './nodes';
 import { CodeBlock } from './nodes/codeBlock';
 import { renderCollabCursor } from './collabCursor';

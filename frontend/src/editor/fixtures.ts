@@ -28,12 +28,27 @@ export const EVERYTHING: JSONContent = {
       ],
     },
     { type: 'blockquote', content: [p('quoted')] },
-    { type: 'bulletList', content: [{ type: 'listItem', content: [p('one'), { type: 'bulletList', content: [{ type: 'listItem', content: [p('nested')] }] }] }] },
+    {
+      type: 'bulletList',
+      content: [
+        {
+          type: 'listItem',
+          content: [p('one'), { type: 'bulletList', content: [{ type: 'listItem', content: [p('nested')] }] }],
+        },
+      ],
+    },
     { type: 'orderedList', attrs: { start: 3, type: null }, content: [{ type: 'listItem', content: [p('three')] }] },
     {
       type: 'taskList',
       content: [
-        { type: 'taskItem', attrs: { checked: true }, content: [p('done'), { type: 'taskList', content: [{ type: 'taskItem', attrs: { checked: false }, content: [p()] }] }] },
+        {
+          type: 'taskItem',
+          attrs: { checked: true },
+          content: [
+            p('done'),
+            { type: 'taskList', content: [{ type: 'taskItem', attrs: { checked: false }, content: [p()] }] },
+          ],
+        },
       ],
     },
     { type: 'codeBlock', attrs: { language: 'typescript' }, content: [{ type: 'text', text: 'const a = 1;\n' }] },
@@ -49,16 +64,37 @@ export const EVERYTHING: JSONContent = {
             { type: 'tableHeader', attrs: { colspan: 1, rowspan: 1, colwidth: [80] }, content: [p()] },
           ],
         },
-        { type: 'tableRow', content: [{ type: 'tableCell', attrs: { colspan: 2, rowspan: 1, colwidth: [120, 80] }, content: [p('wide')] }] },
+        {
+          type: 'tableRow',
+          content: [
+            { type: 'tableCell', attrs: { colspan: 2, rowspan: 1, colwidth: [120, 80] }, content: [p('wide')] },
+          ],
+        },
       ],
     },
-    { type: 'image', attrs: { src: 'https://example.test/api/v1/files/x', alt: 'x.png', title: 't', width: '50%', alignment: 'center', caption: 'A caption' } },
+    {
+      type: 'image',
+      attrs: {
+        src: 'https://example.test/api/v1/files/x',
+        alt: 'x.png',
+        title: 't',
+        width: '50%',
+        alignment: 'center',
+        caption: 'A caption',
+      },
+    },
     { type: 'image', attrs: { src: null, alt: null, title: null, width: null, alignment: 'left', caption: '' } },
     { type: 'youtube', attrs: { src: 'https://www.youtube.com/embed/abc', start: 12, width: 80, height: 360 } },
     { type: 'genericEmbed', attrs: { src: 'https://www.figma.com/file/x', title: 'Embedded content', width: '75%' } },
     {
       type: 'fileAttachment',
-      attrs: { fileId: 'f-1', filename: 'report.pdf', contentType: 'application/pdf', sizeBytes: 2048, url: 'ombry-local://localhost/f-1' },
+      attrs: {
+        fileId: 'f-1',
+        filename: 'report.pdf',
+        contentType: 'application/pdf',
+        sizeBytes: 2048,
+        url: 'ombry-local://localhost/f-1',
+      },
     },
     { type: 'mathBlock', attrs: { formula: '\\int_0^1 x\\,dx' } },
     { type: 'callout', attrs: { type: 'warning' }, content: [p('careful')] },

@@ -35,7 +35,9 @@ export function rewriteFileUrls(editor: Editor, urls: FileUrlMap, ids: FileIdMap
       changed++;
     }
     for (const mark of node.marks) {
-      const next = Object.fromEntries(Object.entries(mark.attrs).map(([k, v]) => [k, typeof v === 'string' ? replaced(v, urls) : v]));
+      const next = Object.fromEntries(
+        Object.entries(mark.attrs).map(([k, v]) => [k, typeof v === 'string' ? replaced(v, urls) : v]),
+      );
       if (Object.keys(next).some((k) => next[k] !== mark.attrs[k])) {
         tr.removeMark(pos, pos + node.nodeSize, mark).addMark(pos, pos + node.nodeSize, mark.type.create(next));
         changed++;

@@ -16,7 +16,24 @@ describe('document schema', () => {
     ['every node, mark and attribute', EVERYTHING],
     ['the empty page', EMPTY_DOC],
     ['a blank template', { type: 'doc', content: [{ type: 'paragraph' }] }],
-    ['text with several marks', { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', marks: [{ type: 'textStyle', attrs: { color: '#10b981' } }, { type: 'bold' }], text: 'x' }] }] }],
+    [
+      'text with several marks',
+      {
+        type: 'doc',
+        content: [
+          {
+            type: 'paragraph',
+            content: [
+              {
+                type: 'text',
+                marks: [{ type: 'textStyle', attrs: { color: '#10b981' } }, { type: 'bold' }],
+                text: 'x',
+              },
+            ],
+          },
+        ],
+      },
+    ],
   ];
 
   it.each(stored)('loads and saves back %s unchanged through the editor', (_name, doc) => {
@@ -35,11 +52,25 @@ describe('document schema', () => {
   it('fills absent attributes with their defaults', () => {
     const editor = new Editor({
       extensions: documentExtensions(),
-      content: { type: 'doc', content: [{ type: 'callout', content: [{ type: 'paragraph' }] }, { type: 'fileAttachment' }, { type: 'youtube' }, { type: 'column' }] },
+      content: {
+        type: 'doc',
+        content: [
+          { type: 'callout', content: [{ type: 'paragraph' }] },
+          { type: 'fileAttachment' },
+          { type: 'youtube' },
+          { type: 'column' },
+        ],
+      },
     });
     const json = editor.getJSON();
     expect(json.content?.[0].attrs).toEqual({ type: 'info' });
-    expect(json.content?.[1].attrs).toEqual({ fileId: '', filename: '', contentType: 'application/octet-stream', sizeBytes: 0, url: '' });
+    expect(json.content?.[1].attrs).toEqual({
+      fileId: '',
+      filename: '',
+      contentType: 'application/octet-stream',
+      sizeBytes: 0,
+      url: '',
+    });
     expect(json.content?.[2].attrs).toEqual({ src: null, start: 0, width: 100, height: 360 });
     editor.destroy();
   });
@@ -96,7 +127,10 @@ describe('seeding', () => {
 
   it('does not seed a shared document that already holds content', () => {
     const doc = new Y.Doc();
-    seedIfEmpty(doc, schema, { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'server' }] }] });
+    seedIfEmpty(doc, schema, {
+      type: 'doc',
+      content: [{ type: 'paragraph', content: [{ type: 'text', text: 'server' }] }],
+    });
     expect(seedIfEmpty(doc, schema, content)).toBe(false);
     expect(doc.getXmlFragment(COLLAB_FIELD).length).toBe(1);
   });
@@ -125,7 +159,9 @@ describe('collaborator colours', () => {
     const id = 'user-000000000000000000000001';
     for (const ch of id) h = ch.charCodeAt(0) + ((h | 0) << 5) - h;
     expect(Number.isSafeInteger(h)).toBe(true);
-    expect(cursorColor(id)).toBe(['#f87171', '#fb923c', '#fbbf24', '#a3e635', '#34d399', '#38bdf8', '#818cf8', '#e879f9'][Math.abs(h) % 8]);
+    expect(cursorColor(id)).toBe(
+      ['#f87171', '#fb923c', '#fbbf24', '#a3e635', '#34d399', '#38bdf8', '#818cf8', '#e879f9'][Math.abs(h) % 8],
+    );
   });
 
   it.each([

@@ -30,21 +30,49 @@ describe('settling', () => {
   const same = (d: JSONContent) => sameAsStoredContent(schema, d, STORED);
   it.each<[string, Partial<SettleInput>, SettlePlan]>([
     ['an empty shared document is seeded, and the seed is not reported', {}, { seed: 'into-empty', report: false }],
-    ['typing held back over an empty copy goes after the seed and is reported', { shared: doc('Early'), held: true }, { seed: 'under-typing', report: true }],
+    [
+      'typing held back over an empty copy goes after the seed and is reported',
+      { shared: doc('Early'), held: true },
+      { seed: 'under-typing', report: true },
+    ],
     ['typing held back that was deleted again: the seed alone', { held: true }, { seed: 'into-empty', report: false }],
-    ['held typing while a local copy arrived: no seed, the merged document is reported', { shared: doc('Copy', 'Early'), held: true, onlyOwnChanges: false }, { seed: 'none', report: true }],
-    ['a copy that holds what the stored content lacks is reported', { shared: doc('Stored line', 'Unsaved'), onlyOwnChanges: false }, { seed: 'none', report: true }],
-    ['a copy equal to the stored content is not', { shared: STORED, onlyOwnChanges: false }, { seed: 'none', report: false }],
-    ['already decided by an early report: no seed even into an empty document', { decided: true }, { seed: 'none', report: false }],
+    [
+      'held typing while a local copy arrived: no seed, the merged document is reported',
+      { shared: doc('Copy', 'Early'), held: true, onlyOwnChanges: false },
+      { seed: 'none', report: true },
+    ],
+    [
+      'a copy that holds what the stored content lacks is reported',
+      { shared: doc('Stored line', 'Unsaved'), onlyOwnChanges: false },
+      { seed: 'none', report: true },
+    ],
+    [
+      'a copy equal to the stored content is not',
+      { shared: STORED, onlyOwnChanges: false },
+      { seed: 'none', report: false },
+    ],
+    [
+      'already decided by an early report: no seed even into an empty document',
+      { decided: true },
+      { seed: 'none', report: false },
+    ],
     ['a new page with nothing typed: nothing', { stored: EMPTY_DOC }, { seed: 'none', report: false }],
-    ['an empty copy of a page with empty stored content: nothing', { stored: null, onlyOwnChanges: false }, { seed: 'none', report: false }],
+    [
+      'an empty copy of a page with empty stored content: nothing',
+      { stored: null, onlyOwnChanges: false },
+      { seed: 'none', report: false },
+    ],
   ])('%s', (_name, input, plan) => {
     expect(planSettle({ ...base, ...input }, same)).toEqual(plan);
   });
 
   it.each<[string, JSONContent, unknown, boolean]>([
-    ['absent attributes count as their defaults', { type: 'doc', content: [{ type: 'heading', attrs: { level: 1 }, content: [{ type: 'text', text: 'T' }] }] },
-      { type: 'doc', content: [{ type: 'heading', content: [{ type: 'text', text: 'T' }] }] }, true],
+    [
+      'absent attributes count as their defaults',
+      { type: 'doc', content: [{ type: 'heading', attrs: { level: 1 }, content: [{ type: 'text', text: 'T' }] }] },
+      { type: 'doc', content: [{ type: 'heading', content: [{ type: 'text', text: 'T' }] }] },
+      true,
+    ],
     ['key order does not matter', STORED, JSON.parse(JSON.stringify({ content: STORED.content, type: 'doc' })), true],
     ['other text differs', doc('Stored line!'), STORED, false],
     ['an unknown node in the stored content differs', STORED, { type: 'doc', content: [{ type: 'nonsense' }] }, false],
@@ -55,7 +83,8 @@ describe('settling', () => {
 });
 
 describe('seeding over own typing', () => {
-  const text = (d: Y.Doc) => (PmNode.fromJSON(schema, yXmlFragmentToProsemirrorJSON(d.getXmlFragment(COLLAB_FIELD))).toJSON() as JSONContent);
+  const text = (d: Y.Doc) =>
+    PmNode.fromJSON(schema, yXmlFragmentToProsemirrorJSON(d.getXmlFragment(COLLAB_FIELD))).toJSON() as JSONContent;
 
   it('tells own changes from a copy, a seed or another client', () => {
     const own = new Y.Doc();

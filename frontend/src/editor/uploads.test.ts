@@ -4,7 +4,14 @@ import type { FileRecord } from '../api';
 import { documentExtensions } from './extensions';
 import { insertUploadsInOrder, nodeForUpload, uploadInto } from './uploads';
 
-const record = (name: string): FileRecord => ({ id: `id-${name}`, filename: name, content_type: 'x', size_bytes: 1, url: `u/${name}`, created_at: '' });
+const record = (name: string): FileRecord => ({
+  id: `id-${name}`,
+  filename: name,
+  content_type: 'x',
+  size_bytes: 1,
+  url: `u/${name}`,
+  created_at: '',
+});
 
 describe('uploads', () => {
   it('inserts in drop order whatever order the uploads finish in, skipping failures', async () => {
@@ -14,7 +21,10 @@ describe('uploads', () => {
     const files = ['a', 'b', 'c', 'd'];
     const done = insertUploadsInOrder(
       files,
-      (f) => new Promise<FileRecord>((resolve, reject) => (release[f] = (ok) => (ok ? resolve(record(f)) : reject(new Error(`fail ${f}`))))),
+      (f) =>
+        new Promise<FileRecord>(
+          (resolve, reject) => (release[f] = (ok) => (ok ? resolve(record(f)) : reject(new Error(`fail ${f}`)))),
+        ),
       (f) => inserted.push(f),
       (e) => errors.push(e),
     );
@@ -30,7 +40,10 @@ describe('uploads', () => {
   });
 
   it('makes images into image nodes and other files into attachments', () => {
-    expect(nodeForUpload({ type: 'image/png' }, record('p.png'))).toEqual({ type: 'image', attrs: { src: 'u/p.png', alt: 'p.png' } });
+    expect(nodeForUpload({ type: 'image/png' }, record('p.png'))).toEqual({
+      type: 'image',
+      attrs: { src: 'u/p.png', alt: 'p.png' },
+    });
     expect(nodeForUpload({ type: 'application/pdf' }, record('r.pdf'))).toEqual({
       type: 'fileAttachment',
       attrs: { fileId: 'id-r.pdf', filename: 'r.pdf', contentType: 'x', sizeBytes: 1, url: 'u/r.pdf' },
@@ -40,11 +53,19 @@ describe('uploads', () => {
 
 describe('dropped files in the document', () => {
   const p = (text: string): JSONContent => ({ type: 'paragraph', content: [{ type: 'text', text }] });
-  const ol = (...items: string[]): JSONContent => ({ type: 'orderedList', attrs: { start: 1 }, content: items.map((t) => ({ type: 'listItem', content: [p(t)] })) });
+  const ol = (...items: string[]): JSONContent => ({
+    type: 'orderedList',
+    attrs: { start: 1 },
+    content: items.map((t) => ({ type: 'listItem', content: [p(t)] })),
+  });
   const file = (name: string, type = 'image/png') => new File(['x'], name, { type });
 
   function open(content: JSONContent[]): Editor {
-    return new Editor({ element: document.createElement('div'), extensions: documentExtensions(), content: { type: 'doc', content } });
+    return new Editor({
+      element: document.createElement('div'),
+      extensions: documentExtensions(),
+      content: { type: 'doc', content },
+    });
   }
   /** The position between the second and third items of the first list. */
   const betweenSecondAndThird = (e: Editor) => {
@@ -52,20 +73,34 @@ describe('dropped files in the document', () => {
     return e.state.doc.content.size - list.nodeSize + 1 + list.child(0).nodeSize + list.child(1).nodeSize;
   };
   const uploads = (answers: Record<string, (ok: boolean) => void>) => ({
-    upload: (f: File) => new Promise<FileRecord>((resolve, reject) => (answers[f.name] = (ok) => (ok ? resolve(record(f.name)) : reject(new Error(f.name))))),
+    upload: (f: File) =>
+      new Promise<FileRecord>(
+        (resolve, reject) => (answers[f.name] = (ok) => (ok ? resolve(record(f.name)) : reject(new Error(f.name)))),
+      ),
   });
 
   it('split a list at the drop, keep the numbering and the drop order, and follow edits made meanwhile', async () => {
     const e = open([ol('1', '2', '3', '4', '5')]);
     const answers: Record<string, (ok: boolean) => void> = {};
-    const done = uploadInto(e, [file('a.png'), file('b.pdf', 'application/pdf')], betweenSecondAndThird(e), uploads(answers));
+    const done = uploadInto(
+      e,
+      [file('a.png'), file('b.pdf', 'application/pdf')],
+      betweenSecondAndThird(e),
+      uploads(answers),
+    );
     // A change above the drop point while the uploads run.
     e.commands.insertContentAt(0, p('typed meanwhile'));
     answers['b.pdf'](true);
     answers['a.png'](true);
     await done;
     const json = e.getJSON();
-    expect(json.content?.map((n) => n.type)).toEqual(['paragraph', 'orderedList', 'image', 'fileAttachment', 'orderedList']);
+    expect(json.content?.map((n) => n.type)).toEqual([
+      'paragraph',
+      'orderedList',
+      'image',
+      'fileAttachment',
+      'orderedList',
+    ]);
     expect(json.content?.[1].content).toHaveLength(2);
     expect(json.content?.[4].content).toHaveLength(3);
     expect(json.content?.[4].attrs?.start).toBe(3);

@@ -11,10 +11,17 @@ export function isImageFile(file: { type: string }): boolean {
 export type UploadKind = 'image' | 'file';
 
 export function nodeForUpload(file: { type: string }, record: FileRecord, as?: UploadKind): JSONContent {
-  if (as ? as === 'image' : isImageFile(file)) return { type: 'image', attrs: { src: record.url, alt: record.filename } };
+  if (as ? as === 'image' : isImageFile(file))
+    return { type: 'image', attrs: { src: record.url, alt: record.filename } };
   return {
     type: 'fileAttachment',
-    attrs: { fileId: record.id, filename: record.filename, contentType: record.content_type, sizeBytes: record.size_bytes, url: record.url },
+    attrs: {
+      fileId: record.id,
+      filename: record.filename,
+      contentType: record.content_type,
+      sizeBytes: record.size_bytes,
+      url: record.url,
+    },
   };
 }
 
@@ -88,7 +95,10 @@ export async function uploadInto(
         if (pos === 'cursor') {
           // A block just inserted is selected; the next one goes after it rather than over it.
           const { selection } = ed.state;
-          ed.chain().focus().insertContentAt(selection instanceof NodeSelection ? selection.to : selection, node).run();
+          ed.chain()
+            .focus()
+            .insertContentAt(selection instanceof NodeSelection ? selection.to : selection, node)
+            .run();
           return;
         }
         const tr = ed.state.tr;

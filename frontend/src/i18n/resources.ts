@@ -18,7 +18,17 @@ import frDatabase from './locales/fr/database.json';
 import frFiles from './locales/fr/files.json';
 import frAdmin from './locales/fr/admin.json';
 
-export const NAMESPACES = ['common', 'auth', 'sidebar', 'search', 'settings', 'editor', 'database', 'files', 'admin'] as const;
+export const NAMESPACES = [
+  'common',
+  'auth',
+  'sidebar',
+  'search',
+  'settings',
+  'editor',
+  'database',
+  'files',
+  'admin',
+] as const;
 export type Namespace = (typeof NAMESPACES)[number];
 
 export const LANGUAGES = ['en', 'fr'] as const;

@@ -15,10 +15,18 @@ describe('message set-up', () => {
 
   it('chooses plural forms by language and keeps placeholders unescaped', async () => {
     await changeLanguage('en');
-    expect([0, 1, 2].map((count) => i18n.t('search:resultCount', { count }))).toEqual(['0 results', '1 result', '2 results']);
+    expect([0, 1, 2].map((count) => i18n.t('search:resultCount', { count }))).toEqual([
+      '0 results',
+      '1 result',
+      '2 results',
+    ]);
     expect(i18n.t('search:noResults', { query: '<b>&' })).toBe('No pages found for "<b>&"');
     await changeLanguage('fr');
-    expect([0, 1, 2].map((count) => i18n.t('search:resultCount', { count }))).toEqual(['0 résultat', '1 résultat', '2 résultats']);
+    expect([0, 1, 2].map((count) => i18n.t('search:resultCount', { count }))).toEqual([
+      '0 résultat',
+      '1 résultat',
+      '2 résultats',
+    ]);
     expect(localStorage.getItem('qv_language')).toBe('fr');
     expect(document.documentElement.lang).toBe('fr');
     expect(i18n.t('common:missing.key')).toBe('missing.key');

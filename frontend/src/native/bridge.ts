@@ -32,7 +32,9 @@ const DEVHOST_INVOKE = '/__bridge/invoke';
 const DEVHOST_EVENTS = '/__bridge/events';
 
 function servedByDevhost(): boolean {
-  return typeof document !== 'undefined' && document.querySelector('meta[name="ombry-bridge"][content="devhost"]') !== null;
+  return (
+    typeof document !== 'undefined' && document.querySelector('meta[name="ombry-bridge"][content="devhost"]') !== null
+  );
 }
 
 type DevhostReply = { ok: unknown } | { error: string };
@@ -66,11 +68,22 @@ function createDevhostBridge(): NativeBridge {
     async invoke(name, args) {
       const body: unknown =
         args instanceof ArrayBuffer || ArrayBuffer.isView(args)
-          ? { name, raw: Array.from(args instanceof ArrayBuffer ? new Uint8Array(args) : new Uint8Array(args.buffer, args.byteOffset, args.byteLength)) }
+          ? {
+              name,
+              raw: Array.from(
+                args instanceof ArrayBuffer
+                  ? new Uint8Array(args)
+                  : new Uint8Array(args.buffer, args.byteOffset, args.byteLength),
+              ),
+            }
           : { name, args: args ?? {} };
       let response: Response;
       try {
-        response = await fetch(DEVHOST_INVOKE, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+        response = await fetch(DEVHOST_INVOKE, {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json' },
+          body: JSON.stringify(body),
+        });
       } catch (error) {
         throw error instanceof Error ? error.message : String(error);
       }
@@ -125,7 +138,10 @@ export async function invoke<T>(name: string, args: Record<string, unknown> = {}
   try {
     return (await bridge.invoke(name, args)) as T;
   } catch (error) {
-    throw new CommandError(name, typeof error === 'string' ? error : error instanceof Error ? error.message : String(error));
+    throw new CommandError(
+      name,
+      typeof error === 'string' ? error : error instanceof Error ? error.message : String(error),
+    );
   }
 }
 

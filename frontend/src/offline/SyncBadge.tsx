@@ -3,7 +3,14 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { emit, listen } from '../native/bridge';
 import { connectivityMonitor, followMonitor, type ConnectivityMonitor } from './connectivityMonitor';
-import { badgeDetail, badgeOnMonitor, badgeOnSyncStatus, badgeView, initialBadgeState, type DotColour } from './syncIndicators';
+import {
+  badgeDetail,
+  badgeOnMonitor,
+  badgeOnSyncStatus,
+  badgeView,
+  initialBadgeState,
+  type DotColour,
+} from './syncIndicators';
 import { SYNC_REPLAY_REQUEST_EVENT, SYNC_STATUS_EVENT, type SyncStatusPayload } from './syncTypes';
 
 const DOT_CLASSES: Record<DotColour, string> = {
@@ -14,14 +21,22 @@ const DOT_CLASSES: Record<DotColour, string> = {
 };
 
 /** `compact`: the dot alone (its label as the tooltip), to fit the collapsed sidebar's 48 px. */
-export function SyncBadge({ monitor = connectivityMonitor, compact = false }: { monitor?: ConnectivityMonitor; compact?: boolean }) {
+export function SyncBadge({
+  monitor = connectivityMonitor,
+  compact = false,
+}: {
+  monitor?: ConnectivityMonitor;
+  compact?: boolean;
+}) {
   const { t } = useTranslation('common');
   const [state, setState] = useState(() => initialBadgeState(monitor.isOnline()));
   const [open, setOpen] = useState(false);
 
   useEffect(() => {
     const unsubscribe = followMonitor(monitor, (online) => setState((s) => badgeOnMonitor(s, online)));
-    const unlisten = listen<SyncStatusPayload>(SYNC_STATUS_EVENT, (payload) => setState((s) => badgeOnSyncStatus(s, payload)));
+    const unlisten = listen<SyncStatusPayload>(SYNC_STATUS_EVENT, (payload) =>
+      setState((s) => badgeOnSyncStatus(s, payload)),
+    );
     return () => {
       unsubscribe();
       unlisten();

@@ -35,7 +35,11 @@ beforeEach(() => {
     cache_database_rows: () => null,
     get_cached_database_rows: () => '[]',
     delete_page_locally: () => null,
-    get_sync_queue_entries: () => JSON.stringify([{ id: 3, operation: 'updatePage', entity_id: 'p1' }, { id: 9, operation: 'deletePage', entity_id: 'p1' }]),
+    get_sync_queue_entries: () =>
+      JSON.stringify([
+        { id: 3, operation: 'updatePage', entity_id: 'p1' },
+        { id: 9, operation: 'deletePage', entity_id: 'p1' },
+      ]),
     delete_sync_queue_entry: () => null,
   });
   setBridge(bridge);
@@ -59,8 +63,20 @@ describe('the per-call gate', () => {
     { name: '502 HTML: local', online: true, route: reply(() => new Response('<html>', { status: 502 })), local: true },
     { name: '408: local', online: true, route: reply(() => jsonReply(408, {})), local: true },
     { name: '429: local', online: true, route: reply(() => jsonReply(429, {})), local: true },
-    { name: '403 is the verdict', online: true, route: reply(() => jsonReply(403, { error: 'Read-only page' })), local: false, error: 'Read-only page' },
-    { name: '409 is the verdict', online: true, route: reply(() => jsonReply(409, { error: 'Page is locked' })), local: false, error: 'Page is locked' },
+    {
+      name: '403 is the verdict',
+      online: true,
+      route: reply(() => jsonReply(403, { error: 'Read-only page' })),
+      local: false,
+      error: 'Read-only page',
+    },
+    {
+      name: '409 is the verdict',
+      online: true,
+      route: reply(() => jsonReply(409, { error: 'Page is locked' })),
+      local: false,
+      error: 'Page is locked',
+    },
     { name: '422 without text', online: true, route: reply(() => jsonReply(422, {})), local: false, error: 'HTTP 422' },
   ];
   for (const c of cases) {
@@ -70,7 +86,10 @@ describe('the per-call gate', () => {
       const call = client.updatePage('p1', { title: 'New' });
       if (c.local) {
         await expect(call).resolves.toMatchObject({ id: 'p1', title: 'New' });
-        expect(bridge.calls.find((x) => x.name === 'update_page_locally')?.args).toEqual({ page_id: 'p1', params: '{"title":"New"}' });
+        expect(bridge.calls.find((x) => x.name === 'update_page_locally')?.args).toEqual({
+          page_id: 'p1',
+          params: '{"title":"New"}',
+        });
       } else {
         await expect(call).rejects.toThrow(c.error);
         expect(bridge.names()).not.toContain('update_page_locally');
@@ -81,7 +100,9 @@ describe('the per-call gate', () => {
   it('success: reply returned and cached in the background', async () => {
     useService({ 'PATCH /api/v1/pages/p1': () => jsonReply(200, { ...page, title: 'New' }) });
     await expect(client.updatePage('p1', { title: 'New' })).resolves.toMatchObject({ title: 'New' });
-    expect(JSON.parse(String(bridge.calls.find((c) => c.name === 'cache_page')?.args.page))).toMatchObject({ title: 'New' });
+    expect(JSON.parse(String(bridge.calls.find((c) => c.name === 'cache_page')?.args.page))).toMatchObject({
+      title: 'New',
+    });
   });
 
   it('a 2xx without body is a success, not a queued change', async () => {
@@ -145,7 +166,12 @@ describe('local writes', () => {
       throw 'Query returned no rows';
     };
     await client.createPage('w', {});
-    expect(bridge.calls.find((c) => c.name === 'create_page_locally')!.args).toMatchObject({ title: '', icon: '', parent_id: null, created_by: '' });
+    expect(bridge.calls.find((c) => c.name === 'create_page_locally')!.args).toMatchObject({
+      title: '',
+      icon: '',
+      parent_id: null,
+      created_by: '',
+    });
   });
 
   it('a local write that fails rejects with the command message', async () => {
@@ -175,8 +201,21 @@ describe('local writes', () => {
     };
     await client.addFavorite('p2');
     const [withPage, without] = bridge.calls.filter((c) => c.name === 'add_favorite_locally').map((c) => c.args);
-    expect(withPage).toMatchObject({ user_id: 'u1', page_id: 'p1', page_title: 'Old', page_icon: '', page_type: 'document', page_workspace_id: 'w' });
-    expect(without).toMatchObject({ page_id: 'p2', page_title: '', page_icon: '', page_type: 'document', page_workspace_id: '' });
+    expect(withPage).toMatchObject({
+      user_id: 'u1',
+      page_id: 'p1',
+      page_title: 'Old',
+      page_icon: '',
+      page_type: 'document',
+      page_workspace_id: 'w',
+    });
+    expect(without).toMatchObject({
+      page_id: 'p2',
+      page_title: '',
+      page_icon: '',
+      page_type: 'document',
+      page_workspace_id: '',
+    });
   });
 
   it('an offline delete is queued by the local command and awaited', async () => {
@@ -226,9 +265,19 @@ describe('uploads', () => {
     const record = await client.uploadFile('w', new File(['hello'], 'notes'));
     const save = bridge.calls.find((c) => c.name === 'save_pending_upload')!.args;
     const entry = bridge.calls.find((c) => c.name === 'enqueue_sync_entry')!.args;
-    expect(save).toEqual({ temp_id: record.id, data_base64: btoa('hello'), filename: 'notes', content_type: 'application/octet-stream' });
+    expect(save).toEqual({
+      temp_id: record.id,
+      data_base64: btoa('hello'),
+      filename: 'notes',
+      content_type: 'application/octet-stream',
+    });
     expect(entry).toMatchObject({ operation: 'uploadFile', entity_type: 'file', entity_id: record.id });
-    expect(JSON.parse(String(entry.payload))).toEqual({ workspace_id: 'w', temp_id: record.id, filename: 'notes', content_type: 'application/octet-stream' });
+    expect(JSON.parse(String(entry.payload))).toEqual({
+      workspace_id: 'w',
+      temp_id: record.id,
+      filename: 'notes',
+      content_type: 'application/octet-stream',
+    });
     expect(record).toMatchObject({ filename: 'notes', size_bytes: 5, url: localFileUrl(record.id) });
   });
 
@@ -237,7 +286,9 @@ describe('uploads', () => {
     bridge.handlers.enqueue_sync_entry = () => {
       throw 'database is locked';
     };
-    await expect(client.uploadFile('w', new File(['x'], 'x.txt', { type: 'text/plain' }))).rejects.toThrow('database is locked');
+    await expect(client.uploadFile('w', new File(['x'], 'x.txt', { type: 'text/plain' }))).rejects.toThrow(
+      'database is locked',
+    );
     const saved = bridge.calls.find((c) => c.name === 'save_pending_upload')!.args.temp_id;
     expect(bridge.calls.at(-1)).toEqual({ name: 'delete_pending_upload', args: { temp_id: saved } });
   });
@@ -245,7 +296,14 @@ describe('uploads', () => {
   it('online: the caller’s bytes are cached under the service id', async () => {
     useService({
       'POST /api/v1/workspaces/w/files': () =>
-        jsonReply(201, { id: 'f1', filename: 'x.txt', content_type: 'text/plain', size_bytes: 1, url: '/files/f1', created_at: '' }),
+        jsonReply(201, {
+          id: 'f1',
+          filename: 'x.txt',
+          content_type: 'text/plain',
+          size_bytes: 1,
+          url: '/files/f1',
+          created_at: '',
+        }),
     });
     await client.uploadFile('w', new File(['x'], 'x.txt', { type: 'text/plain' }));
     await flush();
@@ -273,7 +331,8 @@ describe('yjsCacheJanitor', () => {
     expect(yjsCacheJanitor(now)).toBe(1);
     expect(deleted).toEqual(['ombry-page-old']);
     expect(localStorage.getItem('ombry-yjs-access-old')).toBeNull();
-    for (const kept of ['recent', 'edge', 'junk']) expect(localStorage.getItem(`ombry-yjs-access-${kept}`)).not.toBeNull();
+    for (const kept of ['recent', 'edge', 'junk'])
+      expect(localStorage.getItem(`ombry-yjs-access-${kept}`)).not.toBeNull();
     expect(info).toHaveBeenCalledWith('[yjs-persistence] cleaned up 1 stale IndexedDB entries');
   });
 });
@@ -294,10 +353,16 @@ describe('replies that are not our service’s', () => {
       { id: 1, operation: 'updatePage', entity_type: 'page', entity_id: 'p1', payload: '{"title":"A"}' },
       { id: 2, operation: 'updatePage', entity_type: 'page', entity_id: 'p2', payload: '{"title":"B"}' },
     ];
-    Object.assign(bridge.handlers, { get_sync_queue_entries: () => JSON.stringify(entries), clear_dirty_flag: () => null, mark_sync_entry_failed: () => null });
+    Object.assign(bridge.handlers, {
+      get_sync_queue_entries: () => JSON.stringify(entries),
+      clear_dirty_flag: () => null,
+      mark_sync_entry_failed: () => null,
+    });
     saveTokens({ access_token: 'a', refresh_token: 'r', expires_in: 3600 });
     vi.spyOn(console, 'warn').mockImplementation(() => {});
-    const service = useService({ 'PATCH /api/v1/pages/p1': () => new Response('<html>portal</html>', { status: 200 }) });
+    const service = useService({
+      'PATCH /api/v1/pages/p1': () => new Response('<html>portal</html>', { status: 200 }),
+    });
     await client.replaySyncQueue();
     expect(service.sent).toHaveLength(1);
     expect(bridge.names()).not.toContain('delete_sync_queue_entry');

@@ -196,9 +196,12 @@ async function hasLocalCopy(id: string, entry: IdEntry): Promise<boolean> {
         return holds(await readFromCache('get_cached_database_rows', { database_id: entry.parent ?? '' }));
       case 'property':
       case 'view': {
-        const database = await readFromCache<{ properties?: Array<{ id: string }>; views?: Array<{ id: string }> }>('get_cached_database', {
-          database_id: entry.parent ?? '',
-        });
+        const database = await readFromCache<{ properties?: Array<{ id: string }>; views?: Array<{ id: string }> }>(
+          'get_cached_database',
+          {
+            database_id: entry.parent ?? '',
+          },
+        );
         return holds(entry.kind === 'property' ? database.properties : database.views);
       }
       case 'file':

@@ -52,7 +52,8 @@ function parse(raw: string | null): Stored {
       if (entry && typeof entry === 'object' && typeof entry.to === 'string') stored.ids[id] = entry;
     }
     for (const [id, entry] of Object.entries(value.urls ?? {})) {
-      if (entry && typeof entry === 'object' && typeof entry.from === 'string' && typeof entry.to === 'string') stored.urls[id] = entry;
+      if (entry && typeof entry === 'object' && typeof entry.from === 'string' && typeof entry.to === 'string')
+        stored.urls[id] = entry;
     }
   } catch (error) {
     console.error('[DesktopApiClient] id map unreadable, starting empty:', error);
@@ -167,7 +168,11 @@ export class IdMap implements RequestMapper {
    * Drops entries nobody can name any more: resolved long enough ago, named by no queue entry, and
    * without a local copy under the local id. Returns how many went.
    */
-  async prune(namedByQueue: (id: string) => boolean, hasLocalCopy: (id: string, entry: IdEntry) => Promise<boolean>, now = Date.now()): Promise<number> {
+  async prune(
+    namedByQueue: (id: string) => boolean,
+    hasLocalCopy: (id: string, entry: IdEntry) => Promise<boolean>,
+    now = Date.now(),
+  ): Promise<number> {
     let removed = 0;
     for (const [id, entry] of this.entries()) {
       if (entry.to === '' || entry.at === undefined || now - entry.at < ID_MAP_KEEP_MS) continue;
@@ -183,11 +188,20 @@ export class IdMap implements RequestMapper {
   private walk(value: unknown): unknown {
     if (typeof value === 'string') return this.mapText(value);
     if (Array.isArray(value)) return value.map((item) => this.walk(item));
-    if (value !== null && typeof value === 'object' && [Object.prototype, null].includes(Object.getPrototypeOf(value))) {
+    if (
+      value !== null &&
+      typeof value === 'object' &&
+      [Object.prototype, null].includes(Object.getPrototypeOf(value))
+    ) {
       const out: Record<string, unknown> = {};
       for (const [key, item] of Object.entries(value)) {
         // defineProperty: a "__proto__" key stays a key.
-        Object.defineProperty(out, this.mapText(key), { value: this.walk(item), enumerable: true, writable: true, configurable: true });
+        Object.defineProperty(out, this.mapText(key), {
+          value: this.walk(item),
+          enumerable: true,
+          writable: true,
+          configurable: true,
+        });
       }
       return out;
     }

@@ -4,5 +4,13 @@ export { connectivityMonitor, createConnectivityMonitor, type ConnectivityMonito
 export { SyncBadge } from './SyncBadge';
 export { OfflineBanner } from './OfflineBanner';
 export { failureAction } from './replayRules';
-export { SYNC_OPERATIONS, isSyncOperation, type EntityType, type SyncOperation, type SyncQueueEntry, type SyncStatus, type SyncStatusPayload } from './syncTypes';
+export {
+  SYNC_OPERATIONS,
+  isSyncOperation,
+  type EntityType,
+  type SyncOperation,
+  type SyncQueueEntry,
+  type SyncStatus,
+  type SyncStatusPayload,
+} from './syncTypes';
 export { onFileUrlsReplaced, type FileIdMap, type FileUrlMap } from './replayedUploads';

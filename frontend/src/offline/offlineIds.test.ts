@@ -33,7 +33,10 @@ function useService(routes: Record<string, Route>) {
 
 const ok: Route = () => jsonReply(200, { id: 'x' });
 const anyRoute = (): Record<string, Route> =>
-  new Proxy({}, { get: (_t, key) => (typeof key === 'string' && key.includes(' ') ? ok : undefined) }) as Record<string, Route>;
+  new Proxy({}, { get: (_t, key) => (typeof key === 'string' && key.includes(' ') ? ok : undefined) }) as Record<
+    string,
+    Route
+  >;
 
 beforeEach(() => {
   localStorage.clear();
@@ -75,16 +78,48 @@ describe('a record whose create has replayed is named by its service id', () => 
     ['unmutePageNotifications', (c) => c.unmutePageNotifications(PAGE), 'DELETE /api/v1/pages/S-PAGE/mute'],
     ['lockPage', (c) => c.lockPage(PAGE), 'POST /api/v1/pages/S-PAGE/lock'],
     ['duplicatePage', (c) => c.duplicatePage(PAGE), 'POST /api/v1/pages/S-PAGE/duplicate'],
-    ['createComment', (c) => c.createComment(PAGE, { content: 'hi', parent_id: null, block_id: null }), 'POST /api/v1/pages/S-PAGE/comments'],
+    [
+      'createComment',
+      (c) => c.createComment(PAGE, { content: 'hi', parent_id: null, block_id: null }),
+      'POST /api/v1/pages/S-PAGE/comments',
+    ],
     ['listPageVersions', (c) => c.listPageVersions(PAGE), 'GET /api/v1/pages/S-PAGE/versions'],
-    ['createPageShare', (c) => c.createPageShare(PAGE, { email: 'a@b.c', permission: 'view' }), 'POST /api/v1/pages/S-PAGE/shares'],
-    ['createDatabase under a page', (c) => c.createDatabase('w', 'T', PAGE), 'POST /api/v1/workspaces/w/databases', { title: 'T', parent_id: 'S-PAGE' }],
-    ['createPage under a page', (c) => c.createPage('w', { title: 'C', parent_id: PAGE }), 'POST /api/v1/workspaces/w/pages', { title: 'C', parent_id: 'S-PAGE' }],
-    ['updatePage moved under a page', (c) => c.updatePage(OTHER, { parent_id: PAGE }), 'PATCH /api/v1/pages/S-OTHER', { parent_id: 'S-PAGE' }],
+    [
+      'createPageShare',
+      (c) => c.createPageShare(PAGE, { email: 'a@b.c', permission: 'view' }),
+      'POST /api/v1/pages/S-PAGE/shares',
+    ],
+    [
+      'createDatabase under a page',
+      (c) => c.createDatabase('w', 'T', PAGE),
+      'POST /api/v1/workspaces/w/databases',
+      { title: 'T', parent_id: 'S-PAGE' },
+    ],
+    [
+      'createPage under a page',
+      (c) => c.createPage('w', { title: 'C', parent_id: PAGE }),
+      'POST /api/v1/workspaces/w/pages',
+      { title: 'C', parent_id: 'S-PAGE' },
+    ],
+    [
+      'updatePage moved under a page',
+      (c) => c.updatePage(OTHER, { parent_id: PAGE }),
+      'PATCH /api/v1/pages/S-OTHER',
+      { parent_id: 'S-PAGE' },
+    ],
     ['getDatabaseByPage', (c) => c.getDatabaseByPage(PAGE), 'GET /api/v1/pages/S-PAGE/database'],
     ['addFavorite', (c) => c.addFavorite(PAGE), 'POST /api/v1/pages/S-PAGE/favorite'],
-    ['updateRow with a cell of a new property', (c) => c.updateRow('db', ROW, { [PROP]: 3 }), 'PATCH /api/v1/databases/db/rows/S-ROW', { cells: { 'S-PROP': 3 } }],
-    ['createDefaultPageTemplateFromPage', (c) => c.createDefaultPageTemplateFromPage(PAGE), 'POST /api/v1/admin/default-pages/from-page/S-PAGE'],
+    [
+      'updateRow with a cell of a new property',
+      (c) => c.updateRow('db', ROW, { [PROP]: 3 }),
+      'PATCH /api/v1/databases/db/rows/S-ROW',
+      { cells: { 'S-PROP': 3 } },
+    ],
+    [
+      'createDefaultPageTemplateFromPage',
+      (c) => c.createDefaultPageTemplateFromPage(PAGE),
+      'POST /api/v1/admin/default-pages/from-page/S-PAGE',
+    ],
   ];
 
   it.each(cases)('%s', async (_name, call, route, body) => {
@@ -107,16 +142,37 @@ describe('ids inside values', () => {
   const content = {
     type: 'doc',
     content: [
-      { type: 'paragraph', content: [{ type: 'pageMention', attrs: { pageId: OTHER } }, { type: 'text', text: 'see' }] },
+      {
+        type: 'paragraph',
+        content: [
+          { type: 'pageMention', attrs: { pageId: OTHER } },
+          { type: 'text', text: 'see' },
+        ],
+      },
       { type: 'databaseBlock', attrs: { databaseId: OTHER, activeViewId: null } },
     ],
   };
   const mapped = JSON.parse(JSON.stringify(content).split(OTHER).join('S-OTHER'));
 
   it.each([
-    ['page content (mentions, database blocks)', (c: DesktopApiClient) => c.updatePage(PAGE, { content }), { content: mapped }],
-    ['view config naming properties', (c: DesktopApiClient) => c.updateView('db', 'v', { config: { visible_properties: [PROP], sorts: [{ property_id: PROP, direction: 'asc' }] } }), { config: { visible_properties: ['S-PROP'], sorts: [{ property_id: 'S-PROP', direction: 'asc' }] } }],
-    ['row cells keyed by a property made offline', (c: DesktopApiClient) => c.createRow('db', { [PROP]: 'v', other: PAGE }), { cells: { 'S-PROP': 'v', other: 'S-PAGE' } }],
+    [
+      'page content (mentions, database blocks)',
+      (c: DesktopApiClient) => c.updatePage(PAGE, { content }),
+      { content: mapped },
+    ],
+    [
+      'view config naming properties',
+      (c: DesktopApiClient) =>
+        c.updateView('db', 'v', {
+          config: { visible_properties: [PROP], sorts: [{ property_id: PROP, direction: 'asc' }] },
+        }),
+      { config: { visible_properties: ['S-PROP'], sorts: [{ property_id: 'S-PROP', direction: 'asc' }] } },
+    ],
+    [
+      'row cells keyed by a property made offline',
+      (c: DesktopApiClient) => c.createRow('db', { [PROP]: 'v', other: PAGE }),
+      { cells: { 'S-PROP': 'v', other: 'S-PAGE' } },
+    ],
   ])('%s, online', async (_name, call, body) => {
     const service = useService(anyRoute());
     await call(client);
@@ -125,7 +181,16 @@ describe('ids inside values', () => {
 
   it('the same in a queued entry at replay', async () => {
     const entries: SyncQueueEntry[] = [
-      { id: 1, operation: 'updatePage', entity_type: 'page', entity_id: PAGE, payload: JSON.stringify({ content }), created_at: '', retries: 0, last_error: null },
+      {
+        id: 1,
+        operation: 'updatePage',
+        entity_type: 'page',
+        entity_id: PAGE,
+        payload: JSON.stringify({ content }),
+        created_at: '',
+        retries: 0,
+        last_error: null,
+      },
     ];
     Object.assign(bridge.handlers, {
       get_sync_queue_entries: () => JSON.stringify(entries),
@@ -142,7 +207,11 @@ describe('a record whose create is still queued never reaches the service', () =
   it.each([
     ['getPage', (c: DesktopApiClient) => c.getPage(QUEUED), 'get_cached_page'],
     ['updatePage', (c: DesktopApiClient) => c.updatePage(QUEUED, { title: 'T' }), 'update_page_locally'],
-    ['a mention of it in content', (c: DesktopApiClient) => c.updatePage(PAGE, { content: { type: 'pageMention', attrs: { pageId: QUEUED } } }), 'update_page_locally'],
+    [
+      'a mention of it in content',
+      (c: DesktopApiClient) => c.updatePage(PAGE, { content: { type: 'pageMention', attrs: { pageId: QUEUED } } }),
+      'update_page_locally',
+    ],
   ])('%s goes to the local store', async (_name, call, command) => {
     const service = useService(anyRoute());
     await call(client);
@@ -190,7 +259,15 @@ describe('files uploaded offline', () => {
     client.ids.notePendingCreate(TEMP, 'file');
   });
 
-  const uploadRoute: Route = () => jsonReply(201, { id: 'F1', filename: 'a.png', content_type: 'image/png', size_bytes: 3, url: '/files/F1', created_at: '' });
+  const uploadRoute: Route = () =>
+    jsonReply(201, {
+      id: 'F1',
+      filename: 'a.png',
+      content_type: 'image/png',
+      size_bytes: 3,
+      url: '/files/F1',
+      created_at: '',
+    });
 
   it('while the upload waits, a save that holds its URL is kept local', async () => {
     const service = useService(anyRoute());
@@ -240,13 +317,42 @@ describe('files uploaded offline', () => {
 
 describe('a page created offline after its create replayed', () => {
   it('is cached under the service id with the content written locally, and reopens offline', async () => {
-    const written = { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'written offline' }] }] };
+    const written = {
+      type: 'doc',
+      content: [{ type: 'paragraph', content: [{ type: 'text', text: 'written offline' }] }],
+    };
     const cache: Record<string, unknown> = {
-      [QUEUED]: { id: QUEUED, workspace_id: 'w', parent_id: null, title: 'Offline', icon: '', content: written, page_width: 'md' },
+      [QUEUED]: {
+        id: QUEUED,
+        workspace_id: 'w',
+        parent_id: null,
+        title: 'Offline',
+        icon: '',
+        content: written,
+        page_width: 'md',
+      },
     };
     let queue: SyncQueueEntry[] = [
-      { id: 1, operation: 'createPage', entity_type: 'page', entity_id: QUEUED, payload: JSON.stringify({ workspace_id: 'w', title: 'Offline', icon: '', parent_id: null }), created_at: '', retries: 0, last_error: null },
-      { id: 2, operation: 'updatePage', entity_type: 'page', entity_id: QUEUED, payload: JSON.stringify({ content: written }), created_at: '', retries: 0, last_error: null },
+      {
+        id: 1,
+        operation: 'createPage',
+        entity_type: 'page',
+        entity_id: QUEUED,
+        payload: JSON.stringify({ workspace_id: 'w', title: 'Offline', icon: '', parent_id: null }),
+        created_at: '',
+        retries: 0,
+        last_error: null,
+      },
+      {
+        id: 2,
+        operation: 'updatePage',
+        entity_type: 'page',
+        entity_id: QUEUED,
+        payload: JSON.stringify({ content: written }),
+        created_at: '',
+        retries: 0,
+        last_error: null,
+      },
     ];
     Object.assign(bridge.handlers, {
       get_sync_queue_entries: () => JSON.stringify(queue),
@@ -266,24 +372,40 @@ describe('a page created offline after its create replayed', () => {
       },
       delete_page_locally: (a: Record<string, unknown>) => {
         delete cache[String(a.page_id)];
-        queue.push({ id: 99, operation: 'deletePage', entity_type: 'page', entity_id: String(a.page_id), payload: '{}', created_at: '', retries: 0, last_error: null });
+        queue.push({
+          id: 99,
+          operation: 'deletePage',
+          entity_type: 'page',
+          entity_id: String(a.page_id),
+          payload: '{}',
+          created_at: '',
+          retries: 0,
+          last_error: null,
+        });
         return null;
       },
     });
     const service = useService({
-      'POST /api/v1/workspaces/w/pages': () => jsonReply(201, { id: 'S-NEW', workspace_id: 'w', parent_id: null, title: 'Offline', icon: '', content: null }),
+      'POST /api/v1/workspaces/w/pages': () =>
+        jsonReply(201, { id: 'S-NEW', workspace_id: 'w', parent_id: null, title: 'Offline', icon: '', content: null }),
       'PATCH /api/v1/pages/S-NEW': ok,
     });
     await client.replaySyncQueue();
     expect(queue).toEqual([]);
-    expect(service.sent.map((s) => `${s.method} ${s.path}`)).toEqual(['POST /api/v1/workspaces/w/pages', 'PATCH /api/v1/pages/S-NEW']);
+    expect(service.sent.map((s) => `${s.method} ${s.path}`)).toEqual([
+      'POST /api/v1/workspaces/w/pages',
+      'PATCH /api/v1/pages/S-NEW',
+    ]);
     expect(cache[QUEUED]).toBeUndefined();
     expect(cache['S-NEW']).toMatchObject({ id: 'S-NEW', title: 'Offline', content: written, page_width: 'md' });
 
     vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
     await expect(client.getPage(QUEUED)).resolves.toMatchObject({ id: 'S-NEW', content: written });
     await client.updatePage(QUEUED, { title: 'Later' });
-    expect(bridge.calls.at(-1)).toEqual({ name: 'update_page_locally', args: { page_id: 'S-NEW', params: '{"title":"Later"}' } });
+    expect(bridge.calls.at(-1)).toEqual({
+      name: 'update_page_locally',
+      args: { page_id: 'S-NEW', params: '{"title":"Later"}' },
+    });
   });
 });
 
@@ -350,7 +472,16 @@ describe('the id map itself', () => {
     ids.recordServerId(recent, 'S-recent', now - 1000);
     ids.notePendingCreate(QUEUED, 'page');
     Object.assign(bridge.handlers, {
-      get_sync_queue_entries: () => JSON.stringify([{ id: 1, operation: 'updatePage', entity_type: 'page', entity_id: 'x', payload: JSON.stringify({ parent_id: named }) }]),
+      get_sync_queue_entries: () =>
+        JSON.stringify([
+          {
+            id: 1,
+            operation: 'updatePage',
+            entity_type: 'page',
+            entity_id: 'x',
+            payload: JSON.stringify({ parent_id: named }),
+          },
+        ]),
       get_cached_page: (a: Record<string, unknown>) => {
         if (a.page_id !== copied) throw 'Query returned no rows';
         return '{}';

@@ -121,7 +121,8 @@ export const OFFLINE_METHODS: OfflineTable = {
     local: (_c, [databaseId]) => cached('get_cached_database_rows', { database_id: databaseId }),
     // Caching replaces the database's cached rows: a filtered listing would drop the others.
     cache: (_c, rows, [databaseId, options]) => {
-      if (!options?.filters || options.filters.length === 0) when(rows, 'cache_database_rows', { database_id: databaseId, rows: json(rows) });
+      if (!options?.filters || options.filters.length === 0)
+        when(rows, 'cache_database_rows', { database_id: databaseId, rows: json(rows) });
     },
   },
 
@@ -150,7 +151,9 @@ export const OFFLINE_METHODS: OfflineTable = {
   deletePage: {
     local: (c, [id]) => invokeLocal('delete_page_locally', { page_id: c.ids.mapId(id) }),
     cache: (c, _reply, [id]) => {
-      void dropCachedPage(c.ids.mapId(id)).catch((error: unknown) => console.warn('[DesktopApiClient] local page removal failed:', error));
+      void dropCachedPage(c.ids.mapId(id)).catch((error: unknown) =>
+        console.warn('[DesktopApiClient] local page removal failed:', error),
+      );
     },
   },
   addFavorite: {
@@ -193,7 +196,12 @@ export const OFFLINE_METHODS: OfflineTable = {
   },
   updateRow: {
     local: (_c, [databaseId, rowId, cells, position]) =>
-      cached('update_row_locally', { database_id: databaseId, row_id: rowId, cells: json(cells), position: position ?? null }),
+      cached('update_row_locally', {
+        database_id: databaseId,
+        row_id: rowId,
+        cells: json(cells),
+        position: position ?? null,
+      }),
     cache: (c, _row, [databaseId]) => c.inBackground(() => c.client.listRows(databaseId), `rows:${databaseId}`),
   },
   deleteRow: {
@@ -220,7 +228,8 @@ export const OFFLINE_METHODS: OfflineTable = {
     cache: (c, _p, [databaseId]) => c.inBackground(() => c.client.getDatabase(databaseId), `database:${databaseId}`),
   },
   deleteProperty: {
-    local: (_c, [databaseId, propertyId]) => invokeLocal('delete_property_locally', { database_id: databaseId, property_id: propertyId }),
+    local: (_c, [databaseId, propertyId]) =>
+      invokeLocal('delete_property_locally', { database_id: databaseId, property_id: propertyId }),
     cache: (c, _p, [databaseId]) => c.inBackground(() => c.client.getDatabase(databaseId), `database:${databaseId}`),
   },
   createView: {
@@ -245,7 +254,8 @@ export const OFFLINE_METHODS: OfflineTable = {
     cache: (c, _v, [databaseId]) => c.inBackground(() => c.client.getDatabase(databaseId), `database:${databaseId}`),
   },
   deleteView: {
-    local: (_c, [databaseId, viewId]) => invokeLocal('delete_view_locally', { database_id: databaseId, view_id: viewId }),
+    local: (_c, [databaseId, viewId]) =>
+      invokeLocal('delete_view_locally', { database_id: databaseId, view_id: viewId }),
     cache: (c, _v, [databaseId]) => c.inBackground(() => c.client.getDatabase(databaseId), `database:${databaseId}`),
   },
   uploadFile: {

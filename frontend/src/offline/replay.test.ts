@@ -17,7 +17,16 @@ interface Queue {
 
 let nextId = 1;
 function entry(operation: string, entityType: string, entityId: string, payload: unknown): SyncQueueEntry {
-  return { id: nextId++, operation, entity_type: entityType, entity_id: entityId, payload: JSON.stringify(payload), created_at: '', retries: 0, last_error: null };
+  return {
+    id: nextId++,
+    operation,
+    entity_type: entityType,
+    entity_id: entityId,
+    payload: JSON.stringify(payload),
+    created_at: '',
+    retries: 0,
+    last_error: null,
+  };
 }
 
 function queueBridge(entries: SyncQueueEntry[]): Queue {
@@ -96,14 +105,20 @@ describe('replaySyncQueue', () => {
     await client.replaySyncQueue();
     expect(q.failed).toEqual({ [gone.id]: 'Page not found', [bad.id]: 'title must not be empty' });
     expect(q.entries.map((e) => e.entity_id)).toEqual(['gone', 'bad']);
-    expect(q.bridge.calls.find((c) => c.name === 'clear_dirty_flag')?.args).toEqual({ entity_type: 'page', entity_id: 'ok' });
+    expect(q.bridge.calls.find((c) => c.name === 'clear_dirty_flag')?.args).toEqual({
+      entity_type: 'page',
+      entity_id: 'ok',
+    });
   });
 
   it.each([
     ['503', () => jsonReply(503, { error: 'maintenance' })],
     ['a dropped connection', undefined],
   ])('stops the run at %s and leaves the rest queued', async (_name, reply) => {
-    const q = queueBridge([entry('deleteRow', 'row', 'r1', { database_id: 'd' }), entry('deleteRow', 'row', 'r2', { database_id: 'd' })]);
+    const q = queueBridge([
+      entry('deleteRow', 'row', 'r1', { database_id: 'd' }),
+      entry('deleteRow', 'row', 'r2', { database_id: 'd' }),
+    ]);
     const service = useService(reply ? { 'DELETE /api/v1/databases/d/rows/r1': reply } : {});
     await client.replaySyncQueue();
     expect(service.sent).toHaveLength(1);
@@ -123,7 +138,8 @@ describe('replaySyncQueue', () => {
     const q = queueBridge([entry('addFavorite', 'favorite', 'f', { page_id: 'p' })]);
     let release!: () => void;
     const service = useService({
-      'POST /api/v1/pages/p/favorite': () => new Promise<Response>((resolve) => (release = () => resolve(jsonReply(200, {})))),
+      'POST /api/v1/pages/p/favorite': () =>
+        new Promise<Response>((resolve) => (release = () => resolve(jsonReply(200, {})))),
     });
     const first = client.replaySyncQueue();
     await vi.waitFor(() => expect(service.sent).toHaveLength(1));
@@ -142,7 +158,9 @@ describe('replaySyncQueue', () => {
     useService({});
     await client.replaySyncQueue();
     expect(q.bridge.names()).toEqual([]);
-    expect(console.warn).toHaveBeenCalledWith(expect.stringContaining('cannot replay: token expired and refresh failed'));
+    expect(console.warn).toHaveBeenCalledWith(
+      expect.stringContaining('cannot replay: token expired and refresh failed'),
+    );
   });
 
   it('sends the operations to their endpoints with the payload fields', async () => {
@@ -187,7 +205,9 @@ describe('replay listener', () => {
       throw 'database disk image is malformed';
     };
     q.bridge.emit('sync-replay-request', 0);
-    await vi.waitFor(() => expect(error).toHaveBeenCalledWith('[DesktopApiClient] sync replay failed:', expect.anything()));
+    await vi.waitFor(() =>
+      expect(error).toHaveBeenCalledWith('[DesktopApiClient] sync replay failed:', expect.anything()),
+    );
   });
 });
 
@@ -224,7 +244,11 @@ describe('records created offline', () => {
       { title: 'Child', icon: '', parent_id: 'S1' },
       { title: 'Child', icon: '', parent_id: 'S1' },
     ]);
-    expect(service.sent.at(-1)).toMatchObject({ method: 'PATCH', path: '/api/v1/pages/S1', body: { title: 'Parent 2' } });
+    expect(service.sent.at(-1)).toMatchObject({
+      method: 'PATCH',
+      path: '/api/v1/pages/S1',
+      body: { title: 'Parent 2' },
+    });
   });
 
   it('a create that already reached the service is not sent again', async () => {
@@ -250,8 +274,15 @@ describe('upload replay', () => {
     const temp = '7e57f11e-0000-4000-8000-00000000a001';
     const local = localFileUrl(temp);
     const q = queueBridge([
-      entry('uploadFile', 'file', temp, { workspace_id: 'w', temp_id: temp, filename: 'a.png', content_type: 'image/png' }),
-      entry('updatePage', 'page', 'p', { content: { type: 'doc', content: [{ type: 'image', attrs: { src: local } }] } }),
+      entry('uploadFile', 'file', temp, {
+        workspace_id: 'w',
+        temp_id: temp,
+        filename: 'a.png',
+        content_type: 'image/png',
+      }),
+      entry('updatePage', 'page', 'p', {
+        content: { type: 'doc', content: [{ type: 'image', attrs: { src: local } }] },
+      }),
     ]);
     Object.assign(q.bridge.handlers, {
       read_pending_upload: () => btoa('PNGDATA'),
@@ -261,16 +292,36 @@ describe('upload replay', () => {
     });
     const service = useService({
       'POST /api/v1/workspaces/w/files': () =>
-        jsonReply(201, { id: 'F1', filename: 'a.png', content_type: 'image/png', size_bytes: 7, url: '/files/F1', created_at: '' }),
+        jsonReply(201, {
+          id: 'F1',
+          filename: 'a.png',
+          content_type: 'image/png',
+          size_bytes: 7,
+          url: '/files/F1',
+          created_at: '',
+        }),
       'PATCH /api/v1/pages/p': () => jsonReply(200, { id: 'p' }),
     });
     await client.replaySyncQueue();
     const uploaded = (service.sent[0].body as FormData).get('file') as File;
     expect([uploaded.name, uploaded.type, await uploaded.text()]).toEqual(['a.png', 'image/png', 'PNGDATA']);
     const url = `${BASE}/files/F1`;
-    expect(q.bridge.calls.filter((c) => ['rewrite_file_urls_in_pages', 'cache_file_data', 'delete_pending_upload'].includes(c.name))).toEqual([
+    expect(
+      q.bridge.calls.filter((c) =>
+        ['rewrite_file_urls_in_pages', 'cache_file_data', 'delete_pending_upload'].includes(c.name),
+      ),
+    ).toEqual([
       { name: 'rewrite_file_urls_in_pages', args: { old_url: local, new_url: url } },
-      { name: 'cache_file_data', args: { file_id: 'F1', data_base64: btoa('PNGDATA'), filename: 'a.png', content_type: 'image/png', server_url: url } },
+      {
+        name: 'cache_file_data',
+        args: {
+          file_id: 'F1',
+          data_base64: btoa('PNGDATA'),
+          filename: 'a.png',
+          content_type: 'image/png',
+          server_url: url,
+        },
+      },
       { name: 'delete_pending_upload', args: { temp_id: temp } },
     ]);
     expect(JSON.stringify(service.sent[1].body)).toContain(url);

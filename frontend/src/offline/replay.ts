@@ -107,20 +107,52 @@ const REPLAY: Record<SyncOperation, Step> = {
     return undefined;
   },
   updateRow: (ctx, entry, p) =>
-    done(ctx.server.updateRow(text(p.database_id), entry.entity_id, object(p.cells), typeof p.position === 'number' ? p.position : undefined)),
+    done(
+      ctx.server.updateRow(
+        text(p.database_id),
+        entry.entity_id,
+        object(p.cells),
+        typeof p.position === 'number' ? p.position : undefined,
+      ),
+    ),
   deleteRow: (ctx, entry, p) => done(ctx.server.deleteRow(text(p.database_id), entry.entity_id)),
   createProperty: async (ctx, entry, p) => {
-    created(ctx, entry, await ctx.server.createProperty(text(p.database_id), { name: text(p.name), type: text(p.type), config: object(p.config) }));
+    created(
+      ctx,
+      entry,
+      await ctx.server.createProperty(text(p.database_id), {
+        name: text(p.name),
+        type: text(p.type),
+        config: object(p.config),
+      }),
+    );
     return undefined;
   },
   updateProperty: (ctx, entry, p) =>
-    done(ctx.server.updateProperty(text(p.database_id), text(p.property_id) || entry.entity_id, object(p.params) as PropertyParams)),
+    done(
+      ctx.server.updateProperty(
+        text(p.database_id),
+        text(p.property_id) || entry.entity_id,
+        object(p.params) as PropertyParams,
+      ),
+    ),
   deleteProperty: (ctx, entry, p) => done(ctx.server.deleteProperty(text(p.database_id), entry.entity_id)),
   createView: async (ctx, entry, p) => {
-    created(ctx, entry, await ctx.server.createView(text(p.database_id), { name: text(p.name), type: text(p.type), config: object(p.config) }));
+    created(
+      ctx,
+      entry,
+      await ctx.server.createView(text(p.database_id), {
+        name: text(p.name),
+        type: text(p.type),
+        config: object(p.config),
+      }),
+    );
     return undefined;
   },
-  updateView: (ctx, entry, p) => done(ctx.server.updateView(text(p.database_id), text(p.view_id) || entry.entity_id, object(p.params) as ViewParams)),
+  updateView: (ctx, entry, p) =>
+    done(
+      ctx.server.updateView(text(p.database_id), text(p.view_id) || entry.entity_id, object(p.params) as ViewParams),
+    ),
   deleteView: (ctx, entry, p) => done(ctx.server.deleteView(text(p.database_id), entry.entity_id)),
   addFavorite: (ctx, _entry, p) => done(ctx.server.addFavorite(text(p.page_id))),
   removeFavorite: (ctx, _entry, p) => done(ctx.server.removeFavorite(text(p.page_id))),
@@ -132,7 +164,10 @@ const REPLAY: Record<SyncOperation, Step> = {
  * sent again: the id map knows the service's id.
  */
 function alreadySent(ctx: ReplayContext, entry: SyncQueueEntry): boolean {
-  return (entry.operation.startsWith('create') || entry.operation === 'uploadFile') && ctx.ids.serverIdOf(entry.entity_id) !== undefined;
+  return (
+    (entry.operation.startsWith('create') || entry.operation === 'uploadFile') &&
+    ctx.ids.serverIdOf(entry.entity_id) !== undefined
+  );
 }
 
 export async function replayOneEntry(ctx: ReplayContext, entry: SyncQueueEntry): Promise<AfterReplay> {
@@ -184,7 +219,9 @@ export class SyncReplayer {
         await invoke('clear_dirty_flag', { entity_type: entry.entity_type, entity_id: entry.entity_id });
         if (after) {
           // The service has the change; a failing local clean-up must not send it again.
-          await after().catch((error: unknown) => console.warn(`[sync] local clean-up after entry ${entry.id} failed:`, error));
+          await after().catch((error: unknown) =>
+            console.warn(`[sync] local clean-up after entry ${entry.id} failed:`, error),
+          );
         }
       } catch (error) {
         const message = messageOf(error);

@@ -21,10 +21,11 @@ function fakeMonitor(initial: boolean) {
     start: () => {},
     check: async () => {},
   };
-  const set = (value: boolean) => act(() => {
-    online = value;
-    subs.forEach((fn) => fn(value));
-  });
+  const set = (value: boolean) =>
+    act(() => {
+      online = value;
+      subs.forEach((fn) => fn(value));
+    });
   return { monitor, set };
 }
 
@@ -105,7 +106,12 @@ describe('badge and banner', () => {
       return { ...fakeMonitor(true).monitor, isOnline: () => reads++ === 0 };
     };
     setBridge(fakeBridge());
-    render(<><SyncBadge monitor={racing()} /><OfflineBanner monitor={racing()} /></>);
+    render(
+      <>
+        <SyncBadge monitor={racing()} />
+        <OfflineBanner monitor={racing()} />
+      </>,
+    );
     expect(screen.getByTestId('sync-dot').dataset.colour).toBe('grey');
     expect(screen.getByText('You are offline. Changes will sync automatically when you reconnect.')).toBeTruthy();
   });

@@ -93,7 +93,12 @@ describe.skipIf(unavailable !== null)('against the development service and ombry
 
     // The local copies made way for the service's: nothing is listed twice.
     const cached = JSON.parse(await invoke<string>('get_cached_pages', { workspace_id: workspaceId })) as Page[];
-    expect(cached.filter((p) => p.title.startsWith('Offline')).map((p) => p.id).sort()).toEqual([serviceParent!.id, serviceChild!.id].sort());
+    expect(
+      cached
+        .filter((p) => p.title.startsWith('Offline'))
+        .map((p) => p.id)
+        .sort(),
+    ).toEqual([serviceParent!.id, serviceChild!.id].sort());
     // An open screen that still holds the local id reaches the service's page.
     expect((await client.getPage(parent.id)).id).toBe(serviceParent!.id);
   }, 30_000);
@@ -102,7 +107,9 @@ describe.skipIf(unavailable !== null)('against the development service and ombry
     const page = await client.createPage(workspaceId, { title: 'With image' });
     setNetworkFlag(false);
     const upload = await client.uploadFile(workspaceId, new File(['plain bytes'], 'note.txt', { type: 'text/plain' }));
-    await client.updatePage(page.id, { content: { type: 'doc', content: [{ type: 'paragraph', attrs: { href: upload.url } }] } });
+    await client.updatePage(page.id, {
+      content: { type: 'doc', content: [{ type: 'paragraph', attrs: { href: upload.url } }] },
+    });
     setNetworkFlag(true);
 
     await client.replaySyncQueue();
@@ -134,7 +141,12 @@ describe.skipIf(unavailable !== null)('against the development service and ombry
 
   it('an entry the service answers 404 is marked failed and the run goes on', async () => {
     const page = await client.createPage(workspaceId, { title: 'Kept' });
-    await invoke('enqueue_sync_entry', { operation: 'updatePage', entity_type: 'page', entity_id: 'no-such-page', payload: '{"title":"x"}' });
+    await invoke('enqueue_sync_entry', {
+      operation: 'updatePage',
+      entity_type: 'page',
+      entity_id: 'no-such-page',
+      payload: '{"title":"x"}',
+    });
     setNetworkFlag(false);
     await client.updatePage(page.id, { title: 'Kept and renamed' });
     setNetworkFlag(true);

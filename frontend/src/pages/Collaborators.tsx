@@ -37,13 +37,18 @@ export function Collaborators({ provider }: { provider: HocuspocusProvider }) {
           data-testid="collaborator-avatar"
         >
           {a.initial}
-          <span className={`absolute -bottom-0.5 -right-0.5 h-2.5 w-2.5 rounded-full border-2 border-white ${a.active ? 'bg-green-500' : 'bg-ink-400'}`}>
+          <span
+            className={`absolute -bottom-0.5 -right-0.5 h-2.5 w-2.5 rounded-full border-2 border-white ${a.active ? 'bg-green-500' : 'bg-ink-400'}`}
+          >
             {a.active && <span className="absolute inset-0 animate-ping rounded-full bg-green-400" />}
           </span>
         </div>
       ))}
       {more > 0 && (
-        <div className="flex h-7 min-w-7 items-center justify-center rounded-full border-2 border-white bg-ink-200 px-1 text-xs text-ink-700" title={`${more} more collaborators`}>
+        <div
+          className="flex h-7 min-w-7 items-center justify-center rounded-full border-2 border-white bg-ink-200 px-1 text-xs text-ink-700"
+          title={`${more} more collaborators`}
+        >
           +{more}
         </div>
       )}

@@ -5,7 +5,9 @@ import type { Page } from '../api';
 import { IconPicker } from '../components/iconPicker/IconPicker';
 import type { PageEditorScreen } from './usePageEditor';
 
-const DatabaseContainer = lazy(() => import('../databases/DatabaseContainer').then((m) => ({ default: m.DatabaseContainer })));
+const DatabaseContainer = lazy(() =>
+  import('../databases/DatabaseContainer').then((m) => ({ default: m.DatabaseContainer })),
+);
 
 export function DatabasePageView({ screen, page }: { screen: PageEditorScreen; page: Page }) {
   const { t } = useTranslation('editor');

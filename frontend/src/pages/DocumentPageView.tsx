@@ -28,7 +28,14 @@ export function DocumentPageView({ screen, page }: { screen: PageEditorScreen; p
 
   return (
     <div className="flex-1 overflow-y-auto" data-pdf-content="" onClick={onAreaClick} data-testid="document-area">
-      {page.cover_image && <PageCover url={page.cover_image} editable={editable} onUpload={screen.uploadCover} onRemove={screen.removeCover} />}
+      {page.cover_image && (
+        <PageCover
+          url={page.cover_image}
+          editable={editable}
+          onUpload={screen.uploadCover}
+          onRemove={screen.removeCover}
+        />
+      )}
       <div className="mx-auto px-6 pb-32 sm:px-12" style={{ maxWidth: screen.maxWidth ?? undefined }}>
         <div className={`group ${page.cover_image ? '-mt-8' : 'pt-16'}`}>
           {(page.icon || editable) && (
@@ -37,7 +44,12 @@ export function DocumentPageView({ screen, page }: { screen: PageEditorScreen; p
             </div>
           )}
           {editable && !page.cover_image && (
-            <button type="button" className="mb-2 rounded px-2 py-1 text-xs text-ink-400 opacity-0 hover:bg-ink-100 group-hover:opacity-100" onClick={() => coverInput.current?.click()} data-testid="add-cover">
+            <button
+              type="button"
+              className="mb-2 rounded px-2 py-1 text-xs text-ink-400 opacity-0 hover:bg-ink-100 group-hover:opacity-100"
+              onClick={() => coverInput.current?.click()}
+              data-testid="add-cover"
+            >
               {t('addCover')}
             </button>
           )}
@@ -58,17 +70,27 @@ export function DocumentPageView({ screen, page }: { screen: PageEditorScreen; p
               data-testid="page-title"
             />
           ) : (
-            <h1 className="text-4xl font-bold text-ink-900" data-testid="page-title">{page.title || t('untitled')}</h1>
+            <h1 className="text-4xl font-bold text-ink-900" data-testid="page-title">
+              {page.title || t('untitled')}
+            </h1>
           )}
         </div>
         <hr className="my-4 border-ink-100" />
         {screen.showTemplates && (
-          <div className="mb-4 flex items-center justify-between rounded-lg border border-dashed border-ink-200 px-4 py-3" data-testid="template-offer">
+          <div
+            className="mb-4 flex items-center justify-between rounded-lg border border-dashed border-ink-200 px-4 py-3"
+            data-testid="template-offer"
+          >
             <div>
               <div className="text-sm font-medium text-ink-700">{t('pageView.startFromTemplate')}</div>
               <div className="text-xs text-ink-500">{t('pageView.startFromTemplateHint')}</div>
             </div>
-            <button type="button" className="rounded px-2 py-1 text-sm text-ink-600 hover:bg-ink-100" onClick={() => screen.setTemplatesOpen(true)} data-testid="browse-templates">
+            <button
+              type="button"
+              className="rounded px-2 py-1 text-sm text-ink-600 hover:bg-ink-100"
+              onClick={() => screen.setTemplatesOpen(true)}
+              data-testid="browse-templates"
+            >
               {t('pageView.browseTemplates')}
             </button>
           </div>

@@ -2,7 +2,17 @@
 import { useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 
-export function PageCover({ url, editable, onUpload, onRemove }: { url: string; editable: boolean; onUpload(file: File): void; onRemove(): void }) {
+export function PageCover({
+  url,
+  editable,
+  onUpload,
+  onRemove,
+}: {
+  url: string;
+  editable: boolean;
+  onUpload(file: File): void;
+  onRemove(): void;
+}) {
   const { t } = useTranslation('editor');
   const input = useRef<HTMLInputElement>(null);
   return (
@@ -10,10 +20,19 @@ export function PageCover({ url, editable, onUpload, onRemove }: { url: string; 
       <img src={url} alt="" className="h-full w-full object-cover" />
       {editable && (
         <div className="absolute bottom-3 right-4 hidden gap-1 group-hover:flex">
-          <button type="button" className="rounded bg-white/90 px-2 py-1 text-xs text-ink-700 shadow-soft hover:bg-white" onClick={() => input.current?.click()}>
+          <button
+            type="button"
+            className="rounded bg-white/90 px-2 py-1 text-xs text-ink-700 shadow-soft hover:bg-white"
+            onClick={() => input.current?.click()}
+          >
             {t('pageView.changeCover')}
           </button>
-          <button type="button" className="rounded bg-white/90 px-2 py-1 text-xs text-ink-700 shadow-soft hover:bg-white" onClick={onRemove} data-testid="remove-cover">
+          <button
+            type="button"
+            className="rounded bg-white/90 px-2 py-1 text-xs text-ink-700 shadow-soft hover:bg-white"
+            onClick={onRemove}
+            data-testid="remove-cover"
+          >
             {t('pageView.removeCover')}
           </button>
         </div>
@@ -23,7 +42,13 @@ export function PageCover({ url, editable, onUpload, onRemove }: { url: string; 
   );
 }
 
-export function CoverInput({ inputRef, onFile }: { inputRef: React.RefObject<HTMLInputElement>; onFile(file: File): void }) {
+export function CoverInput({
+  inputRef,
+  onFile,
+}: {
+  inputRef: React.RefObject<HTMLInputElement>;
+  onFile(file: File): void;
+}) {
   return (
     <input
       ref={inputRef}

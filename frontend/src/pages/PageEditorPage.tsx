@@ -23,7 +23,10 @@ export default function PageEditorPage() {
   if (screen.loading) return <PageSkeleton />;
   if (!page) {
     return (
-      <div className="flex min-h-[60vh] flex-col items-center justify-center gap-2 p-8 text-center" data-testid="page-not-found">
+      <div
+        className="flex min-h-[60vh] flex-col items-center justify-center gap-2 p-8 text-center"
+        data-testid="page-not-found"
+      >
         <h1 className="text-lg font-semibold text-ink-800">{t('pageView.notFound')}</h1>
         <p className="text-sm text-ink-500">{t('pageView.notFoundHint')}</p>
       </div>
@@ -31,7 +34,13 @@ export default function PageEditorPage() {
   }
 
   return (
-    <div className="flex h-full flex-col bg-white" data-testid="page-view" data-page-id={page.id} data-width={screen.width} data-editable={screen.editable ? 'true' : 'false'}>
+    <div
+      className="flex h-full flex-col bg-white"
+      data-testid="page-view"
+      data-page-id={page.id}
+      data-width={screen.width}
+      data-editable={screen.editable ? 'true' : 'false'}
+    >
       <PageHeader
         page={page}
         userId={screen.userId}
@@ -58,7 +67,12 @@ export default function PageEditorPage() {
           <DocumentPageView screen={screen} page={page} />
           {screen.commentsOpen && (
             <Suspense fallback={null}>
-              <CommentsPanel pageId={page.id} onClose={() => screen.setCommentsOpen(false)} highlightId={screen.highlightComment} onHighlightDone={screen.clearHighlightComment} />
+              <CommentsPanel
+                pageId={page.id}
+                onClose={() => screen.setCommentsOpen(false)}
+                highlightId={screen.highlightComment}
+                onHighlightDone={screen.clearHighlightComment}
+              />
             </Suspense>
           )}
         </div>
@@ -66,15 +80,33 @@ export default function PageEditorPage() {
         <DatabasePageView screen={screen} page={page} />
       )}
       <Suspense fallback={null}>
-        {screen.panel === 'versions' && <VersionHistory pageId={page.id} onClose={() => screen.togglePanel('versions')} onRestore={screen.restoreVersion} />}
-        {screen.panel === 'share' && <ShareDialog pageId={page.id} onClose={() => screen.togglePanel('share')} content={screen.editorContent} isDatabase={!screen.isDocument} />}
+        {screen.panel === 'versions' && (
+          <VersionHistory
+            pageId={page.id}
+            onClose={() => screen.togglePanel('versions')}
+            onRestore={screen.restoreVersion}
+          />
+        )}
+        {screen.panel === 'share' && (
+          <ShareDialog
+            pageId={page.id}
+            onClose={() => screen.togglePanel('share')}
+            content={screen.editorContent}
+            isDatabase={!screen.isDocument}
+          />
+        )}
         {screen.panel === 'toc' && screen.isDocument && (
-          <div className="fixed right-4 top-24 z-30 w-56 rounded-lg border border-ink-150 bg-white p-3 shadow-elevated" data-testid="toc-panel">
+          <div
+            className="fixed right-4 top-24 z-30 w-56 rounded-lg border border-ink-150 bg-white p-3 shadow-elevated"
+            data-testid="toc-panel"
+          >
             <TableOfContents editor={screen.editor} />
           </div>
         )}
       </Suspense>
-      {screen.templatesOpen && <TemplatePicker onPick={screen.applyTemplate} onClose={() => screen.setTemplatesOpen(false)} />}
+      {screen.templatesOpen && (
+        <TemplatePicker onPick={screen.applyTemplate} onClose={() => screen.setTemplatesOpen(false)} />
+      )}
     </div>
   );
 }

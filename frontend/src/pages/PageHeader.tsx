@@ -71,7 +71,12 @@ function useCloseOnOutside(open: boolean, close: () => void) {
 
 function MenuItem({ children, onClick, testId }: { children: ReactNode; onClick(): void; testId?: string }) {
   return (
-    <button type="button" className="block w-full rounded px-3 py-1.5 text-left text-sm text-ink-700 hover:bg-ink-100" onClick={onClick} data-testid={testId}>
+    <button
+      type="button"
+      className="block w-full rounded px-3 py-1.5 text-left text-sm text-ink-700 hover:bg-ink-100"
+      onClick={onClick}
+      data-testid={testId}
+    >
       {children}
     </button>
   );
@@ -111,7 +116,13 @@ export function PageHeader(props: PageHeaderProps) {
     setUnpinMenu({ x: e.clientX, y: e.clientY, id });
   };
   const pinButton = (id: string, testId: string) => (
-    <button type="button" className="rounded p-1 text-ink-400 hover:bg-ink-100" title={t('pageView.pinToToolbar')} onClick={() => props.onTogglePin(id)} data-testid={testId}>
+    <button
+      type="button"
+      className="rounded p-1 text-ink-400 hover:bg-ink-100"
+      title={t('pageView.pinToToolbar')}
+      onClick={() => props.onTogglePin(id)}
+      data-testid={testId}
+    >
       <Pin size={13} />
     </button>
   );
@@ -128,20 +139,34 @@ export function PageHeader(props: PageHeaderProps) {
   const relText = rel ? describeTime(rel, t) : '';
 
   return (
-    <header className="flex h-12 shrink-0 items-center justify-between gap-3 border-b border-ink-100 bg-white px-4" data-testid="page-header">
+    <header
+      className="flex h-12 shrink-0 items-center justify-between gap-3 border-b border-ink-100 bg-white px-4"
+      data-testid="page-header"
+    >
       <div className="flex min-w-0 items-center gap-2 text-sm">
         <Breadcrumbs />
         {readOnly && !page.locked_by && (
-          <span className="rounded bg-ink-100 px-2 py-0.5 text-xs text-ink-600" data-testid="view-only">{t('pageView.viewOnly')}</span>
+          <span className="rounded bg-ink-100 px-2 py-0.5 text-xs text-ink-600" data-testid="view-only">
+            {t('pageView.viewOnly')}
+          </span>
         )}
         {page.locked_by && (
-          <span className="flex items-center gap-1 rounded bg-amber-50 px-2 py-0.5 text-xs text-amber-700" data-testid="lock-badge">
+          <span
+            className="flex items-center gap-1 rounded bg-amber-50 px-2 py-0.5 text-xs text-amber-700"
+            data-testid="lock-badge"
+          >
             <Lock size={12} />
-            {page.locked_by === props.userId ? t('pageView.lockedByYou') : t('pageView.lockedBy', { name: page.locked_by_name || t('pageView.someone') })}
+            {page.locked_by === props.userId
+              ? t('pageView.lockedByYou')
+              : t('pageView.lockedBy', { name: page.locked_by_name || t('pageView.someone') })}
           </span>
         )}
         {!readOnly && status !== 'idle' && (
-          <span className="flex items-center gap-1.5 text-xs text-ink-500" data-testid="save-status" data-status={status}>
+          <span
+            className="flex items-center gap-1.5 text-xs text-ink-500"
+            data-testid="save-status"
+            data-status={status}
+          >
             {status === 'saved' && <span className="h-1.5 w-1.5 rounded-full bg-green-500" />}
             {status === 'failed' && <span className="h-1.5 w-1.5 rounded-full bg-red-500" />}
             {status === 'saving' ? t('savingStatus') : status === 'saved' ? t('savedStatus') : t('failedToSave')}
@@ -150,7 +175,11 @@ export function PageHeader(props: PageHeaderProps) {
       </div>
       <div className="flex shrink-0 items-center gap-2">
         {status === 'idle' && relText && (
-          <span className="flex shrink-0 items-center gap-1 whitespace-nowrap text-xs text-ink-400" title={`${t('pageView.lastEdited')} ${new Date(page.updated_at).toLocaleString()}`} data-testid="last-edited">
+          <span
+            className="flex shrink-0 items-center gap-1 whitespace-nowrap text-xs text-ink-400"
+            title={`${t('pageView.lastEdited')} ${new Date(page.updated_at).toLocaleString()}`}
+            data-testid="last-edited"
+          >
             <Clock size={12} />
             {relText}
           </span>
@@ -170,13 +199,26 @@ export function PageHeader(props: PageHeaderProps) {
             </button>
             {widthOpen && (
               <div className="absolute right-0 top-full z-30 mt-1 rounded-lg border border-ink-150 bg-white p-2 shadow-elevated">
-                <WidthRow width={width} onWidth={(w) => { props.onWidth(w); setWidthOpen(false); }} />
+                <WidthRow
+                  width={width}
+                  onWidth={(w) => {
+                    props.onWidth(w);
+                    setWidthOpen(false);
+                  }}
+                />
               </div>
             )}
           </div>
         )}
         {isDocument && tocPinned && (
-          <button type="button" className={iconButton} title={t('tableOfContents')} onClick={props.onToggleToc} onContextMenu={openUnpin('table_of_contents')} data-testid="toc-button">
+          <button
+            type="button"
+            className={iconButton}
+            title={t('tableOfContents')}
+            onClick={props.onToggleToc}
+            onContextMenu={openUnpin('table_of_contents')}
+            data-testid="toc-button"
+          >
             <ListTree size={16} />
           </button>
         )}
@@ -186,7 +228,13 @@ export function PageHeader(props: PageHeaderProps) {
           </Suspense>
         )}
         {isDocument && (
-          <button type="button" className={iconButton} title={t('commentsTooltip')} onClick={props.onToggleComments} data-testid="comments-button">
+          <button
+            type="button"
+            className={iconButton}
+            title={t('commentsTooltip')}
+            onClick={props.onToggleComments}
+            data-testid="comments-button"
+          >
             <MessageSquare size={16} />
           </button>
         )}
@@ -203,10 +251,21 @@ export function PageHeader(props: PageHeaderProps) {
             </button>
           </HoverHint>
           {menuOpen && (
-            <div className="absolute right-0 top-full z-30 mt-1 w-80 rounded-lg border border-ink-150 bg-white p-1 shadow-elevated" data-testid="more-options-menu">
+            <div
+              className="absolute right-0 top-full z-30 mt-1 w-80 rounded-lg border border-ink-150 bg-white p-1 shadow-elevated"
+              data-testid="more-options-menu"
+            >
               {isDocument && !tocPinned && (
                 <div className="flex items-center justify-between pr-2">
-                  <MenuItem onClick={() => { setMenuOpen(false); props.onToggleToc(); }} testId="toc-menu">{t('tableOfContents')}</MenuItem>
+                  <MenuItem
+                    onClick={() => {
+                      setMenuOpen(false);
+                      props.onToggleToc();
+                    }}
+                    testId="toc-menu"
+                  >
+                    {t('tableOfContents')}
+                  </MenuItem>
                   {pinButton('table_of_contents', 'pin-toc')}
                 </div>
               )}
@@ -214,7 +273,9 @@ export function PageHeader(props: PageHeaderProps) {
                 <>
                   <div className="px-3 py-1.5">
                     <div className="mb-1.5 flex items-center justify-between text-sm text-ink-700">
-                      <span>{t('pageView.pageWidth')} <span className="text-ink-400">{widthLabel(width)}</span></span>
+                      <span>
+                        {t('pageView.pageWidth')} <span className="text-ink-400">{widthLabel(width)}</span>
+                      </span>
                       {pinButton('width_switcher', 'pin-width')}
                     </div>
                     <WidthRow width={width} onWidth={props.onWidth} />
@@ -231,16 +292,36 @@ export function PageHeader(props: PageHeaderProps) {
                   {pinButton('export_pdf', 'pin-pdf')}
                 </div>
               )}
-              {((isDocument && !tocPinned) || (widthTool && !widthPinned) || (pdfTool && !pdfPinned)) && <div className="my-1 border-t border-ink-100" />}
-              <MenuItem onClick={() => { setMenuOpen(false); props.onToggleFavorite(); }} testId="toggle-favorite">
+              {((isDocument && !tocPinned) || (widthTool && !widthPinned) || (pdfTool && !pdfPinned)) && (
+                <div className="my-1 border-t border-ink-100" />
+              )}
+              <MenuItem
+                onClick={() => {
+                  setMenuOpen(false);
+                  props.onToggleFavorite();
+                }}
+                testId="toggle-favorite"
+              >
                 {props.isFavorite ? t('pageView.removeFromFavorites') : t('pageView.addToFavorites')}
               </MenuItem>
               {!page.permission && (
-                <MenuItem onClick={() => { setMenuOpen(false); props.onToggleLock(); }} testId="toggle-lock">
+                <MenuItem
+                  onClick={() => {
+                    setMenuOpen(false);
+                    props.onToggleLock();
+                  }}
+                  testId="toggle-lock"
+                >
                   {props.lockLabel}
                 </MenuItem>
               )}
-              <MenuItem onClick={() => { setMenuOpen(false); props.onToggleMute(); }} testId="toggle-mute">
+              <MenuItem
+                onClick={() => {
+                  setMenuOpen(false);
+                  props.onToggleMute();
+                }}
+                testId="toggle-mute"
+              >
                 {props.muted ? t('pageView.unmuteNotifications') : t('pageView.muteNotifications')}
               </MenuItem>
             </div>
@@ -248,19 +329,37 @@ export function PageHeader(props: PageHeaderProps) {
         </div>
         {!readOnly && (
           <>
-            <button type="button" className={iconButton} title={t('versionHistoryTooltip')} onClick={props.onOpenVersions} data-testid="versions-button">
+            <button
+              type="button"
+              className={iconButton}
+              title={t('versionHistoryTooltip')}
+              onClick={props.onOpenVersions}
+              data-testid="versions-button"
+            >
               <History size={16} />
             </button>
-            <button type="button" className="rounded bg-ink-800 px-3 py-1 text-sm text-white hover:bg-ink-700" title={t('sharePage')} onClick={props.onOpenShare} data-testid="share-button">
+            <button
+              type="button"
+              className="rounded bg-ink-800 px-3 py-1 text-sm text-white hover:bg-ink-700"
+              title={t('sharePage')}
+              onClick={props.onOpenShare}
+              data-testid="share-button"
+            >
               {t('shareLabel')}
             </button>
           </>
         )}
       </div>
       {unpinMenu && (
-        <div className="fixed z-50 rounded-lg border border-ink-150 bg-white p-1 shadow-elevated" style={{ left: unpinMenu.x, top: unpinMenu.y }}>
+        <div
+          className="fixed z-50 rounded-lg border border-ink-150 bg-white p-1 shadow-elevated"
+          style={{ left: unpinMenu.x, top: unpinMenu.y }}
+        >
           <MenuItem onClick={() => props.onTogglePin(unpinMenu.id)}>
-            <span className="flex items-center gap-2"><PinOff size={13} />{t('pageView.unpinFromToolbar')}</span>
+            <span className="flex items-center gap-2">
+              <PinOff size={13} />
+              {t('pageView.unpinFromToolbar')}
+            </span>
           </MenuItem>
         </div>
       )}

@@ -7,11 +7,26 @@ export function TemplatePicker({ onPick, onClose }: { onPick: (t: PageTemplate) 
   const [search, setSearch] = useState('');
   const shown = matchTemplates(PAGE_TEMPLATES, search);
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/30 p-4" onClick={onClose} role="presentation">
-      <div className="w-full max-w-xl rounded-xl bg-white p-5 shadow-modal" onClick={(e) => e.stopPropagation()} role="dialog" aria-label="Choose a template" data-testid="template-picker">
+    <div
+      className="fixed inset-0 z-50 flex items-center justify-center bg-black/30 p-4"
+      onClick={onClose}
+      role="presentation"
+    >
+      <div
+        className="w-full max-w-xl rounded-xl bg-white p-5 shadow-modal"
+        onClick={(e) => e.stopPropagation()}
+        role="dialog"
+        aria-label="Choose a template"
+        data-testid="template-picker"
+      >
         <div className="mb-3 flex items-center justify-between">
           <h2 className="text-base font-semibold text-ink-800">Choose a template</h2>
-          <button type="button" className="rounded p-1 text-ink-500 hover:bg-ink-100" onClick={onClose} aria-label="Close">
+          <button
+            type="button"
+            className="rounded p-1 text-ink-500 hover:bg-ink-100"
+            onClick={onClose}
+            aria-label="Close"
+          >
             <X size={16} />
           </button>
         </div>
@@ -25,7 +40,12 @@ export function TemplatePicker({ onPick, onClose }: { onPick: (t: PageTemplate) 
             data-testid="template-search"
           />
           {search && (
-            <button type="button" className="absolute right-2 top-1.5 text-sm text-ink-400 hover:text-ink-700" onClick={() => setSearch('')} aria-label="Clear">
+            <button
+              type="button"
+              className="absolute right-2 top-1.5 text-sm text-ink-400 hover:text-ink-700"
+              onClick={() => setSearch('')}
+              aria-label="Clear"
+            >
               ✕
             </button>
           )}

@@ -61,7 +61,9 @@ export async function replaceLiveContent(
   const { editor, provider, pageId } = live;
   if (editor.isDestroyed) throw new Error('The editor closed before the restore');
   editor.commands.setContent(content, false);
-  if (!sameAsStoredContent(editor.schema, editor.getJSON(), content)) throw new Error('The editor did not take the restored content');
+  if (!sameAsStoredContent(editor.schema, editor.getJSON(), content))
+    throw new Error('The editor did not take the restored content');
   await serviceHoldsAll(provider, timeoutMs);
-  if (!(await localCopyHolds(pageId, editor, content))) throw new Error('The local copy does not hold the restored content');
+  if (!(await localCopyHolds(pageId, editor, content)))
+    throw new Error('The local copy does not hold the restored content');
 }

@@ -12,7 +12,13 @@ export interface MentionSearch {
 }
 
 /** Starts looking; the returned function stops it (a new page, a new link). */
-export function searchForMention({ find, onFound, now = Date.now, retryMs = MENTION_RETRY_MS, timeoutMs = MENTION_SEARCH_MS }: MentionSearch): () => void {
+export function searchForMention({
+  find,
+  onFound,
+  now = Date.now,
+  retryMs = MENTION_RETRY_MS,
+  timeoutMs = MENTION_SEARCH_MS,
+}: MentionSearch): () => void {
   const until = now() + timeoutMs;
   let timer: ReturnType<typeof setTimeout> | null = null;
   let stopped = false;
@@ -31,7 +37,11 @@ export function searchForMention({ find, onFound, now = Date.now, retryMs = MENT
 }
 
 export function findMentionChip(root: ParentNode, userId: string): HTMLElement | null {
-  return Array.from(root.querySelectorAll<HTMLElement>('[data-mention-user-id]')).find((el) => el.dataset.mentionUserId === userId) ?? null;
+  return (
+    Array.from(root.querySelectorAll<HTMLElement>('[data-mention-user-id]')).find(
+      (el) => el.dataset.mentionUserId === userId,
+    ) ?? null
+  );
 }
 
 /** Centres the chip and restarts its blink, which ends after 2 s. */

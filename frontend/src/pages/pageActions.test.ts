@@ -1,6 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from '../api';
-import { acceptedPage, clampIntoEditor, freedCoverFile, offersTemplates, saveNowFields, togglePinned, toggleStates, toggleStep, type PageToggle } from './pageActions';
+import {
+  acceptedPage,
+  clampIntoEditor,
+  freedCoverFile,
+  offersTemplates,
+  saveNowFields,
+  togglePinned,
+  toggleStates,
+  toggleStep,
+  type PageToggle,
+} from './pageActions';
 
 const FILE = 'http://localhost:8080/api/v1/files/0b7c6f7e-1111-4a4a-9a9a-000000000001';
 const doc = (text: string) => ({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text }] }] });
@@ -18,8 +28,16 @@ describe('page actions', () => {
   });
 
   it('reads the toggles of a page', () => {
-    expect(toggleStates({ id: 'p', locked_by: 'someone' }, ['q', 'p'], false)).toEqual({ favorite: true, lock: true, mute: false });
-    expect(toggleStates({ id: 'p', locked_by: null }, ['q'], true)).toEqual({ favorite: false, lock: false, mute: true });
+    expect(toggleStates({ id: 'p', locked_by: 'someone' }, ['q', 'p'], false)).toEqual({
+      favorite: true,
+      lock: true,
+      mute: false,
+    });
+    expect(toggleStates({ id: 'p', locked_by: null }, ['q'], true)).toEqual({
+      favorite: false,
+      lock: false,
+      mute: true,
+    });
   });
 
   it.each<[string[], string, string[]]>([
@@ -42,7 +60,13 @@ describe('page actions', () => {
 
   it.each<[string, Pick<Page, 'title' | 'page_type'>, boolean, object | null, boolean]>([
     ['an empty new page', { title: '', page_type: 'document' }, true, null, true],
-    ['one empty paragraph', { title: '', page_type: 'document' }, true, { type: 'doc', content: [{ type: 'paragraph' }] }, true],
+    [
+      'one empty paragraph',
+      { title: '', page_type: 'document' },
+      true,
+      { type: 'doc', content: [{ type: 'paragraph' }] },
+      true,
+    ],
     ['a page with a title', { title: 'Plans', page_type: 'document' }, true, null, false],
     ['a page with text', { title: '', page_type: 'document' }, true, doc('x'), false],
     ['a read-only page', { title: '', page_type: 'document' }, false, null, false],
@@ -58,8 +82,14 @@ describe('page actions', () => {
   });
 
   it('saves the title with the editor’s document, else the cached one', () => {
-    expect(saveNowFields({ title: 'T', content: doc('cached') }, doc('live'))).toEqual({ title: 'T', content: doc('live') });
-    expect(saveNowFields({ title: 'T', content: doc('cached') }, undefined)).toEqual({ title: 'T', content: doc('cached') });
+    expect(saveNowFields({ title: 'T', content: doc('cached') }, doc('live'))).toEqual({
+      title: 'T',
+      content: doc('live'),
+    });
+    expect(saveNowFields({ title: 'T', content: doc('cached') }, undefined)).toEqual({
+      title: 'T',
+      content: doc('cached'),
+    });
     expect(saveNowFields({ title: 'T' }, undefined)).toEqual({ title: 'T' });
   });
 

@@ -10,12 +10,7 @@ export type PageToggle = 'favorite' | 'lock' | 'mute';
 
 /** The service call of one direction of a toggle. */
 export type ToggleCall =
-  | 'addFavorite'
-  | 'removeFavorite'
-  | 'lockPage'
-  | 'unlockPage'
-  | 'mutePageNotifications'
-  | 'unmutePageNotifications';
+  'addFavorite' | 'removeFavorite' | 'lockPage' | 'unlockPage' | 'mutePageNotifications' | 'unmutePageNotifications';
 
 /** What follows a successful call: the reply is the page, or a cached list goes stale. */
 export type ToggleFollowUp = 'acceptPage' | 'refetchFavorites' | 'refetchMute';
@@ -83,7 +78,11 @@ export function freedCoverFile(previous: string | null | undefined, next: string
 }
 
 /** Templates are offered only for an editable document page without title or content. */
-export function offersTemplates(page: Pick<Page, 'title' | 'page_type'>, editable: boolean, content: JSONContent | null): boolean {
+export function offersTemplates(
+  page: Pick<Page, 'title' | 'page_type'>,
+  editable: boolean,
+  content: JSONContent | null,
+): boolean {
   return editable && page.page_type !== 'database' && !page.title && isEmptyDocument(content);
 }
 
@@ -96,7 +95,10 @@ export function acceptedPage(reply: Page, localContent: JsonObject | null): Page
 }
 
 /** What Ctrl+S sends besides the pending changes. */
-export function saveNowFields(page: Pick<Page, 'title' | 'content'>, editorDoc: JsonObject | undefined): { title: string; content?: JsonObject } {
+export function saveNowFields(
+  page: Pick<Page, 'title' | 'content'>,
+  editorDoc: JsonObject | undefined,
+): { title: string; content?: JsonObject } {
   const content = editorDoc ?? page.content;
   return { title: page.title, ...(content ? { content } : {}) };
 }

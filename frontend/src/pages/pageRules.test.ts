@@ -1,7 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { Editor } from '@tiptap/core';
 import { documentExtensions } from '../editor/extensions';
-import { collaboratorAvatars, effectiveWidth, isReadOnly, lockEntryKey, relativeTime, serviceFileId, trackActivity } from './pageRules';
+import {
+  collaboratorAvatars,
+  effectiveWidth,
+  isReadOnly,
+  lockEntryKey,
+  relativeTime,
+  serviceFileId,
+  trackActivity,
+} from './pageRules';
 import { PAGE_TEMPLATES } from './templates';
 
 describe('page rules', () => {
@@ -54,7 +62,10 @@ describe('page rules', () => {
     ]);
     let activity = trackActivity(new Map(), states, 1000);
     let avatars = collaboratorAvatars(states, activity, 1000);
-    expect(avatars.map((a) => [a.initial, a.color, a.active])).toEqual([['A', '#34d399', true], ['?', '#888', false]]);
+    expect(avatars.map((a) => [a.initial, a.color, a.active])).toEqual([
+      ['A', '#34d399', true],
+      ['?', '#888', false],
+    ]);
     const idle = new Map(states);
     idle.set(1, { user: { name: 'ada', color: '#34d399' } });
     activity = trackActivity(activity, idle, 7000);
@@ -63,7 +74,14 @@ describe('page rules', () => {
   });
 
   it('every template is a valid document that loads unchanged', () => {
-    expect(PAGE_TEMPLATES.map((t) => t.id)).toEqual(['meeting-notes', 'project-brief', 'weekly-review', 'bug-report', 'feature-spec', 'blank']);
+    expect(PAGE_TEMPLATES.map((t) => t.id)).toEqual([
+      'meeting-notes',
+      'project-brief',
+      'weekly-review',
+      'bug-report',
+      'feature-spec',
+      'blank',
+    ]);
     for (const template of PAGE_TEMPLATES) {
       const editor = new Editor({ extensions: documentExtensions(), content: template.content });
       expect(editor.getJSON(), template.id).toEqual(template.content);

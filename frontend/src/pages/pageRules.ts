@@ -26,7 +26,10 @@ export function effectiveWidth(sharedWidth: unknown, pageWidth: unknown): PageWi
 }
 
 /** The catalogue key of the lock entry of the "More options" menu. */
-export function lockEntryKey(page: Pick<Page, 'locked_by'>, userId: string | null | undefined): 'lockPage' | 'unlockPage' | 'forceUnlock' {
+export function lockEntryKey(
+  page: Pick<Page, 'locked_by'>,
+  userId: string | null | undefined,
+): 'lockPage' | 'unlockPage' | 'forceUnlock' {
   if (!page.locked_by) return 'lockPage';
   return page.locked_by === userId ? 'unlockPage' : 'forceUnlock';
 }
@@ -39,9 +42,7 @@ export function serviceFileId(url: string | null | undefined): string | null {
 }
 
 export type RelativeTime =
-  | { kind: 'justNow' }
-  | { kind: 'minutes' | 'hours' | 'days'; count: number }
-  | { kind: 'date'; date: Date };
+  { kind: 'justNow' } | { kind: 'minutes' | 'hours' | 'days'; count: number } | { kind: 'date'; date: Date };
 
 export function relativeTime(iso: string, now: number): RelativeTime | null {
   const at = Date.parse(iso);

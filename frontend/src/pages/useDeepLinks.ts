@@ -29,6 +29,9 @@ export function useDeepLinks(pageId: string, onOpenComment?: (commentId: string)
   const active = mention && mention.pageId === pageId ? mention : null;
   useEffect(() => {
     if (!active) return;
-    return searchForMention({ find: () => findMentionChip(document, active.userId), onFound: (chip) => blinkMention(chip) });
+    return searchForMention({
+      find: () => findMentionChip(document, active.userId),
+      onFound: (chip) => blinkMention(chip),
+    });
   }, [active]);
 }

@@ -114,8 +114,18 @@ export function usePageEditor(pageId: string): PageEditorScreen {
   const pageQuery = useQuery({ queryKey: pageKey, queryFn: () => apiClient.getPage(pageId), enabled: !!pageId });
   const page = pageQuery.data ?? null;
   const favorites = useQuery({ queryKey: queryKeys.favorites(), queryFn: () => apiClient.listFavorites() });
-  const mute = useQuery({ queryKey: queryKeys.pageMute(pageId), queryFn: () => apiClient.getPageMuteStatus(pageId), enabled: !!pageId, retry: false });
-  const prefs = useQuery({ queryKey: queryKeys.userPreferences(), queryFn: () => apiClient.getUserPreferences(), staleTime: Infinity, retry: false });
+  const mute = useQuery({
+    queryKey: queryKeys.pageMute(pageId),
+    queryFn: () => apiClient.getPageMuteStatus(pageId),
+    enabled: !!pageId,
+    retry: false,
+  });
+  const prefs = useQuery({
+    queryKey: queryKeys.userPreferences(),
+    queryFn: () => apiClient.getUserPreferences(),
+    staleTime: Infinity,
+    retry: false,
+  });
 
   const readOnly = page ? isReadOnly(page, user?.id) : true;
   const editable = !!page && !readOnly;
@@ -136,7 +146,8 @@ export function usePageEditor(pageId: string): PageEditorScreen {
   const localContent = useRef<JsonObject | null>(null);
 
   const patchCache = useCallback(
-    (fields: Partial<Page>) => queryClient.setQueryData<Page>(queryKeys.page(pageId), (old) => (old ? { ...old, ...fields } : old)),
+    (fields: Partial<Page>) =>
+      queryClient.setQueryData<Page>(queryKeys.page(pageId), (old) => (old ? { ...old, ...fields } : old)),
     [queryClient, pageId],
   );
   const acceptReply = useCallback(

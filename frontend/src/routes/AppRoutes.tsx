@@ -26,28 +26,128 @@ function Chunk({ children }: { children: ReactNode }) {
 export function AppRoutes() {
   return (
     <Routes>
-      <Route path="/login" element={<Chunk><Login /></Chunk>} />
-      <Route path="/register" element={<Chunk><Register /></Chunk>} />
-      <Route path="/shared/:token" element={<Chunk><SharedPage /></Chunk>} />
-      <Route path="/invitation/:token" element={<Chunk><Invitation /></Chunk>} />
-      <Route path="/forgot-password" element={<Chunk><ForgotPassword /></Chunk>} />
-      <Route path="/reset-password" element={<Chunk><ResetPassword /></Chunk>} />
-      <Route path="/licenses" element={<Chunk><Licenses /></Chunk>} />
-      <Route path="/auth/callback/google" element={<Chunk><OAuthCallback /></Chunk>} />
-      <Route path="/auth/callback/github" element={<Chunk><OAuthCallback /></Chunk>} />
+      <Route
+        path="/login"
+        element={
+          <Chunk>
+            <Login />
+          </Chunk>
+        }
+      />
+      <Route
+        path="/register"
+        element={
+          <Chunk>
+            <Register />
+          </Chunk>
+        }
+      />
+      <Route
+        path="/shared/:token"
+        element={
+          <Chunk>
+            <SharedPage />
+          </Chunk>
+        }
+      />
+      <Route
+        path="/invitation/:token"
+        element={
+          <Chunk>
+            <Invitation />
+          </Chunk>
+        }
+      />
+      <Route
+        path="/forgot-password"
+        element={
+          <Chunk>
+            <ForgotPassword />
+          </Chunk>
+        }
+      />
+      <Route
+        path="/reset-password"
+        element={
+          <Chunk>
+            <ResetPassword />
+          </Chunk>
+        }
+      />
+      <Route
+        path="/licenses"
+        element={
+          <Chunk>
+            <Licenses />
+          </Chunk>
+        }
+      />
+      <Route
+        path="/auth/callback/google"
+        element={
+          <Chunk>
+            <OAuthCallback />
+          </Chunk>
+        }
+      />
+      <Route
+        path="/auth/callback/github"
+        element={
+          <Chunk>
+            <OAuthCallback />
+          </Chunk>
+        }
+      />
       <Route
         path="/app"
         element={
           <RequireAuth>
-            <Chunk><AppLayout /></Chunk>
+            <Chunk>
+              <AppLayout />
+            </Chunk>
           </RequireAuth>
         }
       >
-        <Route index element={<Chunk><WorkspaceHome /></Chunk>} />
-        <Route path="page/:pageId" element={<Chunk><PageView /></Chunk>} />
-        <Route path="settings" element={<Chunk><Settings /></Chunk>} />
-        <Route path="files" element={<Chunk><Files /></Chunk>} />
-        <Route path="admin" element={<Chunk><Admin /></Chunk>} />
+        <Route
+          index
+          element={
+            <Chunk>
+              <WorkspaceHome />
+            </Chunk>
+          }
+        />
+        <Route
+          path="page/:pageId"
+          element={
+            <Chunk>
+              <PageView />
+            </Chunk>
+          }
+        />
+        <Route
+          path="settings"
+          element={
+            <Chunk>
+              <Settings />
+            </Chunk>
+          }
+        />
+        <Route
+          path="files"
+          element={
+            <Chunk>
+              <Files />
+            </Chunk>
+          }
+        />
+        <Route
+          path="admin"
+          element={
+            <Chunk>
+              <Admin />
+            </Chunk>
+          }
+        />
         <Route path="*" element={<Navigate to="/app" replace />} />
       </Route>
       <Route path="*" element={<Navigate to="/app" replace />} />

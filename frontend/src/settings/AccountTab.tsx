@@ -13,10 +13,19 @@ export function AccountTab() {
   return (
     <div className="space-y-4">
       {a.pendingInvitations.length > 0 && (
-        <SettingsCard icon={Mail} title={t('account.pendingInvitationsTitle')} description={t('account.pendingInvitationsDescription')} testId="pending-invitations">
+        <SettingsCard
+          icon={Mail}
+          title={t('account.pendingInvitationsTitle')}
+          description={t('account.pendingInvitationsDescription')}
+          testId="pending-invitations"
+        >
           <ul className="space-y-2">
             {a.pendingInvitations.map((inv) => (
-              <li key={inv.id} className="flex items-center gap-3 rounded-lg border border-ink-100 p-3" data-testid="pending-invitation">
+              <li
+                key={inv.id}
+                className="flex items-center gap-3 rounded-lg border border-ink-100 p-3"
+                data-testid="pending-invitation"
+              >
                 <span className="flex h-8 w-8 items-center justify-center rounded-lg bg-indigo-100 text-sm font-semibold text-indigo-700">
                   {inv.workspace_name.charAt(0).toUpperCase()}
                 </span>
@@ -24,11 +33,20 @@ export function AccountTab() {
                   <div className="truncate text-sm font-medium text-ink-900">{inv.workspace_name}</div>
                   <div className="text-xs text-ink-500">
                     {inv.role}
-                    {inv.invited_by_name && <> · {t('account.pendingInvitationsInvitedBy', { name: inv.invited_by_name })}</>}
+                    {inv.invited_by_name && (
+                      <> · {t('account.pendingInvitationsInvitedBy', { name: inv.invited_by_name })}</>
+                    )}
                   </div>
                 </div>
-                <button type="button" className={primaryButton} disabled={a.accepting === inv.token} onClick={() => void a.accept(inv)}>
-                  {a.accepting === inv.token ? t('account.pendingInvitationsAccepting') : t('account.pendingInvitationsAccept')}
+                <button
+                  type="button"
+                  className={primaryButton}
+                  disabled={a.accepting === inv.token}
+                  onClick={() => void a.accept(inv)}
+                >
+                  {a.accepting === inv.token
+                    ? t('account.pendingInvitationsAccepting')
+                    : t('account.pendingInvitationsAccept')}
                 </button>
               </li>
             ))}
@@ -36,7 +54,11 @@ export function AccountTab() {
         </SettingsCard>
       )}
 
-      <SettingsCard icon={KeyRound} title={t('account.changePassword')} description={t('account.changePasswordDescription')}>
+      <SettingsCard
+        icon={KeyRound}
+        title={t('account.changePassword')}
+        description={t('account.changePasswordDescription')}
+      >
         <form
           className="grid max-w-md gap-3"
           data-testid="password-form"
@@ -72,13 +94,22 @@ export function AccountTab() {
         </form>
       </SettingsCard>
 
-      <SettingsCard icon={ShieldAlert} title={t('account.dataPrivacy.title')} description={t('account.dataPrivacy.description')}>
+      <SettingsCard
+        icon={ShieldAlert}
+        title={t('account.dataPrivacy.title')}
+        description={t('account.dataPrivacy.description')}
+      >
         <div className="flex flex-wrap gap-2">
           <button type="button" className={secondaryButton} disabled={a.exporting} onClick={a.exportData}>
             <Download size={14} />
             {a.exporting ? t('account.dataPrivacy.exporting') : t('account.dataPrivacy.exportButton')}
           </button>
-          <button type="button" className={dangerButton} data-testid="open-delete-account" onClick={() => a.setDeletion({ open: true, password: '', confirmation: '', running: false })}>
+          <button
+            type="button"
+            className={dangerButton}
+            data-testid="open-delete-account"
+            onClick={() => a.setDeletion({ open: true, password: '', confirmation: '', running: false })}
+          >
             {t('account.dataPrivacy.deleteButton')}
           </button>
         </div>
@@ -109,9 +140,16 @@ export function AccountTab() {
             if (e.target === e.currentTarget && !a.deletion.running) a.setDeletion({ ...a.deletion, open: false });
           }}
         >
-          <div role="dialog" aria-modal="true" className="w-full max-w-md rounded-xl bg-white p-5 shadow-modal" data-testid="delete-account-dialog">
+          <div
+            role="dialog"
+            aria-modal="true"
+            className="w-full max-w-md rounded-xl bg-white p-5 shadow-modal"
+            data-testid="delete-account-dialog"
+          >
             <h2 className="text-base font-semibold text-ink-900">{t('account.dataPrivacy.deleteTitle')}</h2>
-            <p className="mt-3 rounded-lg border border-red-200 bg-red-50 p-3 text-sm text-red-700">{t('account.dataPrivacy.deleteWarning')}</p>
+            <p className="mt-3 rounded-lg border border-red-200 bg-red-50 p-3 text-sm text-red-700">
+              {t('account.dataPrivacy.deleteWarning')}
+            </p>
             <label className="mt-3 block text-xs font-medium text-ink-600">
               {t('account.dataPrivacy.passwordLabel')}
               <input
@@ -134,10 +172,21 @@ export function AccountTab() {
               />
             </label>
             <div className="mt-4 flex justify-end gap-2">
-              <button type="button" className={secondaryButton} disabled={a.deletion.running} onClick={() => a.setDeletion({ ...a.deletion, open: false })}>
+              <button
+                type="button"
+                className={secondaryButton}
+                disabled={a.deletion.running}
+                onClick={() => a.setDeletion({ ...a.deletion, open: false })}
+              >
                 {t('account.dataPrivacy.cancel')}
               </button>
-              <button type="button" className={dangerButton} data-testid="delete-account-submit" disabled={!a.canDelete} onClick={() => void a.deleteAccount()}>
+              <button
+                type="button"
+                className={dangerButton}
+                data-testid="delete-account-submit"
+                disabled={!a.canDelete}
+                onClick={() => void a.deleteAccount()}
+              >
                 {a.deletion.running ? t('account.dataPrivacy.deleting') : t('account.dataPrivacy.deleteConfirmButton')}
               </button>
             </div>

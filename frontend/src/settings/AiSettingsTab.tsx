@@ -7,22 +7,48 @@ import { ApiKeyTutorial } from './ApiKeyTutorial';
 import { inputClass, secondaryButton, SettingsCard } from './SettingsCard';
 import { useAiSettingsTab } from './useAiSettingsTab';
 
-const BADGE_CLASSES = { purple: 'bg-purple-100 text-purple-700', blue: 'bg-blue-100 text-blue-700', green: 'bg-green-100 text-green-700', grey: 'bg-ink-100 text-ink-600' } as const;
+const BADGE_CLASSES = {
+  purple: 'bg-purple-100 text-purple-700',
+  blue: 'bg-blue-100 text-blue-700',
+  green: 'bg-green-100 text-green-700',
+  grey: 'bg-ink-100 text-ink-600',
+} as const;
 
 export function TierBadge({ tier }: { tier: string }) {
   const badge = tierBadge(tier);
-  return <span className={`rounded px-1.5 py-0.5 text-[10px] font-medium ${BADGE_CLASSES[badge.color]}`}>{badge.label}</span>;
+  return (
+    <span className={`rounded px-1.5 py-0.5 text-[10px] font-medium ${BADGE_CLASSES[badge.color]}`}>{badge.label}</span>
+  );
 }
 
 function Switch({ value, onChange, testId }: { value: boolean; onChange(v: boolean): void; testId: string }) {
   return (
-    <button type="button" role="switch" aria-checked={value} data-testid={testId} className={`relative h-5 w-9 shrink-0 rounded-full transition ${value ? 'bg-indigo-600' : 'bg-ink-200'}`} onClick={() => onChange(!value)}>
+    <button
+      type="button"
+      role="switch"
+      aria-checked={value}
+      data-testid={testId}
+      className={`relative h-5 w-9 shrink-0 rounded-full transition ${value ? 'bg-indigo-600' : 'bg-ink-200'}`}
+      onClick={() => onChange(!value)}
+    >
       <span className={`absolute top-0.5 h-4 w-4 rounded-full bg-white transition ${value ? 'left-4' : 'left-0.5'}`} />
     </button>
   );
 }
 
-function SwitchRow({ title, description, value, onChange, testId }: { title: string; description: string; value: boolean; onChange(v: boolean): void; testId: string }) {
+function SwitchRow({
+  title,
+  description,
+  value,
+  onChange,
+  testId,
+}: {
+  title: string;
+  description: string;
+  value: boolean;
+  onChange(v: boolean): void;
+  testId: string;
+}) {
   return (
     <div className="flex items-center justify-between gap-4 py-2">
       <div>
@@ -42,11 +68,18 @@ const MODES: { id: AccessMode; label: string; description: string }[] = [
 export function AiSettingsTab() {
   const { t } = useTranslation('settings');
   const s = useAiSettingsTab();
-  const description = (m: ModelEntry) => t(`ai.modelDescriptions.${m.id}`, { defaultValue: m.description, keySeparator: false, nsSeparator: false });
+  const description = (m: ModelEntry) =>
+    t(`ai.modelDescriptions.${m.id}`, { defaultValue: m.description, keySeparator: false, nsSeparator: false });
   return (
     <div className="space-y-4" data-testid="ai-settings">
       <SettingsCard icon={Bot} title={t('ai.featuresTitle')} description={t('ai.description')}>
-        <SwitchRow title={t('ai.enableLabel')} description={t('ai.enableDescription')} value={s.enabled} onChange={s.setEnabled} testId="switch-ai-enabled" />
+        <SwitchRow
+          title={t('ai.enableLabel')}
+          description={t('ai.enableDescription')}
+          value={s.enabled}
+          onChange={s.setEnabled}
+          testId="switch-ai-enabled"
+        />
       </SettingsCard>
 
       {s.enabled && (
@@ -72,7 +105,12 @@ export function AiSettingsTab() {
             <div className="mt-5 space-y-5">
               <div>
                 <div className="mb-1 text-sm font-medium text-ink-900">{t('ai.provider')}</div>
-                <select className="rounded-md border border-ink-200 bg-white px-2 py-1 text-sm" data-testid="ai-provider" value={s.provider} onChange={(e) => s.chooseProvider(e.target.value as (typeof PROVIDERS)[number]['id'])}>
+                <select
+                  className="rounded-md border border-ink-200 bg-white px-2 py-1 text-sm"
+                  data-testid="ai-provider"
+                  value={s.provider}
+                  onChange={(e) => s.chooseProvider(e.target.value as (typeof PROVIDERS)[number]['id'])}
+                >
                   {PROVIDERS.map((p) => (
                     <option key={p.id} value={p.id}>
                       {p.label}
@@ -109,7 +147,12 @@ export function AiSettingsTab() {
               <div>
                 <div className="mb-1 flex items-center justify-between">
                   <span className="text-sm font-medium text-ink-900">{t('ai.apiKey')}</span>
-                  <button type="button" className="text-xs text-indigo-600 hover:underline" data-testid="open-key-tutorial" onClick={s.openTutorial}>
+                  <button
+                    type="button"
+                    className="text-xs text-indigo-600 hover:underline"
+                    data-testid="open-key-tutorial"
+                    onClick={s.openTutorial}
+                  >
                     {t('ai.apiKeyTutorial.trigger')}
                   </button>
                 </div>
@@ -125,12 +168,30 @@ export function AiSettingsTab() {
                       value={s.apiKey}
                       onChange={(e) => s.typeKey(e.target.value)}
                     />
-                    <button type="button" title={t(s.showKey ? 'ai.hideKey' : 'ai.showKey')} aria-label={t(s.showKey ? 'ai.hideKey' : 'ai.showKey')} className="absolute right-2 top-2 text-ink-400 hover:text-ink-700" onClick={s.toggleShowKey}>
+                    <button
+                      type="button"
+                      title={t(s.showKey ? 'ai.hideKey' : 'ai.showKey')}
+                      aria-label={t(s.showKey ? 'ai.hideKey' : 'ai.showKey')}
+                      className="absolute right-2 top-2 text-ink-400 hover:text-ink-700"
+                      onClick={s.toggleShowKey}
+                    >
                       {s.showKey ? <EyeOff size={16} /> : <Eye size={16} />}
                     </button>
                   </div>
-                  <button type="button" className={secondaryButton} data-testid="ai-test" disabled={s.test.status === 'testing' || s.apiKey.trim() === ''} onClick={() => void s.runTest()}>
-                    {s.test.status === 'testing' ? <Loader2 size={14} className="animate-spin" /> : s.test.status === 'ok' ? <Check size={14} className="text-green-600" /> : s.test.status === 'failed' ? <X size={14} className="text-red-600" /> : null}
+                  <button
+                    type="button"
+                    className={secondaryButton}
+                    data-testid="ai-test"
+                    disabled={s.test.status === 'testing' || s.apiKey.trim() === ''}
+                    onClick={() => void s.runTest()}
+                  >
+                    {s.test.status === 'testing' ? (
+                      <Loader2 size={14} className="animate-spin" />
+                    ) : s.test.status === 'ok' ? (
+                      <Check size={14} className="text-green-600" />
+                    ) : s.test.status === 'failed' ? (
+                      <X size={14} className="text-red-600" />
+                    ) : null}
                     {t(s.test.status === 'testing' ? 'ai.testing' : 'ai.test')}
                   </button>
                 </div>
@@ -153,7 +214,13 @@ export function AiSettingsTab() {
 
       {s.enabled && (
         <SettingsCard icon={ShieldCheck} title={t('ai.confirmDestructive')}>
-          <SwitchRow title={t('ai.confirmDestructive')} description={t('ai.confirmDestructiveDescription')} value={s.confirmDestructive} onChange={s.setConfirmDestructive} testId="switch-ai-confirm" />
+          <SwitchRow
+            title={t('ai.confirmDestructive')}
+            description={t('ai.confirmDestructiveDescription')}
+            value={s.confirmDestructive}
+            onChange={s.setConfirmDestructive}
+            testId="switch-ai-confirm"
+          />
         </SettingsCard>
       )}
       {s.tutorialOpen && <ApiKeyTutorial onClose={s.closeTutorial} />}

@@ -9,7 +9,12 @@ const STEPS = [1, 2, 3] as const;
 
 function Outside({ href, children }: { href: string; children: React.ReactNode }) {
   return (
-    <a href={href} target="_blank" rel="noopener noreferrer" className="inline-flex items-center gap-1 text-indigo-600 hover:underline">
+    <a
+      href={href}
+      target="_blank"
+      rel="noopener noreferrer"
+      className="inline-flex items-center gap-1 text-indigo-600 hover:underline"
+    >
       {children}
       <ExternalLink size={12} />
     </a>
@@ -25,11 +30,26 @@ export function ApiKeyTutorial({ onClose }: { onClose(): void }) {
   };
   const k = (key: string) => t(`ai.apiKeyTutorial.${key}`);
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/40" data-testid="api-key-tutorial" onClick={close}>
-      <div role="dialog" aria-modal="true" className="w-[440px] rounded-xl bg-white p-5 shadow-xl" onClick={(e) => e.stopPropagation()}>
+    <div
+      className="fixed inset-0 z-50 flex items-center justify-center bg-black/40"
+      data-testid="api-key-tutorial"
+      onClick={close}
+    >
+      <div
+        role="dialog"
+        aria-modal="true"
+        className="w-[440px] rounded-xl bg-white p-5 shadow-xl"
+        onClick={(e) => e.stopPropagation()}
+      >
         <div className="mb-3 flex items-center justify-between">
           <h2 className="text-base font-semibold text-ink-900">{k('title')}</h2>
-          <button type="button" title={k('close')} aria-label={k('close')} className="rounded p-1 text-ink-400 hover:bg-ink-50" onClick={close}>
+          <button
+            type="button"
+            title={k('close')}
+            aria-label={k('close')}
+            className="rounded p-1 text-ink-400 hover:bg-ink-50"
+            onClick={close}
+          >
             <X size={16} />
           </button>
         </div>
@@ -38,7 +58,9 @@ export function ApiKeyTutorial({ onClose }: { onClose(): void }) {
             <div key={s} className={`h-1 flex-1 rounded ${s <= step ? 'bg-indigo-600' : 'bg-ink-150'}`} />
           ))}
         </div>
-        <p className="mb-4 text-xs text-ink-500">{t('ai.apiKeyTutorial.stepOf', { current: step, total: STEPS.length })}</p>
+        <p className="mb-4 text-xs text-ink-500">
+          {t('ai.apiKeyTutorial.stepOf', { current: step, total: STEPS.length })}
+        </p>
         <div className="min-h-[96px] text-sm text-ink-700" data-testid="tutorial-step">
           <h3 className="mb-1 font-medium text-ink-900">{k(`step${step}Title`)}</h3>
           <p>{k(`step${step}Body`)}</p>

@@ -10,7 +10,13 @@ import type { SettingsTab } from './settingsRules';
 import { useSettings } from './useSettings';
 import { WorkspaceTab } from './WorkspaceTab';
 
-const TAB_ICONS: Record<SettingsTab, LucideIcon> = { account: User, workspace: Users, preferences: SlidersHorizontal, ai: Bot, admin: Shield };
+const TAB_ICONS: Record<SettingsTab, LucideIcon> = {
+  account: User,
+  workspace: Users,
+  preferences: SlidersHorizontal,
+  ai: Bot,
+  admin: Shield,
+};
 
 export default function SettingsPage() {
   const { t } = useTranslation('settings');
@@ -49,7 +55,12 @@ export default function SettingsPage() {
       {s.tab === 'ai' && <AiSettingsTab />}
       {s.tab === 'admin' && (
         <SettingsCard icon={Shield} title={t('admin.title')} description={t('admin.description')} accent>
-          <button type="button" className={primaryButton} data-testid="open-admin" onClick={() => navigate('/app/admin')}>
+          <button
+            type="button"
+            className={primaryButton}
+            data-testid="open-admin"
+            onClick={() => navigate('/app/admin')}
+          >
             {t('admin.openPanel')}
           </button>
         </SettingsCard>

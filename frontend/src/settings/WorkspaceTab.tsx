@@ -12,14 +12,22 @@ export function WorkspaceTab({ workspace }: { workspace: Workspace }) {
   const me = useAuthStore((s) => s.user);
   const w = useWorkspaceTab(workspace);
   const roleLabel = (role: WorkspaceRole) =>
-    role === 'owner' ? 'Owner' : t(`workspace.role${role.charAt(0).toUpperCase()}${role.slice(1)}` as 'workspace.roleAdmin');
+    role === 'owner'
+      ? 'Owner'
+      : t(`workspace.role${role.charAt(0).toUpperCase()}${role.slice(1)}` as 'workspace.roleAdmin');
   return (
     <div className="space-y-4">
-      <SettingsCard icon={Users} title={t('workspace.membersTitle')} description={`${t('workspace.membersDescription')} ${workspace.name} · ${workspace.role}`}>
+      <SettingsCard
+        icon={Users}
+        title={t('workspace.membersTitle')}
+        description={`${t('workspace.membersDescription')} ${workspace.name} · ${workspace.role}`}
+      >
         <ul className="divide-y divide-ink-100" data-testid="member-list">
           {w.members.map((m) => (
             <li key={m.user_id} className="flex items-center gap-3 py-2.5" data-testid="member-row" data-user={m.email}>
-              <span className="flex h-8 w-8 items-center justify-center rounded-full bg-ink-100 text-sm font-semibold text-ink-700">{memberInitial(m.name)}</span>
+              <span className="flex h-8 w-8 items-center justify-center rounded-full bg-ink-100 text-sm font-semibold text-ink-700">
+                {memberInitial(m.name)}
+              </span>
               <div className="min-w-0 flex-1">
                 <div className="truncate text-sm font-medium text-ink-900">
                   {m.name} {m.user_id === me?.id && <span className="text-ink-400">{t('workspace.you')}</span>}
@@ -40,7 +48,13 @@ export function WorkspaceTab({ workspace }: { workspace: Workspace }) {
                       </option>
                     ))}
                   </select>
-                  <button type="button" title={t('workspace.removeTooltip')} data-testid="member-remove" className="rounded p-1.5 text-ink-400 hover:bg-red-50 hover:text-red-600" onClick={() => void w.remove(m)}>
+                  <button
+                    type="button"
+                    title={t('workspace.removeTooltip')}
+                    data-testid="member-remove"
+                    className="rounded p-1.5 text-ink-400 hover:bg-red-50 hover:text-red-600"
+                    onClick={() => void w.remove(m)}
+                  >
                     <Trash2 size={14} />
                   </button>
                 </>
@@ -54,9 +68,16 @@ export function WorkspaceTab({ workspace }: { workspace: Workspace }) {
         </ul>
       </SettingsCard>
 
-      <SettingsCard icon={UserPlus} title={t('workspace.inviteTitle')} description={t('workspace.inviteDescription')} testId="invite-card">
+      <SettingsCard
+        icon={UserPlus}
+        title={t('workspace.inviteTitle')}
+        description={t('workspace.inviteDescription')}
+        testId="invite-card"
+      >
         {!w.manages ? (
-          <p className="text-sm text-ink-500" data-testid="only-admins">{t('workspace.onlyAdminsManage')}</p>
+          <p className="text-sm text-ink-500" data-testid="only-admins">
+            {t('workspace.onlyAdminsManage')}
+          </p>
         ) : (
           <>
             <form
@@ -73,7 +94,12 @@ export function WorkspaceTab({ workspace }: { workspace: Workspace }) {
                 value={w.invite.email}
                 onChange={(e) => w.setInvite({ ...w.invite, email: e.target.value })}
               />
-              <select className="rounded-lg border border-ink-200 bg-white px-2 text-sm" data-testid="invite-role" value={w.invite.role} onChange={(e) => w.setInvite({ ...w.invite, role: e.target.value as WorkspaceRole })}>
+              <select
+                className="rounded-lg border border-ink-200 bg-white px-2 text-sm"
+                data-testid="invite-role"
+                value={w.invite.role}
+                onChange={(e) => w.setInvite({ ...w.invite, role: e.target.value as WorkspaceRole })}
+              >
                 {INVITE_ROLES.map((r) => (
                   <option key={r} value={r}>
                     {roleLabel(r)}
@@ -86,18 +112,36 @@ export function WorkspaceTab({ workspace }: { workspace: Workspace }) {
             </form>
             {w.invitations.length > 0 && (
               <div className="mt-4">
-                <h3 className="mb-2 text-xs font-semibold uppercase tracking-wide text-ink-500">{t('workspace.pendingInvitations')}</h3>
+                <h3 className="mb-2 text-xs font-semibold uppercase tracking-wide text-ink-500">
+                  {t('workspace.pendingInvitations')}
+                </h3>
                 <ul className="space-y-1.5">
                   {w.invitations.map((inv) => (
-                    <li key={inv.id} className="flex items-center gap-2 rounded-lg border border-ink-100 px-3 py-2 text-sm" data-testid="workspace-invitation">
+                    <li
+                      key={inv.id}
+                      className="flex items-center gap-2 rounded-lg border border-ink-100 px-3 py-2 text-sm"
+                      data-testid="workspace-invitation"
+                    >
                       <span className="min-w-0 flex-1 truncate">{inv.email}</span>
                       <span className="text-xs text-ink-500">{roleLabel(inv.role)}</span>
-                      <span className="text-xs text-ink-400">{t('workspace.expiresOn', { date: new Date(inv.expires_at).toLocaleDateString() })}</span>
-                      <button type="button" title={t('workspace.copyLinkTooltip')} className="rounded p-1 text-ink-500 hover:bg-ink-100" onClick={() => void w.copyLink(inv)}>
+                      <span className="text-xs text-ink-400">
+                        {t('workspace.expiresOn', { date: new Date(inv.expires_at).toLocaleDateString() })}
+                      </span>
+                      <button
+                        type="button"
+                        title={t('workspace.copyLinkTooltip')}
+                        className="rounded p-1 text-ink-500 hover:bg-ink-100"
+                        onClick={() => void w.copyLink(inv)}
+                      >
                         <Link2 size={14} />
                         <span className="sr-only">{t('workspace.copyLink')}</span>
                       </button>
-                      <button type="button" title={t('workspace.revokeTooltip')} className="rounded p-1 text-ink-400 hover:bg-red-50 hover:text-red-600" onClick={() => void w.revoke(inv)}>
+                      <button
+                        type="button"
+                        title={t('workspace.revokeTooltip')}
+                        className="rounded p-1 text-ink-400 hover:bg-red-50 hover:text-red-600"
+                        onClick={() => void w.revoke(inv)}
+                      >
                         <Trash2 size={14} />
                       </button>
                     </li>

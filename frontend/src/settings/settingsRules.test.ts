@@ -11,7 +11,12 @@ import {
   visibleTabs,
 } from './settingsRules';
 
-const member = (user_id: string, role: Member['role'], name = 'Ann'): Member => ({ user_id, role, name, email: `${user_id}@x.test` });
+const member = (user_id: string, role: Member['role'], name = 'Ann'): Member => ({
+  user_id,
+  role,
+  name,
+  email: `${user_id}@x.test`,
+});
 
 describe('settings rules', () => {
   it.each([

@@ -21,7 +21,11 @@ export function canManage(role: WorkspaceRole | undefined): boolean {
 }
 
 /** Role selector and remove button, or only a badge: never on the owner's row nor one's own. */
-export function memberHasControls(viewerRole: WorkspaceRole | undefined, viewerId: string | undefined, member: Member): boolean {
+export function memberHasControls(
+  viewerRole: WorkspaceRole | undefined,
+  viewerId: string | undefined,
+  member: Member,
+): boolean {
   return canManage(viewerRole) && member.user_id !== viewerId && member.role !== 'owner';
 }
 

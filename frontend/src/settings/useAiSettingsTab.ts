@@ -7,7 +7,8 @@ import { useAiStore } from '../assistant/aiStore';
 import { testConnection } from '../assistant/engine';
 import { toast } from '../stores/toastStore';
 
-export type TestState = { status: 'idle' } | { status: 'testing' } | { status: 'ok' } | { status: 'failed'; error: string };
+export type TestState =
+  { status: 'idle' } | { status: 'testing' } | { status: 'ok' } | { status: 'failed'; error: string };
 
 export function useAiSettingsTab() {
   const { t } = useTranslation('settings');

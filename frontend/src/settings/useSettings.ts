@@ -3,7 +3,15 @@ import { useState } from 'react';
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
-import { apiClient, IMAGE_COMPRESSION_KEY, messageOf, type Invitation, type Member, type Workspace, type WorkspaceRole } from '../api';
+import {
+  apiClient,
+  IMAGE_COMPRESSION_KEY,
+  messageOf,
+  type Invitation,
+  type Member,
+  type Workspace,
+  type WorkspaceRole,
+} from '../api';
 import { queryKeys } from '../app/queryClient';
 import { invitationUrl } from '../account/siteLinks';
 import { changeLanguage, currentLanguage, type Language } from '../i18n';
@@ -39,7 +47,10 @@ export function useAccountTab() {
   const { t } = useTranslation('settings');
   const queryClient = useQueryClient();
   const navigate = useNavigate();
-  const pending = useQuery({ queryKey: queryKeys.myPendingInvitations(), queryFn: () => apiClient.listMyPendingInvitations() });
+  const pending = useQuery({
+    queryKey: queryKeys.myPendingInvitations(),
+    queryFn: () => apiClient.listMyPendingInvitations(),
+  });
   const [accepting, setAccepting] = useState<string | null>(null);
 
   const accept = async (invitation: Invitation) => {
@@ -84,12 +95,14 @@ export function useAccountTab() {
     onError: (error) => toast.error(failure(error, t('account.dataPrivacy.exportFailed'))),
   });
 
-  const [deletion, setDeletion] = useState<{ open: boolean; password: string; confirmation: string; running: boolean }>({
-    open: false,
-    password: '',
-    confirmation: '',
-    running: false,
-  });
+  const [deletion, setDeletion] = useState<{ open: boolean; password: string; confirmation: string; running: boolean }>(
+    {
+      open: false,
+      password: '',
+      confirmation: '',
+      running: false,
+    },
+  );
   const deleteAccount = async () => {
     if (!deletionConfirmed(deletion.confirmation)) return;
     setDeletion((d) => ({ ...d, running: true }));
@@ -130,7 +143,11 @@ export function useWorkspaceTab(workspace: Workspace) {
   const membersKey = queryKeys.workspaceMembers(workspace.id);
   const invitationsKey = queryKeys.workspaceInvitations(workspace.id);
   const members = useQuery({ queryKey: membersKey, queryFn: () => apiClient.listWorkspaceMembers(workspace.id) });
-  const invitations = useQuery({ queryKey: invitationsKey, queryFn: () => apiClient.listInvitations(workspace.id), enabled: manages });
+  const invitations = useQuery({
+    queryKey: invitationsKey,
+    queryFn: () => apiClient.listInvitations(workspace.id),
+    enabled: manages,
+  });
 
   const run = async (work: () => Promise<unknown>, success: string, failed: string, key: readonly unknown[]) => {
     try {
@@ -143,7 +160,12 @@ export function useWorkspaceTab(workspace: Workspace) {
   };
 
   const changeRole = (member: Member, role: WorkspaceRole) =>
-    run(() => apiClient.updateMemberRole(workspace.id, member.user_id, role), t('workspace.roleUpdated'), t('workspace.roleUpdateFailed'), membersKey);
+    run(
+      () => apiClient.updateMemberRole(workspace.id, member.user_id, role),
+      t('workspace.roleUpdated'),
+      t('workspace.roleUpdateFailed'),
+      membersKey,
+    );
   const remove = (member: Member) =>
     run(
       () => apiClient.removeMember(workspace.id, member.user_id),
@@ -192,7 +214,7 @@ export function useWorkspaceTab(workspace: Workspace) {
   return {
     manages,
     members: members.data ?? [],
-    invitations: manages ? invitations.data ?? [] : [],
+    invitations: manages ? (invitations.data ?? []) : [],
     changeRole,
     remove,
     invite,

@@ -10,20 +10,27 @@ import { sharedMaxWidth } from './sharedRules';
 import { useSharedPage } from './useSharedPage';
 
 // Databases load their views on first use, like everywhere else in the app.
-const DatabaseContainer = lazy(() => import('../databases/DatabaseContainer').then((m) => ({ default: m.DatabaseContainer })));
+const DatabaseContainer = lazy(() =>
+  import('../databases/DatabaseContainer').then((m) => ({ default: m.DatabaseContainer })),
+);
 
 function Centered({ children }: { children: React.ReactNode }) {
   return <div className="flex min-h-[60vh] flex-1 items-center justify-center p-8">{children}</div>;
 }
 
-const spinner = <div role="status" className="h-6 w-6 animate-spin rounded-full border-2 border-ink-200 border-t-ink-600" />;
+const spinner = (
+  <div role="status" className="h-6 w-6 animate-spin rounded-full border-2 border-ink-200 border-t-ink-600" />
+);
 
 export default function SharedPageView() {
   const { t } = useTranslation('editor');
   const { token = '' } = useParams();
   const s = useSharedPage(token);
   const badge = (
-    <span className="rounded-full bg-ink-100 px-2 py-0.5 text-xs font-medium text-ink-600" data-testid="view-only-badge">
+    <span
+      className="rounded-full bg-ink-100 px-2 py-0.5 text-xs font-medium text-ink-600"
+      data-testid="view-only-badge"
+    >
       👁️ {t('pageView.viewOnly')}
     </span>
   );
@@ -50,19 +57,32 @@ export default function SharedPageView() {
         data-width={maxWidth ?? 'full'}
       >
         {page.icon && <div className="mb-3 text-5xl leading-none">{page.icon}</div>}
-        <h1 className="mb-6 text-3xl font-bold text-ink-900" data-testid="shared-title">{page.title || t('untitled')}</h1>
+        <h1 className="mb-6 text-3xl font-bold text-ink-900" data-testid="shared-title">
+          {page.title || t('untitled')}
+        </h1>
         {s.isDatabase ? (
           s.database ? (
             <div data-testid="shared-database" data-database={s.database.id}>
               <Suspense fallback={<Centered>{spinner}</Centered>}>
-                <DatabaseContainer databaseId={s.database.id} prefetchedDatabase={s.database} shareToken={token} readOnly />
+                <DatabaseContainer
+                  databaseId={s.database.id}
+                  prefetchedDatabase={s.database}
+                  shareToken={token}
+                  readOnly
+                />
               </Suspense>
             </div>
           ) : (
             <Centered>{spinner}</Centered>
           )
         ) : (
-          <Editor initialContent={(page.content as JSONContent | undefined) ?? null} currentPageId={page.id} editable={false} shareToken={token} fullWidth={maxWidth === null} />
+          <Editor
+            initialContent={(page.content as JSONContent | undefined) ?? null}
+            currentPageId={page.id}
+            editable={false}
+            shareToken={token}
+            fullWidth={maxWidth === null}
+          />
         )}
       </article>
     );

@@ -6,7 +6,11 @@ import { useAuthStore } from '../stores/authStore';
 
 export function useSharedPage(token: string) {
   const signedIn = useAuthStore((s) => s.user !== null);
-  const page = useQuery({ queryKey: queryKeys.sharedPage(token), queryFn: () => apiClient.getSharedPage(token), retry: false });
+  const page = useQuery({
+    queryKey: queryKeys.sharedPage(token),
+    queryFn: () => apiClient.getSharedPage(token),
+    retry: false,
+  });
   const isDatabase = page.data?.page_type === 'database';
   const database = useQuery({
     queryKey: ['shared-page-database', token],

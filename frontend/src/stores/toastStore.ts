@@ -40,7 +40,10 @@ export const useToastStore = create<ToastState>((set, get) => ({
 }));
 
 export const toast = {
-  success: (message: string, action?: ToastAction, duration?: number) => useToastStore.getState().add(message, 'success', action, duration),
-  error: (message: string, action?: ToastAction, duration?: number) => useToastStore.getState().add(message, 'error', action, duration),
-  info: (message: string, action?: ToastAction, duration?: number) => useToastStore.getState().add(message, 'info', action, duration),
+  success: (message: string, action?: ToastAction, duration?: number) =>
+    useToastStore.getState().add(message, 'success', action, duration),
+  error: (message: string, action?: ToastAction, duration?: number) =>
+    useToastStore.getState().add(message, 'error', action, duration),
+  info: (message: string, action?: ToastAction, duration?: number) =>
+    useToastStore.getState().add(message, 'info', action, duration),
 };

@@ -25,7 +25,11 @@ export default function AppLayout() {
   useShortcut('closeShortcuts', () => setShortcutsOpen(false));
 
   return (
-    <div className="flex h-full min-w-[800px] overflow-hidden" data-testid="app-layout" data-sidebar-collapsed={collapsed ? 'true' : 'false'}>
+    <div
+      className="flex h-full min-w-[800px] overflow-hidden"
+      data-testid="app-layout"
+      data-sidebar-collapsed={collapsed ? 'true' : 'false'}
+    >
       {shortcutsOpen && <ShortcutReference onClose={() => setShortcutsOpen(false)} />}
       <Sidebar />
       <main className="flex min-w-0 flex-1 flex-col">

@@ -57,7 +57,11 @@ export function FavoritesSection({ favorites }: { favorites: Favorite[] }) {
 
   return (
     <div className="mb-2" data-testid="favorites">
-      <button type="button" onClick={() => setOpen((o) => !o)} className="flex w-full items-center gap-1 px-2 py-1 text-xs font-medium text-ink-400 hover:text-ink-600">
+      <button
+        type="button"
+        onClick={() => setOpen((o) => !o)}
+        className="flex w-full items-center gap-1 px-2 py-1 text-xs font-medium text-ink-400 hover:text-ink-600"
+      >
         <ChevronRight size={12} className={`transition-transform ${open ? 'rotate-90' : ''}`} />
         {t('favorites')}
       </button>
@@ -81,9 +85,13 @@ export function FavoritesSection({ favorites }: { favorites: Favorite[] }) {
             className="group relative flex h-7 cursor-pointer items-center gap-1 rounded-md pl-2 pr-1 text-sm text-ink-700 hover:bg-ink-100"
             data-testid="favorite-row"
           >
-            {over === f.id && <span className="pointer-events-none absolute inset-x-1 top-0 h-0.5 rounded bg-indigo-500" />}
+            {over === f.id && (
+              <span className="pointer-events-none absolute inset-x-1 top-0 h-0.5 rounded bg-indigo-500" />
+            )}
             <GripVertical size={12} className="cursor-grab text-ink-300 opacity-0 group-hover:opacity-100" />
-            <span className="flex w-5 justify-center">{f.page_icon || <FileText size={14} className="text-ink-400" />}</span>
+            <span className="flex w-5 justify-center">
+              {f.page_icon || <FileText size={14} className="text-ink-400" />}
+            </span>
             <span className="min-w-0 flex-1 truncate">{f.page_title || t('untitled')}</span>
             <button
               type="button"

@@ -23,7 +23,9 @@ const MARKS: Record<NotificationType, JSX.Element> = {
 };
 
 /** Where a notification leads, or null when it names no page. */
-export function notificationTarget(n: Pick<AppNotification, 'type' | 'page_id' | 'comment_id' | 'actor_id'>): string | null {
+export function notificationTarget(
+  n: Pick<AppNotification, 'type' | 'page_id' | 'comment_id' | 'actor_id'>,
+): string | null {
   if (!n.page_id) return null;
   const base = `/app/page/${encodeURIComponent(n.page_id)}`;
   const commentLike = n.type === 'comment' || n.type === 'comment_reply' || n.type === 'mention';
@@ -41,7 +43,12 @@ export function NotificationsBell() {
   const [anchor, setAnchor] = useState<{ left: number; bottom: number } | null>(null);
   const bell = useRef<HTMLButtonElement>(null);
   const popover = useRef<HTMLDivElement>(null);
-  const list = useQuery({ queryKey: queryKeys.notifications(), queryFn: () => apiClient.listNotifications(), enabled: open, staleTime: NOTIFICATIONS_STALE_MS });
+  const list = useQuery({
+    queryKey: queryKeys.notifications(),
+    queryFn: () => apiClient.listNotifications(),
+    enabled: open,
+    staleTime: NOTIFICATIONS_STALE_MS,
+  });
 
   useShortcut('closeNotifications', () => setOpen(false), open);
   useEffect(() => {
@@ -79,28 +86,74 @@ export function NotificationsBell() {
 
   return (
     <>
-      <button ref={bell} type="button" title={t('notifications.title')} aria-label={t('notifications.title')} onClick={toggle} className="relative flex h-8 w-8 items-center justify-center rounded-md text-ink-500 hover:bg-ink-100" data-testid="bell">
+      <button
+        ref={bell}
+        type="button"
+        title={t('notifications.title')}
+        aria-label={t('notifications.title')}
+        onClick={toggle}
+        className="relative flex h-8 w-8 items-center justify-center rounded-md text-ink-500 hover:bg-ink-100"
+        data-testid="bell"
+      >
         <Bell size={16} />
         {unread > 0 && (
-          <span className="absolute -right-1 -top-0.5 min-w-[16px] rounded-full bg-red-500 px-1 text-center text-[9px] font-semibold leading-4 text-white" data-testid="unread-badge">
+          <span
+            className="absolute -right-1 -top-0.5 min-w-[16px] rounded-full bg-red-500 px-1 text-center text-[9px] font-semibold leading-4 text-white"
+            data-testid="unread-badge"
+          >
             {unreadBadge(unread)}
           </span>
         )}
       </button>
       {open && anchor && (
-        <div ref={popover} style={{ left: anchor.left, bottom: anchor.bottom }} className="fixed z-50 flex max-h-[70vh] w-80 flex-col rounded-xl border border-ink-150 bg-white shadow-elevated" data-testid="notifications">
+        <div
+          ref={popover}
+          style={{ left: anchor.left, bottom: anchor.bottom }}
+          className="fixed z-50 flex max-h-[70vh] w-80 flex-col rounded-xl border border-ink-150 bg-white shadow-elevated"
+          data-testid="notifications"
+        >
           <div className="flex items-center gap-2 border-b border-ink-100 px-3 py-2">
             <span className="text-sm font-semibold text-ink-800">{t('notifications.title')}</span>
-            {unreadInList > 0 && <span className="rounded-full bg-indigo-100 px-1.5 text-[10px] font-semibold text-indigo-700">{unreadInList}</span>}
+            {unreadInList > 0 && (
+              <span className="rounded-full bg-indigo-100 px-1.5 text-[10px] font-semibold text-indigo-700">
+                {unreadInList}
+              </span>
+            )}
             <span className="flex-1" />
             {unreadInList > 0 && (
-              <button type="button" title={t('notifications.markAllRead')} onClick={() => void apiClient.markAllNotificationsRead().then(() => { void qc.invalidateQueries({ queryKey: queryKeys.notifications() }); useNotificationCountStore.getState().reset(); }, () => undefined)} className="flex items-center gap-1 rounded px-1.5 py-0.5 text-xs text-ink-500 hover:bg-ink-100">
+              <button
+                type="button"
+                title={t('notifications.markAllRead')}
+                onClick={() =>
+                  void apiClient.markAllNotificationsRead().then(
+                    () => {
+                      void qc.invalidateQueries({ queryKey: queryKeys.notifications() });
+                      useNotificationCountStore.getState().reset();
+                    },
+                    () => undefined,
+                  )
+                }
+                className="flex items-center gap-1 rounded px-1.5 py-0.5 text-xs text-ink-500 hover:bg-ink-100"
+              >
                 <CheckCheck size={12} />
                 {t('notifications.markAll')}
               </button>
             )}
             {items.length > 0 && (
-              <button type="button" title={t('notifications.clearAll')} onClick={() => void apiClient.clearAllNotifications().then(() => { void qc.invalidateQueries({ queryKey: queryKeys.notifications() }); useNotificationCountStore.getState().reset(); }, () => undefined)} className="flex items-center gap-1 rounded px-1.5 py-0.5 text-xs text-ink-500 hover:bg-ink-100">
+              <button
+                type="button"
+                title={t('notifications.clearAll')}
+                onClick={() =>
+                  void apiClient.clearAllNotifications().then(
+                    () => {
+                      void qc.invalidateQueries({ queryKey: queryKeys.notifications() });
+                      useNotificationCountStore.getState().reset();
+                    },
+                    () => undefined,
+                  )
+                }
+                className="flex items-center gap-1 rounded px-1.5 py-0.5 text-xs text-ink-500 hover:bg-ink-100"
+              >
                 <Trash2 size={12} />
                 {t('notifications.clearAllShort')}
               </button>
@@ -113,10 +166,20 @@ export function NotificationsBell() {
               <p className="py-6 text-center text-sm text-ink-400">{t('notifications.allCaughtUp')}</p>
             ) : (
               items.map((n) => (
-                <div key={n.id} role="button" tabIndex={0} onClick={() => openOne(n)} className="group flex cursor-pointer gap-2 rounded-lg px-2 py-2 hover:bg-ink-50">
+                <div
+                  key={n.id}
+                  role="button"
+                  tabIndex={0}
+                  onClick={() => openOne(n)}
+                  className="group flex cursor-pointer gap-2 rounded-lg px-2 py-2 hover:bg-ink-50"
+                >
                   <span className="mt-0.5 text-ink-400">{MARKS[n.type] ?? <Bell size={14} />}</span>
                   <span className="min-w-0 flex-1">
-                    <span className={`block truncate text-sm ${n.read_at ? 'text-ink-700' : 'font-semibold text-ink-900'}`}>{n.title}</span>
+                    <span
+                      className={`block truncate text-sm ${n.read_at ? 'text-ink-700' : 'font-semibold text-ink-900'}`}
+                    >
+                      {n.title}
+                    </span>
                     <span className="block truncate text-xs text-ink-500">{n.body}</span>
                     <span className="block text-[11px] text-ink-400">{age(n)}</span>
                   </span>

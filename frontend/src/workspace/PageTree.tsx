@@ -100,8 +100,12 @@ function TreeRow({ node, level, ...props }: PageTreeProps & { node: PageTreeNode
           openId === node.id ? 'bg-indigo-50 font-medium text-indigo-900' : 'text-ink-700 hover:bg-ink-100'
         } ${zone === 'child' ? 'ring-2 ring-inset ring-indigo-400' : ''}`}
       >
-        {zone === 'before' && <span className="pointer-events-none absolute inset-x-1 top-0 h-0.5 rounded bg-indigo-500" />}
-        {zone === 'after' && <span className="pointer-events-none absolute inset-x-1 bottom-0 h-0.5 rounded bg-indigo-500" />}
+        {zone === 'before' && (
+          <span className="pointer-events-none absolute inset-x-1 top-0 h-0.5 rounded bg-indigo-500" />
+        )}
+        {zone === 'after' && (
+          <span className="pointer-events-none absolute inset-x-1 bottom-0 h-0.5 rounded bg-indigo-500" />
+        )}
         <span title={t('dragToReorder')} className="-ml-1 cursor-grab text-ink-300 opacity-0 group-hover:opacity-100">
           <GripVertical size={12} />
         </span>
@@ -121,9 +125,17 @@ function TreeRow({ node, level, ...props }: PageTreeProps & { node: PageTreeNode
           )}
         </span>
         <span className="flex w-5 shrink-0 justify-center">
-          {node.icon ? node.icon : node.page_type === 'database' ? <Database size={14} className="text-ink-400" /> : <FileText size={14} className="text-ink-400" />}
+          {node.icon ? (
+            node.icon
+          ) : node.page_type === 'database' ? (
+            <Database size={14} className="text-ink-400" />
+          ) : (
+            <FileText size={14} className="text-ink-400" />
+          )}
         </span>
-        <span className="min-w-0 flex-1 truncate" title={title}>{title}</span>
+        <span className="min-w-0 flex-1 truncate" title={title}>
+          {title}
+        </span>
         {node.locked_by && (
           <span title={t('locked')} className="shrink-0 text-ink-400">
             <Lock size={12} />
@@ -131,14 +143,21 @@ function TreeRow({ node, level, ...props }: PageTreeProps & { node: PageTreeNode
         )}
         {/* Drawn by CSS hover so that a drag ending elsewhere leaves no row stuck in its hover state. */}
         <span className="hidden shrink-0 items-center gap-0.5 group-hover:flex" data-testid="row-actions">
-          {action(favorite ? t('removeFromFavorites') : t('addToFavorites'), <Star size={13} className={favorite ? 'fill-amber-400 text-amber-500' : ''} />, () => props.onToggleFavorite(node.id, favorite))}
+          {action(
+            favorite ? t('removeFromFavorites') : t('addToFavorites'),
+            <Star size={13} className={favorite ? 'fill-amber-400 text-amber-500' : ''} />,
+            () => props.onToggleFavorite(node.id, favorite),
+          )}
           {action(t('addChildPage'), <Plus size={13} />, () => props.onAddChild(node.id))}
           {action(t('duplicatePage'), <Copy size={13} />, () => props.onDuplicate(node.id))}
           {action(t('deletePage'), <Trash2 size={13} />, () => props.onDelete(node))}
         </span>
       </div>
       {hasChildren && (
-        <div className="grid transition-[grid-template-rows] duration-[180ms] ease-out" style={{ gridTemplateRows: open ? '1fr' : '0fr' }}>
+        <div
+          className="grid transition-[grid-template-rows] duration-[180ms] ease-out"
+          style={{ gridTemplateRows: open ? '1fr' : '0fr' }}
+        >
           <div className="overflow-hidden" role="group">
             {open && node.children.map((c) => <TreeRow key={c.id} node={c} level={level + 1} {...props} />)}
           </div>

@@ -53,7 +53,11 @@ export function PeekPanel() {
   const shown = entered && !closing;
   return (
     <>
-      <div className={`fixed inset-0 z-40 bg-black/25 transition-opacity duration-200 ${shown ? 'opacity-100' : 'opacity-0'}`} onClick={close} data-testid="peek-backdrop" />
+      <div
+        className={`fixed inset-0 z-40 bg-black/25 transition-opacity duration-200 ${shown ? 'opacity-100' : 'opacity-0'}`}
+        onClick={close}
+        data-testid="peek-backdrop"
+      />
       <aside
         className={`fixed inset-y-0 right-0 z-50 flex w-[55vw] min-w-[480px] flex-col bg-white shadow-modal transition-transform duration-200 ease-out ${shown ? 'translate-x-0' : 'translate-x-full'}`}
         data-testid="peek-panel"
@@ -89,11 +93,22 @@ function PeekContent({ pageId, onClose }: { pageId: string; onClose(): void }) {
         )}
         {age && <span>{age}</span>}
         <span className="flex-1" />
-        <button type="button" title="Open as full page" onClick={openFull} className="flex items-center gap-1 rounded px-2 py-1 hover:bg-ink-100">
+        <button
+          type="button"
+          title="Open as full page"
+          onClick={openFull}
+          className="flex items-center gap-1 rounded px-2 py-1 hover:bg-ink-100"
+        >
           <Maximize2 size={13} />
           Open full page
         </button>
-        <button type="button" title="Close (Escape)" aria-label="Close (Escape)" onClick={onClose} className="rounded p-1 hover:bg-ink-100">
+        <button
+          type="button"
+          title="Close (Escape)"
+          aria-label="Close (Escape)"
+          onClick={onClose}
+          className="rounded p-1 hover:bg-ink-100"
+        >
           <X size={15} />
         </button>
       </header>
@@ -103,7 +118,9 @@ function PeekContent({ pageId, onClose }: { pageId: string; onClose(): void }) {
             <div className="h-12 w-12 rounded-lg bg-ink-100" />
             <div className="mt-4 h-8 w-2/3 rounded bg-ink-100" />
             <div className="my-5 h-px bg-ink-100" />
-            {[80, 60, 90, 50].map((w) => <div key={w} className="mb-3 h-3 rounded bg-ink-100" style={{ width: `${w}%` }} />)}
+            {[80, 60, 90, 50].map((w) => (
+              <div key={w} className="mb-3 h-3 rounded bg-ink-100" style={{ width: `${w}%` }} />
+            ))}
           </div>
         ) : !data ? (
           <div className="py-16 text-center">
@@ -116,7 +133,13 @@ function PeekContent({ pageId, onClose }: { pageId: string; onClose(): void }) {
             <Database size={36} className="mx-auto text-ink-300" />
             <h1 className="mt-3 text-xl font-semibold text-ink-900">{data.title || 'Untitled Database'}</h1>
             <p className="mt-1 text-sm text-ink-500">Database pages are best viewed in full-page mode.</p>
-            <button type="button" onClick={openFull} className="mt-4 rounded-lg bg-indigo-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-indigo-700">Open full page</button>
+            <button
+              type="button"
+              onClick={openFull}
+              className="mt-4 rounded-lg bg-indigo-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-indigo-700"
+            >
+              Open full page
+            </button>
           </div>
         ) : (
           <div>

@@ -1,6 +1,19 @@
 // The left column of every signed-in screen, expanded (240 px) or a strip of icons (48 px).
 import { useQuery } from '@tanstack/react-query';
-import { ChevronsDownUp, ChevronsLeft, ChevronsRight, ChevronsUpDown, Database, FilePlus, FolderOpen, Home, LogOut, Plus, Search, Settings } from 'lucide-react';
+import {
+  ChevronsDownUp,
+  ChevronsLeft,
+  ChevronsRight,
+  ChevronsUpDown,
+  Database,
+  FilePlus,
+  FolderOpen,
+  Home,
+  LogOut,
+  Plus,
+  Search,
+  Settings,
+} from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Link, useLocation, useNavigate } from 'react-router-dom';
@@ -43,7 +56,11 @@ export function Sidebar() {
   const [dialog, confirm] = useConfirm();
   const actions = usePageActions(confirm);
 
-  const workspaces = useQuery({ queryKey: queryKeys.workspaces(), queryFn: () => apiClient.listWorkspaces(), enabled: !!user });
+  const workspaces = useQuery({
+    queryKey: queryKeys.workspaces(),
+    queryFn: () => apiClient.listWorkspaces(),
+    enabled: !!user,
+  });
   useEffect(() => {
     if (!workspaces.data) return;
     const store = useWorkspaceStore.getState();
@@ -54,11 +71,28 @@ export function Sidebar() {
   }, [workspaces.data]);
 
   // Read again whenever the window comes back to the front: pages made or renamed elsewhere show up.
-  const pages = useQuery({ queryKey: queryKeys.pages(current?.id ?? ''), queryFn: () => apiClient.listPages(current!.id), enabled: !!current, refetchOnWindowFocus: 'always' });
-  const favorites = useQuery({ queryKey: queryKeys.favorites(), queryFn: () => apiClient.listFavorites(), enabled: !!user, refetchOnWindowFocus: 'always' });
-  const shared = useQuery({ queryKey: queryKeys.sharedWithMe(), queryFn: () => apiClient.listSharedWithMe(), enabled: !!user });
+  const pages = useQuery({
+    queryKey: queryKeys.pages(current?.id ?? ''),
+    queryFn: () => apiClient.listPages(current!.id),
+    enabled: !!current,
+    refetchOnWindowFocus: 'always',
+  });
+  const favorites = useQuery({
+    queryKey: queryKeys.favorites(),
+    queryFn: () => apiClient.listFavorites(),
+    enabled: !!user,
+    refetchOnWindowFocus: 'always',
+  });
+  const shared = useQuery({
+    queryKey: queryKeys.sharedWithMe(),
+    queryFn: () => apiClient.listSharedWithMe(),
+    enabled: !!user,
+  });
   const tree = useMemo(() => buildPageTree(pages.data ?? []), [pages.data]);
-  const favoriteList = useMemo(() => freshFavorites(orderFavorites(favorites.data ?? []), pages.data), [favorites.data, pages.data]);
+  const favoriteList = useMemo(
+    () => freshFavorites(orderFavorites(favorites.data ?? []), pages.data),
+    [favorites.data, pages.data],
+  );
 
   useEffect(() => {
     if (!user) return;
@@ -89,12 +123,22 @@ export function Sidebar() {
   const newDatabase = () => void actions.createDatabase().catch((e: unknown) => console.error('create database', e));
 
   const iconButton = (label: string, icon: JSX.Element, onClick: () => void, testId?: string) => (
-    <button type="button" title={label} aria-label={label} onClick={onClick} data-testid={testId} className="flex h-8 w-8 items-center justify-center rounded-md text-ink-500 hover:bg-ink-100 hover:text-ink-800">
+    <button
+      type="button"
+      title={label}
+      aria-label={label}
+      onClick={onClick}
+      data-testid={testId}
+      className="flex h-8 w-8 items-center justify-center rounded-md text-ink-500 hover:bg-ink-100 hover:text-ink-800"
+    >
       {icon}
     </button>
   );
   const navLink = (to: string, label: string, icon: JSX.Element, extra?: JSX.Element) => (
-    <Link to={to} className={`flex h-7 items-center gap-2 rounded-md px-2 text-sm ${pathname === to ? 'bg-ink-100 font-medium text-ink-900' : 'text-ink-600 hover:bg-ink-100'}`}>
+    <Link
+      to={to}
+      className={`flex h-7 items-center gap-2 rounded-md px-2 text-sm ${pathname === to ? 'bg-ink-100 font-medium text-ink-900' : 'text-ink-600 hover:bg-ink-100'}`}
+    >
       {icon}
       <span className="flex-1">{label}</span>
       {extra}
@@ -105,7 +149,12 @@ export function Sidebar() {
 
   if (collapsed) {
     return (
-      <aside style={{ width: COLLAPSED_PX }} className="flex h-full shrink-0 flex-col items-center gap-1 border-r border-ink-150 bg-ink-50/80 py-2" data-testid="sidebar" data-collapsed="true">
+      <aside
+        style={{ width: COLLAPSED_PX }}
+        className="flex h-full shrink-0 flex-col items-center gap-1 border-r border-ink-150 bg-ink-50/80 py-2"
+        data-testid="sidebar"
+        data-collapsed="true"
+      >
         <WorkspaceSwitcher collapsed />
         {iconButton(t('expandSidebar'), <ChevronsRight size={16} />, toggleSidebar, 'toggle-sidebar')}
         {iconButton(t('home'), <Home size={16} />, () => navigate('/app'))}
@@ -128,42 +177,87 @@ export function Sidebar() {
 
   const all = idsWithChildren(tree);
   return (
-    <aside style={{ width: EXPANDED_PX }} className="flex h-full shrink-0 flex-col border-r border-ink-150 bg-ink-50/80" data-testid="sidebar" data-collapsed="false">
+    <aside
+      style={{ width: EXPANDED_PX }}
+      className="flex h-full shrink-0 flex-col border-r border-ink-150 bg-ink-50/80"
+      data-testid="sidebar"
+      data-collapsed="false"
+    >
       <div className="flex items-center gap-1 px-2 pb-1 pt-2">
         <WorkspaceSwitcher collapsed={false} />
         {iconButton(t('collapseSidebar'), <ChevronsLeft size={16} />, toggleSidebar, 'toggle-sidebar')}
       </div>
       <nav className="px-2 pb-2">
         {navLink('/app', t('home'), <Home size={15} className="text-ink-400" />)}
-        <button type="button" onClick={() => setSearchOpen(true)} className="flex h-7 w-full items-center gap-2 rounded-md px-2 text-sm text-ink-600 hover:bg-ink-100" data-testid="open-search">
+        <button
+          type="button"
+          onClick={() => setSearchOpen(true)}
+          className="flex h-7 w-full items-center gap-2 rounded-md px-2 text-sm text-ink-600 hover:bg-ink-100"
+          data-testid="open-search"
+        >
           <Search size={15} className="text-ink-400" />
           <span className="flex-1 text-left">{t('search')}</span>
-          <kbd className="rounded border border-ink-200 bg-white px-1 font-mono text-[10px] text-ink-400" data-testid="search-hint">{SEARCH_HINT}</kbd>
+          <kbd
+            className="rounded border border-ink-200 bg-white px-1 font-mono text-[10px] text-ink-400"
+            data-testid="search-hint"
+          >
+            {SEARCH_HINT}
+          </kbd>
         </button>
         {navLink('/app/files', t('files'), <FolderOpen size={15} className="text-ink-400" />)}
       </nav>
       <div className="custom-scroll min-h-0 flex-1 overflow-y-auto px-2">
         <FavoritesSection favorites={favoriteList} />
         <div className="group flex items-center gap-1 px-2 py-1">
-          <button type="button" onClick={() => setPagesOpen((o) => !o)} className="shrink-0 whitespace-nowrap text-left text-xs font-medium text-ink-400 hover:text-ink-600" data-testid="pages-header">
+          <button
+            type="button"
+            onClick={() => setPagesOpen((o) => !o)}
+            className="shrink-0 whitespace-nowrap text-left text-xs font-medium text-ink-400 hover:text-ink-600"
+            data-testid="pages-header"
+          >
             {t('pages')} ({pages.data?.length ?? 0})
           </button>
           <span className="min-w-0 flex-1" />
           {/* Icons, so that showing them on hover leaves the header's count whole. */}
           {pagesOpen && tree.length > 0 && (
             <>
-              <button type="button" title={t('expandAll')} aria-label={t('expandAll')} onClick={() => setExpanded(new Set(all))} className="invisible shrink-0 rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700 group-hover:visible">
+              <button
+                type="button"
+                title={t('expandAll')}
+                aria-label={t('expandAll')}
+                onClick={() => setExpanded(new Set(all))}
+                className="invisible shrink-0 rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700 group-hover:visible"
+              >
                 <ChevronsUpDown size={13} />
               </button>
-              <button type="button" title={t('collapseAll')} aria-label={t('collapseAll')} onClick={() => setExpanded(new Set())} className="invisible shrink-0 rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700 group-hover:visible">
+              <button
+                type="button"
+                title={t('collapseAll')}
+                aria-label={t('collapseAll')}
+                onClick={() => setExpanded(new Set())}
+                className="invisible shrink-0 rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700 group-hover:visible"
+              >
                 <ChevronsDownUp size={13} />
               </button>
             </>
           )}
-          <button type="button" title={t('newDatabase')} aria-label={t('newDatabase')} onClick={newDatabase} className="rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700">
+          <button
+            type="button"
+            title={t('newDatabase')}
+            aria-label={t('newDatabase')}
+            onClick={newDatabase}
+            className="rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700"
+          >
             <Database size={13} />
           </button>
-          <button type="button" title={t('newPageShortcut')} aria-label={t('newPage')} onClick={newPage} className="rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700" data-testid="new-page">
+          <button
+            type="button"
+            title={t('newPageShortcut')}
+            aria-label={t('newPage')}
+            onClick={newPage}
+            className="rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700"
+            data-testid="new-page"
+          >
             <Plus size={14} />
           </button>
         </div>
@@ -171,7 +265,9 @@ export function Sidebar() {
           (tree.length === 0 ? (
             <div className="px-2 py-1 text-xs text-ink-400">
               <p>{t('noPagesYet')}</p>
-              <button type="button" onClick={newPage} className="mt-1 text-indigo-600 hover:underline">{t('createPage')}</button>
+              <button type="button" onClick={newPage} className="mt-1 text-indigo-600 hover:underline">
+                {t('createPage')}
+              </button>
             </div>
           ) : (
             <PageTree
@@ -197,7 +293,9 @@ export function Sidebar() {
           {(user?.name?.trim()[0] ?? '?').toUpperCase()}
           <span className="absolute -bottom-0.5 -right-0.5 h-2.5 w-2.5 rounded-full border-2 border-ink-50 bg-green-500" />
         </span>
-        <span className="min-w-0 flex-1 truncate text-sm text-ink-700" data-testid="user-name">{user?.name}</span>
+        <span className="min-w-0 flex-1 truncate text-sm text-ink-700" data-testid="user-name">
+          {user?.name}
+        </span>
         <NotificationsBell />
         {iconButton(t('settings'), <Settings size={16} />, () => navigate('/app/settings'))}
         {iconButton(t('logout'), <LogOut size={16} />, () => void signOut(), 'logout')}

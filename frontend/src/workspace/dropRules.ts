@@ -23,7 +23,12 @@ export interface PlannedMove {
 }
 
 /** The write a drop makes, or null when the drop does nothing. */
-export function planDrop(pages: readonly TreePage[], draggedId: string, targetId: string, zone: DropZone): PlannedMove | null {
+export function planDrop(
+  pages: readonly TreePage[],
+  draggedId: string,
+  targetId: string,
+  zone: DropZone,
+): PlannedMove | null {
   if (draggedId === targetId) return null;
   const dragged = pages.find((p) => p.id === draggedId);
   const target = pages.find((p) => p.id === targetId);
@@ -49,7 +54,8 @@ export function planDrop(pages: readonly TreePage[], draggedId: string, targetId
   const lo = lower ? lower.position : 0;
   const hi = upper ? upper.position : lo + 2;
   const position = (lo + hi) / 2;
-  const changes: UpdatePageParams = parentId === null ? { clear_parent: true, position } : { parent_id: parentId, position };
+  const changes: UpdatePageParams =
+    parentId === null ? { clear_parent: true, position } : { parent_id: parentId, position };
   return { changes, parentId, position };
 }
 

@@ -20,12 +20,18 @@ describe('frame shortcuts', () => {
 
 describe('peek panel', () => {
   it('merges changes, later values winning', () => {
-    expect(mergeChanges(mergeChanges({ title: 'a' }, { content: { type: 'doc' } }), { title: 'b' })).toEqual({ title: 'b', content: { type: 'doc' } });
+    expect(mergeChanges(mergeChanges({ title: 'a' }, { content: { type: 'doc' } }), { title: 'b' })).toEqual({
+      title: 'b',
+      content: { type: 'doc' },
+    });
   });
 
   const now = Date.parse('2026-12-16T12:00:00Z');
   it.each([
-    [20_000, 'Just now'], [5 * 60_000, '5m ago'], [3 * 3_600_000, '3h ago'], [6 * 86_400_000, '6d ago'],
+    [20_000, 'Just now'],
+    [5 * 60_000, '5m ago'],
+    [3 * 3_600_000, '3h ago'],
+    [6 * 86_400_000, '6d ago'],
   ])('%d ms ago reads %s', (age, text) => expect(editedAgo(new Date(now - age).toISOString(), now)).toBe(text));
 
   it('shows a date from a week on', () => {
@@ -65,7 +71,12 @@ describe('notificationCountStore', () => {
 });
 
 describe('notificationTarget', () => {
-  const n = (type: AppNotification['type'], page_id: string | null, comment_id: string | null = null, actor_id: string | null = null) => ({ type, page_id, comment_id, actor_id });
+  const n = (
+    type: AppNotification['type'],
+    page_id: string | null,
+    comment_id: string | null = null,
+    actor_id: string | null = null,
+  ) => ({ type, page_id, comment_id, actor_id });
   it.each([
     [n('comment', 'p', 'c'), '/app/page/p?openComment=c'],
     [n('comment_reply', 'p', 'c'), '/app/page/p?openComment=c'],

@@ -3,7 +3,9 @@ import type { UpdatePageParams } from '../api/types';
 
 export type FrameShortcut = 'toggleSidebar' | 'toggleShortcuts' | null;
 
-export function frameShortcut(e: Pick<KeyboardEvent, 'key' | 'code' | 'ctrlKey' | 'metaKey' | 'altKey'>): FrameShortcut {
+export function frameShortcut(
+  e: Pick<KeyboardEvent, 'key' | 'code' | 'ctrlKey' | 'metaKey' | 'altKey'>,
+): FrameShortcut {
   if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;
   if (e.key === '\\' || e.code === 'Backslash') return 'toggleSidebar';
   if (e.key === '.' || e.code === 'Period') return 'toggleShortcuts';

@@ -24,7 +24,8 @@ export function buildPageTree(pages: readonly Page[]): PageTreeNode[] {
   const nodes = new Map<string, PageTreeNode>();
   for (const page of pages) if (!nodes.has(page.id)) nodes.set(page.id, { ...page, children: [] });
   const parentOf = new Map<string, string | null>();
-  for (const node of nodes.values()) parentOf.set(node.id, node.parent_id && nodes.has(node.parent_id) ? node.parent_id : null);
+  for (const node of nodes.values())
+    parentOf.set(node.id, node.parent_id && nodes.has(node.parent_id) ? node.parent_id : null);
 
   // Pages caught in a cycle become roots; the pages below them keep their parents.
   const cyclic = [...parentOf.keys()].filter((id) => inCycle(id, parentOf));
@@ -45,7 +46,11 @@ export function buildPageTree(pages: readonly Page[]): PageTreeNode[] {
 }
 
 /** True when `candidate` lies below `ancestorId` at any depth (loop-safe). */
-export function isDescendant(pages: readonly Pick<Page, 'id' | 'parent_id'>[], ancestorId: string, candidateId: string): boolean {
+export function isDescendant(
+  pages: readonly Pick<Page, 'id' | 'parent_id'>[],
+  ancestorId: string,
+  candidateId: string,
+): boolean {
   const parentOf = new Map(pages.map((p) => [p.id, p.parent_id] as const));
   const seen = new Set<string>();
   let cur = parentOf.get(candidateId) ?? null;

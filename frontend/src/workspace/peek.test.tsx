@@ -10,7 +10,19 @@ import { useLayoutStore } from '../stores/layoutStore';
 import { PEEK_SAVE_DELAY_MS, PeekPanel } from './PeekPanel';
 
 const doc = (id: string, extra: Partial<Page> = {}): Page => ({
-  id, parent_id: null, title: `Title ${id}`, icon: '', position: 1, workspace_id: 'w', cover_image: '', page_type: 'document', page_width: 'lg', created_by: 'u', created_at: '', updated_at: '', ...extra,
+  id,
+  parent_id: null,
+  title: `Title ${id}`,
+  icon: '',
+  position: 1,
+  workspace_id: 'w',
+  cover_image: '',
+  page_type: 'document',
+  page_width: 'lg',
+  created_by: 'u',
+  created_at: '',
+  updated_at: '',
+  ...extra,
 });
 
 function mount(pages: Page[]) {
@@ -36,7 +48,9 @@ afterEach(() => {
 describe('PeekPanel', { timeout: 30_000 }, () => {
   it('merges edits made within 600 ms into one save', async () => {
     vi.useFakeTimers();
-    const update = vi.spyOn(apiClient, 'updatePage').mockImplementation(async (id, changes) => ({ ...doc(id), ...changes }) as Page);
+    const update = vi
+      .spyOn(apiClient, 'updatePage')
+      .mockImplementation(async (id, changes) => ({ ...doc(id), ...changes }) as Page);
     mount([doc('p')]);
     act(() => useLayoutStore.getState().openPeek('p'));
     fireEvent.change(screen.getByTestId('peek-title'), { target: { value: 'New' } });
@@ -64,7 +78,9 @@ describe('PeekPanel', { timeout: 30_000 }, () => {
 
   it('sends a title typed just before Escape instead of dropping it', async () => {
     vi.useFakeTimers();
-    const update = vi.spyOn(apiClient, 'updatePage').mockImplementation(async (id, changes) => ({ ...doc(id), ...changes }) as Page);
+    const update = vi
+      .spyOn(apiClient, 'updatePage')
+      .mockImplementation(async (id, changes) => ({ ...doc(id), ...changes }) as Page);
     mount([doc('p')]);
     act(() => useLayoutStore.getState().openPeek('p'));
     fireEvent.change(screen.getByTestId('peek-title'), { target: { value: 'Typed late' } });
@@ -77,7 +93,10 @@ describe('PeekPanel', { timeout: 30_000 }, () => {
   });
 
   it('shows the stored body in the editor, editable unless the page is locked', () => {
-    const body = { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Stored body text' }] }] };
+    const body = {
+      type: 'doc',
+      content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Stored body text' }] }],
+    };
     mount([doc('open', { content: body }), doc('locked', { content: body, locked_by: 'someone' })]);
     act(() => useLayoutStore.getState().openPeek('open'));
     const editor = () => screen.getByTestId('peek-editor').querySelector('.ProseMirror') as HTMLElement;

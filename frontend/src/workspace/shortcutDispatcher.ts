@@ -2,7 +2,14 @@
 // register handlers by shortcut id; a handler that returns false declines the key, as if it
 // were not registered.
 import { useEffect, useRef } from 'react';
-import { SHORTCUT_BINDINGS, SHORTCUT_LAYERS, type KeyLike, type ShortcutBinding, type ShortcutId, type ShortcutPhase } from './shortcutTable';
+import {
+  SHORTCUT_BINDINGS,
+  SHORTCUT_LAYERS,
+  type KeyLike,
+  type ShortcutBinding,
+  type ShortcutId,
+  type ShortcutPhase,
+} from './shortcutTable';
 
 export type ShortcutHandler = (e: KeyboardEvent) => void | boolean;
 type KeyEvent = KeyLike & Pick<KeyboardEvent, 'preventDefault' | 'stopPropagation'>;

@@ -10,23 +10,51 @@ const row = (keys: string, label: string) => ({ keys: keys.split(' '), label });
 export const SHORTCUT_GROUPS: readonly ShortcutGroup[] = [
   {
     title: 'Navigation',
-    items: [row('⌘ K', 'Open search'), row('⌘ .', 'Show keyboard shortcuts'), row('⌘ \\', 'Toggle sidebar'), row('Alt ←', 'Navigate back'), row('Alt →', 'Navigate forward')],
+    items: [
+      row('⌘ K', 'Open search'),
+      row('⌘ .', 'Show keyboard shortcuts'),
+      row('⌘ \\', 'Toggle sidebar'),
+      row('Alt ←', 'Navigate back'),
+      row('Alt →', 'Navigate forward'),
+    ],
   },
   {
     title: 'Editor: Text',
-    items: [row('⌘ B', 'Bold'), row('⌘ I', 'Italic'), row('⌘ U', 'Underline'), row('⌘ Shift S', 'Strikethrough'), row('⌘ E', 'Inline code'), row('⌘ K', 'Insert / edit link')],
+    items: [
+      row('⌘ B', 'Bold'),
+      row('⌘ I', 'Italic'),
+      row('⌘ U', 'Underline'),
+      row('⌘ Shift S', 'Strikethrough'),
+      row('⌘ E', 'Inline code'),
+      row('⌘ K', 'Insert / edit link'),
+    ],
   },
   {
     title: 'Editor: Blocks',
     items: [
-      row('/', 'Open slash command menu'), row('⌘ Enter', 'Toggle checkbox'), row('Tab', 'Indent list item'), row('Shift Tab', 'Outdent list item'),
-      row('⌘ Alt 1', 'Heading 1'), row('⌘ Alt 2', 'Heading 2'), row('⌘ Alt 3', 'Heading 3'),
-      row('⌘ Shift 7', 'Ordered list'), row('⌘ Shift 8', 'Bullet list'), row('⌘ Shift 9', 'Task list'),
+      row('/', 'Open slash command menu'),
+      row('⌘ Enter', 'Toggle checkbox'),
+      row('Tab', 'Indent list item'),
+      row('Shift Tab', 'Outdent list item'),
+      row('⌘ Alt 1', 'Heading 1'),
+      row('⌘ Alt 2', 'Heading 2'),
+      row('⌘ Alt 3', 'Heading 3'),
+      row('⌘ Shift 7', 'Ordered list'),
+      row('⌘ Shift 8', 'Bullet list'),
+      row('⌘ Shift 9', 'Task list'),
     ],
   },
   {
     title: 'Editor: Actions',
-    items: [row('⌘ Z', 'Undo'), row('⌘ Shift Z', 'Redo'), row('⌘ A', 'Select all'), row('⌘ C', 'Copy'), row('⌘ X', 'Cut'), row('⌘ V', 'Paste'), row('⌘ Shift V', 'Paste as plain text')],
+    items: [
+      row('⌘ Z', 'Undo'),
+      row('⌘ Shift Z', 'Redo'),
+      row('⌘ A', 'Select all'),
+      row('⌘ C', 'Copy'),
+      row('⌘ X', 'Cut'),
+      row('⌘ V', 'Paste'),
+      row('⌘ Shift V', 'Paste as plain text'),
+    ],
   },
 ];
 
@@ -50,14 +78,34 @@ export interface ShortcutBinding {
 
 const mod = (e: KeyLike) => e.ctrlKey || e.metaKey;
 const is = (key: string) => (e: KeyLike) => e.key === key;
-const bubble = (layer: ShortcutLayer, match: (e: KeyLike) => boolean, preventDefault = true): ShortcutBinding => ({ match, layer, phase: 'bubble', preventDefault });
+const bubble = (layer: ShortcutLayer, match: (e: KeyLike) => boolean, preventDefault = true): ShortcutBinding => ({
+  match,
+  layer,
+  phase: 'bubble',
+  preventDefault,
+});
 
 export const SHORTCUT_BINDINGS = {
-  toggleSidebar: { match: (e: KeyLike) => frameShortcut(e) === 'toggleSidebar', layer: 'frame', phase: 'capture', preventDefault: true },
-  toggleShortcuts: { match: (e: KeyLike) => frameShortcut(e) === 'toggleShortcuts', layer: 'frame', phase: 'capture', preventDefault: true },
+  toggleSidebar: {
+    match: (e: KeyLike) => frameShortcut(e) === 'toggleSidebar',
+    layer: 'frame',
+    phase: 'capture',
+    preventDefault: true,
+  },
+  toggleShortcuts: {
+    match: (e: KeyLike) => frameShortcut(e) === 'toggleShortcuts',
+    layer: 'frame',
+    phase: 'capture',
+    preventDefault: true,
+  },
   // Capture, beside the peek panel's Escape, so one Escape closes both.
   // Capital A: the key as reported with Shift held.
-  toggleAssistant: { match: (e: KeyLike) => mod(e) && e.shiftKey && !e.altKey && e.key === 'A', layer: 'frame', phase: 'capture', preventDefault: true },
+  toggleAssistant: {
+    match: (e: KeyLike) => mod(e) && e.shiftKey && !e.altKey && e.key === 'A',
+    layer: 'frame',
+    phase: 'capture',
+    preventDefault: true,
+  },
   closeShortcuts: { match: is('Escape'), layer: 'overlay', phase: 'capture', preventDefault: false },
   closePeek: { match: is('Escape'), layer: 'overlay', phase: 'capture', preventDefault: true, stop: true },
   openSearch: bubble('frame', (e) => mod(e) && !e.altKey && e.key.toLowerCase() === 'k'),

@@ -25,7 +25,10 @@ export function usePageActions(confirm: (o: ConfirmOptions) => Promise<boolean>)
 
   const pagesKey = workspaceId ? queryKeys.pages(workspaceId) : null;
   const stalePages = useCallback(() => pagesKey && qc.invalidateQueries({ queryKey: pagesKey }), [qc, pagesKey]);
-  const staleTrash = useCallback(() => workspaceId && qc.invalidateQueries({ queryKey: queryKeys.trash(workspaceId) }), [qc, workspaceId]);
+  const staleTrash = useCallback(
+    () => workspaceId && qc.invalidateQueries({ queryKey: queryKeys.trash(workspaceId) }),
+    [qc, workspaceId],
+  );
 
   const createPage = async (parentId?: string) => {
     if (!workspaceId) return null;
@@ -88,7 +91,11 @@ export function usePageActions(confirm: (o: ConfirmOptions) => Promise<boolean>)
     }
     removeRecentPage(page.id);
     const before = pagesKey ? qc.getQueryData<Page[]>(pagesKey) : undefined;
-    if (pagesKey && before) qc.setQueryData<Page[]>(pagesKey, before.filter((p) => p.id !== page.id));
+    if (pagesKey && before)
+      qc.setQueryData<Page[]>(
+        pagesKey,
+        before.filter((p) => p.id !== page.id),
+      );
     if (pathname === `/app/page/${page.id}`) navigate('/app');
     try {
       await apiClient.deletePage(page.id);
@@ -114,7 +121,8 @@ export function usePageActions(confirm: (o: ConfirmOptions) => Promise<boolean>)
     );
   };
 
-  const isFavorite = (pageId: string) => (qc.getQueryData<Favorite[]>(queryKeys.favorites()) ?? []).some((f) => f.page_id === pageId);
+  const isFavorite = (pageId: string) =>
+    (qc.getQueryData<Favorite[]>(queryKeys.favorites()) ?? []).some((f) => f.page_id === pageId);
 
   return { createPage, createDatabase, duplicate, toggleFavorite, move, remove, isFavorite };
 }

@@ -5,15 +5,32 @@ import { buildPageTree, idsWithChildren, isDescendant } from './pageTree';
 import { filterTrash, notificationAge, shortcutHint, trashBadge, trashDaysLeft, unreadBadge } from './sidebarRules';
 
 const page = (id: string, parent_id: string | null, position: number): Page => ({
-  id, parent_id, position, workspace_id: 'w', title: id, icon: '', cover_image: '', page_type: 'document',
-  page_width: 'lg', created_by: 'u', created_at: '', updated_at: '',
+  id,
+  parent_id,
+  position,
+  workspace_id: 'w',
+  title: id,
+  icon: '',
+  cover_image: '',
+  page_type: 'document',
+  page_width: 'lg',
+  created_by: 'u',
+  created_at: '',
+  updated_at: '',
 });
 
-const shape = (nodes: ReturnType<typeof buildPageTree>): unknown => nodes.map((n) => (n.children.length ? { [n.id]: shape(n.children) } : n.id));
+const shape = (nodes: ReturnType<typeof buildPageTree>): unknown =>
+  nodes.map((n) => (n.children.length ? { [n.id]: shape(n.children) } : n.id));
 
 describe('buildPageTree', () => {
   it('nests by parent, sorts by position and shows orphans as roots', () => {
-    const tree = buildPageTree([page('b', null, 2), page('a', null, 1), page('a2', 'a', 5), page('a1', 'a', 1), page('o', 'gone', 0)]);
+    const tree = buildPageTree([
+      page('b', null, 2),
+      page('a', null, 1),
+      page('a2', 'a', 5),
+      page('a1', 'a', 1),
+      page('o', 'gone', 0),
+    ]);
     expect(shape(tree)).toEqual(['o', { a: ['a1', 'a2'] }, 'b']);
   });
 
@@ -21,7 +38,11 @@ describe('buildPageTree', () => {
     const pages = [page('x', 'y', 1), page('y', 'z', 2), page('z', 'x', 3), page('k', 'x', 1), page('self', 'self', 4)];
     const tree = buildPageTree(pages);
     const all: string[] = [];
-    const walk = (ns: typeof tree) => ns.forEach((n) => { all.push(n.id); walk(n.children); });
+    const walk = (ns: typeof tree) =>
+      ns.forEach((n) => {
+        all.push(n.id);
+        walk(n.children);
+      });
     walk(tree);
     expect(all.sort()).toEqual(['k', 'self', 'x', 'y', 'z']);
     expect(tree.map((n) => n.id).sort()).toEqual(['self', 'x', 'y', 'z']);
@@ -39,13 +60,25 @@ describe('buildPageTree', () => {
 
 describe('drop zones and positions', () => {
   it.each([
-    [0, 'before'], [7, 'before'], [8, 'child'], [24, 'child'], [25, 'after'], [31, 'after'],
+    [0, 'before'],
+    [7, 'before'],
+    [8, 'child'],
+    [24, 'child'],
+    [25, 'after'],
+    [31, 'after'],
   ] as const)('offset %d of 32 is %s', (y, zone) => expect(dropZoneAt(y, 32)).toBe(zone));
 
   const pages = [
-    page('r1', null, 4), page('r2', null, 10),
-    page('p', 'r2', 1), page('c1', 'p', 1), page('c2', 'p', 2), page('c3', 'p', 7), page('d', 'c3', 1),
-    page('lastParent', null, 20), page('l1', 'lastParent', 3), page('l2', 'lastParent', 5),
+    page('r1', null, 4),
+    page('r2', null, 10),
+    page('p', 'r2', 1),
+    page('c1', 'p', 1),
+    page('c2', 'p', 2),
+    page('c3', 'p', 7),
+    page('d', 'c3', 1),
+    page('lastParent', null, 20),
+    page('l1', 'lastParent', 3),
+    page('l2', 'lastParent', 5),
     page('A', null, 30),
   ];
 
@@ -106,8 +139,11 @@ describe('sidebar counts', () => {
   });
 
   it.each([
-    [30_000, 'justNow', 0], [5 * 60_000, 'minutesAgo', 5], [3 * 3_600_000, 'hoursAgo', 3],
-    [30 * 3_600_000, 'yesterday', 1], [3 * 86_400_000, 'daysAgo', 3],
+    [30_000, 'justNow', 0],
+    [5 * 60_000, 'minutesAgo', 5],
+    [3 * 3_600_000, 'hoursAgo', 3],
+    [30 * 3_600_000, 'yesterday', 1],
+    [3 * 86_400_000, 'daysAgo', 3],
   ])('notification %d ms old', (age, key, count) => {
     expect(notificationAge(new Date(now - age).toISOString(), now)).toEqual({ key, count });
   });

@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
 
   const GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   const GCharPtr source(g_strdup_printf(kScriptTemplate, rounds, rounds > 0 ? kWarmUp : 0));
-  const std::unique_ptr<WebKitUserScript, UserScriptUnref> script(webkit_user_script_new_for_world(
-      source.get(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld,
-      nullptr, nullptr));
+  const std::unique_ptr<WebKitUserScript, UserScriptUnref> script(
+      webkit_user_script_new_for_world(source.get(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr));
   webkit_user_content_manager_add_script(manager.get(), script.get());
   if (typing_script) {
     gchar* raw = nullptr;
@@ -88,9 +88,9 @@ int main(int argc, char** argv) {
       return EXIT_FAILURE;
     }
     const GCharPtr typing(raw);
-    const std::unique_ptr<WebKitUserScript, UserScriptUnref> typing_user_script(webkit_user_script_new_for_world(
-        typing.get(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kWorld, nullptr,
-        nullptr));
+    const std::unique_ptr<WebKitUserScript, UserScriptUnref> typing_user_script(
+        webkit_user_script_new_for_world(typing.get(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kWorld, nullptr, nullptr));
     webkit_user_content_manager_add_script(manager.get(), typing_user_script.get());
   }
   webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), "bare", kWorld);

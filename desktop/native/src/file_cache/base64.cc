@@ -30,8 +30,8 @@ std::expected<std::string, std::string> decode_base64(std::string_view text) {
   std::string bytes(text.size() / 4 * 3 + 3, '\0');
   std::size_t length = 0;
   // No ignore set and no end pointer: every character must belong to the encoding.
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
-                        text.size(), nullptr, &length, nullptr, kVariant) != 0) {
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(), nullptr,
+                        &length, nullptr, kVariant) != 0) {
     return std::unexpected(std::string("invalid base64 data"));
   }
   bytes.resize(length);
@@ -41,8 +41,8 @@ std::expected<std::string, std::string> decode_base64(std::string_view text) {
 std::string encode_base64(std::string_view bytes) {
   ensure_sodium();
   std::string text(sodium_base64_ENCODED_LEN(bytes.size(), kVariant), '\0');
-  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), kVariant);
+  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    kVariant);
   text.resize(text.size() - 1);  // the terminating NUL
   return text;
 }

@@ -14,8 +14,7 @@ namespace ombry::file_cache {
 namespace {
 
 constexpr const char* kTotalSql = "SELECT COALESCE(SUM(size_bytes), 0) FROM cached_files";
-constexpr const char* kCandidatesSql =
-    "SELECT id, local_path, size_bytes FROM cached_files ORDER BY cached_at ASC";
+constexpr const char* kCandidatesSql = "SELECT id, local_path, size_bytes FROM cached_files ORDER BY cached_at ASC";
 constexpr const char* kDeleteSql = "DELETE FROM cached_files WHERE id = ?1";
 
 struct Candidate {

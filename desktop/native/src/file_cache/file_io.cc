@@ -49,8 +49,7 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
-                                                       std::string_view bytes) {
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
   // O_EXCL under a random name: never an existing file. Owner-only: the cache is private data.
   thread_local std::mt19937_64 random{std::random_device{}()};
   std::string temporary;

@@ -28,8 +28,7 @@ std::expected<std::set<std::string>, std::string> cached_paths(local_store::DbPo
 
 }  // namespace
 
-std::expected<std::size_t, std::string> remove_leftover_files(const fs::path& app_data_dir,
-                                                             local_store::DbPool& pool) {
+std::expected<std::size_t, std::string> remove_leftover_files(const fs::path& app_data_dir, local_store::DbPool& pool) {
   const auto paths = cached_paths(pool);
   if (!paths) return std::unexpected(paths.error());
   const fs::path files = app_data_dir / "files";

@@ -15,6 +15,6 @@ namespace ombry::file_cache {
 
 // The number of files removed, or the first error.
 std::expected<std::size_t, std::string> remove_leftover_files(const std::filesystem::path& app_data_dir,
-                                                             local_store::DbPool& pool);
+                                                              local_store::DbPool& pool);
 
 }  // namespace ombry::file_cache

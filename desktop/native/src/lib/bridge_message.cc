@@ -58,8 +58,7 @@ Payload payload_of(Json& parsed) {
 
 }  // namespace
 
-std::expected<BridgeMessage, std::string> read_bridge_message(std::string_view text,
-                                                              std::shared_ptr<const void> keep) {
+std::expected<BridgeMessage, std::string> read_bridge_message(std::string_view text, std::shared_ptr<const void> keep) {
   if (auto head = text.size() >= kParseLaterBytes ? read_head(text) : std::nullopt;
       head && head->name.find('.') == std::string::npos) {
     PayloadMaker later = [text, keep = std::move(keep), name = head->name]() -> std::expected<Payload, std::string> {
@@ -71,9 +70,8 @@ std::expected<BridgeMessage, std::string> read_bridge_message(std::string_view t
   }
   auto parsed = parse_message_json(text);
   if (!is_well_formed(parsed)) return std::unexpected(std::string(kMalformedMessage));
-  return BridgeMessage{.id = parsed->value("id", Json()),
-                       .name = (*parsed)["name"].get<std::string>(),
-                       .args = payload_of(*parsed)};
+  return BridgeMessage{
+      .id = parsed->value("id", Json()), .name = (*parsed)["name"].get<std::string>(), .args = payload_of(*parsed)};
 }
 
 std::string reply_json(const Answer& answer, const Json* id) {

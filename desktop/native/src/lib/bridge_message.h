@@ -35,8 +35,7 @@ struct BridgeMessage {
 // kParseLaterBytes or more that starts {"id":N,"name":"NAME" with no dot in NAME (dotted names are
 // the window's plugins, run on its main loop) is only looked at: its args are a maker that parses
 // `text` when called, holding `keep`, the owner of `text`, until then.
-std::expected<BridgeMessage, std::string> read_bridge_message(std::string_view text,
-                                                              std::shared_ptr<const void> keep);
+std::expected<BridgeMessage, std::string> read_bridge_message(std::string_view text, std::shared_ptr<const void> keep);
 
 // The reply text: {"ok": answer} or {"error": message}, with "id" when given.
 std::string reply_json(const Answer& answer, const Json* id = nullptr);

@@ -29,8 +29,7 @@ std::string describe(const Json& value) {
 }
 
 // The member for `key`, or the rejection. A payload that is not an object has no keys.
-const Json* find_member(const Payload& payload, std::string_view command, std::string_view key,
-                        std::string& error) {
+const Json* find_member(const Payload& payload, std::string_view command, std::string_view key, std::string& error) {
   if (std::holds_alternative<RawBytes>(payload)) {
     error = raw_bytes_message(command, key);
     return nullptr;
@@ -45,8 +44,8 @@ const Json* find_member(const Payload& payload, std::string_view command, std::s
 }  // namespace
 
 std::string missing_key_message(std::string_view command, std::string_view key) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-         "`: command " + std::string(command) + " missing required key " + std::string(key);
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: command " +
+         std::string(command) + " missing required key " + std::string(key);
 }
 
 std::string invalid_type_message(std::string_view command, std::string_view key, const Json& found,
@@ -56,8 +55,8 @@ std::string invalid_type_message(std::string_view command, std::string_view key,
 }
 
 std::string raw_bytes_message(std::string_view command, std::string_view key) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-         "`: command " + std::string(command) + " expected a value for key " + std::string(key) +
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: command " +
+         std::string(command) + " expected a value for key " + std::string(key) +
          " but the IPC call used a bytes payload";
 }
 
@@ -66,9 +65,7 @@ std::string state_not_managed_message(std::string_view command) {
          "`. You must call `.manage()` before using this command";
 }
 
-std::string not_found_message(std::string_view command) {
-  return "Command " + std::string(command) + " not found";
-}
+std::string not_found_message(std::string_view command) { return "Command " + std::string(command) + " not found"; }
 
 bool take(const Payload& payload, std::string_view command, std::string_view key, std::string& out,
           std::string& error) {
@@ -106,8 +103,8 @@ bool take(const Payload& payload, std::string_view command, std::string_view key
   return false;
 }
 
-bool take(const Payload& payload, std::string_view command, std::string_view key,
-          std::optional<double>& out, std::string& error) {
+bool take(const Payload& payload, std::string_view command, std::string_view key, std::optional<double>& out,
+          std::string& error) {
   const Json* value = find_member(payload, command, key, error);
   if (!error.empty()) return false;
   if (!value || value->is_null()) {
@@ -122,8 +119,8 @@ bool take(const Payload& payload, std::string_view command, std::string_view key
   return true;
 }
 
-bool take(const Payload& payload, std::string_view command, std::string_view key,
-          std::optional<std::string>& out, std::string& error) {
+bool take(const Payload& payload, std::string_view command, std::string_view key, std::optional<std::string>& out,
+          std::string& error) {
   const Json* value = find_member(payload, command, key, error);
   if (!error.empty()) return false;
   if (!value || value->is_null()) {

@@ -58,20 +58,18 @@ std::string state_not_managed_message(std::string_view command);
 std::string not_found_message(std::string_view command);
 
 // Argument extraction by kind. On failure `error` holds the rejection.
-bool take(const Payload& payload, std::string_view command, std::string_view key, std::string& out,
-          std::string& error);
+bool take(const Payload& payload, std::string_view command, std::string_view key, std::string& out, std::string& error);
 bool take(const Payload& payload, std::string_view command, std::string_view key, std::int64_t& out,
           std::string& error);
-bool take(const Payload& payload, std::string_view command, std::string_view key,
-          std::optional<double>& out, std::string& error);
-bool take(const Payload& payload, std::string_view command, std::string_view key,
-          std::optional<std::string>& out, std::string& error);
+bool take(const Payload& payload, std::string_view command, std::string_view key, std::optional<double>& out,
+          std::string& error);
+bool take(const Payload& payload, std::string_view command, std::string_view key, std::optional<std::string>& out,
+          std::string& error);
 
 template <typename... A, std::size_t... I>
-std::expected<std::tuple<A...>, std::string> take_all([[maybe_unused]] const Payload& payload,
-                                                      [[maybe_unused]] std::string_view command,
-                                                      [[maybe_unused]] const std::array<std::string_view, sizeof...(A)>& keys,
-                                                      std::index_sequence<I...>) {
+std::expected<std::tuple<A...>, std::string> take_all(
+    [[maybe_unused]] const Payload& payload, [[maybe_unused]] std::string_view command,
+    [[maybe_unused]] const std::array<std::string_view, sizeof...(A)>& keys, std::index_sequence<I...>) {
   std::tuple<A...> values;
   std::string error;
   // The fold stops at the first failing argument; later ones are not examined.
@@ -101,11 +99,10 @@ std::shared_ptr<DbPool> find_pool(const AppHandle& app);
 
 // A body without pool: R body(A...).
 template <typename R, typename... A>
-Command plain_command(std::string_view name, R (*body)(A...),
-                      std::array<std::string_view, sizeof...(A)> keys, bool asynchronous = false) {
+Command plain_command(std::string_view name, R (*body)(A...), std::array<std::string_view, sizeof...(A)> keys,
+                      bool asynchronous = false) {
   return {name, asynchronous, [name, body, keys](const AppHandle&, const Payload& payload) -> Answer {
-            auto args = dispatch::take_all<std::decay_t<A>...>(payload, name, keys,
-                                                               std::index_sequence_for<A...>{});
+            auto args = dispatch::take_all<std::decay_t<A>...>(payload, name, keys, std::index_sequence_for<A...>{});
             if (!args) return std::unexpected(std::move(args.error()));
             return dispatch::to_answer(std::apply(body, std::move(*args)));
           }};
@@ -113,16 +110,14 @@ Command plain_command(std::string_view name, R (*body)(A...),
 
 // A body over the pool: R body(DbPool&, A...).
 template <typename R, typename... A>
-Command pool_command(std::string_view name, R (*body)(DbPool&, A...),
-                     std::array<std::string_view, sizeof...(A)> keys) {
+Command pool_command(std::string_view name, R (*body)(DbPool&, A...), std::array<std::string_view, sizeof...(A)> keys) {
   return {name, false, [name, body, keys](const AppHandle& app, const Payload& payload) -> Answer {
             const auto pool = dispatch::find_pool(app);
             if (!pool) return std::unexpected(dispatch::state_not_managed_message(name));
-            auto args = dispatch::take_all<std::decay_t<A>...>(payload, name, keys,
-                                                               std::index_sequence_for<A...>{});
+            auto args = dispatch::take_all<std::decay_t<A>...>(payload, name, keys, std::index_sequence_for<A...>{});
             if (!args) return std::unexpected(std::move(args.error()));
-            return dispatch::to_answer(std::apply(
-                [&](auto&&... values) { return body(*pool, std::move(values)...); }, std::move(*args)));
+            return dispatch::to_answer(
+                std::apply([&](auto&&... values) { return body(*pool, std::move(values)...); }, std::move(*args)));
           }};
 }
 
@@ -133,12 +128,10 @@ Command app_pool_command(std::string_view name, R (*body)(const AppHandle&, DbPo
   return {name, false, [name, body, keys](const AppHandle& app, const Payload& payload) -> Answer {
             const auto pool = dispatch::find_pool(app);
             if (!pool) return std::unexpected(dispatch::state_not_managed_message(name));
-            auto args = dispatch::take_all<std::decay_t<A>...>(payload, name, keys,
-                                                               std::index_sequence_for<A...>{});
+            auto args = dispatch::take_all<std::decay_t<A>...>(payload, name, keys, std::index_sequence_for<A...>{});
             if (!args) return std::unexpected(std::move(args.error()));
-            return dispatch::to_answer(std::apply(
-                [&](auto&&... values) { return body(app, *pool, std::move(values)...); },
-                std::move(*args)));
+            return dispatch::to_answer(
+                std::apply([&](auto&&... values) { return body(app, *pool, std::move(values)...); }, std::move(*args)));
           }};
 }
 

@@ -56,8 +56,9 @@ CommandRunner::~CommandRunner() {
 }
 
 void CommandRunner::submit(std::string name, Payload payload, Reply reply) {
-  command_queue_.push([this, name = std::move(name), payload = std::move(payload),
-                       reply = std::move(reply)]() mutable { run_invocation(name, std::move(payload), std::move(reply)); });
+  command_queue_.push([this, name = std::move(name), payload = std::move(payload), reply = std::move(reply)]() mutable {
+    run_invocation(name, std::move(payload), std::move(reply));
+  });
 }
 
 void CommandRunner::submit(std::string name, PayloadMaker make, Reply reply) {

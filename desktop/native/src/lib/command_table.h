@@ -19,10 +19,22 @@ void add_greet_command(CommandTable& table);  // lib/greet.cc
 }  // namespace ombry
 
 namespace ombry::commands {
-namespace pages { void add_page_commands(CommandTable& table); }
-namespace cache { void add_workspace_cache_commands(CommandTable& table); }
-namespace databases { void add_database_commands(CommandTable& table); }
-namespace sync { void add_sync_queue_commands(CommandTable& table); }
-namespace connectivity { void add_connectivity_commands(CommandTable& table); }
-namespace files { void add_file_commands(CommandTable& table); }
+namespace pages {
+void add_page_commands(CommandTable& table);
+}
+namespace cache {
+void add_workspace_cache_commands(CommandTable& table);
+}
+namespace databases {
+void add_database_commands(CommandTable& table);
+}
+namespace sync {
+void add_sync_queue_commands(CommandTable& table);
+}
+namespace connectivity {
+void add_connectivity_commands(CommandTable& table);
+}
+namespace files {
+void add_file_commands(CommandTable& table);
+}
 }  // namespace ombry::commands

@@ -7,8 +7,6 @@ namespace ombry {
 
 std::string greet(std::string name) { return "Hello, " + name + "! Welcome to Ombry Desktop."; }
 
-void add_greet_command(CommandTable& table) {
-  table.push_back(plain_command("greet", &greet, {"name"}));
-}
+void add_greet_command(CommandTable& table) { table.push_back(plain_command("greet", &greet, {"name"})); }
 
 }  // namespace ombry

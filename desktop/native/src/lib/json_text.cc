@@ -25,8 +25,8 @@ std::size_t plain_run(const char* data, std::size_t size) {
     std::uint64_t word;
     std::memcpy(&word, data + at, 8);
     // Flags a control byte, a quote, a backslash or a non-ASCII byte somewhere in the word.
-    const std::uint64_t special = ((word - kOnes * 0x20) & ~word) | has_zero(word ^ (kOnes * '"')) |
-                                  has_zero(word ^ (kOnes * '\\')) | word;
+    const std::uint64_t special =
+        ((word - kOnes * 0x20) & ~word) | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\')) | word;
     if (special & kHighs) break;
   }
   while (at < size && is_plain(static_cast<unsigned char>(data[at]))) ++at;
@@ -84,13 +84,27 @@ void append_json_string(std::string& out, std::string_view text) {
     out.append(text.data() + run, i - run);
     run = ++i;
     switch (u) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         out += "\\u00";
         out += kHex[(u >> 4) & 0xF];

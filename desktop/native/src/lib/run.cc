@@ -75,12 +75,13 @@ int run(int argc, char** argv, RunOptions options) {
       {.endpoint = OMBRY_UPDATE_ENDPOINT, .pubkey = OMBRY_UPDATE_PUBKEY, .current_version = kVersion}));
   builder.plugin(webkit::make_dialog_plugin());
   builder.plugin(webkit::make_process_plugin({
-      .exit = [](int code) {
-        webkit::run_on_main([code] {
-          std::fflush(nullptr);
-          std::_Exit(code);
-        });
-      },
+      .exit =
+          [](int code) {
+            webkit::run_on_main([code] {
+              std::fflush(nullptr);
+              std::_Exit(code);
+            });
+          },
       .restart = [] { webkit::run_on_main(restart_process); },
   }));
   builder.plugin(webkit::make_secrets_plugin());

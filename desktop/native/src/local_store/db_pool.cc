@@ -13,16 +13,15 @@ struct PooledConnection::Core {
   std::filesystem::path file;
   PoolSettings settings;
   std::mutex mutex;
-  std::condition_variable available;    // takers wait here
-  std::condition_variable reaper_wake;  // the clean-up thread waits here
+  std::condition_variable available;        // takers wait here
+  std::condition_variable reaper_wake;      // the clean-up thread waits here
   std::deque<std::unique_ptr<Entry>> idle;  // most recently returned at the back
   std::size_t open_count = 0;               // idle + taken + being opened
   std::string last_error;
   bool stopping = false;
 
   bool expired(const Entry& entry, Clock::time_point now) const {
-    return now - entry.opened >= settings.max_lifetime ||
-           now - entry.returned >= settings.idle_timeout;
+    return now - entry.opened >= settings.max_lifetime || now - entry.returned >= settings.idle_timeout;
   }
 
   // Opens one connection outside the lock; the caller has already counted it in open_count.
@@ -52,8 +51,7 @@ struct PooledConnection::Core {
   }
 
   std::string timeout_message() const {
-    return last_error.empty() ? std::string(kPoolTimeoutMessage)
-                              : std::string(kPoolTimeoutMessage) + ": " + last_error;
+    return last_error.empty() ? std::string(kPoolTimeoutMessage) : std::string(kPoolTimeoutMessage) + ": " + last_error;
   }
 };
 
@@ -86,8 +84,7 @@ DbPool::~DbPool() {
 
 const std::filesystem::path& DbPool::file() const { return core_->file; }
 
-std::expected<std::shared_ptr<DbPool>, std::string> DbPool::create(std::filesystem::path file,
-                                                                    PoolSettings settings) {
+std::expected<std::shared_ptr<DbPool>, std::string> DbPool::create(std::filesystem::path file, PoolSettings settings) {
   auto core = std::make_shared<Core>();
   core->file = std::move(file);
   core->settings = settings;
@@ -104,8 +101,7 @@ std::expected<std::shared_ptr<DbPool>, std::string> DbPool::create(std::filesyst
       continue;
     }
     if (Clock::now() >= deadline) return std::unexpected(core->timeout_message());
-    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(50),
-                                                          deadline - Clock::now()));
+    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(50), deadline - Clock::now()));
   }
   return std::shared_ptr<DbPool>(new DbPool(std::move(core)));
 }

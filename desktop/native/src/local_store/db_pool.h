@@ -45,6 +45,7 @@ class PooledConnection {
 
  private:
   friend class DbPool;
+
  public:
   struct Entry {
     Connection connection;

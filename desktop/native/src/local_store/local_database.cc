@@ -137,8 +137,8 @@ CREATE INDEX IF NOT EXISTS idx_db_rows_dirty ON database_rows(dirty) WHERE dirty
 
 }  // namespace
 
-std::expected<std::shared_ptr<DbPool>, std::string> open_local_database(
-    const std::filesystem::path& app_data_dir, PoolSettings settings) {
+std::expected<std::shared_ptr<DbPool>, std::string> open_local_database(const std::filesystem::path& app_data_dir,
+                                                                        PoolSettings settings) {
   if (auto dir = shell::ensure_private_dir(app_data_dir); !dir) return std::unexpected(dir.error());
   // SQLite gives the -wal and -shm files the database file's mode.
   const auto file = app_data_dir / kDatabaseFileName;

@@ -13,7 +13,7 @@ namespace ombry::local_store {
 inline constexpr const char* kDatabaseFileName = "ombry.db";
 
 // Creates the directory, opens the pool over <dir>/ombry.db, sets WAL and creates the schema.
-std::expected<std::shared_ptr<DbPool>, std::string> open_local_database(
-    const std::filesystem::path& app_data_dir, PoolSettings settings = {});
+std::expected<std::shared_ptr<DbPool>, std::string> open_local_database(const std::filesystem::path& app_data_dir,
+                                                                        PoolSettings settings = {});
 
 }  // namespace ombry::local_store

@@ -21,19 +21,27 @@ class ListReader {
     return scalar([] { return Json(nullptr); }, [](MemberValue& slot) { slot.type = MemberValue::Type::other; });
   }
   bool boolean(bool v) {
-    return scalar([v] { return Json(v); }, [v](MemberValue& slot) {
-      slot.type = MemberValue::Type::boolean;
-      slot.boolean = v;
-    });
+    return scalar([v] { return Json(v); },
+                  [v](MemberValue& slot) {
+                    slot.type = MemberValue::Type::boolean;
+                    slot.boolean = v;
+                  });
   }
-  bool number_integer(Json::number_integer_t v) { return number(static_cast<double>(v), [v] { return Json(v); }); }
-  bool number_unsigned(Json::number_unsigned_t v) { return number(static_cast<double>(v), [v] { return Json(v); }); }
-  bool number_float(Json::number_float_t v, const std::string&) { return number(v, [v] { return Json(v); }); }
+  bool number_integer(Json::number_integer_t v) {
+    return number(static_cast<double>(v), [v] { return Json(v); });
+  }
+  bool number_unsigned(Json::number_unsigned_t v) {
+    return number(static_cast<double>(v), [v] { return Json(v); });
+  }
+  bool number_float(Json::number_float_t v, const std::string&) {
+    return number(v, [v] { return Json(v); });
+  }
   bool string(std::string& v) {
-    return scalar([&v] { return Json(std::move(v)); }, [&v](MemberValue& slot) {
-      slot.type = MemberValue::Type::string;
-      slot.text = std::move(v);
-    });
+    return scalar([&v] { return Json(std::move(v)); },
+                  [&v](MemberValue& slot) {
+                    slot.type = MemberValue::Type::string;
+                    slot.text = std::move(v);
+                  });
   }
   bool binary(Json::binary_t&) { return true; }
 

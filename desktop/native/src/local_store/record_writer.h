@@ -18,8 +18,14 @@ class RecordWriter {
  public:
   explicit RecordWriter(std::string& out) : out_(out) {}
 
-  void begin_object() { out_.push_back('{'); first_ = true; }
-  void end_object() { out_.push_back('}'); first_ = false; }
+  void begin_object() {
+    out_.push_back('{');
+    first_ = true;
+  }
+  void end_object() {
+    out_.push_back('}');
+    first_ = false;
+  }
   void key(std::string_view name);  // a plain key known to need no escaping
   void string(std::string_view text);
   void null() { out_ += "null"; }

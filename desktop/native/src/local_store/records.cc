@@ -35,9 +35,8 @@ std::expected<Json, std::string> parse_json_array(std::string_view text) {
         ++column;
       }
     }
-    return std::unexpected("invalid type: " + std::string(value->type_name()) +
-                           ", expected a sequence at line " + std::to_string(line) + " column " +
-                           std::to_string(column));
+    return std::unexpected("invalid type: " + std::string(value->type_name()) + ", expected a sequence at line " +
+                           std::to_string(line) + " column " + std::to_string(column));
   }
   return value;
 }

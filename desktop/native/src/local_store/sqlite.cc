@@ -4,8 +4,7 @@
 namespace ombry::local_store {
 namespace {
 
-constexpr int kOpenFlags =
-    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 constexpr int kBusyTimeoutMs = 5000;
 
 }  // namespace
@@ -37,8 +36,7 @@ std::expected<void, std::string> Connection::execute_batch(const char* sql) {
 
 std::expected<Statement, std::string> Connection::prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
     return std::unexpected(last_error());
   }
   return Statement(db_.get(), stmt);
@@ -48,8 +46,8 @@ std::string Connection::last_error() const { return sqlite3_errmsg(db_.get()); }
 
 Statement& Statement::bind(int index, std::string_view text) {
   // SQLite binds NULL for a null pointer; an empty view may carry one and must stay ''.
-  const int rc = sqlite3_bind_text64(stmt_.get(), index, text.data() ? text.data() : "", text.size(),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+  const int rc = sqlite3_bind_text64(stmt_.get(), index, text.data() ? text.data() : "", text.size(), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
   if (bind_error_ == SQLITE_OK) bind_error_ = rc;
   return *this;
 }

@@ -35,8 +35,7 @@ inline constexpr QueueKind remove_favorite{"removeFavorite", "favorite"};
 
 // INSERT INTO sync_queue (operation, entity_type, entity_id, payload)
 // VALUES ('<operation>', '<entity type>', ?1, ?2)
-std::expected<void, std::string> append_queue_entry(Connection& connection, QueueKind kind,
-                                                    std::string_view entity_id,
+std::expected<void, std::string> append_queue_entry(Connection& connection, QueueKind kind, std::string_view entity_id,
                                                     std::string_view payload);
 
 }  // namespace ombry::local_store

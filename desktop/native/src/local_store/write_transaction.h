@@ -17,9 +17,7 @@ class WriteTransaction {
  public:
   // BEGIN IMMEDIATE; waits for the write lock through the busy time-out.
   static std::expected<WriteTransaction, std::string> begin(Connection& connection);
-  WriteTransaction(WriteTransaction&& other) noexcept : connection_(other.connection_) {
-    other.connection_ = nullptr;
-  }
+  WriteTransaction(WriteTransaction&& other) noexcept : connection_(other.connection_) { other.connection_ = nullptr; }
   WriteTransaction& operator=(WriteTransaction&&) = delete;
   ~WriteTransaction();
 

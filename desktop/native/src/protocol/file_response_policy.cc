@@ -20,7 +20,8 @@ std::string media_type(std::string_view content_type) {
   const auto first = content_type.find_first_not_of(" \t");
   const auto last = content_type.find_last_not_of(" \t");
   std::string type(first == std::string_view::npos ? std::string_view() : content_type.substr(first, last - first + 1));
-  std::ranges::transform(type, type.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::ranges::transform(type, type.begin(),
+                         [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   return type;
 }
 

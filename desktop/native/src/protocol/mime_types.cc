@@ -10,12 +10,10 @@ namespace ombry::protocol {
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> kMimeTypes[] = {
-    {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},     {"png", "image/png"},
-    {"gif", "image/gif"},        {"webp", "image/webp"},     {"svg", "image/svg+xml"},
-    {"pdf", "application/pdf"},  {"mp4", "video/mp4"},       {"webm", "video/webm"},
-    {"mp3", "audio/mpeg"},       {"ogg", "audio/ogg"},       {"txt", "text/plain"},
-    {"htm", "text/html"},        {"html", "text/html"},      {"json", "application/json"},
-    {"zip", "application/zip"},
+    {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"},   {"png", "image/png"},         {"gif", "image/gif"},
+    {"webp", "image/webp"}, {"svg", "image/svg+xml"}, {"pdf", "application/pdf"},   {"mp4", "video/mp4"},
+    {"webm", "video/webm"}, {"mp3", "audio/mpeg"},    {"ogg", "audio/ogg"},         {"txt", "text/plain"},
+    {"htm", "text/html"},   {"html", "text/html"},    {"json", "application/json"}, {"zip", "application/zip"},
 };
 constexpr std::string_view kDefaultType = "application/octet-stream";
 

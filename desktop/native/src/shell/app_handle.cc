@@ -21,9 +21,7 @@ void AppHandle::emit(std::string_view event, std::string payload_json) const {
   if (sink) sink(event, std::move(payload_json));
 }
 
-std::expected<std::filesystem::path, std::string> AppHandle::app_data_dir() const {
-  return shared_->data_dir();
-}
+std::expected<std::filesystem::path, std::string> AppHandle::app_data_dir() const { return shared_->data_dir(); }
 
 void AppHandle::set_event_sink(EventSink sink) const {
   const std::lock_guard lock(shared_->sink_mutex);

@@ -14,8 +14,7 @@
 namespace ombry::shell {
 namespace {
 
-std::expected<std::filesystem::path, std::string> xdg_dir(const char* variable,
-                                                         const char* home_fallback) {
+std::expected<std::filesystem::path, std::string> xdg_dir(const char* variable, const char* home_fallback) {
   // The XDG rules ignore relative values.
   if (const char* value = std::getenv(variable); value && *value == '/') {
     return std::filesystem::path(value) / kAppIdentifier;
@@ -67,8 +66,8 @@ std::expected<void, std::string> ensure_private_file(const std::filesystem::path
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kPrivateFileMode);
   if (fd < 0) return std::unexpected(errno_message());
   struct stat info {};
-  const bool ok = ::fstat(fd, &info) == 0 &&
-                  ((info.st_mode & 07777) == kPrivateFileMode || ::fchmod(fd, kPrivateFileMode) == 0);
+  const bool ok =
+      ::fstat(fd, &info) == 0 && ((info.st_mode & 07777) == kPrivateFileMode || ::fchmod(fd, kPrivateFileMode) == 0);
   const std::string message = ok ? std::string() : errno_message();
   ::close(fd);
   if (!ok) return std::unexpected(message);

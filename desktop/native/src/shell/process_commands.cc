@@ -12,10 +12,9 @@ void add_process_commands(CommandTable& table, ProcessControl control) {
 
   table.push_back({"process.exit", false, [shared](const AppHandle&, const Payload& payload) -> Answer {
                      std::int64_t code = 0;
-                     const bool has_code = std::holds_alternative<Json>(payload) &&
-                                           std::get<Json>(payload).is_object() &&
-                                           std::get<Json>(payload).contains("code") &&
-                                           !std::get<Json>(payload)["code"].is_null();
+                     const bool has_code =
+                         std::holds_alternative<Json>(payload) && std::get<Json>(payload).is_object() &&
+                         std::get<Json>(payload).contains("code") && !std::get<Json>(payload)["code"].is_null();
                      if (has_code) {
                        std::string error;
                        if (!dispatch::take(payload, "process.exit", "code", code, error)) {

@@ -44,22 +44,20 @@ bool is_probe_url(const std::string& url) {
   return (scheme_text == "http" || scheme_text == "https") && host && *host != '\0';
 }
 
-std::expected<HttpClient, std::string> HttpClient::create(
-    std::optional<std::chrono::milliseconds> total_timeout) {
+std::expected<HttpClient, std::string> HttpClient::create(std::optional<std::chrono::milliseconds> total_timeout) {
   if (!global_init()) return std::unexpected(std::string("libcurl could not be initialised"));
   CURL* handle = curl_easy_init();
   if (!handle) return std::unexpected(std::string("libcurl could not create a client"));
   HttpClient client(handle);
-  const bool configured =
-      curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &drop_body) == CURLE_OK &&
-      (!total_timeout ||
-       curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(total_timeout->count())) == CURLE_OK);
+  const bool configured = curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+                          curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+                          curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+                          curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+                          curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
+                          curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+                          curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &drop_body) == CURLE_OK &&
+                          (!total_timeout || curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS,
+                                                              static_cast<long>(total_timeout->count())) == CURLE_OK);
   if (!configured) return std::unexpected(std::string("libcurl rejected the client settings"));
   return client;
 }

@@ -22,8 +22,7 @@ bool is_probe_url(const std::string& url);
 class HttpClient {
  public:
   // No time-out when `total_timeout` is empty.
-  static std::expected<HttpClient, std::string> create(
-      std::optional<std::chrono::milliseconds> total_timeout);
+  static std::expected<HttpClient, std::string> create(std::optional<std::chrono::milliseconds> total_timeout);
 
   // GET without headers or body of our own; the body of the answer is dropped. The status of the
   // answer, or why none came. Connections stay open for the next request.

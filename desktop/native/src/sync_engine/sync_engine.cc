@@ -12,10 +12,7 @@ namespace ombry::sync_engine {
 
 SyncEngine::SyncEngine(shell::AppHandle app, std::string base_url, std::chrono::milliseconds cycle_pause,
                        std::chrono::milliseconds replay_wait)
-    : app_(std::move(app)),
-      base_url_(std::move(base_url)),
-      cycle_pause_(cycle_pause),
-      replay_wait_(replay_wait) {}
+    : app_(std::move(app)), base_url_(std::move(base_url)), cycle_pause_(cycle_pause), replay_wait_(replay_wait) {}
 
 void SyncEngine::run(std::stop_token stop) {
   // One client for every probe, so its connections to the service are reused.

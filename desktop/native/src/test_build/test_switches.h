@@ -11,10 +11,10 @@
 namespace ombry::test_build {
 
 struct TestSwitches {
-  bool automation = false;       // --automation: WebKitWebDriver may drive the window
-  bool report_answers = false;   // --report-answers: "answered NAME at US" on stderr, echo handler
-  std::string page_script_path;  // --page-script FILE: run in the page after the first load
-  std::optional<std::string> sync_api_url;             // --sync-api-url URL
+  bool automation = false;                  // --automation: WebKitWebDriver may drive the window
+  bool report_answers = false;              // --report-answers: "answered NAME at US" on stderr, echo handler
+  std::string page_script_path;             // --page-script FILE: run in the page after the first load
+  std::optional<std::string> sync_api_url;  // --sync-api-url URL
   std::optional<std::chrono::milliseconds> sync_pause;  // --sync-pause-ms N (N > 0)
 };
 

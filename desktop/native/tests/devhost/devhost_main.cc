@@ -1,8 +1,8 @@
 // ombry-devhost --data-dir DIR --port P [--api-url URL] [--sync-pause-ms N]: the program's
-// commands (with the protected key store's), command thread, setup hook and sync engine behind an HTTP server on 127.0.0.1, for
-// browser tests. --api-url names the service for the sync engine and for the page's reachability
-// probes of the build's address; --sync-pause-ms shortens the engine's pauses (tests only). Prints
-// "ombry-devhost listening on http://127.0.0.1:<port>/" once it serves. Main thread.
+// commands (with the protected key store's), command thread, setup hook and sync engine behind an HTTP server on
+// 127.0.0.1, for browser tests. --api-url names the service for the sync engine and for the page's reachability probes
+// of the build's address; --sync-pause-ms shortens the engine's pauses (tests only). Prints "ombry-devhost listening on
+// http://127.0.0.1:<port>/" once it serves. Main thread.
 #include <glib-unix.h>
 #include <glib.h>
 
@@ -74,12 +74,12 @@ int main(int argc, char** argv) {
   using namespace ombry;
   const auto args = parse_arguments(argc, argv);
   if (!args) {
-    std::fprintf(stderr,
-                 "usage: ombry-devhost --data-dir DIR --port P [--api-url URL] [--sync-pause-ms N]\n");
+    std::fprintf(stderr, "usage: ombry-devhost --data-dir DIR --port P [--api-url URL] [--sync-pause-ms N]\n");
     return 2;
   }
 
-  auto assets = shell::webkit::EmbeddedAssets::parse(std::span<const std::uint8_t>(ombry_assets_blob, ombry_assets_blob_end));
+  auto assets =
+      shell::webkit::EmbeddedAssets::parse(std::span<const std::uint8_t>(ombry_assets_blob, ombry_assets_blob_end));
   if (!assets) {
     std::fprintf(stderr, "%s\n", assets.error().c_str());
     return 1;
@@ -95,14 +95,18 @@ int main(int argc, char** argv) {
   CommandTable table = build_command_table();
   shell::add_secrets_commands(table);
   CommandRunner runner(std::move(table), app);
-  auto server = devhost::DevhostServer::start({.port = args->port, .assets = &*assets, .runner = &runner,
-                                                 .built_api_url = OMBRY_API_URL, .test_api_url = args->api_url});
+  auto server = devhost::DevhostServer::start({.port = args->port,
+                                               .assets = &*assets,
+                                               .runner = &runner,
+                                               .built_api_url = OMBRY_API_URL,
+                                               .test_api_url = args->api_url});
   if (!server) {
     std::fprintf(stderr, "%s\n", server.error().c_str());
     return 1;
   }
   devhost::DevhostServer* const events = server->get();
-  app.set_event_sink([events](std::string_view event, std::string payload) { events->broadcast(event, std::move(payload)); });
+  app.set_event_sink(
+      [events](std::string_view event, std::string payload) { events->broadcast(event, std::move(payload)); });
   runner.open();
 
   const auto cycle_pause = args->sync_pause.value_or(sync_engine::SyncEngine::kCyclePause);

@@ -64,10 +64,9 @@ class PendingReply {
  public:
   explicit PendingReply(SoupServerMessage* msg) : msg_(ref_object(msg)) {
     soup_server_message_pause(msg);
-    handler_ = g_signal_connect(msg, "disconnected", G_CALLBACK(+[](SoupServerMessage*, gpointer self) {
-                                  static_cast<PendingReply*>(self)->gone_ = true;
-                                }),
-                                this);
+    handler_ = g_signal_connect(
+        msg, "disconnected",
+        G_CALLBACK(+[](SoupServerMessage*, gpointer self) { static_cast<PendingReply*>(self)->gone_ = true; }), this);
   }
   ~PendingReply() { g_signal_handler_disconnect(msg_.get(), handler_); }
   PendingReply(const PendingReply&) = delete;
@@ -124,9 +123,8 @@ struct DevhostServer::Impl {
     }
     if (method != "GET" && method != "HEAD") return respond_text(msg, 405, "method not allowed");
     if (path.starts_with(kLocalPrefix)) return serve_local_file(msg, path.substr(kLocalPrefix.size()));
-    auto response = shell::webkit::serve_app_asset(*options.assets, {.uri = "ombry://localhost" + path,
-                                                                     .method = std::string(method),
-                                                                     .headers = {}});
+    auto response = shell::webkit::serve_app_asset(
+        *options.assets, {.uri = "ombry://localhost" + path, .method = std::string(method), .headers = {}});
     mark_page(response);
     respond_scheme(msg, response);
   }
@@ -146,8 +144,8 @@ struct DevhostServer::Impl {
 
   // Body: {"name": NAME, "args": VALUE} or {"name": NAME, "raw": [bytes]}, as the window's bridge.
   void invoke(SoupServerMessage* msg) {
-    auto body = std::shared_ptr<GBytes>(soup_message_body_flatten(soup_server_message_get_request_body(msg)),
-                                        g_bytes_unref);
+    auto body =
+        std::shared_ptr<GBytes>(soup_message_body_flatten(soup_server_message_get_request_body(msg)), g_bytes_unref);
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(body.get(), &size));
     const std::string_view text = data ? std::string_view(data, size) : std::string_view();
@@ -182,9 +180,8 @@ struct DevhostServer::Impl {
   // window; its page is same-origin, so no Access-Control-Allow-Origin is needed either.
   void serve_local_file(SoupServerMessage* msg, std::string encoded_id) {
     if (!is_own_origin(header(msg, "Origin"), port)) return respond_scheme(msg, protocol::not_found_response());
-    shell::SchemeRequest request{.uri = "ombry-local://localhost/" + encoded_id,
-                                 .method = soup_server_message_get_method(msg),
-                                 .headers = {}};
+    shell::SchemeRequest request{
+        .uri = "ombry-local://localhost/" + encoded_id, .method = soup_server_message_get_method(msg), .headers = {}};
     auto pending = std::make_shared<PendingReply>(msg);
     const AppHandle app = options.runner->app();
     options.runner->post([pending, app, request = std::move(request)] {
@@ -216,8 +213,8 @@ struct DevhostServer::Impl {
 
   void send_event(const std::string& frame) {
     for (const auto& stream : streams) {
-      soup_message_body_append(soup_server_message_get_response_body(stream.get()), SOUP_MEMORY_COPY,
-                               frame.data(), frame.size());
+      soup_message_body_append(soup_server_message_get_response_body(stream.get()), SOUP_MEMORY_COPY, frame.data(),
+                               frame.size());
       soup_server_message_unpause(stream.get());
     }
   }

@@ -48,7 +48,14 @@ std::vector<StoredItem> items_of_the_app() {
       "org.freedesktop.Secret.Generic",
       SECRET_SCHEMA_DONT_MATCH_NAME,
       {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   GError* error = nullptr;
   GList* found = secret_password_search_sync(&any_schema, SECRET_SEARCH_ALL, nullptr, &error, "application",
                                              shell::kAppIdentifier, nullptr);

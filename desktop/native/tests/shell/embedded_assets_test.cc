@@ -70,17 +70,17 @@ TEST_F(PackedAssets, RequestPathsResolveByTheFallbackRules) {
       {"", "index.html"},
       {"/index.html", "index.html"},
       {"/assets/app-1234.js", "assets/app-1234.js"},
-      {"/app/page/x", "index.html"},           // a routed path
+      {"/app/page/x", "index.html"},  // a routed path
       {"/app/page/x/", "index.html"},
-      {"/docs", "docs/index.html"},             // <path>/index.html
+      {"/docs", "docs/index.html"},  // <path>/index.html
       {"/docs/", "docs/index.html"},
-      {"/about", "about.html"},                 // <path>.html when no <path>/index.html
+      {"/about", "about.html"},  // <path>.html when no <path>/index.html
       {"/about/team", "about/team.html"},
       {"/assets/missing.js", "index.html"},
-      {"/assets/big.js", "index.html"},         // .br copies answer only their own path
+      {"/assets/big.js", "index.html"},  // .br copies answer only their own path
       {"/assets/big.js.br", "assets/big.js.br"},
       {"/version.json", "version.json"},
-      {"/Index.html", "index.html"},            // case matters: no such file, so the fallback
+      {"/Index.html", "index.html"},  // case matters: no such file, so the fallback
   };
   for (const auto& [request, expected] : cases) {
     EXPECT_EQ(assets->resolve(request).value_or("<none>"), expected) << request;

@@ -39,7 +39,10 @@ TEST(CpuPainting, FollowsTheRenderNodesAndTheUsersChoice) {
     fs::remove_all(root);
     if (c.directory) fs::create_directories(root);
     for (const char* device : c.devices) std::ofstream(root / device) << "";
-    if (c.preset) setenv(kVariable, c.preset, 1); else unsetenv(kVariable);
+    if (c.preset)
+      setenv(kVariable, c.preset, 1);
+    else
+      unsetenv(kVariable);
 
     prefer_cpu_painting_without_gpu(root);
 

@@ -25,8 +25,8 @@ Answer invoke(CommandRunner& runner, const std::string& name, const Json& args) 
 TEST(ProcessCommands, ExitAndRestartReachTheShell) {
   Calls calls;
   CommandTable table;
-  add_process_commands(table, {.exit = [&calls](int code) { calls.exit_code = code; },
-                               .restart = [&calls] { ++calls.restarts; }});
+  add_process_commands(
+      table, {.exit = [&calls](int code) { calls.exit_code = code; }, .restart = [&calls] { ++calls.restarts; }});
   CommandRunner runner(std::move(table), AppHandle());
   runner.open();
 

@@ -12,17 +12,28 @@ import { AssistantLauncher } from './AssistantLauncher';
 const runAssistantTurn = vi.fn();
 const executeConfirmedTools = vi.fn();
 class RateLimitError extends Error {
-  constructor(message: string, readonly model: string, readonly retryAfterSeconds: number | null) {
+  constructor(
+    message: string,
+    readonly model: string,
+    readonly retryAfterSeconds: number | null,
+  ) {
     super(message);
   }
 }
 vi.mock('../engine', () => ({ loadEngine: async () => ({ runAssistantTurn, executeConfirmedTools, RateLimitError }) }));
 
-const keyring: KeyStore = { get: async () => ({ ok: true, value: null }), set: async () => ({ ok: true, value: null }), delete: async () => ({ ok: true, value: null }) };
+const keyring: KeyStore = {
+  get: async () => ({ ok: true, value: null }),
+  set: async () => ({ ok: true, value: null }),
+  delete: async () => ({ ok: true, value: null }),
+};
 
 function mount() {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  client.setQueryData(['pages', 'w1'], [{ id: 'abcd-1234', title: 'Plan', icon: '🗺️', parent_id: null, page_type: 'document' }]);
+  client.setQueryData(
+    ['pages', 'w1'],
+    [{ id: 'abcd-1234', title: 'Plan', icon: '🗺️', parent_id: null, page_type: 'document' }],
+  );
   return render(
     <QueryClientProvider client={client}>
       <MemoryRouter initialEntries={['/app']}>
@@ -58,25 +69,39 @@ describe('assistant panel', { timeout: 30_000 }, () => {
 
   it('sends a message and shows the reply with a page chip', async () => {
     useAiStore.getState().setApiKey('AIza1');
-    runAssistantTurn.mockResolvedValue({ content: 'Made [[page:abcd-1234]]', toolCalls: [{ toolName: 'create_page', args: {}, result: 'ok', success: true }] });
+    runAssistantTurn.mockResolvedValue({
+      content: 'Made [[page:abcd-1234]]',
+      toolCalls: [{ toolName: 'create_page', args: {}, result: 'ok', success: true }],
+    });
     mount();
     const input = await screen.findByTestId('assistant-input', {}, { timeout: 15000 });
     fireEvent.change(input, { target: { value: '  make a plan ' } });
     fireEvent.keyDown(input, { key: 'Enter' });
-    const chip = await waitFor(() => {
-      const found = document.querySelector('[data-page-id="abcd-1234"]');
-      if (!found) throw new Error('no chip');
-      return found;
-    }, { timeout: 10_000 });
+    const chip = await waitFor(
+      () => {
+        const found = document.querySelector('[data-page-id="abcd-1234"]');
+        if (!found) throw new Error('no chip');
+        return found;
+      },
+      { timeout: 10_000 },
+    );
     expect(chip.textContent).toBe('🗺️ Plan');
     expect(screen.getByTestId('tool-chip').textContent).toContain('Creating page');
-    expect(runAssistantTurn.mock.calls[0]![0]).toMatchObject({ providerId: 'google', apiKey: 'AIza1', messages: [{ role: 'user', content: 'make a plan' }] });
+    expect(runAssistantTurn.mock.calls[0]![0]).toMatchObject({
+      providerId: 'google',
+      apiKey: 'AIza1',
+      messages: [{ role: 'user', content: 'make a plan' }],
+    });
     expect(useAiStore.getState().conversations[0]!.title).toBe('make a plan');
   });
 
   it('cancels a confirmation without calling the engine again', async () => {
     useAiStore.getState().setApiKey('AIza1');
-    runAssistantTurn.mockResolvedValue({ content: 'Sure?', toolCalls: [], pendingConfirmation: { toolName: 'delete_page', args: { page_id: 'p' }, description: 'delete', allCalls: [] } });
+    runAssistantTurn.mockResolvedValue({
+      content: 'Sure?',
+      toolCalls: [],
+      pendingConfirmation: { toolName: 'delete_page', args: { page_id: 'p' }, description: 'delete', allCalls: [] },
+    });
     mount();
     const input = await screen.findByTestId('assistant-input', {}, { timeout: 15000 });
     fireEvent.change(input, { target: { value: 'delete it' } });

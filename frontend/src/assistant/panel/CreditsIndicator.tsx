@@ -59,7 +59,10 @@ export function CreditsIndicator({ reload }: { reload: number }) {
         <span>{t('ai.creditsToday', { used: usage.used, limit: usage.limit })}</span>
       </div>
       <div className="my-1 h-1 overflow-hidden rounded bg-ink-100">
-        <div className={`h-full ${LEVEL_COLORS[summary.level]} ${pulse ? 'animate-pulse' : ''}`} style={{ width: `${summary.share}%` }} />
+        <div
+          className={`h-full ${LEVEL_COLORS[summary.level]} ${pulse ? 'animate-pulse' : ''}`}
+          style={{ width: `${summary.share}%` }}
+        />
       </div>
       <div>{t('ai.creditsRemaining', { remaining: summary.remaining })}</div>
     </div>

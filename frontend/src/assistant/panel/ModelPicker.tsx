@@ -31,25 +31,50 @@ export function ModelPicker() {
   };
   return (
     <div ref={frame} className="relative px-3 pt-2">
-      <button type="button" data-testid="model-picker" className="flex items-center gap-1.5 rounded-md px-2 py-1 text-xs text-ink-700 hover:bg-ink-50" onClick={() => setOpen((o) => !o)}>
+      <button
+        type="button"
+        data-testid="model-picker"
+        className="flex items-center gap-1.5 rounded-md px-2 py-1 text-xs text-ink-700 hover:bg-ink-50"
+        onClick={() => setOpen((o) => !o)}
+      >
         <span className={`h-2 w-2 rounded-full ${DOT[badge.color]}`} />
         {display.label}
         <span className="rounded bg-ink-100 px-1 text-[10px]">{badge.label}</span>
         <ChevronUp size={12} />
       </button>
       {open && (
-        <div className="absolute bottom-full left-3 z-10 mb-1 w-72 rounded-lg border border-ink-150 bg-white p-1 shadow-lg" role="menu">
+        <div
+          className="absolute bottom-full left-3 z-10 mb-1 w-72 rounded-lg border border-ink-150 bg-white p-1 shadow-lg"
+          role="menu"
+        >
           {providers.map((p) => (
             <div key={p}>
-              {providers.length > 1 && <div className="px-2 py-1 text-[10px] font-semibold uppercase text-ink-400">{providerLabel(p)}</div>}
+              {providers.length > 1 && (
+                <div className="px-2 py-1 text-[10px] font-semibold uppercase text-ink-400">{providerLabel(p)}</div>
+              )}
               {modelsOf(p).map((m) => (
-                <button key={m.id} type="button" role="menuitem" data-testid={`pick-${m.id}`} className="block w-full rounded px-2 py-1.5 text-left hover:bg-ink-50" onClick={() => choose(p, m.id)}>
+                <button
+                  key={m.id}
+                  type="button"
+                  role="menuitem"
+                  data-testid={`pick-${m.id}`}
+                  className="block w-full rounded px-2 py-1.5 text-left hover:bg-ink-50"
+                  onClick={() => choose(p, m.id)}
+                >
                   <div className="flex items-center gap-1.5 text-xs font-medium text-ink-900">
                     {m.fullLabel}
                     <span className="rounded bg-ink-100 px-1 text-[10px]">{tierBadge(m.tier).label}</span>
-                    {shown.provider === p && shown.model === m.id && <Check size={12} className="ml-auto text-indigo-600" />}
+                    {shown.provider === p && shown.model === m.id && (
+                      <Check size={12} className="ml-auto text-indigo-600" />
+                    )}
                   </div>
-                  <div className="text-[11px] text-ink-500">{t(`ai.modelDescriptions.${m.id}`, { defaultValue: m.description, keySeparator: false, nsSeparator: false })}</div>
+                  <div className="text-[11px] text-ink-500">
+                    {t(`ai.modelDescriptions.${m.id}`, {
+                      defaultValue: m.description,
+                      keySeparator: false,
+                      nsSeparator: false,
+                    })}
+                  </div>
                 </button>
               ))}
             </div>

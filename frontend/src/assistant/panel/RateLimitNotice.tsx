@@ -7,13 +7,24 @@ import { creditLimitSuggestions, rateLimitSuggestions } from './panelRules';
 
 const button = 'rounded-md border border-ink-200 bg-white px-2 py-1 text-xs hover:bg-ink-50';
 
-export function RateLimitNotice({ mark, onSwitch, onSetUpKey }: { mark: RateLimitMark; onSwitch(provider: KeyProviderId, model: string, toOwnKey: boolean): void; onSetUpKey(): void }) {
+export function RateLimitNotice({
+  mark,
+  onSwitch,
+  onSetUpKey,
+}: {
+  mark: RateLimitMark;
+  onSwitch(provider: KeyProviderId, model: string, toOwnKey: boolean): void;
+  onSetUpKey(): void;
+}) {
   const { t } = useTranslation('common');
   const ai = useAiStore();
   if (ai.accessMode === 'builtin') {
     const suggestions = creditLimitSuggestions(ai.apiKeys);
     return (
-      <div className="rounded-lg border border-amber-200 bg-amber-50 p-3 text-xs text-amber-900" data-testid="rate-limit-notice">
+      <div
+        className="rounded-lg border border-amber-200 bg-amber-50 p-3 text-xs text-amber-900"
+        data-testid="rate-limit-notice"
+      >
         <div className="font-medium">{t('ai.creditLimitReachedTitle')}</div>
         <p>
           {t('ai.creditLimitReachedDescription')}
@@ -22,7 +33,12 @@ export function RateLimitNotice({ mark, onSwitch, onSetUpKey }: { mark: RateLimi
         <div className="mt-2 flex flex-wrap gap-1">
           {suggestions.length > 0 ? (
             suggestions.map((s) => (
-              <button key={`${s.provider}-${s.model.id}`} type="button" className={button} onClick={() => onSwitch(s.provider, s.model.id, true)}>
+              <button
+                key={`${s.provider}-${s.model.id}`}
+                type="button"
+                className={button}
+                onClick={() => onSwitch(s.provider, s.model.id, true)}
+              >
                 {s.model.label}
               </button>
             ))
@@ -37,11 +53,17 @@ export function RateLimitNotice({ mark, onSwitch, onSetUpKey }: { mark: RateLimi
   }
   const suggestions = rateLimitSuggestions(ai.provider, mark.model, ai.model);
   return (
-    <div className="rounded-lg border border-amber-200 bg-amber-50 p-3 text-xs text-amber-900" data-testid="rate-limit-notice">
+    <div
+      className="rounded-lg border border-amber-200 bg-amber-50 p-3 text-xs text-amber-900"
+      data-testid="rate-limit-notice"
+    >
       <div className="font-medium">{t('ai.rateLimitReached')}</div>
       <p>
         {t('ai.rateLimitDescription', { model: mark.model })}
-        {mark.retryAfterSeconds !== null && mark.retryAfterSeconds > 0 && ` ${t('ai.rateLimitRetry', { seconds: mark.retryAfterSeconds })}`} {t('ai.rateLimitSwitch')}
+        {mark.retryAfterSeconds !== null &&
+          mark.retryAfterSeconds > 0 &&
+          ` ${t('ai.rateLimitRetry', { seconds: mark.retryAfterSeconds })}`}{' '}
+        {t('ai.rateLimitSwitch')}
       </p>
       {suggestions.length > 0 && (
         <div className="mt-2 flex flex-wrap gap-1">

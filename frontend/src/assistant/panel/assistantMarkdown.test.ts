@@ -16,7 +16,11 @@ function html(text: string): string {
 function chips(text: string) {
   const div = document.createElement('div');
   div.append(renderAssistantMarkdown(text, pages));
-  return [...div.querySelectorAll('[data-page-id]')].map((c) => ({ id: c.getAttribute('data-page-id'), title: c.getAttribute('title'), text: c.textContent }));
+  return [...div.querySelectorAll('[data-page-id]')].map((c) => ({
+    id: c.getAttribute('data-page-id'),
+    title: c.getAttribute('title'),
+    text: c.textContent,
+  }));
 }
 
 describe('assistant markdown', () => {
@@ -30,7 +34,11 @@ describe('assistant markdown', () => {
 
   it.each([
     ['an unknown page', '[[page:3f2a-ffff]]', { id: '3f2a-ffff', title: 'Untitled', text: '[page] Untitled #3f2a' }],
-    ['a database page without icon or title', '[[page:dbdb-02]]', { id: 'dbdb-02', title: 'Untitled', text: '[db] Untitled' }],
+    [
+      'a database page without icon or title',
+      '[[page:dbdb-02]]',
+      { id: 'dbdb-02', title: 'Untitled', text: '[db] Untitled' },
+    ],
   ])('names %s', (_name, text, chip) => {
     expect(chips(text)).toEqual([chip]);
   });
@@ -59,7 +67,9 @@ describe('assistant markdown', () => {
   });
 
   it('keeps ordinary markdown, links leaving the application', () => {
-    const out = html('# T\n\n**b** *i* ~~s~~\n\n- [x] done\n\n| a | b |\n| - | - |\n| 1 | 2 |\n\n[site](https://example.com) line\nbreak');
+    const out = html(
+      '# T\n\n**b** *i* ~~s~~\n\n- [x] done\n\n| a | b |\n| - | - |\n| 1 | 2 |\n\n[site](https://example.com) line\nbreak',
+    );
     expect(out).toContain('<h1>T</h1>');
     expect(out).toContain('<strong>b</strong>');
     expect(out).toContain('<del>s</del>');

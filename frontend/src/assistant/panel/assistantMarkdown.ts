@@ -23,7 +23,36 @@ export const isPageId = (id: string) => PAGE_ID_SHAPE.test(id);
 // the reply was read, and what the model put into its address.
 const IMAGE_SOURCES = [`${API_URL.replace(/\/$/, '')}/api/v1/files/`];
 
-const ALLOWED_TAGS = ['p', 'br', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'em', 'strong', 'del', 's', 'code', 'pre', 'blockquote', 'ol', 'ul', 'li', 'input', 'table', 'thead', 'tbody', 'tr', 'th', 'td', 'hr', 'a', 'img'];
+const ALLOWED_TAGS = [
+  'p',
+  'br',
+  'h1',
+  'h2',
+  'h3',
+  'h4',
+  'h5',
+  'h6',
+  'em',
+  'strong',
+  'del',
+  's',
+  'code',
+  'pre',
+  'blockquote',
+  'ol',
+  'ul',
+  'li',
+  'input',
+  'table',
+  'thead',
+  'tbody',
+  'tr',
+  'th',
+  'td',
+  'hr',
+  'a',
+  'img',
+];
 const ALLOWED_ATTR = ['href', 'src', 'alt', 'title', 'type', 'checked', 'disabled', 'start', 'align'];
 
 let purifier: ReturnType<typeof DOMPurify> | null = null;
@@ -85,7 +114,7 @@ function placeChips(root: DocumentFragment, pages: readonly ChipPage[]): void {
   const walker = doc.createTreeWalker(root, NodeFilter.SHOW_TEXT);
   const texts: Text[] = [];
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    if (!(node.parentElement?.closest('code, pre'))) texts.push(node as Text);
+    if (!node.parentElement?.closest('code, pre')) texts.push(node as Text);
   }
   for (const text of texts) {
     const value = text.data;
@@ -107,13 +136,14 @@ function placeChips(root: DocumentFragment, pages: readonly ChipPage[]): void {
 export function renderAssistantMarkdown(text: string, pages: readonly ChipPage[]): DocumentFragment {
   const unwrapped = text.replace(LINKED_TOKEN, '[[page:$1]]');
   const html = marked.parse(unwrapped, { gfm: true, breaks: true, async: false }) as string;
-  const fragment = sanitizer().sanitize(html, {
-    ALLOWED_TAGS,
-    ALLOWED_ATTR,
-    ALLOW_DATA_ATTR: false,
-    ALLOW_ARIA_ATTR: false,
-    RETURN_DOM_FRAGMENT: true,
-  }) ?? document.createDocumentFragment();
+  const fragment =
+    sanitizer().sanitize(html, {
+      ALLOWED_TAGS,
+      ALLOWED_ATTR,
+      ALLOW_DATA_ATTR: false,
+      ALLOW_ARIA_ATTR: false,
+      RETURN_DOM_FRAGMENT: true,
+    }) ?? document.createDocumentFragment();
   placeChips(fragment, pages);
   return fragment;
 }

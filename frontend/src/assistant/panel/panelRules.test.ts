@@ -1,5 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { acceptInput, creditLimitSuggestions, creditSummary, nextProgress, rateLimitSuggestions, shownChoice, toolLabel, turnFailureText, TOO_LARGE_MESSAGE } from './panelRules';
+import {
+  acceptInput,
+  creditLimitSuggestions,
+  creditSummary,
+  nextProgress,
+  rateLimitSuggestions,
+  shownChoice,
+  toolLabel,
+  turnFailureText,
+  TOO_LARGE_MESSAGE,
+} from './panelRules';
 
 describe('chat panel rules', () => {
   it.each([
@@ -12,7 +22,8 @@ describe('chat panel rules', () => {
     let list = nextProgress([], { toolName: 'a', status: 'running' }, 1);
     list = nextProgress(list, { toolName: 'a', status: 'done' }, 2);
     expect(list).toEqual([{ id: 1, name: 'a', status: 'done' }]);
-    for (const [i, name] of ['b', 'c', 'd', 'e'].entries()) list = nextProgress(list, { toolName: name, status: 'running' }, 3 + i);
+    for (const [i, name] of ['b', 'c', 'd', 'e'].entries())
+      list = nextProgress(list, { toolName: name, status: 'running' }, 3 + i);
     expect(list.map((e) => e.name)).toEqual(['b', 'c', 'd', 'e']);
   });
 
@@ -29,13 +40,22 @@ describe('chat panel rules', () => {
   });
 
   it('suggests other models of the provider after a rate limit', () => {
-    expect(rateLimitSuggestions('google', 'gemini-3.1-flash-lite', 'gemini-3.1-flash-lite').map((m) => m.id)).toEqual(['gemini-3-flash-preview', 'gemini-2.5-flash']);
+    expect(rateLimitSuggestions('google', 'gemini-3.1-flash-lite', 'gemini-3.1-flash-lite').map((m) => m.id)).toEqual([
+      'gemini-3-flash-preview',
+      'gemini-2.5-flash',
+    ]);
     expect(rateLimitSuggestions('deepseek', 'deepseek-v4-flash', 'deepseek-v4-flash')).toEqual([]);
   });
 
   it('shows the model under a keyed provider', () => {
-    expect(shownChoice('google', 'gemini-2.5-flash', { google: 'k' })).toEqual({ provider: 'google', model: 'gemini-2.5-flash' });
-    expect(shownChoice('google', 'deepseek-v4-flash', { deepseek: 'sk' })).toEqual({ provider: 'deepseek', model: 'deepseek-v4-flash' });
+    expect(shownChoice('google', 'gemini-2.5-flash', { google: 'k' })).toEqual({
+      provider: 'google',
+      model: 'gemini-2.5-flash',
+    });
+    expect(shownChoice('google', 'deepseek-v4-flash', { deepseek: 'sk' })).toEqual({
+      provider: 'deepseek',
+      model: 'deepseek-v4-flash',
+    });
   });
 
   it.each([

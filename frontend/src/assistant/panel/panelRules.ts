@@ -1,5 +1,14 @@
 // What the chat panel shows and decides, apart from React.
-import { findModel, keyedModels, modelsOf, providerEntry, PROVIDERS, type KeyProviderId, type ModelChoice, type ModelEntry } from '../aiCatalogue';
+import {
+  findModel,
+  keyedModels,
+  modelsOf,
+  providerEntry,
+  PROVIDERS,
+  type KeyProviderId,
+  type ModelChoice,
+  type ModelEntry,
+} from '../aiCatalogue';
 import type { KeyMap } from '../aiPersistence';
 
 export const INPUT_LIMIT = 16_000;
@@ -56,7 +65,11 @@ export interface ProgressEntry {
 }
 
 /** The entry of the same tool still running is updated in place; otherwise one is appended, the last 4 kept. */
-export function nextProgress(list: readonly ProgressEntry[], update: { toolName: string; status: ProgressEntry['status'] }, id: number): ProgressEntry[] {
+export function nextProgress(
+  list: readonly ProgressEntry[],
+  update: { toolName: string; status: ProgressEntry['status'] },
+  id: number,
+): ProgressEntry[] {
   const index = list.findIndex((e) => e.name === update.toolName && e.status === 'running');
   if (index >= 0) return list.map((e, i) => (i === index ? { ...e, status: update.status } : e));
   return [...list, { id, name: update.toolName, status: update.status }].slice(-PROGRESS_KEPT);
@@ -69,7 +82,7 @@ export const TOO_LARGE_MESSAGE = [
   '',
   'This usually happens when working with very large pages or databases. Try:',
   '',
-  '- **Start a new chat** (click ＋ above) and ask the same thing, with a fresh context there\'s more room.',
+  "- **Start a new chat** (click ＋ above) and ask the same thing, with a fresh context there's more room.",
   '- **Be more specific**, e.g. "translate the first section" instead of "translate the whole page".',
   '- The AI can now work in chunks automatically, so it should handle this better on retry.',
 ].join('\n');
@@ -107,7 +120,11 @@ export function keyedProviders(keys: KeyMap): KeyProviderId[] {
 }
 
 /** The picker's shown choice: the current model under the current provider when it has a key, else the first keyed provider listing that model. */
-export function shownChoice(provider: KeyProviderId, model: string, keys: KeyMap): { provider: KeyProviderId | null; model: string } {
+export function shownChoice(
+  provider: KeyProviderId,
+  model: string,
+  keys: KeyMap,
+): { provider: KeyProviderId | null; model: string } {
   const keyed = keyedProviders(keys);
   if (keyed.includes(provider)) return { provider, model };
   const other = keyed.find((p) => findModel(p, model) !== undefined);

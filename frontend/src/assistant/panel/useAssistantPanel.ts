@@ -14,11 +14,23 @@ import { useAiStore } from '../aiStore';
 import { newRecordId, type ConversationMessage } from '../conversation';
 import { loadEngine } from '../engine';
 import type { AssistantContext, ContextPage, PendingConfirmation } from '../types';
-import { confirmFailureText, nextProgress, shortLabel, STATUS_ROTATE_MS, STATUS_TEXTS, turnFailureText, type ProgressEntry } from './panelRules';
+import {
+  confirmFailureText,
+  nextProgress,
+  shortLabel,
+  STATUS_ROTATE_MS,
+  STATUS_TEXTS,
+  turnFailureText,
+  type ProgressEntry,
+} from './panelRules';
 
 export type Consent = 'unknown' | 'yes' | 'no';
 
-const message = (role: ConversationMessage['role'], content: string, extra: Partial<ConversationMessage> = {}): ConversationMessage => ({
+const message = (
+  role: ConversationMessage['role'],
+  content: string,
+  extra: Partial<ConversationMessage> = {},
+): ConversationMessage => ({
   id: newRecordId(),
   role,
   content,
@@ -26,7 +38,8 @@ const message = (role: ConversationMessage['role'], content: string, extra: Part
   ...extra,
 });
 
-const errorMessage = (error: unknown) => (error instanceof Error ? error.message : typeof error === 'string' ? error : '');
+const errorMessage = (error: unknown) =>
+  error instanceof Error ? error.message : typeof error === 'string' ? error : '';
 
 export function usePageList(workspaceId: string | null) {
   return useQuery({
@@ -38,7 +51,13 @@ export function usePageList(workspaceId: string | null) {
 }
 
 export function contextPages(pages: readonly Page[] | undefined): ContextPage[] {
-  return (pages ?? []).map((p) => ({ id: p.id, title: p.title || 'Untitled', icon: p.icon, parentId: p.parent_id, pageType: p.page_type }));
+  return (pages ?? []).map((p) => ({
+    id: p.id,
+    title: p.title || 'Untitled',
+    icon: p.icon,
+    parentId: p.parent_id,
+    pageType: p.page_type,
+  }));
 }
 
 export function useAssistantPanel() {
@@ -129,7 +148,8 @@ export function useAssistantPanel() {
     if (useAiStore.getState().accessMode === 'builtin') setCreditsReload((n) => n + 1);
   };
 
-  const rateLimitedMessage = (error: { model: string; retryAfterSeconds: number | null }) => message('assistant', '', { rateLimited: { model: error.model, retryAfterSeconds: error.retryAfterSeconds } });
+  const rateLimitedMessage = (error: { model: string; retryAfterSeconds: number | null }) =>
+    message('assistant', '', { rateLimited: { model: error.model, retryAfterSeconds: error.retryAfterSeconds } });
 
   const send = async (text: string = input) => {
     const trimmed = text.trim();
@@ -138,7 +158,10 @@ export function useAssistantPanel() {
     // Instance-provided messages leave only once the service has the user's consent.
     if (s.accessMode === 'builtin' && consent !== 'yes') return;
     setInput('');
-    let conversationId = s.activeConversationId && s.conversations.some((c) => c.id === s.activeConversationId) ? s.activeConversationId : null;
+    let conversationId =
+      s.activeConversationId && s.conversations.some((c) => c.id === s.activeConversationId)
+        ? s.activeConversationId
+        : null;
     if (!conversationId) {
       if (!workspace) return;
       conversationId = s.createConversation(workspace.id);
@@ -160,10 +183,16 @@ export function useAssistantPanel() {
         if (result.toolCalls.length > 0) await refetchPages();
         useAiStore.getState().addMessage(
           conversationId,
-          message('assistant', result.content, { ...(result.toolCalls.length > 0 ? { toolCalls: result.toolCalls } : {}), pendingConfirmation: result.pendingConfirmation ?? null }),
+          message('assistant', result.content, {
+            ...(result.toolCalls.length > 0 ? { toolCalls: result.toolCalls } : {}),
+            pendingConfirmation: result.pendingConfirmation ?? null,
+          }),
         );
       } catch (error) {
-        const reply = error instanceof engine.RateLimitError ? rateLimitedMessage(error) : message('assistant', turnFailureText(errorMessage(error)));
+        const reply =
+          error instanceof engine.RateLimitError
+            ? rateLimitedMessage(error)
+            : message('assistant', turnFailureText(errorMessage(error)));
         useAiStore.getState().addMessage(conversationId, reply);
       }
     } catch (error) {
@@ -174,7 +203,9 @@ export function useAssistantPanel() {
   };
 
   const confirm = async (target: ConversationMessage) => {
-    const conversation = useAiStore.getState().conversations.find((c) => c.id === useAiStore.getState().activeConversationId);
+    const conversation = useAiStore
+      .getState()
+      .conversations.find((c) => c.id === useAiStore.getState().activeConversationId);
     const pending = target.pendingConfirmation as PendingConfirmation | null | undefined;
     if (!conversation || busyRef.current || !pending) return;
     const conversationId = conversation.id;
@@ -190,9 +221,17 @@ export function useAssistantPanel() {
         });
         useAiStore.getState().updateMessage(conversationId, target.id, { pendingConfirmation: null });
         if (workspace) await refetchPages();
-        useAiStore.getState().addMessage(conversationId, message('assistant', result.content, result.toolCalls.length > 0 ? { toolCalls: result.toolCalls } : {}));
+        useAiStore
+          .getState()
+          .addMessage(
+            conversationId,
+            message('assistant', result.content, result.toolCalls.length > 0 ? { toolCalls: result.toolCalls } : {}),
+          );
       } catch (error) {
-        const reply = error instanceof engine.RateLimitError ? rateLimitedMessage(error) : message('assistant', confirmFailureText(errorMessage(error)));
+        const reply =
+          error instanceof engine.RateLimitError
+            ? rateLimitedMessage(error)
+            : message('assistant', confirmFailureText(errorMessage(error)));
         useAiStore.getState().addMessage(conversationId, reply);
       }
     } catch (error) {
@@ -227,7 +266,11 @@ export function useAssistantPanel() {
     if (toOwnKey) s.setAccessMode('byok');
     if (s.provider !== provider) s.setProvider(provider);
     s.setModel(model);
-    if (s.activeConversationId) s.addMessage(s.activeConversationId, message('assistant', t('ai.switchedTo', { model: shortLabel(provider, model) })));
+    if (s.activeConversationId)
+      s.addMessage(
+        s.activeConversationId,
+        message('assistant', t('ai.switchedTo', { model: shortLabel(provider, model) })),
+      );
   };
 
   const newConversation = () => {

@@ -12,7 +12,13 @@ export function convertMessages(messages: ProviderMessage[]): ChatMessage[] {
   return convertChatMessages(messages);
 }
 
-export async function chat(messages: ProviderMessage[], tools: ToolDefinition[], systemPrompt: string, _apiKey: string, model: string): Promise<ProviderReply> {
+export async function chat(
+  messages: ProviderMessage[],
+  tools: ToolDefinition[],
+  systemPrompt: string,
+  _apiKey: string,
+  model: string,
+): Promise<ProviderReply> {
   const client = await serviceClient();
   let reply: { response?: { choices?: unknown[] } };
   try {

@@ -14,7 +14,11 @@ export type ChatMessage =
 
 export interface ChatTool {
   type: 'function';
-  function: { name: string; description: string; parameters: { type: 'object'; properties: Record<string, unknown>; required?: string[] } };
+  function: {
+    name: string;
+    description: string;
+    parameters: { type: 'object'; properties: Record<string, unknown>; required?: string[] };
+  };
 }
 
 /** What a reply keeps for the next request of the turn. */
@@ -60,7 +64,11 @@ export function convertChatMessages(messages: ProviderMessage[]): ChatMessage[] 
     if (message.functionResponses && message.functionResponses.length > 0) {
       const answered = previousCalls;
       message.functionResponses.forEach((response, i) => {
-        out.push({ role: 'tool', content: response.result, tool_call_id: i < answered.length ? callId(answered[i], i) : `call_${i}` });
+        out.push({
+          role: 'tool',
+          content: response.result,
+          tool_call_id: i < answered.length ? callId(answered[i], i) : `call_${i}`,
+        });
       });
       previousCalls = [];
       continue;
@@ -86,7 +94,9 @@ export function convertChatTools(tools: ToolDefinition[]): ChatTool[] {
       parameters: {
         type: 'object',
         properties: tool.parameters.properties,
-        ...(tool.parameters.required && tool.parameters.required.length > 0 ? { required: tool.parameters.required } : {}),
+        ...(tool.parameters.required && tool.parameters.required.length > 0
+          ? { required: tool.parameters.required }
+          : {}),
       },
     },
   }));
@@ -94,11 +104,13 @@ export function convertChatTools(tools: ToolDefinition[]): ChatTool[] {
 
 /** The arguments text of a call as an object; a text that is no JSON object is reported, not run. */
 function readArguments(name: string, value: unknown): FunctionCall {
-  if (typeof value === 'object' && value !== null && !Array.isArray(value)) return { name, args: value as Record<string, unknown> };
+  if (typeof value === 'object' && value !== null && !Array.isArray(value))
+    return { name, args: value as Record<string, unknown> };
   if (value === undefined || value === null || value === '') return { name, args: {} };
   try {
     const parsed: unknown = JSON.parse(String(value));
-    if (typeof parsed === 'object' && parsed !== null && !Array.isArray(parsed)) return { name, args: parsed as Record<string, unknown> };
+    if (typeof parsed === 'object' && parsed !== null && !Array.isArray(parsed))
+      return { name, args: parsed as Record<string, unknown> };
     return { name, args: {}, argumentsError: 'the arguments are not a JSON object' };
   } catch (error) {
     return { name, args: {}, argumentsError: error instanceof Error ? error.message : String(error) };

@@ -11,7 +11,13 @@ export function convertMessages(messages: ProviderMessage[], systemPrompt: strin
   return [{ role: 'system', content: systemPrompt }, ...convertChatMessages(messages)];
 }
 
-export async function chat(messages: ProviderMessage[], tools: ToolDefinition[], systemPrompt: string, apiKey: string, model: string): Promise<ProviderReply> {
+export async function chat(
+  messages: ProviderMessage[],
+  tools: ToolDefinition[],
+  systemPrompt: string,
+  apiKey: string,
+  model: string,
+): Promise<ProviderReply> {
   const body: Record<string, unknown> = { model, messages: convertMessages(messages, systemPrompt) };
   if (tools.length > 0) {
     body.tools = convertTools(tools);

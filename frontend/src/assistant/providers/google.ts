@@ -23,14 +23,17 @@ export function convertMessages(messages: ProviderMessage[]): GeminiContent[] {
     if (message.functionCalls && message.functionCalls.length > 0) {
       out.push({
         role: 'model',
-        parts: message.rawProviderParts && message.rawProviderParts.length > 0
-          ? message.rawProviderParts
-          : message.functionCalls.map((call) => ({ functionCall: { name: call.name, args: call.args } })),
+        parts:
+          message.rawProviderParts && message.rawProviderParts.length > 0
+            ? message.rawProviderParts
+            : message.functionCalls.map((call) => ({ functionCall: { name: call.name, args: call.args } })),
       });
     } else if (message.functionResponses && message.functionResponses.length > 0) {
       out.push({
         role: 'user',
-        parts: message.functionResponses.map((r) => ({ functionResponse: { name: r.name, response: { result: r.result } } })),
+        parts: message.functionResponses.map((r) => ({
+          functionResponse: { name: r.name, response: { result: r.result } },
+        })),
       });
     } else {
       out.push({ role: message.role === 'assistant' ? 'model' : 'user', parts: [{ text: message.content }] });
@@ -46,7 +49,9 @@ export function convertTools(tools: ToolDefinition[]): GeminiFunctionDeclaration
     parameters: {
       type: 'object',
       properties: tool.parameters.properties,
-      ...(tool.parameters.required && tool.parameters.required.length > 0 ? { required: tool.parameters.required } : {}),
+      ...(tool.parameters.required && tool.parameters.required.length > 0
+        ? { required: tool.parameters.required }
+        : {}),
     },
   }));
 }
@@ -63,7 +68,10 @@ export function parseCandidate(candidate: unknown): ProviderReply {
     .filter((part) => typeof part?.functionCall === 'object' && part.functionCall !== null)
     .map((part) => {
       const call = part.functionCall as { name?: unknown; args?: unknown };
-      const args = typeof call.args === 'object' && call.args !== null && !Array.isArray(call.args) ? (call.args as Record<string, unknown>) : {};
+      const args =
+        typeof call.args === 'object' && call.args !== null && !Array.isArray(call.args)
+          ? (call.args as Record<string, unknown>)
+          : {};
       return { name: String(call.name ?? ''), args };
     });
   if (functionCalls.length > 0) return { type: 'function_call', functionCalls, rawProviderParts: parts };
@@ -74,7 +82,13 @@ export function parseCandidate(candidate: unknown): ProviderReply {
   return { type: 'text', content: text };
 }
 
-export async function chat(messages: ProviderMessage[], tools: ToolDefinition[], systemPrompt: string, apiKey: string, model: string): Promise<ProviderReply> {
+export async function chat(
+  messages: ProviderMessage[],
+  tools: ToolDefinition[],
+  systemPrompt: string,
+  apiKey: string,
+  model: string,
+): Promise<ProviderReply> {
   const body: Record<string, unknown> = {
     contents: convertMessages(messages),
     systemInstruction: { parts: [{ text: systemPrompt }] },
@@ -84,7 +98,11 @@ export async function chat(messages: ProviderMessage[], tools: ToolDefinition[],
     body.toolConfig = { functionCallingConfig: { mode: 'AUTO' } };
   }
   const url = `${providerSettings().geminiApiUrl}/v1beta/models/${encodeURIComponent(model)}:generateContent?key=${encodeURIComponent(apiKey)}`;
-  const response = await fetch(url, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+  const response = await fetch(url, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
   if (!response.ok) {
     const error = await errorBody(response);
     const message = error.message ?? `HTTP ${response.status}`;

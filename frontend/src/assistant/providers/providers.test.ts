@@ -1,6 +1,13 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { ServerApiClient } from '../../api/serverApiClient';
-import { chatReply, gemini, serviceReply, startProviderStandIn, type ProviderStandIn, type ScriptedAnswer } from '../testing/providerStandIn.mjs';
+import {
+  chatReply,
+  gemini,
+  serviceReply,
+  startProviderStandIn,
+  type ProviderStandIn,
+  type ScriptedAnswer,
+} from '../testing/providerStandIn.mjs';
 import { RateLimitError, deepseekRetrySeconds, geminiRetrySeconds } from '../rateLimit';
 import { TOOL_TABLE } from '../tools/toolTable';
 import type { ProviderMessage, ToolDefinition } from '../types';
@@ -13,7 +20,11 @@ let standIn: ProviderStandIn;
 
 beforeAll(async () => {
   standIn = await startProviderStandIn();
-  configureProviders({ geminiApiUrl: standIn.url, deepseekApiUrl: standIn.url, serviceClient: new ServerApiClient(standIn.url) });
+  configureProviders({
+    geminiApiUrl: standIn.url,
+    deepseekApiUrl: standIn.url,
+    serviceClient: new ServerApiClient(standIn.url),
+  });
 });
 afterAll(() => standIn.close());
 beforeEach(() => standIn.reset());
@@ -30,26 +41,47 @@ describe('request shapes', () => {
     expect(bare.path).toBe('/v1beta/models/gemini-x:generateContent');
     expect(bare.query.get('key')).toBe('k&1');
     expect(bare.headers['authorization']).toBeUndefined();
-    expect(bare.body).toEqual({ contents: [{ role: 'user', parts: [{ text: 'Hello' }] }], systemInstruction: { parts: [{ text: 'Be brief.' }] } });
+    expect(bare.body).toEqual({
+      contents: [{ role: 'user', parts: [{ text: 'Hello' }] }],
+      systemInstruction: { parts: [{ text: 'Be brief.' }] },
+    });
 
     await getProvider('google').chat(hello, tools, 'Be brief.', 'k', 'gemini-x');
     expect(last().body.toolConfig).toEqual({ functionCallingConfig: { mode: 'AUTO' } });
-    expect(last().body.tools).toEqual([{ functionDeclarations: [
-      { name: 'list_pages', description: tools[0]!.description, parameters: { type: 'object', properties: {} } },
-      { name: 'delete_page', description: tools[1]!.description, parameters: { type: 'object', properties: tools[1]!.parameters.properties, required: ['page_id'] } },
-    ] }]);
+    expect(last().body.tools).toEqual([
+      {
+        functionDeclarations: [
+          { name: 'list_pages', description: tools[0]!.description, parameters: { type: 'object', properties: {} } },
+          {
+            name: 'delete_page',
+            description: tools[1]!.description,
+            parameters: { type: 'object', properties: tools[1]!.parameters.properties, required: ['page_id'] },
+          },
+        ],
+      },
+    ]);
   });
 
   it('sends DeepSeek a bearer key, the system message first, and tools with tool_choice only when there are some', async () => {
     standIn.script('chat', chatReply.text('hi'), chatReply.text('hi'));
     await getProvider('deepseek').chat(hello, [], 'Be brief.', 'sk-1', 'deepseek-chat');
     expect(last().headers['authorization']).toBe('Bearer sk-1');
-    expect(last().body).toEqual({ model: 'deepseek-chat', messages: [{ role: 'system', content: 'Be brief.' }, { role: 'user', content: 'Hello' }] });
+    expect(last().body).toEqual({
+      model: 'deepseek-chat',
+      messages: [
+        { role: 'system', content: 'Be brief.' },
+        { role: 'user', content: 'Hello' },
+      ],
+    });
     await getProvider('deepseek').chat(hello, tools, 'Be brief.', 'sk-1', 'deepseek-chat');
     expect(last().body.tool_choice).toBe('auto');
     expect((last().body.tools as unknown[])[1]).toEqual({
       type: 'function',
-      function: { name: 'delete_page', description: tools[1]!.description, parameters: { type: 'object', properties: tools[1]!.parameters.properties, required: ['page_id'] } },
+      function: {
+        name: 'delete_page',
+        description: tools[1]!.description,
+        parameters: { type: 'object', properties: tools[1]!.parameters.properties, required: ['page_id'] },
+      },
     });
     expect(JSON.stringify(last().body)).not.toContain('destructive');
   });
@@ -57,7 +89,11 @@ describe('request shapes', () => {
   it('sends the service the prompt in system_prompt, no system message, and no tools when there are none', async () => {
     standIn.script('service', serviceReply.text('hi'), serviceReply.text('hi'));
     await getProvider('builtin').chat(hello, [], 'Be brief.', '', 'dev-scripted');
-    expect(last().body).toEqual({ model: 'dev-scripted', messages: [{ role: 'user', content: 'Hello' }], system_prompt: 'Be brief.' });
+    expect(last().body).toEqual({
+      model: 'dev-scripted',
+      messages: [{ role: 'user', content: 'Hello' }],
+      system_prompt: 'Be brief.',
+    });
     await getProvider('builtin').chat(hello, tools, 'Be brief.', '', 'dev-scripted');
     expect((last().body.tools as unknown[]).length).toBe(2);
     expect(last().body.tool_choice).toBeUndefined();
@@ -71,16 +107,34 @@ describe('replies', () => {
   });
 
   it('sends the raw parts of a Gemini call back verbatim in the next request', async () => {
-    const parts = [{ text: 'Let me look.' }, { functionCall: { name: 'list_pages', args: {} }, thoughtSignature: 'sig' }];
+    const parts = [
+      { text: 'Let me look.' },
+      { functionCall: { name: 'list_pages', args: {} }, thoughtSignature: 'sig' },
+    ];
     standIn.script('gemini', gemini.parts(...parts), gemini.text('done'));
     const reply = await getProvider('google').chat(hello, tools, 'p', 'k', 'm');
-    expect(reply).toEqual({ type: 'function_call', functionCalls: [{ name: 'list_pages', args: {} }], rawProviderParts: parts });
+    expect(reply).toEqual({
+      type: 'function_call',
+      functionCalls: [{ name: 'list_pages', args: {} }],
+      rawProviderParts: parts,
+    });
     if (reply.type !== 'function_call') throw new Error('no call');
-    await getProvider('google').chat([
-      ...hello,
-      { role: 'assistant', content: '', functionCalls: reply.functionCalls, rawProviderParts: reply.rawProviderParts },
-      { role: 'user', content: '', functionResponses: [{ name: 'list_pages', result: '[]' }] },
-    ], tools, 'p', 'k', 'm');
+    await getProvider('google').chat(
+      [
+        ...hello,
+        {
+          role: 'assistant',
+          content: '',
+          functionCalls: reply.functionCalls,
+          rawProviderParts: reply.rawProviderParts,
+        },
+        { role: 'user', content: '', functionResponses: [{ name: 'list_pages', result: '[]' }] },
+      ],
+      tools,
+      'p',
+      'k',
+      'm',
+    );
     expect(last().body.contents).toEqual([
       { role: 'user', parts: [{ text: 'Hello' }] },
       { role: 'model', parts },
@@ -89,31 +143,86 @@ describe('replies', () => {
   });
 
   it('answers DeepSeek tool results with the ids of the calls, and keeps the reasoning', async () => {
-    standIn.script('chat', chatReply.calls([{ name: 'list_pages', id: 'abc' }, { name: 'delete_page', arguments: { page_id: 'p' }, id: 'def' }], 'why'), chatReply.text('ok'));
+    standIn.script(
+      'chat',
+      chatReply.calls(
+        [
+          { name: 'list_pages', id: 'abc' },
+          { name: 'delete_page', arguments: { page_id: 'p' }, id: 'def' },
+        ],
+        'why',
+      ),
+      chatReply.text('ok'),
+    );
     const reply = await getProvider('deepseek').chat(hello, tools, 'p', 'k', 'm');
     if (reply.type !== 'function_call') throw new Error('no call');
-    expect(reply.functionCalls).toEqual([{ name: 'list_pages', args: {} }, { name: 'delete_page', args: { page_id: 'p' } }]);
-    await getProvider('deepseek').chat([
-      { role: 'assistant', content: '', functionCalls: reply.functionCalls, rawProviderParts: reply.rawProviderParts },
-      { role: 'user', content: '', functionResponses: [{ name: 'list_pages', result: 'a' }, { name: 'delete_page', result: 'b' }] },
-    ], tools, 'p', 'k', 'm');
+    expect(reply.functionCalls).toEqual([
+      { name: 'list_pages', args: {} },
+      { name: 'delete_page', args: { page_id: 'p' } },
+    ]);
+    await getProvider('deepseek').chat(
+      [
+        {
+          role: 'assistant',
+          content: '',
+          functionCalls: reply.functionCalls,
+          rawProviderParts: reply.rawProviderParts,
+        },
+        {
+          role: 'user',
+          content: '',
+          functionResponses: [
+            { name: 'list_pages', result: 'a' },
+            { name: 'delete_page', result: 'b' },
+          ],
+        },
+      ],
+      tools,
+      'p',
+      'k',
+      'm',
+    );
     const sent = last().body.messages as Array<Record<string, unknown>>;
     expect(sent[1]).toMatchObject({ role: 'assistant', content: null, reasoning_content: 'why' });
     expect((sent[1]!.tool_calls as Array<{ id: string }>).map((c) => c.id)).toEqual(['abc', 'def']);
-    expect(sent.slice(2)).toEqual([{ role: 'tool', content: 'a', tool_call_id: 'abc' }, { role: 'tool', content: 'b', tool_call_id: 'def' }]);
+    expect(sent.slice(2)).toEqual([
+      { role: 'tool', content: 'a', tool_call_id: 'abc' },
+      { role: 'tool', content: 'b', tool_call_id: 'def' },
+    ]);
   });
 
   it('numbers the calls of a history without raw parts call_0, call_1, ...', () => {
-    expect(convertChatMessages([
-      { role: 'system', content: 'dropped' },
-      { role: 'assistant', content: '', functionCalls: [{ name: 'a', args: { x: 1 } }, { name: 'b', args: {} }] },
-      { role: 'user', content: '', functionResponses: [{ name: 'a', result: '1' }, { name: 'b', result: '2' }, { name: 'c', result: '3' }] },
-      { role: 'assistant', content: 'Hi', rawProviderParts: [{ reasoning_content: 'r' }] },
-    ])).toEqual([
-      { role: 'assistant', content: null, tool_calls: [
-        { id: 'call_0', type: 'function', function: { name: 'a', arguments: '{"x":1}' } },
-        { id: 'call_1', type: 'function', function: { name: 'b', arguments: '{}' } },
-      ] },
+    expect(
+      convertChatMessages([
+        { role: 'system', content: 'dropped' },
+        {
+          role: 'assistant',
+          content: '',
+          functionCalls: [
+            { name: 'a', args: { x: 1 } },
+            { name: 'b', args: {} },
+          ],
+        },
+        {
+          role: 'user',
+          content: '',
+          functionResponses: [
+            { name: 'a', result: '1' },
+            { name: 'b', result: '2' },
+            { name: 'c', result: '3' },
+          ],
+        },
+        { role: 'assistant', content: 'Hi', rawProviderParts: [{ reasoning_content: 'r' }] },
+      ]),
+    ).toEqual([
+      {
+        role: 'assistant',
+        content: null,
+        tool_calls: [
+          { id: 'call_0', type: 'function', function: { name: 'a', arguments: '{"x":1}' } },
+          { id: 'call_1', type: 'function', function: { name: 'b', arguments: '{}' } },
+        ],
+      },
       { role: 'tool', content: '1', tool_call_id: 'call_0' },
       { role: 'tool', content: '2', tool_call_id: 'call_1' },
       { role: 'tool', content: '3', tool_call_id: 'call_2' },
@@ -123,10 +232,16 @@ describe('replies', () => {
 
   it.each<[string, unknown, unknown]>([
     ['unparsable arguments are marked, not run as empty', '{"page_id": ', { name: 'x', args: {} }],
-    ['arguments that are no object are marked', '[1]', { name: 'x', args: {}, argumentsError: 'the arguments are not a JSON object' }],
+    [
+      'arguments that are no object are marked',
+      '[1]',
+      { name: 'x', args: {}, argumentsError: 'the arguments are not a JSON object' },
+    ],
     ['empty arguments are an empty object', '', { name: 'x', args: {} }],
   ])('%s', (_name, args, expected) => {
-    const reply = parseChoice({ message: { content: null, tool_calls: [{ id: 'i', type: 'function', function: { name: 'x', arguments: args } }] } });
+    const reply = parseChoice({
+      message: { content: null, tool_calls: [{ id: 'i', type: 'function', function: { name: 'x', arguments: args } }] },
+    });
     if (reply.type !== 'function_call') throw new Error('no call');
     expect(reply.functionCalls[0]).toMatchObject(expected as object);
     if (args === '{"page_id": ') expect(reply.functionCalls[0]!.argumentsError).toBeTruthy();
@@ -134,11 +249,19 @@ describe('replies', () => {
 
   it('reads a text choice with and without reasoning', () => {
     expect(parseChoice({ message: { content: null } })).toEqual({ type: 'text', content: '' });
-    expect(parseChoice({ message: { content: 'a', reasoning_content: 'r' } })).toEqual({ type: 'text', content: 'a', rawProviderParts: [{ reasoning_content: 'r' }] });
+    expect(parseChoice({ message: { content: 'a', reasoning_content: 'r' } })).toEqual({
+      type: 'text',
+      content: 'a',
+      rawProviderParts: [{ reasoning_content: 'r' }],
+    });
   });
 
   it('exports the conversions of each adapter', () => {
-    expect(google.convertTools(tools)[0]).toEqual({ name: 'list_pages', description: tools[0]!.description, parameters: { type: 'object', properties: {} } });
+    expect(google.convertTools(tools)[0]).toEqual({
+      name: 'list_pages',
+      description: tools[0]!.description,
+      parameters: { type: 'object', properties: {} },
+    });
     expect(deepseek.convertMessages(hello, 'p')[0]).toEqual({ role: 'system', content: 'p' });
     expect(google.parseCandidate({ content: { parts: [{ text: 'a' }] } })).toEqual({ type: 'text', content: 'a' });
   });
@@ -168,24 +291,84 @@ describe('failures', () => {
 
   const rejection = async (providerId: string, answer: ScriptedAnswer, model = 'm') => {
     standIn.script(providerId === 'google' ? 'gemini' : providerId === 'deepseek' ? 'chat' : 'service', answer);
-    return getProvider(providerId).chat(hello, [], 'p', 'k', model).then(() => null, (e: unknown) => e);
+    return getProvider(providerId)
+      .chat(hello, [], 'p', 'k', model)
+      .then(
+        () => null,
+        (e: unknown) => e,
+      );
   };
 
   it.each<[string, string, ScriptedAnswer, { message: string; seconds?: number | null }]>([
-    ['Gemini 429 with RetryInfo', 'google', { status: 429, body: { error: { message: 'Quota', details: [retryInfo('12.5s')] } } }, { message: 'Quota', seconds: 12 }],
-    ['Gemini 500', 'google', { status: 500, body: { error: { message: 'boom' } } }, { message: 'Gemini API error: boom' }],
+    [
+      'Gemini 429 with RetryInfo',
+      'google',
+      { status: 429, body: { error: { message: 'Quota', details: [retryInfo('12.5s')] } } },
+      { message: 'Quota', seconds: 12 },
+    ],
+    [
+      'Gemini 500',
+      'google',
+      { status: 500, body: { error: { message: 'boom' } } },
+      { message: 'Gemini API error: boom' },
+    ],
     ['Gemini 503 without JSON', 'google', { status: 503, text: '<html>' }, { message: 'Gemini API error: HTTP 503' }],
-    ['Gemini 2xx with an error member', 'google', { body: { error: { message: 'bad key' } } }, { message: 'Gemini API error: bad key' }],
+    [
+      'Gemini 2xx with an error member',
+      'google',
+      { body: { error: { message: 'bad key' } } },
+      { message: 'Gemini API error: bad key' },
+    ],
     ['Gemini without candidates', 'google', { body: { candidates: [] } }, { message: 'Gemini returned no candidates' }],
-    ['a Gemini candidate stopped without content', 'google', { body: { candidates: [{ finishReason: 'SAFETY' }] } }, { message: 'Gemini returned no content (finish reason: SAFETY)' }],
-    ['DeepSeek 429', 'deepseek', { status: 429, body: { error: { message: 'Too many, retry after 2.5 s' } } }, { message: 'Too many, retry after 2.5 s', seconds: 3 }],
-    ['DeepSeek 401', 'deepseek', { status: 401, body: { error: { message: 'Authentication Fails' } } }, { message: 'DeepSeek API error: Authentication Fails' }],
+    [
+      'a Gemini candidate stopped without content',
+      'google',
+      { body: { candidates: [{ finishReason: 'SAFETY' }] } },
+      { message: 'Gemini returned no content (finish reason: SAFETY)' },
+    ],
+    [
+      'DeepSeek 429',
+      'deepseek',
+      { status: 429, body: { error: { message: 'Too many, retry after 2.5 s' } } },
+      { message: 'Too many, retry after 2.5 s', seconds: 3 },
+    ],
+    [
+      'DeepSeek 401',
+      'deepseek',
+      { status: 401, body: { error: { message: 'Authentication Fails' } } },
+      { message: 'DeepSeek API error: Authentication Fails' },
+    ],
     ['DeepSeek without choices', 'deepseek', { body: { choices: [] } }, { message: 'DeepSeek returned no choices' }],
-    ['service daily limit', 'builtin', serviceReply.error(429, 'daily_limit_exceeded'), { message: 'daily_limit_exceeded', seconds: null }],
-    ['service weekly limit', 'builtin', serviceReply.error(429, 'weekly_limit_exceeded'), { message: 'weekly_limit_exceeded', seconds: null }],
-    ['service provider limit', 'builtin', serviceReply.error(502, 'provider_rate_limited'), { message: 'Provider rate limit exceeded', seconds: 60 }],
-    ['service other failure', 'builtin', serviceReply.error(403, 'AI consent required'), { message: 'AI consent required' }],
-    ['service reply without choices', 'builtin', { body: { response: { choices: [] } } }, { message: 'No choices in response' }],
+    [
+      'service daily limit',
+      'builtin',
+      serviceReply.error(429, 'daily_limit_exceeded'),
+      { message: 'daily_limit_exceeded', seconds: null },
+    ],
+    [
+      'service weekly limit',
+      'builtin',
+      serviceReply.error(429, 'weekly_limit_exceeded'),
+      { message: 'weekly_limit_exceeded', seconds: null },
+    ],
+    [
+      'service provider limit',
+      'builtin',
+      serviceReply.error(502, 'provider_rate_limited'),
+      { message: 'Provider rate limit exceeded', seconds: 60 },
+    ],
+    [
+      'service other failure',
+      'builtin',
+      serviceReply.error(403, 'AI consent required'),
+      { message: 'AI consent required' },
+    ],
+    [
+      'service reply without choices',
+      'builtin',
+      { body: { response: { choices: [] } } },
+      { message: 'No choices in response' },
+    ],
   ])('%s', async (_name, providerId, answer, expected) => {
     const error = await rejection(providerId, answer, 'model-a');
     expect(error).toBeInstanceOf(Error);

@@ -32,8 +32,16 @@ export async function startProviderStandIn() {
       } catch {
         body = { unparsable: text };
       }
-      requests.push({ route, method: req.method ?? '', path: decodeURIComponent(url.pathname), query: url.searchParams, headers: req.headers, body });
-      const answer = queues.get(route)?.shift() ?? fallback.get(route) ?? { status: 500, body: { error: { message: `nothing scripted for ${route}` } } };
+      requests.push({
+        route,
+        method: req.method ?? '',
+        path: decodeURIComponent(url.pathname),
+        query: url.searchParams,
+        headers: req.headers,
+        body,
+      });
+      const answer = queues.get(route)?.shift() ??
+        fallback.get(route) ?? { status: 500, body: { error: { message: `nothing scripted for ${route}` } } };
       res.writeHead(answer.status ?? 200, { 'Content-Type': 'application/json' });
       res.end(answer.text ?? JSON.stringify(answer.body ?? {}));
     });
@@ -55,7 +63,11 @@ export async function startProviderStandIn() {
       fallback.clear();
       requests.length = 0;
     },
-    close: () => new Promise((resolve) => { server.closeAllConnections?.(); server.close(() => resolve()); }),
+    close: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections?.();
+        server.close(() => resolve());
+      }),
   };
 }
 
@@ -68,7 +80,11 @@ export const gemini = {
 };
 
 function completion(message) {
-  return { id: 'chatcmpl-test', object: 'chat.completion', choices: [{ index: 0, message, finish_reason: message.tool_calls ? 'tool_calls' : 'stop' }] };
+  return {
+    id: 'chatcmpl-test',
+    object: 'chat.completion',
+    choices: [{ index: 0, message, finish_reason: message.tool_calls ? 'tool_calls' : 'stop' }],
+  };
 }
 
 function chatMessage(content, calls, reasoning) {
@@ -77,7 +93,10 @@ function chatMessage(content, calls, reasoning) {
     message.tool_calls = calls.map((call, i) => ({
       id: call.id ?? `tool_${i}`,
       type: 'function',
-      function: { name: call.name, arguments: typeof call.arguments === 'string' ? call.arguments : JSON.stringify(call.arguments ?? {}) },
+      function: {
+        name: call.name,
+        arguments: typeof call.arguments === 'string' ? call.arguments : JSON.stringify(call.arguments ?? {}),
+      },
     }));
   }
   if (reasoning !== undefined) message.reasoning_content = reasoning;

@@ -1,1 +1,4 @@
-export function writeAssistantScript(dir: string, script: { model?: string; replies: Array<Record<string, unknown>> }): string;
+export function writeAssistantScript(
+  dir: string,
+  script: { model?: string; replies: Array<Record<string, unknown>> },
+): string;

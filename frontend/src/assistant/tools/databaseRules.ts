@@ -17,7 +17,11 @@ const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 
 export function optionsOf(property: Pick<Property, 'config'>): SelectOption[] {
   const options = (property.config as { options?: unknown } | null | undefined)?.options;
-  return Array.isArray(options) ? options.filter((o): o is SelectOption => typeof o === 'object' && o !== null && typeof (o as SelectOption).id === 'string') : [];
+  return Array.isArray(options)
+    ? options.filter(
+        (o): o is SelectOption => typeof o === 'object' && o !== null && typeof (o as SelectOption).id === 'string',
+      )
+    : [];
 }
 
 /** Properties whose trimmed, lower-cased name no other property shares. */
@@ -87,7 +91,9 @@ export function resolveCellKeys(cells: Cells, properties: readonly Property[]): 
   const byType: TypeMatch[] = [];
   for (const key of open) {
     const kind = kindOf(cells[key]);
-    const fits = properties.filter((p) => !taken.has(p.id) && (p.type === kind || (kind === 'text' && TEXT_LIKE.includes(p.type))));
+    const fits = properties.filter(
+      (p) => !taken.has(p.id) && (p.type === kind || (kind === 'text' && TEXT_LIKE.includes(p.type))),
+    );
     if (fits.length === 1) {
       const p = fits[0]!;
       taken.add(p.id);
@@ -114,7 +120,8 @@ export function resolveOptionLabels(cells: Cells, properties: readonly Property[
     if (options.length === 0) continue;
     const value = out[p.id];
     if (p.type === 'select' && typeof value === 'string') out[p.id] = labelMatch(options, value)?.id ?? value;
-    if (p.type === 'multi_select' && Array.isArray(value)) out[p.id] = value.map((v) => (typeof v === 'string' ? (labelMatch(options, v)?.id ?? v) : v));
+    if (p.type === 'multi_select' && Array.isArray(value))
+      out[p.id] = value.map((v) => (typeof v === 'string' ? (labelMatch(options, v)?.id ?? v) : v));
   }
   return out;
 }
@@ -131,7 +138,12 @@ export interface OptionPlan {
  * New options for select values that name none, only on the properties listed in `eligible`
  * (those the key named by id or name). The colour follows the rotation by the option count.
  */
-export function planMissingOptions(cells: Cells, properties: readonly Property[], eligible: ReadonlySet<string>, newId: () => string): OptionPlan {
+export function planMissingOptions(
+  cells: Cells,
+  properties: readonly Property[],
+  eligible: ReadonlySet<string>,
+  newId: () => string,
+): OptionPlan {
   const out: Cells = { ...cells };
   const changed: OptionPlan['changed'] = [];
   for (const p of properties) {
@@ -150,14 +162,23 @@ export function planMissingOptions(cells: Cells, properties: readonly Property[]
     };
     const value = out[p.id];
     if (p.type === 'select' && typeof value === 'string' && value !== '') out[p.id] = idFor(value);
-    else if (p.type === 'multi_select' && Array.isArray(value)) out[p.id] = value.map((v) => (typeof v === 'string' && v !== '' ? idFor(v) : v));
-    if (grew) changed.push({ propertyId: p.id, config: { ...(p.config ?? {}), options: options as unknown as JsonObject[] } as JsonObject });
+    else if (p.type === 'multi_select' && Array.isArray(value))
+      out[p.id] = value.map((v) => (typeof v === 'string' && v !== '' ? idFor(v) : v));
+    if (grew)
+      changed.push({
+        propertyId: p.id,
+        config: { ...(p.config ?? {}), options: options as unknown as JsonObject[] } as JsonObject,
+      });
   }
   return { cells: out, changed };
 }
 
 /** Cells of one batch line: column names to coerced values, empty cells and extra cells left out. */
-export function batchLineCells(columns: readonly string[], line: readonly string[], properties: readonly Property[]): Cells {
+export function batchLineCells(
+  columns: readonly string[],
+  line: readonly string[],
+  properties: readonly Property[],
+): Cells {
   const cells: Cells = {};
   columns.forEach((column, i) => {
     const text = line[i];
@@ -168,11 +189,31 @@ export function batchLineCells(columns: readonly string[], line: readonly string
   return cells;
 }
 
-const REFERENCE_KEYS = ['chart_x_property', 'chart_y_property', 'kanban_property', 'calendar_property', 'calendar_title_property', 'calendar_color_property', 'group_by', 'cover_property', 'start_date_property', 'end_date_property'];
-const OPERATOR_ALIASES: Record<string, string> = { is: 'equals', '=': 'equals', is_not: 'not_equals', '!=': 'not_equals', does_not_contain: 'not_contains' };
+const REFERENCE_KEYS = [
+  'chart_x_property',
+  'chart_y_property',
+  'kanban_property',
+  'calendar_property',
+  'calendar_title_property',
+  'calendar_color_property',
+  'group_by',
+  'cover_property',
+  'start_date_property',
+  'end_date_property',
+];
+const OPERATOR_ALIASES: Record<string, string> = {
+  is: 'equals',
+  '=': 'equals',
+  is_not: 'not_equals',
+  '!=': 'not_equals',
+  does_not_contain: 'not_contains',
+};
 
 /** Property names in a view config replaced by property ids. */
-export function resolveViewConfig(config: Record<string, unknown>, properties: readonly Property[]): Record<string, unknown> {
+export function resolveViewConfig(
+  config: Record<string, unknown>,
+  properties: readonly Property[],
+): Record<string, unknown> {
   const names = uniqueNames(properties);
   const ids = new Set(properties.map((p) => p.id));
   const ref = (value: unknown): unknown => {
@@ -180,23 +221,31 @@ export function resolveViewConfig(config: Record<string, unknown>, properties: r
     return names.get(norm(value))?.id ?? value;
   };
   const out: Record<string, unknown> = { ...config };
-  for (const key of REFERENCE_KEYS) if (out[key] !== undefined && out[key] !== null && out[key] !== '') out[key] = ref(out[key]);
+  for (const key of REFERENCE_KEYS)
+    if (out[key] !== undefined && out[key] !== null && out[key] !== '') out[key] = ref(out[key]);
   if (Array.isArray(out.filters)) {
     out.filters = out.filters.map((f) => {
       if (typeof f !== 'object' || f === null) return f;
       const { property, ...rest } = f as Record<string, unknown>;
       const propertyId = ref(rest.property_id ?? property);
-      const operator = typeof rest.operator === 'string' ? (OPERATOR_ALIASES[rest.operator] ?? rest.operator) : rest.operator;
+      const operator =
+        typeof rest.operator === 'string' ? (OPERATOR_ALIASES[rest.operator] ?? rest.operator) : rest.operator;
       let value = rest.value;
       const target = properties.find((p) => p.id === propertyId);
       if (target && (target.type === 'select' || target.type === 'multi_select') && typeof value === 'string') {
         const options = optionsOf(target);
-        if (!options.some((o) => o.id === value)) value = options.find((o) => norm(String(o.label ?? '')) === norm(value as string))?.id ?? value;
+        if (!options.some((o) => o.id === value))
+          value = options.find((o) => norm(String(o.label ?? '')) === norm(value as string))?.id ?? value;
       }
       return { ...rest, property_id: propertyId, operator, value };
     });
   }
-  if (Array.isArray(out.sorts)) out.sorts = out.sorts.map((s) => (typeof s === 'object' && s !== null && 'property_id' in s ? { ...s, property_id: ref((s as Record<string, unknown>).property_id) } : s));
+  if (Array.isArray(out.sorts))
+    out.sorts = out.sorts.map((s) =>
+      typeof s === 'object' && s !== null && 'property_id' in s
+        ? { ...s, property_id: ref((s as Record<string, unknown>).property_id) }
+        : s,
+    );
   if (Array.isArray(out.visible_properties)) out.visible_properties = out.visible_properties.map(ref);
   return out;
 }

@@ -40,7 +40,15 @@ describe.skipIf(!built)('database tools against the development service', { time
   });
   beforeEach(() => {
     changed = [];
-    ctx = { workspaceId: account.workspaceId, workspaceName: 'W', userName: 'Ada', userRole: 'owner', pages: [], navigate: () => undefined, api };
+    ctx = {
+      workspaceId: account.workspaceId,
+      workspaceName: 'W',
+      userName: 'Ada',
+      userRole: 'owner',
+      pages: [],
+      navigate: () => undefined,
+      api,
+    };
   });
 
   it('builds a database with a select column, batch rows and a filtered view named by property', async () => {
@@ -48,12 +56,21 @@ describe.skipIf(!built)('database tools against the development service', { time
     const databaseId = created.database_id as string;
     // The model may name the database by its page.
     ctx.pages = [{ id: created.page_id, title: 'Tracker', pageType: 'database' }];
-    const status = await result('add_database_property', { database_id: created.page_id, name: 'Status', type: 'select', options: [{ label: 'Todo' }, { label: 'Done', color: 'green' }] });
+    const status = await result('add_database_property', {
+      database_id: created.page_id,
+      name: 'Status',
+      type: 'select',
+      options: [{ label: 'Todo' }, { label: 'Done', color: 'green' }],
+    });
     await result('add_database_property', { database_id: databaseId, name: 'Points', type: 'number' });
     await result('add_database_property', { database_id: databaseId, name: 'Task', type: 'text' });
     const firstColumn = 'Task';
 
-    const batch = await result('batch_add_database_rows', { database_id: databaseId, column_names: [firstColumn, 'Status', 'Points'], data: `Write spec | done | 3\nShip | Blocked | 5\nReview | todo |` });
+    const batch = await result('batch_add_database_rows', {
+      database_id: databaseId,
+      column_names: [firstColumn, 'Status', 'Points'],
+      data: `Write spec | done | 3\nShip | Blocked | 5\nReview | todo |`,
+    });
     expect(batch).toMatchObject({ total: 3, succeeded: 3, failed: 0 });
 
     const properties = await api.listProperties(databaseId);
@@ -63,27 +80,57 @@ describe.skipIf(!built)('database tools against the development service', { time
     expect(options[2]!.color).toBe('green');
     const done = options.find((o) => o.label === 'Done')!.id;
     const rows = await api.listRows(databaseId);
-    expect(rows.map((r) => r.cells[status.property_id])).toEqual([done, options.find((o) => o.label === 'Blocked')!.id, options.find((o) => o.label === 'Todo')!.id]);
+    expect(rows.map((r) => r.cells[status.property_id])).toEqual([
+      done,
+      options.find((o) => o.label === 'Blocked')!.id,
+      options.find((o) => o.label === 'Todo')!.id,
+    ]);
     expect(rows.map((r) => r.cells[properties.find((p) => p.name === 'Points')!.id] ?? null)).toEqual([3, 5, null]);
 
-    const view = await result('create_database_view', { database_id: databaseId, name: 'Finished', type: 'table', config: { filters: [{ property: 'status', operator: 'is', value: 'Done' }] } });
+    const view = await result('create_database_view', {
+      database_id: databaseId,
+      name: 'Finished',
+      type: 'table',
+      config: { filters: [{ property: 'status', operator: 'is', value: 'Done' }] },
+    });
     const stored = (await api.listViews(databaseId)).find((v) => v.id === view.view_id)!;
-    expect(stored.config).toMatchObject({ filters: [{ property_id: status.property_id, operator: 'equals', value: done }] });
-    expect((await api.listRows(databaseId, { filters: [{ property_id: status.property_id, operator: 'equals', value: done }] })).length).toBe(1);
+    expect(stored.config).toMatchObject({
+      filters: [{ property_id: status.property_id, operator: 'equals', value: done }],
+    });
+    expect(
+      (
+        await api.listRows(databaseId, {
+          filters: [{ property_id: status.property_id, operator: 'equals', value: done }],
+        })
+      ).length,
+    ).toBe(1);
     expect(changed.length).toBeGreaterThanOrEqual(4);
     expect(new Set(changed)).toEqual(new Set([databaseId]));
 
     const read = await result('get_database', { page_id: created.page_id, row_limit: 500 });
-    expect(read).toMatchObject({ database_id: databaseId, total_row_count: 3, has_more_rows: false, showing_rows: '0-2' });
+    expect(read).toMatchObject({
+      database_id: databaseId,
+      total_row_count: 3,
+      has_more_rows: false,
+      showing_rows: '0-2',
+    });
   });
 
   it('reports a key placed by value type and creates no option for it', async () => {
     const created = await result('create_database', { title: 'Typed' });
     const databaseId = created.database_id as string;
     await result('add_database_property', { database_id: databaseId, name: 'Task', type: 'text' });
-    await result('add_database_property', { database_id: databaseId, name: 'Stage', type: 'select', options: [{ label: 'A' }] });
+    await result('add_database_property', {
+      database_id: databaseId,
+      name: 'Stage',
+      type: 'select',
+      options: [{ label: 'A' }],
+    });
     await result('add_database_property', { database_id: databaseId, name: 'Done', type: 'checkbox' });
-    const added = await result('add_database_row', { database_id: databaseId, cells: { Task: 'x', Finished: true, Phase: 'Brand new' } });
+    const added = await result('add_database_row', {
+      database_id: databaseId,
+      cells: { Task: 'x', Finished: true, Phase: 'Brand new' },
+    });
     expect(added.message).toContain('placed by their value type');
     const stage = (await api.listProperties(databaseId)).find((p) => p.name === 'Stage')!;
     expect((stage.config as { options: unknown[] }).options).toHaveLength(1);
@@ -91,18 +138,42 @@ describe.skipIf(!built)('database tools against the development service', { time
 
   it('embeds a database view at the end of a page, and refuses an unknown view', async () => {
     const created = await result('create_database', { title: 'Embedded' });
-    const view = await result('create_database_view', { database_id: created.database_id, name: 'Board', type: 'table' });
+    const view = await result('create_database_view', {
+      database_id: created.database_id,
+      name: 'Board',
+      type: 'table',
+    });
     const page = await api.createPage(account.workspaceId, { title: 'Dashboard' });
-    await result('insert_database_block', { page_id: page.id, database_id: created.database_id, view_id: view.view_id });
-    const content = (await api.getPage(page.id)).content as { content: { type: string; attrs?: Record<string, unknown> }[] };
-    expect(content.content.at(-1)).toMatchObject({ type: 'databaseBlock', attrs: { databaseId: created.database_id, activeViewId: view.view_id } });
-    const unknown = await executeTool('insert_database_block', { page_id: page.id, database_id: created.database_id, view_id: 'nope' }, ctx);
+    await result('insert_database_block', {
+      page_id: page.id,
+      database_id: created.database_id,
+      view_id: view.view_id,
+    });
+    const content = (await api.getPage(page.id)).content as {
+      content: { type: string; attrs?: Record<string, unknown> }[];
+    };
+    expect(content.content.at(-1)).toMatchObject({
+      type: 'databaseBlock',
+      attrs: { databaseId: created.database_id, activeViewId: view.view_id },
+    });
+    const unknown = await executeTool(
+      'insert_database_block',
+      { page_id: page.id, database_id: created.database_id, view_id: 'nope' },
+      ctx,
+    );
     expect(unknown.success).toBe(false);
     expect(unknown.result).toMatch(/^View nope not found in database .*Available views: .*"Board"/);
   });
 
   it('fails a batch update whose ids and lines differ before writing anything', async () => {
-    const outcome = await executeTool('batch_update_database_rows', { database_id: 'x', row_ids: ['a', 'b', 'c'], column_names: ['Name'], data: 'one\ntwo' }, ctx);
-    expect(outcome).toEqual({ success: false, result: 'Mismatch: row_ids has 3 entries but data has 2 rows. They must be the same length.' });
+    const outcome = await executeTool(
+      'batch_update_database_rows',
+      { database_id: 'x', row_ids: ['a', 'b', 'c'], column_names: ['Name'], data: 'one\ntwo' },
+      ctx,
+    );
+    expect(outcome).toEqual({
+      success: false,
+      result: 'Mismatch: row_ids has 3 entries but data has 2 rows. They must be the same length.',
+    });
   });
 });

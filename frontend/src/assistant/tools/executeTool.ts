@@ -9,7 +9,11 @@ import { PAGE_TOOL_EXECUTORS } from './pageTools';
 import { toolDefinition } from './toolTable';
 import { fail, firstMissing, missing, type ToolArgs } from './toolRules';
 
-const EXECUTORS: Record<string, ToolExecutor> = { ...PAGE_TOOL_EXECUTORS, ...HELP_TOOL_EXECUTORS, ...DATABASE_TOOL_EXECUTORS };
+const EXECUTORS: Record<string, ToolExecutor> = {
+  ...PAGE_TOOL_EXECUTORS,
+  ...HELP_TOOL_EXECUTORS,
+  ...DATABASE_TOOL_EXECUTORS,
+};
 
 export async function executeTool(name: string, args: ToolArgs, ctx: AssistantContext): Promise<ToolOutcome> {
   const definition = toolDefinition(name);

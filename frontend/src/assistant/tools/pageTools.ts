@@ -7,7 +7,18 @@ import { markdownToPageContent, pageContentToMarkdown } from '../contentFormat';
 import type { AssistantContext, ToolOutcome } from '../types';
 import type { ToolExecutor } from './executors';
 import { appendToPage, openEditor, readBlocks, writeDocument } from './pageWrite';
-import { compact, fail, indented, isNumber, isPresent, missing, ok, stripLeadingEmoji, text, type ToolArgs } from './toolRules';
+import {
+  compact,
+  fail,
+  indented,
+  isNumber,
+  isPresent,
+  missing,
+  ok,
+  stripLeadingEmoji,
+  text,
+  type ToolArgs,
+} from './toolRules';
 
 const untitled = (title: string | null | undefined) => title || 'Untitled';
 
@@ -39,14 +50,28 @@ function isSelfOrDescendant(candidate: string, pageId: string, pages: Page[]): b
   return false;
 }
 
-const pageSummary = (page: Page, message: string) => compact({ id: page.id, title: page.title, icon: page.icon, message });
+const pageSummary = (page: Page, message: string) =>
+  compact({ id: page.id, title: page.title, icon: page.icon, message });
 
-const simple = (run: (args: ToolArgs, ctx: AssistantContext, api: AssistantApi) => Promise<ToolOutcome>, check?: string[]): ToolExecutor => ({ run, check });
+const simple = (
+  run: (args: ToolArgs, ctx: AssistantContext, api: AssistantApi) => Promise<ToolOutcome>,
+  check?: string[],
+): ToolExecutor => ({ run, check });
 
 export const PAGE_TOOL_EXECUTORS: Record<string, ToolExecutor> = {
   list_pages: simple(async (_args, ctx, api) => {
     const pages = await api.listPages(ctx.workspaceId);
-    return ok(indented(pages.map((p) => ({ id: p.id, title: untitled(p.title), icon: p.icon, parent_id: p.parent_id, page_type: p.page_type }))));
+    return ok(
+      indented(
+        pages.map((p) => ({
+          id: p.id,
+          title: untitled(p.title),
+          icon: p.icon,
+          parent_id: p.parent_id,
+          page_type: p.page_type,
+        })),
+      ),
+    );
   }),
 
   search_pages: simple(async (args, ctx, api) => {
@@ -113,7 +138,9 @@ export const PAGE_TOOL_EXECUTORS: Record<string, ToolExecutor> = {
     const count = isNumber(args.block_count) ? Math.max(1, Math.floor(args.block_count)) : total;
     const end = Math.min(first + count, total);
     const titles = pageTitles(ctx);
-    const lines = blocks.slice(first, end).map((block, i) => `[block ${first + i}] ${pageContentToMarkdown(block, titles)}`);
+    const lines = blocks
+      .slice(first, end)
+      .map((block, i) => `[block ${first + i}] ${pageContentToMarkdown(block, titles)}`);
     const result: Record<string, unknown> = {
       id: page.id,
       title: page.title,
@@ -129,26 +156,36 @@ export const PAGE_TOOL_EXECUTORS: Record<string, ToolExecutor> = {
     return ok(indented(result));
   }),
 
-  set_page_content: simple(async (args, ctx, api) => {
-    const pageId = text(args.page_id);
-    const refusal = databasePageRefusal('set content on', pageId, ctx);
-    if (refusal) return refusal;
-    if (!isPresent(args.content)) return missing('content');
-    const doc = markdownToPageContent(text(args.content));
-    const failure = await writeDocument(pageId, doc, ctx, api);
-    return failure ?? ok(`Page content updated successfully (${doc.content?.length ?? 0} blocks written)`);
-  }, ['page_id']),
+  set_page_content: simple(
+    async (args, ctx, api) => {
+      const pageId = text(args.page_id);
+      const refusal = databasePageRefusal('set content on', pageId, ctx);
+      if (refusal) return refusal;
+      if (!isPresent(args.content)) return missing('content');
+      const doc = markdownToPageContent(text(args.content));
+      const failure = await writeDocument(pageId, doc, ctx, api);
+      return failure ?? ok(`Page content updated successfully (${doc.content?.length ?? 0} blocks written)`);
+    },
+    ['page_id'],
+  ),
 
-  append_to_page: simple(async (args, ctx, api) => {
-    const pageId = text(args.page_id);
-    const refusal = databasePageRefusal('append content to', pageId, ctx);
-    if (refusal) return refusal;
-    if (!isPresent(args.content)) return missing('content');
-    const blocks = markdownToPageContent(text(args.content)).content ?? [];
-    const appended = await appendToPage(pageId, blocks, ctx, api);
-    if ('failure' in appended) return appended.failure;
-    return ok(appended.page ? `Appended ${blocks.length} blocks to page "${appended.page.title}"` : `Appended ${blocks.length} blocks to the current page`);
-  }, ['page_id']),
+  append_to_page: simple(
+    async (args, ctx, api) => {
+      const pageId = text(args.page_id);
+      const refusal = databasePageRefusal('append content to', pageId, ctx);
+      if (refusal) return refusal;
+      if (!isPresent(args.content)) return missing('content');
+      const blocks = markdownToPageContent(text(args.content)).content ?? [];
+      const appended = await appendToPage(pageId, blocks, ctx, api);
+      if ('failure' in appended) return appended.failure;
+      return ok(
+        appended.page
+          ? `Appended ${blocks.length} blocks to page "${appended.page.title}"`
+          : `Appended ${blocks.length} blocks to the current page`,
+      );
+    },
+    ['page_id'],
+  ),
 
   add_to_favorites: simple(async (args, _ctx, api) => {
     await api.addFavorite(text(args.page_id));
@@ -170,72 +207,86 @@ export const PAGE_TOOL_EXECUTORS: Record<string, ToolExecutor> = {
     return ok(`Page ${text(args.page_id)} unlocked`);
   }),
 
-  replace_page_blocks: simple(async (args, ctx, api) => {
-    if (!isNumber(args.start_index) || !isNumber(args.end_index)) return fail(NOT_NUMBERS);
-    if (!isPresent(args.content)) return missing('content');
-    const pageId = text(args.page_id);
-    const start = Math.floor(args.start_index);
-    const end = Math.floor(args.end_index);
-    const { doc } = await readBlocks(pageId, ctx, api);
-    const blocks = doc.content ?? [];
-    const bad = rangeProblem(start, end, blocks.length);
-    if (bad) return bad;
-    const fresh = markdownToPageContent(text(args.content)).content ?? [];
-    const next = [...blocks.slice(0, start), ...fresh, ...blocks.slice(end + 1)];
-    const failure = await writeDocument(pageId, { ...doc, type: 'doc', content: next }, ctx, api);
-    if (failure) return failure;
-    const old = end - start + 1;
-    return ok(compact({
-      page_id: pageId,
-      replaced_range: `${start}-${end}`,
-      old_block_count: old,
-      new_block_count: fresh.length,
-      total_blocks: next.length,
-      message: `Replaced blocks ${start}-${end} (${old} blocks) with ${fresh.length} new blocks. Page now has ${next.length} total blocks.`,
-    }));
-  }, ['page_id']),
+  replace_page_blocks: simple(
+    async (args, ctx, api) => {
+      if (!isNumber(args.start_index) || !isNumber(args.end_index)) return fail(NOT_NUMBERS);
+      if (!isPresent(args.content)) return missing('content');
+      const pageId = text(args.page_id);
+      const start = Math.floor(args.start_index);
+      const end = Math.floor(args.end_index);
+      const { doc } = await readBlocks(pageId, ctx, api);
+      const blocks = doc.content ?? [];
+      const bad = rangeProblem(start, end, blocks.length);
+      if (bad) return bad;
+      const fresh = markdownToPageContent(text(args.content)).content ?? [];
+      const next = [...blocks.slice(0, start), ...fresh, ...blocks.slice(end + 1)];
+      const failure = await writeDocument(pageId, { ...doc, type: 'doc', content: next }, ctx, api);
+      if (failure) return failure;
+      const old = end - start + 1;
+      return ok(
+        compact({
+          page_id: pageId,
+          replaced_range: `${start}-${end}`,
+          old_block_count: old,
+          new_block_count: fresh.length,
+          total_blocks: next.length,
+          message: `Replaced blocks ${start}-${end} (${old} blocks) with ${fresh.length} new blocks. Page now has ${next.length} total blocks.`,
+        }),
+      );
+    },
+    ['page_id'],
+  ),
 
-  insert_page_blocks: simple(async (args, ctx, api) => {
-    if (!isNumber(args.position)) return fail('Missing required parameter: position (must be a number)');
-    if (!isPresent(args.content)) return missing('content');
-    const pageId = text(args.page_id);
-    const { doc } = await readBlocks(pageId, ctx, api);
-    const blocks = doc.content ?? [];
-    const position = Math.min(Math.max(0, Math.floor(args.position)), blocks.length);
-    const fresh = markdownToPageContent(text(args.content)).content ?? [];
-    const next = [...blocks.slice(0, position), ...fresh, ...blocks.slice(position)];
-    const failure = await writeDocument(pageId, { ...doc, type: 'doc', content: next }, ctx, api);
-    if (failure) return failure;
-    return ok(compact({
-      page_id: pageId,
-      inserted_at: position,
-      inserted_count: fresh.length,
-      total_blocks: next.length,
-      message: `Inserted ${fresh.length} blocks at position ${position}. Page now has ${next.length} total blocks.`,
-    }));
-  }, ['page_id']),
+  insert_page_blocks: simple(
+    async (args, ctx, api) => {
+      if (!isNumber(args.position)) return fail('Missing required parameter: position (must be a number)');
+      if (!isPresent(args.content)) return missing('content');
+      const pageId = text(args.page_id);
+      const { doc } = await readBlocks(pageId, ctx, api);
+      const blocks = doc.content ?? [];
+      const position = Math.min(Math.max(0, Math.floor(args.position)), blocks.length);
+      const fresh = markdownToPageContent(text(args.content)).content ?? [];
+      const next = [...blocks.slice(0, position), ...fresh, ...blocks.slice(position)];
+      const failure = await writeDocument(pageId, { ...doc, type: 'doc', content: next }, ctx, api);
+      if (failure) return failure;
+      return ok(
+        compact({
+          page_id: pageId,
+          inserted_at: position,
+          inserted_count: fresh.length,
+          total_blocks: next.length,
+          message: `Inserted ${fresh.length} blocks at position ${position}. Page now has ${next.length} total blocks.`,
+        }),
+      );
+    },
+    ['page_id'],
+  ),
 
-  delete_page_blocks: simple(async (args, ctx, api) => {
-    if (!isNumber(args.start_index) || !isNumber(args.end_index)) return fail(NOT_NUMBERS);
-    const pageId = text(args.page_id);
-    const start = Math.floor(args.start_index);
-    const end = Math.floor(args.end_index);
-    const { doc } = await readBlocks(pageId, ctx, api);
-    const blocks = doc.content ?? [];
-    const bad = rangeProblem(start, end, blocks.length);
-    if (bad) return bad;
-    const kept = [...blocks.slice(0, start), ...blocks.slice(end + 1)];
-    const next = kept.length > 0 ? kept : [{ type: 'paragraph' }];
-    const failure = await writeDocument(pageId, { ...doc, type: 'doc', content: next }, ctx, api);
-    if (failure) return failure;
-    const count = end - start + 1;
-    return ok(compact({
-      page_id: pageId,
-      deleted_range: `${start}-${end}`,
-      deleted_count: count,
-      total_blocks: next.length,
-      message: `Deleted blocks ${start}-${end} (${count} blocks). Page now has ${next.length} total blocks.`,
-    }));
-  }, ['page_id']),
+  delete_page_blocks: simple(
+    async (args, ctx, api) => {
+      if (!isNumber(args.start_index) || !isNumber(args.end_index)) return fail(NOT_NUMBERS);
+      const pageId = text(args.page_id);
+      const start = Math.floor(args.start_index);
+      const end = Math.floor(args.end_index);
+      const { doc } = await readBlocks(pageId, ctx, api);
+      const blocks = doc.content ?? [];
+      const bad = rangeProblem(start, end, blocks.length);
+      if (bad) return bad;
+      const kept = [...blocks.slice(0, start), ...blocks.slice(end + 1)];
+      const next = kept.length > 0 ? kept : [{ type: 'paragraph' }];
+      const failure = await writeDocument(pageId, { ...doc, type: 'doc', content: next }, ctx, api);
+      if (failure) return failure;
+      const count = end - start + 1;
+      return ok(
+        compact({
+          page_id: pageId,
+          deleted_range: `${start}-${end}`,
+          deleted_count: count,
+          total_blocks: next.length,
+          message: `Deleted blocks ${start}-${end} (${count} blocks). Page now has ${next.length} total blocks.`,
+        }),
+      );
+    },
+    ['page_id'],
+  ),
 };
-

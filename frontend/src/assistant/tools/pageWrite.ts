@@ -16,7 +16,11 @@ export function openEditor(pageId: string, ctx: AssistantContext) {
 }
 
 /** The page's document; `page` is the service's record when it was read from there. */
-export async function readBlocks(pageId: string, ctx: AssistantContext, api: AssistantApi): Promise<{ doc: JSONContent; page: Page | null }> {
+export async function readBlocks(
+  pageId: string,
+  ctx: AssistantContext,
+  api: AssistantApi,
+): Promise<{ doc: JSONContent; page: Page | null }> {
   const editor = openEditor(pageId, ctx);
   if (editor) return { doc: editor.getJSON(), page: null };
   const page = await api.getPage(pageId);
@@ -27,7 +31,12 @@ const refused = (problem: string): ToolOutcome =>
   fail(`The content was not written: it does not fit the page format (${problem}). The page was left unchanged.`);
 
 /** Writes a whole document; a failure outcome when the schema refuses it, else null. */
-export async function writeDocument(pageId: string, doc: JSONContent, ctx: AssistantContext, api: AssistantApi): Promise<ToolOutcome | null> {
+export async function writeDocument(
+  pageId: string,
+  doc: JSONContent,
+  ctx: AssistantContext,
+  api: AssistantApi,
+): Promise<ToolOutcome | null> {
   const editor = openEditor(pageId, ctx);
   const problem = documentProblem(doc, editor);
   if (problem) return refused(problem);
@@ -40,7 +49,12 @@ export async function writeDocument(pageId: string, doc: JSONContent, ctx: Assis
  * Adds blocks at the end of a page: inserted into the open editor, or joined to the stored blocks
  * and written back. `page` is the stored record (null for the open page).
  */
-export async function appendToPage(pageId: string, blocks: JSONContent[], ctx: AssistantContext, api: AssistantApi): Promise<{ page: Page | null } | { failure: ToolOutcome }> {
+export async function appendToPage(
+  pageId: string,
+  blocks: JSONContent[],
+  ctx: AssistantContext,
+  api: AssistantApi,
+): Promise<{ page: Page | null } | { failure: ToolOutcome }> {
   const editor = openEditor(pageId, ctx);
   if (editor) {
     const problem = documentProblem(appendBlocks(editor.getJSON(), blocks), editor);
@@ -49,6 +63,11 @@ export async function appendToPage(pageId: string, blocks: JSONContent[], ctx: A
     return { page: null };
   }
   const page = await api.getPage(pageId);
-  const failure = await writeDocument(pageId, appendBlocks((page.content as JSONContent | undefined) ?? { type: 'doc' }, blocks), ctx, api);
+  const failure = await writeDocument(
+    pageId,
+    appendBlocks((page.content as JSONContent | undefined) ?? { type: 'doc' }, blocks),
+    ctx,
+    api,
+  );
   return failure ? { failure } : { page };
 }

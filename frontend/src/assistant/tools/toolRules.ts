@@ -25,10 +25,12 @@ export const missing = (name: string): ToolOutcome => fail(`Missing required par
 export const indented = (value: unknown): string => JSON.stringify(value, null, 2);
 export const compact = (value: unknown): string => JSON.stringify(value);
 
-export const text = (value: unknown): string => (typeof value === 'string' ? value : isPresent(value) ? String(value) : '');
+export const text = (value: unknown): string =>
+  typeof value === 'string' ? value : isPresent(value) ? String(value) : '';
 
 // Emoji presentation and pictographs, variation selectors, skin tones and joiners.
-const LEADING_EMOJI = /^[\p{Emoji_Presentation}\p{Extended_Pictographic}\u{FE00}-\u{FE0F}\u{1F3FB}-\u{1F3FF}\u{200D}]+\s*/u;
+const LEADING_EMOJI =
+  /^[\p{Emoji_Presentation}\p{Extended_Pictographic}\u{FE00}-\u{FE0F}\u{1F3FB}-\u{1F3FF}\u{200D}]+\s*/u;
 
 export function stripLeadingEmoji(title: string): string {
   return title.replace(LEADING_EMOJI, '').trimStart();

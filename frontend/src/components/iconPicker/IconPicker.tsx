@@ -58,12 +58,21 @@ export function IconPicker({ current, onSelect, editable = true, size = 'lg' }: 
   const onScroll = () => {
     const grid = gridRef.current;
     if (!grid || search.trim()) return;
-    const best = activeSection([...sections.current].map(([tab, el]) => [tab, el.offsetTop] as const), grid.scrollTop);
+    const best = activeSection(
+      [...sections.current].map(([tab, el]) => [tab, el.offsetTop] as const),
+      grid.scrollTop,
+    );
     if (best) setActive(best);
   };
 
   const cell = (emoji: string, key: string) => (
-    <button key={key} type="button" onClick={() => choose(emoji)} className="flex h-8 w-8 items-center justify-center rounded text-xl hover:bg-ink-100" data-testid="emoji">
+    <button
+      key={key}
+      type="button"
+      onClick={() => choose(emoji)}
+      className="flex h-8 w-8 items-center justify-center rounded text-xl hover:bg-ink-100"
+      data-testid="emoji"
+    >
       {emoji}
     </button>
   );
@@ -86,8 +95,18 @@ export function IconPicker({ current, onSelect, editable = true, size = 'lg' }: 
       </button>
       {open && (
         <>
-          <div className="fixed inset-0 z-40" onClick={(e) => { e.stopPropagation(); setOpen(false); }} data-testid="icon-picker-layer" />
-          <div className="absolute left-0 top-full z-50 mt-1 w-[320px] rounded-xl border border-ink-150 bg-white shadow-elevated" data-testid="icon-picker">
+          <div
+            className="fixed inset-0 z-40"
+            onClick={(e) => {
+              e.stopPropagation();
+              setOpen(false);
+            }}
+            data-testid="icon-picker-layer"
+          />
+          <div
+            className="absolute left-0 top-full z-50 mt-1 w-[320px] rounded-xl border border-ink-150 bg-white shadow-elevated"
+            data-testid="icon-picker"
+          >
             <div className="flex items-center gap-2 border-b border-ink-100 p-2">
               <input
                 ref={searchRef}
@@ -97,7 +116,14 @@ export function IconPicker({ current, onSelect, editable = true, size = 'lg' }: 
                 className="min-w-0 flex-1 rounded-md border border-ink-200 px-2 py-1 text-sm outline-none focus:border-indigo-400"
               />
               {current && (
-                <button type="button" onClick={() => { onSelect(''); setOpen(false); }} className="shrink-0 rounded px-2 py-1 text-xs text-ink-500 hover:bg-ink-100">
+                <button
+                  type="button"
+                  onClick={() => {
+                    onSelect('');
+                    setOpen(false);
+                  }}
+                  className="shrink-0 rounded px-2 py-1 text-xs text-ink-500 hover:bg-ink-100"
+                >
                   {t('iconPicker.removeIcon')}
                 </button>
               )}
@@ -105,18 +131,35 @@ export function IconPicker({ current, onSelect, editable = true, size = 'lg' }: 
             {!found && (
               <div className="flex gap-0.5 border-b border-ink-100 px-1 py-1">
                 {recent.length > 0 && (
-                  <button type="button" title={t('iconPicker.recentlyUsed')} onClick={() => jump('recent')} className={`flex h-7 w-7 items-center justify-center rounded ${active === 'recent' ? 'bg-ink-100' : 'hover:bg-ink-50'}`}>
+                  <button
+                    type="button"
+                    title={t('iconPicker.recentlyUsed')}
+                    onClick={() => jump('recent')}
+                    className={`flex h-7 w-7 items-center justify-center rounded ${active === 'recent' ? 'bg-ink-100' : 'hover:bg-ink-50'}`}
+                  >
                     <Clock size={14} className="text-ink-500" />
                   </button>
                 )}
                 {EMOJI_CATEGORIES.map((c) => (
-                  <button key={c.id} type="button" title={t(`iconPicker.category.${c.id}`)} onClick={() => jump(c.id)} data-active={active === c.id ? 'true' : undefined} className={`flex h-7 w-7 items-center justify-center rounded text-base ${active === c.id ? 'bg-ink-100' : 'hover:bg-ink-50'}`}>
+                  <button
+                    key={c.id}
+                    type="button"
+                    title={t(`iconPicker.category.${c.id}`)}
+                    onClick={() => jump(c.id)}
+                    data-active={active === c.id ? 'true' : undefined}
+                    className={`flex h-7 w-7 items-center justify-center rounded text-base ${active === c.id ? 'bg-ink-100' : 'hover:bg-ink-50'}`}
+                  >
                     {c.icon}
                   </button>
                 ))}
               </div>
             )}
-            <div ref={gridRef} onScroll={onScroll} className="custom-scroll relative h-64 overflow-y-auto p-2" data-testid="emoji-grid">
+            <div
+              ref={gridRef}
+              onScroll={onScroll}
+              className="custom-scroll relative h-64 overflow-y-auto p-2"
+              data-testid="emoji-grid"
+            >
               {found ? (
                 found.length === 0 ? (
                   <p className="py-6 text-center text-sm text-ink-400">{t('iconPicker.noResults')}</p>

@@ -6,7 +6,14 @@ import { getRecentEmojis, recordRecentEmoji } from './recentEmojis';
 describe('emoji table', () => {
   it('has 300 distinct emojis in eight categories of the expected sizes, each with keywords', () => {
     expect(EMOJI_CATEGORIES.map((c) => [c.id, c.emojis.length])).toEqual([
-      ['smileys', 43], ['people', 30], ['animals', 38], ['food', 24], ['activities', 28], ['travel', 28], ['objects', 55], ['symbols', 54],
+      ['smileys', 43],
+      ['people', 30],
+      ['animals', 38],
+      ['food', 24],
+      ['activities', 28],
+      ['travel', 28],
+      ['objects', 55],
+      ['symbols', 54],
     ]);
     expect(new Set(ALL_EMOJIS.map((e) => e.emoji)).size).toBe(300);
     expect(ALL_EMOJIS.every((e) => e.keywords.length > 0 && e.keywords.every((k) => k === k.toLowerCase()))).toBe(true);
@@ -37,7 +44,11 @@ describe('recent emojis', () => {
 
 describe('tab scrolling', () => {
   // Section tops as the grid reports them: its 8 px padding, then sections of 120, 200 and 90 px.
-  const sections = [['recent', 8], ['smileys', 128], ['people', 328]] as const;
+  const sections = [
+    ['recent', 8],
+    ['smileys', 128],
+    ['people', 328],
+  ] as const;
 
   it.each([
     [8, 4],

@@ -63,7 +63,13 @@ export function SearchPalette({ isOpen, onClose }: { isOpen: boolean; onClose():
     mode === 'recent'
       ? recentRows.map((r) => ({ id: r.id, title: r.title, icon: r.icon, recent: true }))
       : mode === 'results'
-        ? (results ?? []).map((h) => ({ id: h.id, title: h.title, icon: h.icon, excerpt: h.headline || undefined, recent: false }))
+        ? (results ?? []).map((h) => ({
+            id: h.id,
+            title: h.title,
+            icon: h.icon,
+            excerpt: h.headline || undefined,
+            recent: false,
+          }))
         : [];
 
   const open = (id: string) => {
@@ -72,23 +78,39 @@ export function SearchPalette({ isOpen, onClose }: { isOpen: boolean; onClose():
   };
 
   useShortcut('closeSearch', () => onClose(), isOpen);
-  useShortcut('moveSearchHighlight', (e) => {
-    if (rows.length === 0) return false;
-    setHighlight((h) => moveHighlight(h, e.key === 'ArrowDown' ? 1 : -1, rows.length));
-  }, isOpen);
-  useShortcut('openSearchResult', () => {
-    if (rows.length === 0) return false;
-    const row = rows[Math.min(highlight, rows.length - 1)];
-    if (row) open(row.id);
-  }, isOpen);
+  useShortcut(
+    'moveSearchHighlight',
+    (e) => {
+      if (rows.length === 0) return false;
+      setHighlight((h) => moveHighlight(h, e.key === 'ArrowDown' ? 1 : -1, rows.length));
+    },
+    isOpen,
+  );
+  useShortcut(
+    'openSearchResult',
+    () => {
+      if (rows.length === 0) return false;
+      const row = rows[Math.min(highlight, rows.length - 1)];
+      if (row) open(row.id);
+    },
+    isOpen,
+  );
 
   if (!isOpen) return null;
   const searching = mode === 'results' && search.isFetching && !results;
   const kbd = 'rounded border border-ink-200 bg-ink-50 px-1 font-mono text-[10px] text-ink-500';
   return (
     <div className="fixed inset-0 z-50 flex items-start justify-center px-4 pt-[12vh]" data-testid="search-palette">
-      <div className="absolute inset-0 bg-black/30 backdrop-blur-[2px]" data-testid="search-backdrop" onClick={onClose} />
-      <div role="dialog" aria-modal="true" className="relative flex max-h-[70vh] w-full max-w-xl flex-col overflow-hidden rounded-xl border border-ink-150 bg-white shadow-modal">
+      <div
+        className="absolute inset-0 bg-black/30 backdrop-blur-[2px]"
+        data-testid="search-backdrop"
+        onClick={onClose}
+      />
+      <div
+        role="dialog"
+        aria-modal="true"
+        className="relative flex max-h-[70vh] w-full max-w-xl flex-col overflow-hidden rounded-xl border border-ink-150 bg-white shadow-modal"
+      >
         <div className="flex items-center gap-2 border-b border-ink-100 px-4 py-3">
           <Search size={16} className="shrink-0 text-ink-400" />
           <input
@@ -100,7 +122,12 @@ export function SearchPalette({ isOpen, onClose }: { isOpen: boolean; onClose():
             data-testid="search-input"
           />
           {query && (
-            <button type="button" aria-label={t('clear')} onClick={() => setQuery('')} className="rounded p-0.5 text-ink-400 hover:bg-ink-100">
+            <button
+              type="button"
+              aria-label={t('clear')}
+              onClick={() => setQuery('')}
+              className="rounded p-0.5 text-ink-400 hover:bg-ink-100"
+            >
               <X size={14} />
             </button>
           )}
@@ -110,7 +137,14 @@ export function SearchPalette({ isOpen, onClose }: { isOpen: boolean; onClose():
           {mode === 'recent' && recent.length > 0 && (
             <div className="flex items-center justify-between px-2 pb-1 pt-1 text-xs font-medium text-ink-400">
               <span>{t('recentlyVisited')}</span>
-              <button type="button" className="rounded px-1 hover:bg-ink-100 hover:text-ink-600" onClick={() => { clearRecentPages(); setRecent([]); }}>
+              <button
+                type="button"
+                className="rounded px-1 hover:bg-ink-100 hover:text-ink-600"
+                onClick={() => {
+                  clearRecentPages();
+                  setRecent([]);
+                }}
+              >
                 {t('clear')}
               </button>
             </div>
@@ -140,7 +174,9 @@ export function SearchPalette({ isOpen, onClose }: { isOpen: boolean; onClose():
               onClick={() => open(row.id)}
               className={`flex w-full items-center gap-3 rounded-lg px-2 py-2 text-left ${i === highlight ? 'bg-indigo-50' : ''}`}
             >
-              <span className="flex h-6 w-6 shrink-0 items-center justify-center text-base">{row.icon || <FileText size={16} className="text-ink-400" />}</span>
+              <span className="flex h-6 w-6 shrink-0 items-center justify-center text-base">
+                {row.icon || <FileText size={16} className="text-ink-400" />}
+              </span>
               <span className="min-w-0 flex-1">
                 <span className="block truncate text-sm text-ink-800">{row.title || 'Untitled'}</span>
                 {row.excerpt && <span className="block truncate text-xs text-ink-400">{row.excerpt}</span>}
@@ -150,10 +186,18 @@ export function SearchPalette({ isOpen, onClose }: { isOpen: boolean; onClose():
           ))}
         </div>
         <div className="flex items-center gap-3 border-t border-ink-100 px-4 py-2 text-[11px] text-ink-400">
-          <span><kbd className={kbd}>↑</kbd> <kbd className={kbd}>↓</kbd> {t('navigate')}</span>
-          <span><kbd className={kbd}>↵</kbd> {t('open')}</span>
-          <span><kbd className={kbd}>Esc</kbd> {t('close')}</span>
-          {mode === 'results' && results && results.length > 0 && <span className="ml-auto">{t('resultCount', { count: results.length })}</span>}
+          <span>
+            <kbd className={kbd}>↑</kbd> <kbd className={kbd}>↓</kbd> {t('navigate')}
+          </span>
+          <span>
+            <kbd className={kbd}>↵</kbd> {t('open')}
+          </span>
+          <span>
+            <kbd className={kbd}>Esc</kbd> {t('close')}
+          </span>
+          {mode === 'results' && results && results.length > 0 && (
+            <span className="ml-auto">{t('resultCount', { count: results.length })}</span>
+          )}
         </div>
       </div>
     </div>

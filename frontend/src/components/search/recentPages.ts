@@ -15,7 +15,11 @@ export function getRecentPages(): RecentPage[] {
     const parsed: unknown = JSON.parse(localStorage.getItem(STORAGE_KEYS.recentPages) ?? '[]');
     if (!Array.isArray(parsed)) return [];
     return parsed.filter(
-      (e): e is RecentPage => typeof e === 'object' && e !== null && typeof (e as RecentPage).id === 'string' && typeof (e as RecentPage).title === 'string',
+      (e): e is RecentPage =>
+        typeof e === 'object' &&
+        e !== null &&
+        typeof (e as RecentPage).id === 'string' &&
+        typeof (e as RecentPage).title === 'string',
     );
   } catch {
     return [];
@@ -30,7 +34,10 @@ function store(list: RecentPage[]): void {
   }
 }
 
-export function addRecentPage(page: { id: string; title?: string | null; icon?: string | null }, now: number = Date.now()): void {
+export function addRecentPage(
+  page: { id: string; title?: string | null; icon?: string | null },
+  now: number = Date.now(),
+): void {
   const entry: RecentPage = { id: page.id, title: page.title || 'Untitled', icon: page.icon || '', visitedAt: now };
   store([entry, ...getRecentPages().filter((e) => e.id !== page.id)].slice(0, MAX_RECENT_PAGES));
 }

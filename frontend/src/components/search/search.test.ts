@@ -25,18 +25,25 @@ describe('recent pages', () => {
 
 describe('palette', () => {
   it.each([
-    ['', 'recent'], ['   ', 'recent'], ['a', 'typeMore'], [' a ', 'typeMore'], ['ab', 'results'],
+    ['', 'recent'],
+    ['   ', 'recent'],
+    ['a', 'typeMore'],
+    [' a ', 'typeMore'],
+    ['ab', 'results'],
   ] as const)('%j shows %s', (q, mode) => expect(paletteMode(q)).toBe(mode));
 
   it('moves the highlight within the list', () => {
-    expect([moveHighlight(0, -1, 3), moveHighlight(2, 1, 3), moveHighlight(1, 1, 3), moveHighlight(0, 1, 0)]).toEqual([0, 2, 2, 0]);
+    expect([moveHighlight(0, -1, 3), moveHighlight(2, 1, 3), moveHighlight(1, 1, 3), moveHighlight(0, 1, 0)]).toEqual([
+      0, 2, 2, 0,
+    ]);
   });
 });
 
 describe('breadcrumbs', () => {
   const p = (id: string, parent_id: string | null, icon = '') => ({ id, parent_id, title: id, icon });
   const deep = [p('l1', null), p('l2', 'l1'), p('l3', 'l2'), p('l4', 'l3'), p('l5', 'l4')];
-  const ids = (items: ReturnType<typeof collapseChain<{ id: string }>>) => items.map((i) => (i.kind === 'page' ? i.page.id : '…'));
+  const ids = (items: ReturnType<typeof collapseChain<{ id: string }>>) =>
+    items.map((i) => (i.kind === 'page' ? i.page.id : '…'));
 
   it('collapses a chain of five to the first, an ellipsis and the last three', () => {
     expect(ids(collapseChain(ancestorChain(deep[4], deep)))).toEqual(['l1', '…', 'l3', 'l4', 'l5']);

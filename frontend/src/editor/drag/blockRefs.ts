@@ -27,7 +27,8 @@ export interface BlockRef {
 }
 
 const isItem = (node: PmNode) => (ITEM_TYPES as readonly string[]).includes(node.type.name);
-export const isList = (node: PmNode | null | undefined) => !!node && (LIST_TYPES as readonly string[]).includes(node.type.name);
+export const isList = (node: PmNode | null | undefined) =>
+  !!node && (LIST_TYPES as readonly string[]).includes(node.type.name);
 
 /** The block at a position, by the drag handle's rules; null outside every block. */
 export function blockAt(doc: PmNode, pos: number): BlockRef | null {
@@ -37,7 +38,11 @@ export function blockAt(doc: PmNode, pos: number): BlockRef | null {
     const node = $pos.node(d);
     if (isItem(node)) {
       const list = $pos.node(d - 1);
-      const ref: BlockRef = { pos: $pos.before(d), type: node.type.name, list: { itemType: node.type.name, listPos: $pos.before(d - 1), listType: list.type.name, depth: d } };
+      const ref: BlockRef = {
+        pos: $pos.before(d),
+        type: node.type.name,
+        list: { itemType: node.type.name, listPos: $pos.before(d - 1), listType: list.type.name, depth: d },
+      };
       if (d >= 3 && $pos.node(d - 2).type.name === 'column' && $pos.node(d - 3).type.name === 'columnLayout') {
         ref.column = { columnPos: $pos.before(d - 2), layoutPos: $pos.before(d - 3), index: $pos.index(d - 3) };
       }
@@ -49,7 +54,11 @@ export function blockAt(doc: PmNode, pos: number): BlockRef | null {
       if (!child) return null;
       let childPos = $pos.start(d);
       for (let i = 0; i < index; i++) childPos += node.child(i).nodeSize;
-      return { pos: childPos, type: child.type.name, column: { columnPos: $pos.before(d), layoutPos: $pos.before(d - 1), index: $pos.index(d - 1) } };
+      return {
+        pos: childPos,
+        type: child.type.name,
+        column: { columnPos: $pos.before(d), layoutPos: $pos.before(d - 1), index: $pos.index(d - 1) },
+      };
     }
   }
   return topLevelAt(doc, pos);
@@ -78,7 +87,11 @@ export function listItemsOf(doc: PmNode, listPos: number): BlockRef[] {
   if (!isList(list) || !list) return [];
   const refs: BlockRef[] = [];
   list.forEach((item, offset) =>
-    refs.push({ pos: listPos + 1 + offset, type: item.type.name, list: { itemType: item.type.name, listPos, listType: list.type.name, depth: 2 } }),
+    refs.push({
+      pos: listPos + 1 + offset,
+      type: item.type.name,
+      list: { itemType: item.type.name, listPos, listType: list.type.name, depth: 2 },
+    }),
   );
   return refs;
 }

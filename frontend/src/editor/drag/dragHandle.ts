@@ -8,12 +8,32 @@ import { registerShortcut } from '../../workspace/shortcutDispatcher';
 import { blockAt, isList, listItemsOf, topLevelBlocks, type BlockRef } from './blockRefs';
 import { planMove, type DropTarget } from './moves';
 import { fileDropPosition } from './dropPlace';
-import { autoScrollStep, dropZone, handlePlace, indicatorBox, nearestExtent, sideDropsAllowed, stillHovered, type Box } from './dragRules';
+import {
+  autoScrollStep,
+  dropZone,
+  handlePlace,
+  indicatorBox,
+  nearestExtent,
+  sideDropsAllowed,
+  stillHovered,
+  type Box,
+} from './dragRules';
 
-const PRESSABLE = 'img.qv-image, .qv-resizable-media, .qv-youtube-embed, .qv-embed, .file-attachment, .math-block, details[data-toggle], pre, table, blockquote';
+const PRESSABLE =
+  'img.qv-image, .qv-resizable-media, .qv-youtube-embed, .qv-embed, .file-attachment, .math-block, details[data-toggle], pre, table, blockquote';
 const NOT_PRESSABLE = '.qv-resize-handle, .qv-image-toolbar, .qv-column-divider, .toggle-content, pre code, td, th';
-const VISUAL = ['img.qv-image', '.qv-resizable-media', '.qv-column-layout-wrapper', '.qv-youtube-embed', '.qv-embed', '.file-attachment', '.callout', '.math-block'];
-const GRIP = '<svg width="10" height="16" viewBox="0 0 10 16" aria-hidden="true"><g fill="currentColor"><circle cx="2.5" cy="3" r="1.5"/><circle cx="7.5" cy="3" r="1.5"/><circle cx="2.5" cy="8" r="1.5"/><circle cx="7.5" cy="8" r="1.5"/><circle cx="2.5" cy="13" r="1.5"/><circle cx="7.5" cy="13" r="1.5"/></g></svg>';
+const VISUAL = [
+  'img.qv-image',
+  '.qv-resizable-media',
+  '.qv-column-layout-wrapper',
+  '.qv-youtube-embed',
+  '.qv-embed',
+  '.file-attachment',
+  '.callout',
+  '.math-block',
+];
+const GRIP =
+  '<svg width="10" height="16" viewBox="0 0 10 16" aria-hidden="true"><g fill="currentColor"><circle cx="2.5" cy="3" r="1.5"/><circle cx="7.5" cy="3" r="1.5"/><circle cx="2.5" cy="8" r="1.5"/><circle cx="7.5" cy="8" r="1.5"/><circle cx="2.5" cy="13" r="1.5"/><circle cx="7.5" cy="13" r="1.5"/></g></svg>';
 
 export interface DragHandleOptions {
   editor: Editor;
@@ -68,7 +88,9 @@ const dragSourcePlugin = () =>
         const at = dragSourceKey.getState(state);
         const node = at ? state.doc.nodeAt(at.pos) : null;
         if (!at || !node) return null;
-        return DecorationSet.create(state.doc, [Decoration.node(at.pos, at.pos + node.nodeSize, { style: at.outline ? FADED + OUTLINED : FADED })]);
+        return DecorationSet.create(state.doc, [
+          Decoration.node(at.pos, at.pos + node.nodeSize, { style: at.outline ? FADED + OUTLINED : FADED }),
+        ]);
       },
     },
   });
@@ -79,7 +101,8 @@ export function visualElement(block: HTMLElement): HTMLElement {
     if (found && found.offsetParent !== null) return found;
   }
   const first = block.firstElementChild;
-  if (first instanceof HTMLElement && first.getBoundingClientRect().width < 0.98 * block.getBoundingClientRect().width) return first;
+  if (first instanceof HTMLElement && first.getBoundingClientRect().width < 0.98 * block.getBoundingClientRect().width)
+    return first;
   return block;
 }
 
@@ -233,8 +256,13 @@ export class DragHandle {
     if (!this.editor.isEditable) return this.hideHandles();
     if (target && (this.handle.contains(target) || this.listHandle.contains(target))) return;
     const c = box(this.container);
-    if (e.clientX < c.left || e.clientX > c.right || e.clientY < c.top || e.clientY > c.bottom) return this.hideHandles();
-    if (this.hovered && this.hovered.element.isConnected && stillHovered(box(this.hovered.element), e.clientX, e.clientY)) {
+    if (e.clientX < c.left || e.clientX > c.right || e.clientY < c.top || e.clientY > c.bottom)
+      return this.hideHandles();
+    if (
+      this.hovered &&
+      this.hovered.element.isConnected &&
+      stillHovered(box(this.hovered.element), e.clientX, e.clientY)
+    ) {
       this.placeHandles();
       return;
     }
@@ -246,18 +274,31 @@ export class DragHandle {
       block = i >= 0 ? items[i] : block;
     }
     const element = block ? this.element(block) : null;
-    if (!block || !element || (!block.list && !block.column && (block.type === 'image' || block.type === 'fileAttachment'))) {
+    if (
+      !block ||
+      !element ||
+      (!block.list && !block.column && (block.type === 'image' || block.type === 'fileAttachment'))
+    ) {
       this.hideHandles();
       return;
     }
     let list: Hovered['list'] = null;
     if (block.list) {
-      const listRef: BlockRef = { pos: block.list.listPos, type: block.list.listType, ...(block.column ? { column: block.column } : {}) };
+      const listRef: BlockRef = {
+        pos: block.list.listPos,
+        type: block.list.listType,
+        ...(block.column ? { column: block.column } : {}),
+      };
       const listEl = this.element(listRef);
       if (listEl) list = { block: listRef, element: listEl };
     }
     this.hovered = { block, element, list };
-    this.handle.title = block.column && !block.list ? 'Drag to move out of column' : block.list ? 'Drag to reorder item' : 'Drag to reorder';
+    this.handle.title =
+      block.column && !block.list
+        ? 'Drag to move out of column'
+        : block.list
+          ? 'Drag to reorder item'
+          : 'Drag to reorder';
     this.handle.classList.toggle('drag-handle--nested', !!block.list);
     this.placeHandles();
   }
@@ -272,7 +313,13 @@ export class DragHandle {
     Object.assign(this.handle.style, { left: `${at.left}px`, top: `${at.top}px` });
     if (!this.handle.isConnected) this.container.append(this.handle);
     if (h.list) {
-      const listAt = handlePlace(h.list.block.column ? 'column' : 'block', box(h.list.element), c, scroll, this.fullWidth);
+      const listAt = handlePlace(
+        h.list.block.column ? 'column' : 'block',
+        box(h.list.element),
+        c,
+        scroll,
+        this.fullWidth,
+      );
       const top = box(h.list.element).top - c.top + scroll.top;
       Object.assign(this.listHandle.style, { left: `${listAt.left}px`, top: `${top}px` });
       if (!this.listHandle.isConnected) this.container.append(this.listHandle);
@@ -311,12 +358,20 @@ export class DragHandle {
     e.stopPropagation();
     const hovered = this.hovered;
     if (!hovered || e.button !== 0) return;
-    const source = h === this.listHandle && hovered.list ? hovered.list : { block: hovered.block, element: hovered.element };
+    const source =
+      h === this.listHandle && hovered.list ? hovered.list : { block: hovered.block, element: hovered.element };
     this.start(source.block, source.element, e);
   }
 
   private onPress(e: MouseEvent): void {
-    if (this.drag || e.button !== 0 || !this.editor.isEditable || !(e.target instanceof Element) || !pressStartsDrag(e.target)) return;
+    if (
+      this.drag ||
+      e.button !== 0 ||
+      !this.editor.isEditable ||
+      !(e.target instanceof Element) ||
+      !pressStartsDrag(e.target)
+    )
+      return;
     if (!this.view.dom.contains(e.target)) return;
     const block = this.blockUnder(e.clientX, e.clientY);
     const element = block ? this.element(block) : null;
@@ -332,7 +387,11 @@ export class DragHandle {
       cursor: body.cursor,
       userSelect: body.userSelect,
     };
-    this.view.dispatch(this.view.state.tr.setMeta(dragSourceKey, { pos: source.pos, outline: visual === element }).setMeta('addToHistory', false));
+    this.view.dispatch(
+      this.view.state.tr
+        .setMeta(dragSourceKey, { pos: source.pos, outline: visual === element })
+        .setMeta('addToHistory', false),
+    );
     if (visual !== element) {
       visual.style.outline = '2px dashed rgba(99,102,241,0.4)';
       visual.style.outlineOffset = '2px';
@@ -343,7 +402,15 @@ export class DragHandle {
     placeholder.className = 'drag-placeholder';
     this.placeBox(placeholder, element.getBoundingClientRect());
     const drag: Drag = {
-      source, element, visual, startX: e.clientX, lastY: e.clientY, target: null, frame: 0, saved, placeholder,
+      source,
+      element,
+      visual,
+      startX: e.clientX,
+      lastY: e.clientY,
+      target: null,
+      frame: 0,
+      saved,
+      placeholder,
       stopEscape: registerShortcut('cancelBlockDrag', () => this.cancel()),
     };
     this.drag = drag;
@@ -391,8 +458,15 @@ export class DragHandle {
   }
 
   private drawIndicator(at: ReturnType<typeof indicatorBox>): void {
-    this.indicator.className = at.vertical ? 'drag-drop-indicator drag-drop-indicator--vertical' : 'drag-drop-indicator';
-    this.placeBox(this.indicator, { left: at.left, top: at.top, right: at.left + at.width, bottom: at.top + at.height });
+    this.indicator.className = at.vertical
+      ? 'drag-drop-indicator drag-drop-indicator--vertical'
+      : 'drag-drop-indicator';
+    this.placeBox(this.indicator, {
+      left: at.left,
+      top: at.top,
+      right: at.left + at.width,
+      bottom: at.top + at.height,
+    });
   }
 
   private cleanUp(): Drag | null {
@@ -401,7 +475,8 @@ export class DragHandle {
     this.drag = null;
     cancelAnimationFrame(drag.frame);
     drag.stopEscape();
-    if (!this.editor.isDestroyed) this.view.dispatch(this.view.state.tr.setMeta(dragSourceKey, null).setMeta('addToHistory', false));
+    if (!this.editor.isDestroyed)
+      this.view.dispatch(this.view.state.tr.setMeta(dragSourceKey, null).setMeta('addToHistory', false));
     if (drag.visual !== drag.element) {
       drag.visual.style.outline = drag.saved.outline;
       drag.visual.style.outlineOffset = drag.saved.outlineOffset;

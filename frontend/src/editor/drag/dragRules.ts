@@ -36,7 +36,13 @@ export interface SideDropCase {
 }
 
 export function sideDropsAllowed(c: SideDropCase): boolean {
-  return SIDE_DROP_TYPES.includes(c.sourceType) && !c.sourceIsListItem && !c.sourceInColumn && !c.targetIsListItem && Math.abs(c.travel) >= SIDE_DROP_TRAVEL;
+  return (
+    SIDE_DROP_TYPES.includes(c.sourceType) &&
+    !c.sourceIsListItem &&
+    !c.sourceInColumn &&
+    !c.targetIsListItem &&
+    Math.abs(c.travel) >= SIDE_DROP_TRAVEL
+  );
 }
 
 /** The zone of a drop: a side band of the visual element when side drops are allowed, else the target's upper or lower half. */
@@ -50,9 +56,15 @@ export function dropZone(x: number, y: number, target: Box, visual: Box, sides: 
 }
 
 /** The drop indicator for a zone, in the same coordinates as the boxes. */
-export function indicatorBox(zone: Zone, target: Box, visual: Box): { left: number; top: number; width: number; height: number; vertical: boolean } {
-  if (zone === 'left') return { left: visual.left - 2 - 3, top: visual.top, width: 3, height: visual.bottom - visual.top, vertical: true };
-  if (zone === 'right') return { left: visual.right + 1, top: visual.top, width: 3, height: visual.bottom - visual.top, vertical: true };
+export function indicatorBox(
+  zone: Zone,
+  target: Box,
+  visual: Box,
+): { left: number; top: number; width: number; height: number; vertical: boolean } {
+  if (zone === 'left')
+    return { left: visual.left - 2 - 3, top: visual.top, width: 3, height: visual.bottom - visual.top, vertical: true };
+  if (zone === 'right')
+    return { left: visual.right + 1, top: visual.top, width: 3, height: visual.bottom - visual.top, vertical: true };
   const top = zone === 'above' ? target.top - 2 : target.bottom + 1;
   return { left: target.left, top, width: target.right - target.left, height: 2, vertical: false };
 }
@@ -60,8 +72,18 @@ export function indicatorBox(zone: Zone, target: Box, visual: Box): { left: numb
 export type HandleKind = 'column' | 'listItem' | 'block';
 
 /** Where a handle goes, relative to the content container (scroll included). */
-export function handlePlace(kind: HandleKind, block: Box, container: Box, scroll: { left: number; top: number }, fullWidth: boolean): { left: number; top: number } {
-  const rel = { left: block.left - container.left + scroll.left, top: block.top - container.top + scroll.top, bottom: block.bottom - container.top + scroll.top };
+export function handlePlace(
+  kind: HandleKind,
+  block: Box,
+  container: Box,
+  scroll: { left: number; top: number },
+  fullWidth: boolean,
+): { left: number; top: number } {
+  const rel = {
+    left: block.left - container.left + scroll.left,
+    top: block.top - container.top + scroll.top,
+    bottom: block.bottom - container.top + scroll.top,
+  };
   const middle = (rel.top + rel.bottom) / 2;
   if (kind === 'column') return { left: rel.left - 22, top: middle - 10 };
   if (kind === 'listItem') return { left: rel.left - 30, top: rel.top + 4 };

@@ -22,7 +22,8 @@ function nodeOf(doc: PmNode, ref: BlockRef): PmNode | null {
 const end = (ref: BlockRef, node: PmNode) => ref.pos + node.nodeSize;
 const inside = (pos: number, ref: BlockRef, node: PmNode) => pos >= ref.pos && pos <= end(ref, node);
 const within = (pos: number, ref: BlockRef, node: PmNode) => pos > ref.pos && pos < end(ref, node);
-const edge = (target: BlockRef, node: PmNode, zone: DropZone) => (zone === 'above' || zone === 'left' ? target.pos : end(target, node));
+const edge = (target: BlockRef, node: PmNode, zone: DropZone) =>
+  zone === 'above' || zone === 'left' ? target.pos : end(target, node);
 
 /** The one move a drop makes, chosen by what the source and target are. */
 export function planMove(state: EditorState, source: BlockRef, target: DropTarget): Transaction | null {
@@ -34,7 +35,11 @@ export function planMove(state: EditorState, source: BlockRef, target: DropTarge
   return moveBlock(state, source, target);
 }
 
-export function moveBlock(state: EditorState, source: BlockRef, { block: target, zone }: DropTarget): Transaction | null {
+export function moveBlock(
+  state: EditorState,
+  source: BlockRef,
+  { block: target, zone }: DropTarget,
+): Transaction | null {
   const s = nodeOf(state.doc, source);
   const t = nodeOf(state.doc, target);
   if (!s || !t) return null;
@@ -48,11 +53,16 @@ export function moveBlock(state: EditorState, source: BlockRef, { block: target,
 /** The range that taking a list item out removes: the item, or its list when it was the last one. */
 function itemRange(doc: PmNode, item: BlockRef, node: PmNode): { from: number; to: number } {
   const list = item.list ? doc.nodeAt(item.list.listPos) : null;
-  if (list && isList(list) && list.childCount === 1) return { from: item.list!.listPos, to: item.list!.listPos + list.nodeSize };
+  if (list && isList(list) && list.childCount === 1)
+    return { from: item.list!.listPos, to: item.list!.listPos + list.nodeSize };
   return { from: item.pos, to: end(item, node) };
 }
 
-export function moveListItem(state: EditorState, source: BlockRef, { block: target, zone }: DropTarget): Transaction | null {
+export function moveListItem(
+  state: EditorState,
+  source: BlockRef,
+  { block: target, zone }: DropTarget,
+): Transaction | null {
   const { doc } = state;
   const s = nodeOf(doc, source);
   const t = nodeOf(doc, target);
@@ -81,7 +91,11 @@ export function moveListItem(state: EditorState, source: BlockRef, { block: targ
   return tr;
 }
 
-export function moveIntoList(state: EditorState, source: BlockRef, { block: target, zone }: DropTarget): Transaction | null {
+export function moveIntoList(
+  state: EditorState,
+  source: BlockRef,
+  { block: target, zone }: DropTarget,
+): Transaction | null {
   const { doc, schema } = state;
   const s = nodeOf(doc, source);
   const t = nodeOf(doc, target);
@@ -103,7 +117,8 @@ export function moveIntoList(state: EditorState, source: BlockRef, { block: targ
   } else {
     const itemType = schema.nodes[target.list.itemType];
     if (!itemType) return null;
-    const content = s.type.name === 'paragraph' ? Fragment.from(s) : Fragment.from([schema.nodes.paragraph.create(), s]);
+    const content =
+      s.type.name === 'paragraph' ? Fragment.from(s) : Fragment.from([schema.nodes.paragraph.create(), s]);
     try {
       inserted = itemType.createChecked(null, content);
     } catch {
@@ -116,7 +131,11 @@ export function moveIntoList(state: EditorState, source: BlockRef, { block: targ
   return tr;
 }
 
-export function formColumns(state: EditorState, source: BlockRef, { block: target, zone }: DropTarget): Transaction | null {
+export function formColumns(
+  state: EditorState,
+  source: BlockRef,
+  { block: target, zone }: DropTarget,
+): Transaction | null {
   const { doc, schema } = state;
   const s = nodeOf(doc, source);
   const t = nodeOf(doc, target);
@@ -137,13 +156,18 @@ export function formColumns(state: EditorState, source: BlockRef, { block: targe
   const sc = column.create({ width: 0.5 }, s);
   const tc = column.create({ width: 0.5 }, t);
   const row = columnLayout.create(null, left ? [sc, tc] : [tc, sc]);
-  const [earlier, earlierNode, later, laterNode] = source.pos < target.pos ? [source, s, target, t] : [target, t, source, s];
+  const [earlier, earlierNode, later, laterNode] =
+    source.pos < target.pos ? [source, s, target, t] : [target, t, source, s];
   const tr = state.tr.delete(later.pos, end(later, laterNode));
   tr.replaceWith(earlier.pos, end(earlier, earlierNode), row);
   return tr;
 }
 
-export function moveOutOfColumn(state: EditorState, source: BlockRef, { block: target, zone }: DropTarget): Transaction | null {
+export function moveOutOfColumn(
+  state: EditorState,
+  source: BlockRef,
+  { block: target, zone }: DropTarget,
+): Transaction | null {
   const { doc } = state;
   const s = nodeOf(doc, source);
   const t = nodeOf(doc, target);
@@ -167,10 +191,18 @@ export function moveOutOfColumn(state: EditorState, source: BlockRef, { block: t
     });
     const layoutEnd = layoutPos + layout.nodeSize;
     if (kept.length === 0) tr.delete(layoutPos, layoutEnd);
-    else if (layout.childCount <= 2) tr.replaceWith(layoutPos, layoutEnd, Fragment.from(kept.flatMap((c) => c.content.content)));
+    else if (layout.childCount <= 2)
+      tr.replaceWith(layoutPos, layoutEnd, Fragment.from(kept.flatMap((c) => c.content.content)));
     else {
       const width = evenColumnWidth(kept.length);
-      tr.replaceWith(layoutPos, layoutEnd, layout.type.create(layout.attrs, kept.map((c) => c.type.create({ ...c.attrs, width }, c.content))));
+      tr.replaceWith(
+        layoutPos,
+        layoutEnd,
+        layout.type.create(
+          layout.attrs,
+          kept.map((c) => c.type.create({ ...c.attrs, width }, c.content)),
+        ),
+      );
     }
   }
   tr.insert(tr.mapping.map(dest, zone === 'above' ? -1 : 1), moved);

@@ -32,7 +32,13 @@ export function daysUntilNext(today: number, weekday: number): number {
 }
 
 export function dateItems(now: Date): MentionItem[] {
-  const row = (id: string, title: string, days: number): MentionItem => ({ type: 'date', id, title, icon: '📅', date: isoDate(addDays(now, days)) });
+  const row = (id: string, title: string, days: number): MentionItem => ({
+    type: 'date',
+    id,
+    title,
+    icon: '📅',
+    date: isoDate(addDays(now, days)),
+  });
   return [
     row('today', 'Today', 0),
     row('tomorrow', 'Tomorrow', 1),
@@ -42,7 +48,12 @@ export function dateItems(now: Date): MentionItem[] {
   ];
 }
 
-export function mentionItems(query: string, pages: readonly MentionPage[], members: readonly MentionMember[], now: Date): MentionItem[] {
+export function mentionItems(
+  query: string,
+  pages: readonly MentionPage[],
+  members: readonly MentionMember[],
+  now: Date,
+): MentionItem[] {
   const q = query.toLowerCase();
   const dates = dateItems(now).filter((d) => d.title.toLowerCase().includes(q));
   const pageItems: MentionItem[] = pages

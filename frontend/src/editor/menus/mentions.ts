@@ -46,11 +46,17 @@ function mentionRow(item: MentionItem): HTMLElement {
   const row = document.createElement('button');
   row.type = 'button';
   const icon = item.type === 'date' ? '📅' : item.type === 'page' ? item.icon || '📄' : '👤';
-  row.append(textSpan('menu-row-icon', icon), textSpan('menu-row-title', item.title), textSpan('menu-row-type', TYPE_WORD[item.type]));
+  row.append(
+    textSpan('menu-row-icon', icon),
+    textSpan('menu-row-title', item.title),
+    textSpan('menu-row-type', TYPE_WORD[item.type]),
+  );
   return row;
 }
 
-const oneGroup = (items: readonly MentionItem[]): MenuGroup<MentionItem>[] => [{ heading: '', items: items.map((item, index) => ({ item, index })) }];
+const oneGroup = (items: readonly MentionItem[]): MenuGroup<MentionItem>[] => [
+  { heading: '', items: items.map((item, index) => ({ item, index })) },
+];
 
 export function createMentions(sources: MentionSources) {
   return Extension.create({

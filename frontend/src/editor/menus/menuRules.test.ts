@@ -7,7 +7,16 @@ const titles = (query: string) => filterSlashItems(query).map((i) => i.title);
 describe('slash menu items', () => {
   it('holds 24 items in 8 categories', () => {
     expect(SLASH_ITEMS).toHaveLength(24);
-    expect(groupByCategory(SLASH_ITEMS).map((g) => g.heading)).toEqual(['Text', 'Lists', 'Code', 'Media', 'Callouts', 'Layout', 'Database', 'Pages']);
+    expect(groupByCategory(SLASH_ITEMS).map((g) => g.heading)).toEqual([
+      'Text',
+      'Lists',
+      'Code',
+      'Media',
+      'Callouts',
+      'Layout',
+      'Database',
+      'Pages',
+    ]);
   });
 
   it.each([
@@ -39,22 +48,49 @@ describe('slash menu items', () => {
 
 describe('mention items', () => {
   const pages = Array.from({ length: 7 }, (_, i) => ({ id: `p${i}`, title: i === 6 ? '' : `Topic ${i}`, icon: null }));
-  const members = [{ user_id: 'u1', name: 'Tom' }, { user_id: 'u2', name: 'Ada' }];
+  const members = [
+    { user_id: 'u1', name: 'Tom' },
+    { user_id: 'u2', name: 'Ada' },
+  ];
   // A Wednesday.
   const now = new Date(2026, 11, 16, 10, 0);
 
   it('lists dates, then at most five pages, then members', () => {
     const items = mentionItems('', pages, members, now);
     expect(items.map((i) => `${i.type}:${i.title}`)).toEqual([
-      'date:Today', 'date:Tomorrow', 'date:Yesterday', 'date:Next Monday', 'date:Next Friday',
-      'page:Topic 0', 'page:Topic 1', 'page:Topic 2', 'page:Topic 3', 'page:Topic 4',
-      'user:Tom', 'user:Ada',
+      'date:Today',
+      'date:Tomorrow',
+      'date:Yesterday',
+      'date:Next Monday',
+      'date:Next Friday',
+      'page:Topic 0',
+      'page:Topic 1',
+      'page:Topic 2',
+      'page:Topic 3',
+      'page:Topic 4',
+      'user:Tom',
+      'user:Ada',
     ]);
-    expect(items.slice(0, 5).map((i) => (i.type === 'date' ? i.date : ''))).toEqual(['2026-12-16', '2026-12-17', '2026-12-15', '2026-12-21', '2026-12-18']);
+    expect(items.slice(0, 5).map((i) => (i.type === 'date' ? i.date : ''))).toEqual([
+      '2026-12-16',
+      '2026-12-17',
+      '2026-12-15',
+      '2026-12-21',
+      '2026-12-18',
+    ]);
   });
 
   it('filters every kind by the lower-cased query', () => {
-    expect(mentionItems('TO', pages, members, now).map((i) => i.title)).toEqual(['Today', 'Tomorrow', 'Topic 0', 'Topic 1', 'Topic 2', 'Topic 3', 'Topic 4', 'Tom']);
+    expect(mentionItems('TO', pages, members, now).map((i) => i.title)).toEqual([
+      'Today',
+      'Tomorrow',
+      'Topic 0',
+      'Topic 1',
+      'Topic 2',
+      'Topic 3',
+      'Topic 4',
+      'Tom',
+    ]);
   });
 
   it.each([

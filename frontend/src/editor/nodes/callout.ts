@@ -25,7 +25,11 @@ export const Callout = Node.create({
   },
   parseHTML() {
     return [
-      { tag: 'div[data-callout]', contentElement: (el) => el.querySelector(':scope > .callout-content') ?? el, getAttrs: (el) => ({ type: el.getAttribute('data-type') ?? 'info' }) },
+      {
+        tag: 'div[data-callout]',
+        contentElement: (el) => el.querySelector(':scope > .callout-content') ?? el,
+        getAttrs: (el) => ({ type: el.getAttribute('data-type') ?? 'info' }),
+      },
       // Callouts saved before the current HTML form.
       { tag: 'div[data-type="callout"]', getAttrs: (el) => ({ type: el.getAttribute('data-callout-type') ?? 'info' }) },
     ];

@@ -10,7 +10,12 @@ it('code blocks are highlighted once the languages have loaded, with no change r
   const editor = new Editor({
     element,
     extensions: documentExtensions(),
-    content: { type: 'doc', content: [{ type: 'codeBlock', attrs: { language: 'typescript' }, content: [{ type: 'text', text: 'const a = 1;' }] }] },
+    content: {
+      type: 'doc',
+      content: [
+        { type: 'codeBlock', attrs: { language: 'typescript' }, content: [{ type: 'text', text: 'const a = 1;' }] },
+      ],
+    },
     onUpdate,
   });
   const before = JSON.stringify(editor.getJSON());

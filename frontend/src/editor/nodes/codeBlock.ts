@@ -44,7 +44,8 @@ function highlight(code: PmNode): HastNode[] {
   if (!lowlight) return [];
   const text = code.textContent;
   const language = code.attrs.language as string | null;
-  const tree = language && lowlight.registered(language) ? lowlight.highlight(language, text) : lowlight.highlightAuto(text);
+  const tree =
+    language && lowlight.registered(language) ? lowlight.highlight(language, text) : lowlight.highlightAuto(text);
   return tree.children as HastNode[];
 }
 

@@ -12,7 +12,12 @@ function outerStyle(width: unknown): string {
   return `flex: ${String(columnWidth(width))} 1 0; min-width: 10%; position: relative;`;
 }
 
-function startDrag(event: MouseEvent, view: EditorView, getPos: () => number | undefined, row: HTMLElement | null): void {
+function startDrag(
+  event: MouseEvent,
+  view: EditorView,
+  getPos: () => number | undefined,
+  row: HTMLElement | null,
+): void {
   if (!view.editable || dragging) return;
   const pos = getPos();
   if (pos === undefined) return;
@@ -34,9 +39,7 @@ function startDrag(event: MouseEvent, view: EditorView, getPos: () => number | u
   dragging = true;
   const move = (e: MouseEvent) => {
     const { left, right } = dragWidths(a, b, (e.clientX - startX) / rowWidth);
-    const tr = view.state.tr
-      .setNodeAttribute(pos, 'width', left)
-      .setNodeAttribute(pos + here.nodeSize, 'width', right);
+    const tr = view.state.tr.setNodeAttribute(pos, 'width', left).setNodeAttribute(pos + here.nodeSize, 'width', right);
     view.dispatch(tr);
   };
   const up = () => {
@@ -71,7 +74,11 @@ export const Column = Node.create({
     return [{ tag: 'div[data-column]' }, { tag: 'div[data-type="column"]' }];
   },
   renderHTML({ node, HTMLAttributes }) {
-    return ['div', { ...HTMLAttributes, 'data-column': '', class: 'qv-column-outer', style: outerStyle(node.attrs.width) }, ['div', { class: 'qv-column-content' }, 0]];
+    return [
+      'div',
+      { ...HTMLAttributes, 'data-column': '', class: 'qv-column-outer', style: outerStyle(node.attrs.width) },
+      ['div', { class: 'qv-column-content' }, 0],
+    ];
   },
   addNodeView() {
     return ({ node, view, getPos }) => {
@@ -89,7 +96,9 @@ export const Column = Node.create({
       const bar = document.createElement('div');
       bar.className = 'qv-column-divider-bar';
       divider.append(bar);
-      divider.addEventListener('mousedown', (event) => startDrag(event, view, getPos, dom.closest('.qv-column-layout')));
+      divider.addEventListener('mousedown', (event) =>
+        startDrag(event, view, getPos, dom.closest('.qv-column-layout')),
+      );
       const draw = () => {
         dom.setAttribute('style', outerStyle(current.attrs.width));
         dom.setAttribute('data-width', String(current.attrs.width));

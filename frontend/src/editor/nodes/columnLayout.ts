@@ -52,7 +52,9 @@ function cleanup(transactions: readonly Transaction[], before: EditorState, stat
       const blocks = kept.childCount > 0 ? kept.content : Fragment.from(state.schema.nodes.paragraph.create());
       tr.replaceWith(layoutPos, end, blocks);
     } else {
-      const kept = plan.keep.map((i) => layout.child(i).type.create({ ...layout.child(i).attrs, width: plan.width }, layout.child(i).content));
+      const kept = plan.keep.map((i) =>
+        layout.child(i).type.create({ ...layout.child(i).attrs, width: plan.width }, layout.child(i).content),
+      );
       tr.replaceWith(layoutPos, end, layout.type.create(layout.attrs, kept));
     }
     result = tr;
@@ -70,10 +72,17 @@ export const ColumnLayout = Node.create({
   draggable: true,
   parseHTML() {
     // The second rule reads rows saved before the current HTML form.
-    return [{ tag: 'div[data-column-layout]', contentElement: (el) => el.querySelector(':scope > .qv-column-layout') ?? el }, { tag: 'div[data-type="column-layout"]' }];
+    return [
+      { tag: 'div[data-column-layout]', contentElement: (el) => el.querySelector(':scope > .qv-column-layout') ?? el },
+      { tag: 'div[data-type="column-layout"]' },
+    ];
   },
   renderHTML() {
-    return ['div', { 'data-column-layout': '', class: 'qv-column-layout-wrapper' }, ['div', { class: 'qv-column-layout' }, 0]];
+    return [
+      'div',
+      { 'data-column-layout': '', class: 'qv-column-layout-wrapper' },
+      ['div', { class: 'qv-column-layout' }, 0],
+    ];
   },
   addCommands() {
     return {
@@ -83,7 +92,10 @@ export const ColumnLayout = Node.create({
           const count = Math.max(1, Math.floor(n));
           const { column, paragraph } = state.schema.nodes;
           const width = evenColumnWidth(count);
-          const columns = Array.from({ length: count }, () => column.create({ width }, paragraph.create()).toJSON() as Record<string, unknown>);
+          const columns = Array.from(
+            { length: count },
+            () => column.create({ width }, paragraph.create()).toJSON() as Record<string, unknown>,
+          );
           return commands.insertContent({ type: this.name, content: columns });
         },
     };
@@ -94,7 +106,9 @@ export const ColumnLayout = Node.create({
         key: columnCleanupKey,
         appendTransaction: (transactions, before, state) =>
           // Only changes that reach a row can empty one of its columns.
-          transactions.some((tr) => tr.docChanged && mayTouchNodes(tr, isColumnNode)) ? cleanup(transactions, before, state) : null,
+          transactions.some((tr) => tr.docChanged && mayTouchNodes(tr, isColumnNode))
+            ? cleanup(transactions, before, state)
+            : null,
       }),
     ];
   },

@@ -44,9 +44,7 @@ export interface ColumnState {
 }
 
 export type ColumnCleanup =
-  | { kind: 'delete' }
-  | { kind: 'unwrap'; keep: number }
-  | { kind: 'rebuild'; keep: number[]; width: number };
+  { kind: 'delete' } | { kind: 'unwrap'; keep: number } | { kind: 'rebuild'; keep: number[]; width: number };
 
 /**
  * What becomes of a row after a transaction: null when nothing changes. Only a column this

@@ -21,7 +21,11 @@ export const DatabaseBlock = Node.create<Record<string, never>, DatabaseBlockSto
   },
   addAttributes() {
     return {
-      databaseId: { default: null, parseHTML: (el) => el.getAttribute('data-database-id'), renderHTML: (a) => ({ 'data-database-id': a.databaseId }) },
+      databaseId: {
+        default: null,
+        parseHTML: (el) => el.getAttribute('data-database-id'),
+        renderHTML: (a) => ({ 'data-database-id': a.databaseId }),
+      },
       activeViewId: {
         default: null,
         parseHTML: (el) => el.getAttribute('data-active-view-id'),

@@ -19,14 +19,24 @@ export const DateMention = Node.create({
   atom: true,
   selectable: true,
   addAttributes() {
-    return { date: { default: null, parseHTML: (el) => el.getAttribute('data-date'), renderHTML: (a) => ({ 'data-date': a.date }) } };
+    return {
+      date: {
+        default: null,
+        parseHTML: (el) => el.getAttribute('data-date'),
+        renderHTML: (a) => ({ 'data-date': a.date }),
+      },
+    };
   },
   parseHTML() {
     // The second rule reads chips saved before the current HTML form.
     return [{ tag: 'span[data-type="dateMention"]' }, { tag: 'span[data-type="date-mention"]' }];
   },
   renderHTML({ HTMLAttributes, node }) {
-    return ['span', { ...HTMLAttributes, 'data-type': 'dateMention', class: 'date-mention', contenteditable: 'false' }, dateMentionLabel(node.attrs.date)];
+    return [
+      'span',
+      { ...HTMLAttributes, 'data-type': 'dateMention', class: 'date-mention', contenteditable: 'false' },
+      dateMentionLabel(node.attrs.date),
+    ];
   },
   renderText({ node }) {
     return dateMentionLabel(node.attrs.date);

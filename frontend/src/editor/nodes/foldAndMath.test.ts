@@ -5,14 +5,23 @@ import { setupI18n } from '../../i18n';
 import { collapsedToggles } from './toggle';
 import { loadKatex } from './mathBlock';
 
-const p = (text?: string): JSONContent => (text ? { type: 'paragraph', content: [{ type: 'text', text }] } : { type: 'paragraph' });
-const toggle = (summary: string, ...content: JSONContent[]): JSONContent => ({ type: 'toggle', attrs: { summary }, content });
+const p = (text?: string): JSONContent =>
+  text ? { type: 'paragraph', content: [{ type: 'text', text }] } : { type: 'paragraph' };
+const toggle = (summary: string, ...content: JSONContent[]): JSONContent => ({
+  type: 'toggle',
+  attrs: { summary },
+  content,
+});
 
 let editor: Editor | null = null;
 function open(content: JSONContent[] | string): Editor {
   const element = document.createElement('div');
   document.body.append(element);
-  editor = new Editor({ element, extensions: documentExtensions(), content: typeof content === 'string' ? content : { type: 'doc', content } });
+  editor = new Editor({
+    element,
+    extensions: documentExtensions(),
+    content: typeof content === 'string' ? content : { type: 'doc', content },
+  });
   return editor;
 }
 afterEach(() => {
@@ -37,7 +46,10 @@ describe('toggles', () => {
     inner.dispatchEvent(event);
     expect(event.defaultPrevented).toBe(true);
     const details = e.view.dom.querySelectorAll('details[data-toggle]');
-    expect([details[0].hasAttribute('data-collapsed'), details[1].hasAttribute('data-collapsed')]).toEqual([false, true]);
+    expect([details[0].hasAttribute('data-collapsed'), details[1].hasAttribute('data-collapsed')]).toEqual([
+      false,
+      true,
+    ]);
     click(summaries(e)[1]);
     expect(collapsedToggles(e.state)).toEqual([]);
   });
@@ -63,9 +75,17 @@ describe('toggles', () => {
   });
 
   it.each<[string, string, JSONContent]>([
-    ['its summary element', '<details data-toggle><summary> Details </summary><p>x</p></details>', toggle('Details', p('x'))],
+    [
+      'its summary element',
+      '<details data-toggle><summary> Details </summary><p>x</p></details>',
+      toggle('Details', p('x')),
+    ],
     ['no summary element', '<details data-toggle><p>x</p></details>', toggle('Toggle', p('x'))],
-    ['its own written form', '<details data-toggle open><summary class="toggle-summary">S</summary><div class="toggle-content"><p>x</p></div></details>', toggle('S', p('x'))],
+    [
+      'its own written form',
+      '<details data-toggle open><summary class="toggle-summary">S</summary><div class="toggle-content"><p>x</p></div></details>',
+      toggle('S', p('x')),
+    ],
     ['the earlier form', '<div data-type="toggle" data-summary="Old"><p>x</p></div>', toggle('Old', p('x'))],
   ])('read from HTML with %s', (_n, html, json) => {
     expect(open(html).getJSON().content?.[0]).toEqual(json);
@@ -93,7 +113,11 @@ describe('math blocks', () => {
   const settle = () => new Promise((r) => setTimeout(r, 0));
 
   it('renders with KaTeX, draws LaTeX errors in place and shows an empty formula as such', async () => {
-    const e = open([{ type: 'mathBlock', attrs: { formula: 'x^2' } }, { type: 'mathBlock', attrs: { formula: '\\frac{' } }, { type: 'mathBlock', attrs: { formula: '' } }]);
+    const e = open([
+      { type: 'mathBlock', attrs: { formula: 'x^2' } },
+      { type: 'mathBlock', attrs: { formula: '\\frac{' } },
+      { type: 'mathBlock', attrs: { formula: '' } },
+    ]);
     await settle();
     const blocks = e.view.dom.querySelectorAll('.math-block');
     expect(blocks[0].querySelector('.katex')).not.toBeNull();

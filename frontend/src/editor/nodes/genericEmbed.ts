@@ -19,8 +19,14 @@ export const GenericEmbed = Node.create({
   draggable: true,
   addAttributes() {
     return {
-      src: { default: '', parseHTML: (el) => el.querySelector('iframe')?.getAttribute('src') ?? el.getAttribute('data-src') ?? '' },
-      title: { default: 'Embedded content', parseHTML: (el) => el.querySelector('iframe')?.getAttribute('title') || 'Embedded content' },
+      src: {
+        default: '',
+        parseHTML: (el) => el.querySelector('iframe')?.getAttribute('src') ?? el.getAttribute('data-src') ?? '',
+      },
+      title: {
+        default: 'Embedded content',
+        parseHTML: (el) => el.querySelector('iframe')?.getAttribute('title') || 'Embedded content',
+      },
       width: { default: null, parseHTML: (el) => el.getAttribute('data-width') },
     };
   },

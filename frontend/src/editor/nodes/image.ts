@@ -15,7 +15,8 @@ export const Image = TiptapImage.extend({
       title: { default: null, parseHTML: (el) => picture(el).getAttribute('title') },
       width: {
         default: null,
-        parseHTML: (el) => el.getAttribute('data-width') ?? picture(el).getAttribute('data-width') ?? (picture(el).style.width || null),
+        parseHTML: (el) =>
+          el.getAttribute('data-width') ?? picture(el).getAttribute('data-width') ?? (picture(el).style.width || null),
       },
       alignment: { default: 'left', parseHTML: (el) => el.getAttribute('data-alignment') ?? 'left' },
       caption: {
@@ -25,10 +26,7 @@ export const Image = TiptapImage.extend({
     };
   },
   parseHTML() {
-    return [
-      { tag: 'figure', getAttrs: (el) => (el.querySelector('img[src]') ? null : false) },
-      { tag: 'img[src]' },
-    ];
+    return [{ tag: 'figure', getAttrs: (el) => (el.querySelector('img[src]') ? null : false) }, { tag: 'img[src]' }];
   },
   renderHTML({ node }) {
     const { src, alt, title, alignment, caption } = node.attrs as Record<string, string | null>;

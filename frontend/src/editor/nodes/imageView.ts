@@ -31,7 +31,9 @@ export function imageView({ node, editor, getPos }: NodeViewRendererProps) {
   const dom = document.createElement('figure');
   dom.setAttribute('data-image-block', '');
   dom.className = 'qv-image-block-figure';
-  const frame = createResizableFrame(frameWidth(node.attrs.width), (percent) => setAttrs({ width: `${String(percent)}%` }));
+  const frame = createResizableFrame(frameWidth(node.attrs.width), (percent) =>
+    setAttrs({ width: `${String(percent)}%` }),
+  );
   const img = document.createElement('img');
   img.className = 'qv-image';
   img.draggable = false;
@@ -41,7 +43,10 @@ export function imageView({ node, editor, getPos }: NodeViewRendererProps) {
   });
   const missing = document.createElement('div');
   missing.className = 'qv-image-missing';
-  missing.append(Object.assign(document.createElement('span'), { textContent: '🖼️' }), Object.assign(document.createElement('span'), { textContent: i18n.t('editor:media.imageNotFound') }));
+  missing.append(
+    Object.assign(document.createElement('span'), { textContent: '🖼️' }),
+    Object.assign(document.createElement('span'), { textContent: i18n.t('editor:media.imageNotFound') }),
+  );
   frame.dom.append(img);
   const caption = document.createElement('figcaption');
   caption.className = 'qv-image-caption';
@@ -96,7 +101,8 @@ export function imageView({ node, editor, getPos }: NodeViewRendererProps) {
     if (toolbar.contains(event.target as Node) || frame.isHandle(event.target)) return;
     const from = downAt;
     downAt = null;
-    if (from && (Math.abs(event.clientX - from.x) > CLICK_SLOP_PX || Math.abs(event.clientY - from.y) > CLICK_SLOP_PX)) return;
+    if (from && (Math.abs(event.clientX - from.x) > CLICK_SLOP_PX || Math.abs(event.clientY - from.y) > CLICK_SLOP_PX))
+      return;
     const at = pos();
     if (at === undefined) return;
     event.preventDefault();

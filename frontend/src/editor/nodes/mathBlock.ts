@@ -21,12 +21,21 @@ export function loadKatex(): Promise<Katex> {
 }
 
 const escapeHtml = (text: string) =>
-  text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+  text
+    .replace(/&/g, '&amp;')
+    .replace(/</g, '&lt;')
+    .replace(/>/g, '&gt;')
+    .replace(/"/g, '&quot;')
+    .replace(/'/g, '&#39;');
 
 /** The formula as HTML; LaTeX errors are drawn in place, and anything worse shows the text in red. */
 export function formulaHtml(katex: Katex, formula: string): string {
   try {
-    return katex.renderToString(formula === '' ? '\\text{empty}' : formula, { displayMode: false, throwOnError: false, trust: false });
+    return katex.renderToString(formula === '' ? '\\text{empty}' : formula, {
+      displayMode: false,
+      throwOnError: false,
+      trust: false,
+    });
   } catch {
     return `<span style="color: #ef4444">${escapeHtml(formula)}</span>`;
   }
@@ -43,7 +52,10 @@ export const MathBlock = Node.create({
   },
   parseHTML() {
     // The second rule reads formulas saved before the current HTML form.
-    return [{ tag: 'div[data-math]' }, { tag: 'div[data-type="math-block"]', getAttrs: (el) => ({ formula: el.textContent ?? '' }) }];
+    return [
+      { tag: 'div[data-math]' },
+      { tag: 'div[data-type="math-block"]', getAttrs: (el) => ({ formula: el.textContent ?? '' }) },
+    ];
   },
   renderHTML({ node, HTMLAttributes }) {
     return ['div', { ...HTMLAttributes, 'data-math': '' }, String(node.attrs.formula)];
@@ -73,7 +85,8 @@ export const MathBlock = Node.create({
         const formula = String(current.attrs.formula ?? '');
         shown.textContent = formula;
         void loadKatex().then((katex) => {
-          if (!editing && String(current.attrs.formula ?? '') === formula) shown.innerHTML = formulaHtml(katex, formula);
+          if (!editing && String(current.attrs.formula ?? '') === formula)
+            shown.innerHTML = formulaHtml(katex, formula);
         });
       };
 

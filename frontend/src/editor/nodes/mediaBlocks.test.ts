@@ -8,14 +8,21 @@ import { DELETION_DELAY_MS, flushFileDeletions, pendingFileDeletions, setFileDel
 
 const SERVICE = 'http://localhost:8080';
 const ID = '3f2b1c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d';
-const serviceImage = (id = ID): JSONContent => ({ type: 'image', attrs: { src: `${SERVICE}/api/v1/files/${id}`, alt: 'a.png' } });
+const serviceImage = (id = ID): JSONContent => ({
+  type: 'image',
+  attrs: { src: `${SERVICE}/api/v1/files/${id}`, alt: 'a.png' },
+});
 const p = (text: string): JSONContent => ({ type: 'paragraph', content: [{ type: 'text', text }] });
 
 let editor: Editor | null = null;
 function open(content: JSONContent[] | string): Editor {
   const element = document.createElement('div');
   document.body.append(element);
-  editor = new Editor({ element, extensions: documentExtensions(), content: typeof content === 'string' ? content : { type: 'doc', content } });
+  editor = new Editor({
+    element,
+    extensions: documentExtensions(),
+    content: typeof content === 'string' ? content : { type: 'doc', content },
+  });
   return editor;
 }
 const blocks = (e: Editor) => e.getJSON().content ?? [];
@@ -30,9 +37,23 @@ afterEach(() => {
 
 describe('pasted and copied HTML', () => {
   it('a figure with data-width and a caption becomes a 60 % image, and is written back as a figure', () => {
-    const e = open('<figure data-width="60%" data-alignment="center"><img src="https://cdn.test/a.png" alt="A"><figcaption>Look</figcaption></figure>');
-    expect(blocks(e)[0]).toEqual({ type: 'image', attrs: { src: 'https://cdn.test/a.png', alt: 'A', title: null, width: '60%', alignment: 'center', caption: 'Look' } });
-    expect(e.getHTML()).toBe('<figure data-image-block="" data-width="60%" data-alignment="center"><img src="https://cdn.test/a.png" class="qv-image" alt="A"><figcaption>Look</figcaption></figure>');
+    const e = open(
+      '<figure data-width="60%" data-alignment="center"><img src="https://cdn.test/a.png" alt="A"><figcaption>Look</figcaption></figure>',
+    );
+    expect(blocks(e)[0]).toEqual({
+      type: 'image',
+      attrs: {
+        src: 'https://cdn.test/a.png',
+        alt: 'A',
+        title: null,
+        width: '60%',
+        alignment: 'center',
+        caption: 'Look',
+      },
+    });
+    expect(e.getHTML()).toBe(
+      '<figure data-image-block="" data-width="60%" data-alignment="center"><img src="https://cdn.test/a.png" class="qv-image" alt="A"><figcaption>Look</figcaption></figure>',
+    );
     const view = e.view.dom.querySelector('figure.qv-image-block-figure') as HTMLElement;
     expect((view.querySelector('.qv-resizable-media') as HTMLElement).style.width).toBe('60%');
     expect(view.style.textAlign).toBe('center');
@@ -41,13 +62,24 @@ describe('pasted and copied HTML', () => {
 
   it('a bare img reads its style width and data URLs; a width that is not a percentage is never styled', () => {
     const e = open('<img src="data:image/png;base64,AAAA" style="width: 300px" data-caption="c">');
-    expect(blocks(e)[0].attrs).toMatchObject({ src: 'data:image/png;base64,AAAA', width: '300px', caption: 'c', alignment: 'left' });
+    expect(blocks(e)[0].attrs).toMatchObject({
+      src: 'data:image/png;base64,AAAA',
+      width: '300px',
+      caption: 'c',
+      alignment: 'left',
+    });
     expect(e.getHTML()).not.toContain('300px');
     expect((e.view.dom.querySelector('.qv-resizable-media') as HTMLElement).style.width).toBe('100%');
   });
 
   it('a file attachment reads back its attributes and links only an allowed address', () => {
-    const attrs = { fileId: 'f-1', filename: 'report.pdf', contentType: 'application/pdf', sizeBytes: 1536, url: `${SERVICE}/api/v1/files/${ID}` };
+    const attrs = {
+      fileId: 'f-1',
+      filename: 'report.pdf',
+      contentType: 'application/pdf',
+      sizeBytes: 1536,
+      url: `${SERVICE}/api/v1/files/${ID}`,
+    };
     const e = open([{ type: 'fileAttachment', attrs }]);
     const html = e.getHTML();
     const again = open(html);
@@ -61,10 +93,17 @@ describe('pasted and copied HTML', () => {
   });
 
   it('a YouTube iframe reads its link, start, width and height; another host is no video', () => {
-    const e = open('<div data-youtube-video data-width="80" data-height="300"><iframe src="https://www.youtube.com/embed/dQw4w9WgXcQ?start=90"></iframe></div>');
-    expect(blocks(e)[0]).toEqual({ type: 'youtube', attrs: { src: 'https://www.youtube.com/embed/dQw4w9WgXcQ?start=90', start: 0, width: 80, height: 300 } });
+    const e = open(
+      '<div data-youtube-video data-width="80" data-height="300"><iframe src="https://www.youtube.com/embed/dQw4w9WgXcQ?start=90"></iframe></div>',
+    );
+    expect(blocks(e)[0]).toEqual({
+      type: 'youtube',
+      attrs: { src: 'https://www.youtube.com/embed/dQw4w9WgXcQ?start=90', start: 0, width: 80, height: 300 },
+    });
     const iframe = e.view.dom.querySelector('.qv-youtube-embed iframe') as HTMLIFrameElement;
-    expect(iframe.getAttribute('src')).toBe('https://www.youtube.com/embed/dQw4w9WgXcQ?modestbranding=1&rel=0&start=90');
+    expect(iframe.getAttribute('src')).toBe(
+      'https://www.youtube.com/embed/dQw4w9WgXcQ?modestbranding=1&rel=0&start=90',
+    );
     expect(iframe.getAttribute('sandbox')).toContain('allow-scripts');
     expect(e.getHTML()).toContain('class="qv-youtube-embed" data-width="80" data-height="300"');
     const other = open([{ type: 'youtube', attrs: { src: 'https://vimeo.com/123' } }]);
@@ -81,7 +120,9 @@ describe('pasted and copied HTML', () => {
   });
 
   it('another page is framed without its scripts', () => {
-    const e = open([{ type: 'genericEmbed', attrs: { src: 'https://example.test/page', title: 'Page', width: '50%' } }]);
+    const e = open([
+      { type: 'genericEmbed', attrs: { src: 'https://example.test/page', title: 'Page', width: '50%' } },
+    ]);
     const iframe = e.view.dom.querySelector('.qv-embed iframe') as HTMLIFrameElement;
     expect(iframe.getAttribute('src')).toBe('https://example.test/page');
     expect(iframe.getAttribute('sandbox')).toBe('');
@@ -102,7 +143,10 @@ describe('commands', () => {
 
   it.each<[string, string | null]>([
     ['https://www.loom.com/share/a1B2c3', 'https://www.loom.com/embed/a1B2c3'],
-    ['https://www.figma.com/file/abc', `https://www.figma.com/embed?embed_host=ombry&url=${encodeURIComponent('https://www.figma.com/file/abc')}`],
+    [
+      'https://www.figma.com/file/abc',
+      `https://www.figma.com/embed?embed_host=ombry&url=${encodeURIComponent('https://www.figma.com/file/abc')}`,
+    ],
     ['javascript:alert(1)', null],
     ['  ', null],
   ])('insertEmbed with %j frames %s', (url, src) => {
@@ -114,9 +158,19 @@ describe('commands', () => {
 
   it('insertFileAttachment and setImage insert at the selection', () => {
     const e = open([p('x')]);
-    e.commands.insertFileAttachment({ fileId: 'f', filename: 'a.zip', contentType: 'application/zip', sizeBytes: 0, url: '' });
+    e.commands.insertFileAttachment({
+      fileId: 'f',
+      filename: 'a.zip',
+      contentType: 'application/zip',
+      sizeBytes: 0,
+      url: '',
+    });
     e.commands.setImage({ src: 'https://cdn.test/a.png', alt: 'a.png' });
-    expect(blocks(e).map((b) => b.type).filter((t) => t !== 'paragraph')).toEqual(['fileAttachment', 'image']);
+    expect(
+      blocks(e)
+        .map((b) => b.type)
+        .filter((t) => t !== 'paragraph'),
+    ).toEqual(['fileAttachment', 'image']);
     expect(e.view.dom.querySelector('.file-attachment-size')?.textContent).toBe('0 B');
   });
 });
@@ -205,7 +259,14 @@ describe('uploads replayed after an offline session', () => {
   const REMOTE = `${SERVICE}/api/v1/files/${ID}`;
   it.each<[string, JSONContent, Record<string, unknown>]>([
     ['image', { type: 'image', attrs: { src: LOCAL } }, { src: REMOTE }],
-    ['fileAttachment', { type: 'fileAttachment', attrs: { fileId: '0a000000-0000-4000-8000-000000000006', url: LOCAL, filename: 'a.pdf' } }, { url: REMOTE, fileId: ID }],
+    [
+      'fileAttachment',
+      {
+        type: 'fileAttachment',
+        attrs: { fileId: '0a000000-0000-4000-8000-000000000006', url: LOCAL, filename: 'a.pdf' },
+      },
+      { url: REMOTE, fileId: ID },
+    ],
     ['genericEmbed', { type: 'genericEmbed', attrs: { src: LOCAL } }, { src: REMOTE }],
     ['youtube', { type: 'youtube', attrs: { src: LOCAL } }, { src: REMOTE }],
   ])('%s gets the service URL and id in place of the local ones', (_type, node, expected) => {

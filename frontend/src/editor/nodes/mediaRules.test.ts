@@ -1,8 +1,21 @@
 import { describe, expect, it } from 'vitest';
 import { fileIcon, fileSizeText, frameWidth, percentWidth, resizedWidth, widthNumber } from './mediaRules';
-import { allowedUrl, embedAddress, frameSandbox, serviceFileId, startSeconds, youtubeEmbedUrl, youtubeVideoId, type UrlPolicy } from './mediaUrls';
+import {
+  allowedUrl,
+  embedAddress,
+  frameSandbox,
+  serviceFileId,
+  startSeconds,
+  youtubeEmbedUrl,
+  youtubeVideoId,
+  type UrlPolicy,
+} from './mediaUrls';
 
-const policy: UrlPolicy = { serviceBase: 'https://svc.test', localFilePrefix: 'ombry-local://localhost/', development: false };
+const policy: UrlPolicy = {
+  serviceBase: 'https://svc.test',
+  localFilePrefix: 'ombry-local://localhost/',
+  development: false,
+};
 const dev: UrlPolicy = { ...policy, development: true };
 const ID = '3f2b1c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d';
 
@@ -18,7 +31,12 @@ describe('frame widths', () => {
     expect(resizedWidth(start, dx, dir, root)).toBe(expected);
   });
 
-  it.each<[unknown, number]>([['60%', 60], [null, 100], ['abc', 100], [80, 80]])('reads %j as %i', (width, n) => {
+  it.each<[unknown, number]>([
+    ['60%', 60],
+    [null, 100],
+    ['abc', 100],
+    [80, 80],
+  ])('reads %j as %i', (width, n) => {
     expect(widthNumber(width)).toBe(n);
   });
 
@@ -104,9 +122,21 @@ describe('YouTube addresses', () => {
   });
 
   it.each<[string, number, string | null]>([
-    ['https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=1m30s', 0, 'https://www.youtube.com/embed/dQw4w9WgXcQ?modestbranding=1&rel=0&start=90'],
-    ['https://www.youtube.com/watch?v=dQw4w9WgXcQ&start=12&t=99', 0, 'https://www.youtube.com/embed/dQw4w9WgXcQ?modestbranding=1&rel=0&start=12'],
-    ['https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=0', 0, 'https://www.youtube.com/embed/dQw4w9WgXcQ?modestbranding=1&rel=0'],
+    [
+      'https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=1m30s',
+      0,
+      'https://www.youtube.com/embed/dQw4w9WgXcQ?modestbranding=1&rel=0&start=90',
+    ],
+    [
+      'https://www.youtube.com/watch?v=dQw4w9WgXcQ&start=12&t=99',
+      0,
+      'https://www.youtube.com/embed/dQw4w9WgXcQ?modestbranding=1&rel=0&start=12',
+    ],
+    [
+      'https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=0',
+      0,
+      'https://www.youtube.com/embed/dQw4w9WgXcQ?modestbranding=1&rel=0',
+    ],
     ['dQw4w9WgXcQ', 0, 'https://www.youtube.com/embed/dQw4w9WgXcQ?modestbranding=1&rel=0'],
     ['dQw4w9WgXcQ', 30, 'https://www.youtube.com/embed/dQw4w9WgXcQ?modestbranding=1&rel=0&start=30'],
     ['https://example.test/watch?v=dQw4w9WgXcQ', 0, null],
@@ -117,7 +147,10 @@ describe('YouTube addresses', () => {
 
 describe('web embeds', () => {
   it.each([
-    ['https://www.figma.com/file/abc/Design', `https://www.figma.com/embed?embed_host=ombry&url=${encodeURIComponent('https://www.figma.com/file/abc/Design')}`],
+    [
+      'https://www.figma.com/file/abc/Design',
+      `https://www.figma.com/embed?embed_host=ombry&url=${encodeURIComponent('https://www.figma.com/file/abc/Design')}`,
+    ],
     ['https://www.loom.com/share/a1B2c3', 'https://www.loom.com/embed/a1B2c3'],
     ['https://loom.com/share/a1B2c3?t=4', 'https://www.loom.com/embed/a1B2c3'],
     ['https://example.test/page', 'https://example.test/page'],

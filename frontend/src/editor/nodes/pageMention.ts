@@ -76,7 +76,10 @@ export const PageMention = Node.create<Record<string, never>, PageMentionStorage
       dom.setAttribute('data-type', 'page-mention');
       if (pageId) dom.setAttribute('data-page-id', pageId);
       const draw = () => {
-        const chip = pageChip(pageId, storage.pages.find((p) => p.id === pageId));
+        const chip = pageChip(
+          pageId,
+          storage.pages.find((p) => p.id === pageId),
+        );
         const icon = document.createElement('span');
         icon.className = 'page-mention-icon';
         icon.textContent = chip.icon;

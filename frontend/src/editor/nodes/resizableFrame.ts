@@ -59,7 +59,9 @@ export function createResizableFrame(width: number, onResize: (percent: number) 
     dom.setAttribute('data-resizing', '');
     const move = (e: MouseEvent) => {
       const root = dom.closest('.ProseMirror');
-      const next = root ? resizedWidth(startWidth, e.clientX - startX, direction, root.getBoundingClientRect().width) : null;
+      const next = root
+        ? resizedWidth(startWidth, e.clientX - startX, direction, root.getBoundingClientRect().width)
+        : null;
       if (next === null || next === current) return;
       setWidth(next);
       onResize(next);

@@ -5,7 +5,8 @@ import { documentExtensions } from '../extensions';
 import { setupI18n } from '../../i18n';
 import { formatCalendarDate, localCalendarDate } from './dateLabel';
 
-const p = (text?: string): JSONContent => (text ? { type: 'paragraph', content: [{ type: 'text', text }] } : { type: 'paragraph' });
+const p = (text?: string): JSONContent =>
+  text ? { type: 'paragraph', content: [{ type: 'text', text }] } : { type: 'paragraph' };
 const col = (width: number, ...content: JSONContent[]): JSONContent => ({ type: 'column', attrs: { width }, content });
 const row = (...columns: JSONContent[]): JSONContent => ({ type: 'columnLayout', content: columns });
 
@@ -13,7 +14,11 @@ let editor: Editor | null = null;
 function open(content: JSONContent[] | string): Editor {
   const element = document.createElement('div');
   document.body.append(element);
-  editor = new Editor({ element, extensions: documentExtensions(), content: typeof content === 'string' ? content : { type: 'doc', content } });
+  editor = new Editor({
+    element,
+    extensions: documentExtensions(),
+    content: typeof content === 'string' ? content : { type: 'doc', content },
+  });
   return editor;
 }
 afterEach(() => {
@@ -102,7 +107,10 @@ describe('column layouts', () => {
         '<div data-column data-width="wide"><p>y</p></div></div></div>' +
         '<div data-type="column-layout"><div data-type="column" data-width="0.3"><p>z</p></div><div data-type="column"><p>w</p></div></div>',
     );
-    expect(e.getJSON().content?.slice(0, 2)).toEqual([row(col(0.7, p('x')), col(0.5, p('y'))), row(col(0.3, p('z')), col(0.5, p('w')))]);
+    expect(e.getJSON().content?.slice(0, 2)).toEqual([
+      row(col(0.7, p('x')), col(0.5, p('y'))),
+      row(col(0.3, p('z')), col(0.5, p('w'))),
+    ]);
   });
 });
 
@@ -132,7 +140,7 @@ describe('callouts', () => {
 });
 
 describe('date chips', () => {
-  it('label today\'s local date in the chip and as plain text', () => {
+  it("label today's local date in the chip and as plain text", () => {
     const today = formatCalendarDate(localCalendarDate(new Date()));
     const e = open([{ type: 'paragraph', content: [{ type: 'dateMention', attrs: { date: today } }] }]);
     const chip = e.view.dom.querySelector('[data-type="dateMention"]');

@@ -17,7 +17,12 @@ describe('column widths', () => {
     expect(dragWidths(a, b, delta)).toEqual({ left, right });
   });
 
-  it.each([[1, 1], [2, 0.5], [3, 0.3333], [4, 0.25]])('%i new columns get %f each', (n, width) => {
+  it.each([
+    [1, 1],
+    [2, 0.5],
+    [3, 0.3333],
+    [4, 0.25],
+  ])('%i new columns get %f each', (n, width) => {
     expect(evenColumnWidth(n)).toBe(width);
   });
 });
@@ -32,7 +37,11 @@ describe('column clean-up', () => {
     ['emptied column holding the cursor stays', [{ ...emptied, holdsSelection: true }, full], null],
     ['one of three emptied gives two halves', [full, emptied, full], { kind: 'rebuild', keep: [0, 2], width: 0.5 }],
     ['every column emptied deletes the row', [emptied, emptied], { kind: 'delete' }],
-    ['an untouched empty column is kept beside an emptied one', [fresh, emptied, full], { kind: 'rebuild', keep: [0, 2], width: 0.5 }],
+    [
+      'an untouched empty column is kept beside an emptied one',
+      [fresh, emptied, full],
+      { kind: 'rebuild', keep: [0, 2], width: 0.5 },
+    ],
   ])('%s', (_n, columns, plan) => {
     expect(planColumnCleanup(columns)).toEqual(plan);
   });
@@ -48,7 +57,11 @@ describe('date labels', () => {
     ['today', '2026-03-29', 'Today'],
     ['tomorrow', '2026-03-30', 'Tomorrow'],
     ['yesterday, across the 23-hour day', '2026-03-28', 'Yesterday'],
-    ['a later date this year', '2026-07-04', `📅 ${new Intl.DateTimeFormat('en', { month: 'short', day: 'numeric' }).format(new Date(2026, 6, 4))}`],
+    [
+      'a later date this year',
+      '2026-07-04',
+      `📅 ${new Intl.DateTimeFormat('en', { month: 'short', day: 'numeric' }).format(new Date(2026, 6, 4))}`,
+    ],
     ['another year shows the year', '2025-12-31', '📅 Dec 31, 2025'],
     ['not a date stays raw', 'next week', 'next week'],
     ['an impossible day stays raw', '2026-02-30', '2026-02-30'],
@@ -65,7 +78,14 @@ describe('date labels', () => {
 });
 
 describe('callout icons', () => {
-  it.each([['info', 'ℹ️'], ['warning', '⚠️'], ['tip', '💡'], ['error', '🚨'], ['unknown', '💡'], ['toString', '💡']])('%s shows %s', (type, icon) => {
+  it.each([
+    ['info', 'ℹ️'],
+    ['warning', '⚠️'],
+    ['tip', '💡'],
+    ['error', '🚨'],
+    ['unknown', '💡'],
+    ['toString', '💡'],
+  ])('%s shows %s', (type, icon) => {
     expect(calloutIcon(type)).toBe(icon);
   });
 });

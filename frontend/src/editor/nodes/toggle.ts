@@ -58,7 +58,8 @@ const collapsePlugin = new Plugin<CollapseState>({
             return mapped.deleted ? [] : [mapped.pos];
           })
         : [...value.collapsed];
-      if (flip !== undefined) collapsed = collapsed.includes(flip) ? collapsed.filter((p) => p !== flip) : [...collapsed, flip];
+      if (flip !== undefined)
+        collapsed = collapsed.includes(flip) ? collapsed.filter((p) => p !== flip) : [...collapsed, flip];
       collapsed = [...new Set(collapsed)].filter((pos) => isToggleAt(state, pos));
       return { collapsed, decorations: collapseDecorations(state.doc, collapsed) };
     },
@@ -100,7 +101,12 @@ const collabAwarenessPlugin = new Plugin({
         const end = pos + node.nodeSize;
         const inside = cursors.filter((c) => [c.anchor, c.head].some((at) => at > pos && at < end));
         if (inside.length === 0) return [];
-        return [Decoration.node(pos, end, { 'data-collab-inside': inside.map((c) => c.name).join(', '), 'data-collab-colors': inside.map((c) => c.color).join(',') })];
+        return [
+          Decoration.node(pos, end, {
+            'data-collab-inside': inside.map((c) => c.name).join(', '),
+            'data-collab-colors': inside.map((c) => c.color).join(','),
+          }),
+        ];
       });
       return DecorationSet.create(state.doc, decorations);
     },

@@ -8,15 +8,27 @@ export const UserMention = Node.create({
   atom: true,
   addAttributes() {
     return {
-      userId: { default: null, parseHTML: (el) => el.getAttribute('data-user-id'), renderHTML: (a) => ({ 'data-user-id': a.userId }) },
-      userName: { default: null, parseHTML: (el) => el.getAttribute('data-user-name'), renderHTML: (a) => ({ 'data-user-name': a.userName }) },
+      userId: {
+        default: null,
+        parseHTML: (el) => el.getAttribute('data-user-id'),
+        renderHTML: (a) => ({ 'data-user-id': a.userId }),
+      },
+      userName: {
+        default: null,
+        parseHTML: (el) => el.getAttribute('data-user-name'),
+        renderHTML: (a) => ({ 'data-user-name': a.userName }),
+      },
     };
   },
   parseHTML() {
     return [{ tag: 'span[data-user-mention]' }];
   },
   renderHTML({ HTMLAttributes, node }) {
-    return ['span', { ...HTMLAttributes, 'data-user-mention': '', class: 'user-mention' }, `@${String(node.attrs.userName ?? '')}`];
+    return [
+      'span',
+      { ...HTMLAttributes, 'data-user-mention': '', class: 'user-mention' },
+      `@${String(node.attrs.userName ?? '')}`,
+    ];
   },
   renderText({ node }) {
     return `@${String(node.attrs.userName ?? '')}`;

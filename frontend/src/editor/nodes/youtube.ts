@@ -28,7 +28,12 @@ export const Youtube = TiptapYoutube.extend({
     const height = Number.isFinite(Number(node.attrs.height)) ? Number(node.attrs.height) : 360;
     return [
       'div',
-      { 'data-youtube-video': '', class: 'qv-youtube-embed', 'data-width': String(width), 'data-height': String(height) },
+      {
+        'data-youtube-video': '',
+        class: 'qv-youtube-embed',
+        'data-width': String(width),
+        'data-height': String(height),
+      },
       [
         'iframe',
         {

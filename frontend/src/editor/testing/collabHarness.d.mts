@@ -3,5 +3,11 @@ export function signUp(
   baseUrl: string,
   email: string,
   name: string,
-): Promise<{ token: string; refresh: string; userId: string; workspaceId: string; createPage(title: string): Promise<string> }>;
+): Promise<{
+  token: string;
+  refresh: string;
+  userId: string;
+  workspaceId: string;
+  createPage(title: string): Promise<string>;
+}>;
 export function devserviceBuilt(): boolean;

@@ -18,7 +18,9 @@ export async function signUp(baseUrl, email, name) {
   };
   const reg = await post('/api/v1/auth/register', { email, password: 'correct horse', name, accept_terms: true });
   const token = reg.access_token;
-  const workspaces = await (await fetch(`${baseUrl}/api/v1/workspaces`, { headers: { authorization: `Bearer ${token}` } })).json();
+  const workspaces = await (
+    await fetch(`${baseUrl}/api/v1/workspaces`, { headers: { authorization: `Bearer ${token}` } })
+  ).json();
   const workspaceId = workspaces[0].id;
   return {
     token,

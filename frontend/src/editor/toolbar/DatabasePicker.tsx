@@ -41,12 +41,18 @@ export function DatabasePicker({ workspaceId, onSelect, onCreate, onClose }: Dat
     else if (choice?.kind === 'select') onSelect(choice.database);
   };
   useShortcut('closeEditorDialog', onClose);
-  useShortcut('moveEditorDialogHighlight', (e) => setRow((r) => movePickerHighlight(r, matches.length, e.key === 'ArrowDown' ? 1 : -1)));
+  useShortcut('moveEditorDialogHighlight', (e) =>
+    setRow((r) => movePickerHighlight(r, matches.length, e.key === 'ArrowDown' ? 1 : -1)),
+  );
   useShortcut('confirmEditorDialog', () => choose(row));
 
   const rowClass = (i: number) => `database-picker-row ${row === i ? 'is-selected' : ''}`;
   return (
-    <div className="editor-dialog-backdrop" data-testid="database-picker" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+    <div
+      className="editor-dialog-backdrop"
+      data-testid="database-picker"
+      onMouseDown={(e) => e.target === e.currentTarget && onClose()}
+    >
       <div className="editor-dialog database-picker" role="dialog">
         <div className="database-picker-search">
           <input
@@ -73,17 +79,32 @@ export function DatabasePicker({ workspaceId, onSelect, onCreate, onClose }: Dat
           {!loading && matches.length > 0 && <div className="database-picker-heading">Existing databases</div>}
           {!loading &&
             matches.map((d, i) => (
-              <button key={d.id} type="button" className={rowClass(i + 1)} onMouseEnter={() => setRow(i + 1)} onClick={() => choose(i + 1)}>
+              <button
+                key={d.id}
+                type="button"
+                className={rowClass(i + 1)}
+                onMouseEnter={() => setRow(i + 1)}
+                onClick={() => choose(i + 1)}
+              >
                 <span className="database-picker-title">{d.title || UNTITLED_DATABASE}</span>
                 <span className="database-picker-subtitle">Insert a view of this database</span>
               </button>
             ))}
-          {!loading && databases.length > 0 && matches.length === 0 && <div className="database-picker-note">No databases match "{query}"</div>}
+          {!loading && databases.length > 0 && matches.length === 0 && (
+            <div className="database-picker-note">No databases match "{query}"</div>
+          )}
         </div>
         <div className="database-picker-footer">
-          <span><kbd>↑</kbd><kbd>↓</kbd> navigate</span>
-          <span><kbd>↵</kbd> select</span>
-          <span><kbd>Esc</kbd> cancel</span>
+          <span>
+            <kbd>↑</kbd>
+            <kbd>↓</kbd> navigate
+          </span>
+          <span>
+            <kbd>↵</kbd> select
+          </span>
+          <span>
+            <kbd>Esc</kbd> cancel
+          </span>
         </div>
       </div>
     </div>

@@ -3,11 +3,32 @@ import { Fragment, useEffect, useRef, useState, type ReactNode } from 'react';
 import type { Editor } from '@tiptap/core';
 import { useEditorState } from '@tiptap/react';
 import {
-  Bold, Code, Heading1, Heading2, Heading3, Highlighter, Italic, List, ListOrdered, ListTodo, Minus, Quote, SquareCode, Strikethrough, Table,
+  Bold,
+  Code,
+  Heading1,
+  Heading2,
+  Heading3,
+  Highlighter,
+  Italic,
+  List,
+  ListOrdered,
+  ListTodo,
+  Minus,
+  Quote,
+  SquareCode,
+  Strikethrough,
+  Table,
   Underline,
 } from 'lucide-react';
 import {
-  HIGHLIGHT_COLORS, TEXT_COLORS, TOOLBAR, sameToolbarState, setHighlight, setTextColor, toolbarState, type ToolbarIcon,
+  HIGHLIGHT_COLORS,
+  TEXT_COLORS,
+  TOOLBAR,
+  sameToolbarState,
+  setHighlight,
+  setTextColor,
+  toolbarState,
+  type ToolbarIcon,
 } from './toolbarItems';
 
 const ICONS: Record<ToolbarIcon, ReactNode> = {
@@ -32,14 +53,19 @@ type OpenMenu = 'textColor' | 'highlight' | null;
 const NEAR_BLACK = '#1f2937';
 
 export function EditorToolbar({ editor, fullWidth }: { editor: Editor; fullWidth: boolean }) {
-  const state = useEditorState({ editor, selector: ({ editor: e }) => toolbarState(e), equalityFn: (a, b) => !!a && !!b && sameToolbarState(a, b) });
+  const state = useEditorState({
+    editor,
+    selector: ({ editor: e }) => toolbarState(e),
+    equalityFn: (a, b) => !!a && !!b && sameToolbarState(a, b),
+  });
   const [open, setOpen] = useState<OpenMenu>(null);
   const bar = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     if (!open) return;
     const close = (e: MouseEvent) => {
-      if (!(e.target instanceof Node) || !bar.current?.querySelector('[data-open-menu]')?.contains(e.target)) setOpen(null);
+      if (!(e.target instanceof Node) || !bar.current?.querySelector('[data-open-menu]')?.contains(e.target))
+        setOpen(null);
     };
     document.addEventListener('mousedown', close);
     return () => document.removeEventListener('mousedown', close);
@@ -48,7 +74,12 @@ export function EditorToolbar({ editor, fullWidth }: { editor: Editor; fullWidth
   const focus = () => editor.chain().focus();
   let buttonIndex = 0;
   return (
-    <div ref={bar} className={`editor-toolbar ${fullWidth ? 'sm:px-8' : ''}`} data-testid="editor-toolbar" onMouseDown={(e) => e.target === e.currentTarget && e.preventDefault()}>
+    <div
+      ref={bar}
+      className={`editor-toolbar ${fullWidth ? 'sm:px-8' : ''}`}
+      data-testid="editor-toolbar"
+      onMouseDown={(e) => e.target === e.currentTarget && e.preventDefault()}
+    >
       {TOOLBAR.map((entry, i) => {
         if (entry.kind === 'separator') return <span key={i} className="editor-toolbar-separator" />;
         if (entry.kind === 'button') {
@@ -89,14 +120,21 @@ export function EditorToolbar({ editor, fullWidth }: { editor: Editor; fullWidth
                 {isText ? (
                   <span className="editor-toolbar-color">
                     <span style={{ fontWeight: 700, color: state.color ?? 'currentColor' }}>A</span>
-                    <span className="editor-toolbar-color-bar" style={state.color ? { background: state.color } : { border: '1px dashed currentColor' }} />
+                    <span
+                      className="editor-toolbar-color-bar"
+                      style={state.color ? { background: state.color } : { border: '1px dashed currentColor' }}
+                    />
                   </span>
                 ) : (
                   <Highlighter size={16} color={state.highlight ?? 'currentColor'} />
                 )}
               </button>
               {menuOpen && (
-                <div className="editor-color-menu" data-testid={isText ? 'text-color-menu' : 'highlight-menu'} onMouseDown={(e) => e.preventDefault()}>
+                <div
+                  className="editor-color-menu"
+                  data-testid={isText ? 'text-color-menu' : 'highlight-menu'}
+                  onMouseDown={(e) => e.preventDefault()}
+                >
                   <div className="editor-color-menu-heading">{isText ? 'Text Color' : 'Highlight'}</div>
                   {(isText ? TEXT_COLORS : HIGHLIGHT_COLORS).map((c) => (
                     <button
@@ -108,7 +146,10 @@ export function EditorToolbar({ editor, fullWidth }: { editor: Editor; fullWidth
                         setOpen(null);
                       }}
                     >
-                      <span className="editor-color-swatch" style={{ background: c.value ?? (isText ? NEAR_BLACK : 'transparent') }} />
+                      <span
+                        className="editor-color-swatch"
+                        style={{ background: c.value ?? (isText ? NEAR_BLACK : 'transparent') }}
+                      />
                       {c.label}
                     </button>
                   ))}
@@ -121,4 +162,3 @@ export function EditorToolbar({ editor, fullWidth }: { editor: Editor; fullWidth
     </div>
   );
 }
-

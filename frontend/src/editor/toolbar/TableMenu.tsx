@@ -29,11 +29,15 @@ export interface TableMenuAt {
 
 /** For a right-click: the menu's place, with the cursor moved to the click, or null outside a table. */
 export function openTableMenu(editor: Editor, event: ReactMouseEvent): TableMenuAt | null {
-  if (!editor.isEditable || !(event.target instanceof Element) || !event.target.closest('.ProseMirror table')) return null;
+  if (!editor.isEditable || !(event.target instanceof Element) || !event.target.closest('.ProseMirror table'))
+    return null;
   event.preventDefault();
   const at = editor.view.posAtCoords({ left: event.clientX, top: event.clientY });
   if (at) editor.chain().focus().setTextSelection(at.pos).run();
-  return tableMenuPosition(event.clientX, event.clientY, ITEM_COUNT, { width: window.innerWidth, height: window.innerHeight });
+  return tableMenuPosition(event.clientX, event.clientY, ITEM_COUNT, {
+    width: window.innerWidth,
+    height: window.innerHeight,
+  });
 }
 
 export function TableMenu({ editor, at, onClose }: { editor: Editor; at: TableMenuAt; onClose(): void }) {
@@ -53,7 +57,12 @@ export function TableMenu({ editor, at, onClose }: { editor: Editor; at: TableMe
     };
   }, [onClose]);
   return (
-    <div className="table-menu" data-testid="table-menu" style={{ left: at.left, top: at.top }} onMouseDown={(e) => e.preventDefault()}>
+    <div
+      className="table-menu"
+      data-testid="table-menu"
+      style={{ left: at.left, top: at.top }}
+      onMouseDown={(e) => e.preventDefault()}
+    >
       {ITEMS.map((item, i) =>
         item === 'separator' ? (
           <div key={i} className="table-menu-separator" />

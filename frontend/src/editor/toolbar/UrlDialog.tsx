@@ -36,7 +36,11 @@ export function UrlDialog({ title, placeholder, onConfirm, onClose }: UrlDialogP
   useShortcut('closeEditorDialog', onClose);
 
   return (
-    <div className="editor-dialog-backdrop" data-testid="url-dialog" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+    <div
+      className="editor-dialog-backdrop"
+      data-testid="url-dialog"
+      onMouseDown={(e) => e.target === e.currentTarget && onClose()}
+    >
       <div className="editor-dialog" role="dialog" aria-label={title}>
         <h2 className="editor-dialog-title">{title}</h2>
         <input
@@ -50,10 +54,16 @@ export function UrlDialog({ title, placeholder, onConfirm, onClose }: UrlDialogP
             setError('');
           }}
         />
-        <div className="editor-dialog-error" role="alert">{error}</div>
+        <div className="editor-dialog-error" role="alert">
+          {error}
+        </div>
         <div className="editor-dialog-buttons">
-          <button type="button" className="editor-dialog-button" onClick={onClose}>Cancel</button>
-          <button type="button" className="editor-dialog-button editor-dialog-button--primary" onClick={confirm}>Embed</button>
+          <button type="button" className="editor-dialog-button" onClick={onClose}>
+            Cancel
+          </button>
+          <button type="button" className="editor-dialog-button editor-dialog-button--primary" onClick={confirm}>
+            Embed
+          </button>
         </div>
       </div>
     </div>

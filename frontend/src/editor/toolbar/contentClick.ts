@@ -1,7 +1,11 @@
 // A click on the content area around the text puts the cursor at the nearest place in the document.
 import type { Editor } from '@tiptap/core';
 
-export function focusFromContainerClick(editor: Editor | null, event: { target: EventTarget | null; clientX: number; clientY: number }, focusEditor: () => void): void {
+export function focusFromContainerClick(
+  editor: Editor | null,
+  event: { target: EventTarget | null; clientX: number; clientY: number },
+  focusEditor: () => void,
+): void {
   const target = event.target instanceof Element ? event.target : null;
   if (target?.closest('.database-block, [data-type="database-block"]')) return;
   if (!editor || editor.isDestroyed) {

@@ -1,5 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { checkUrl, createSubtitle, matchDatabases, movePickerHighlight, pickerChoice, tableMenuPosition } from './pickerRules';
+import {
+  checkUrl,
+  createSubtitle,
+  matchDatabases,
+  movePickerHighlight,
+  pickerChoice,
+  tableMenuPosition,
+} from './pickerRules';
 
 describe('URL dialog', () => {
   it.each([
@@ -19,7 +26,11 @@ describe('URL dialog', () => {
 });
 
 describe('database picker', () => {
-  const dbs = [{ id: 'a', title: 'Tasks' }, { id: 'b', title: '' }, { id: 'c', title: 'Task archive' }];
+  const dbs = [
+    { id: 'a', title: 'Tasks' },
+    { id: 'b', title: '' },
+    { id: 'c', title: 'Task archive' },
+  ];
 
   it.each([
     ['', ['a', 'b', 'c']],

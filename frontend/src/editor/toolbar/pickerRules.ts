@@ -46,7 +46,11 @@ export function movePickerHighlight(current: number, matches: number, step: 1 | 
 
 export type PickerChoice<T> = { kind: 'create'; name: string } | { kind: 'select'; database: T } | null;
 
-export function pickerChoice<T extends PickerDatabase>(row: number, query: string, matches: readonly T[]): PickerChoice<T> {
+export function pickerChoice<T extends PickerDatabase>(
+  row: number,
+  query: string,
+  matches: readonly T[],
+): PickerChoice<T> {
   if (row === 0) return { kind: 'create', name: query.trim() || UNTITLED_DATABASE };
   const database = matches[row - 1];
   return database ? { kind: 'select', database } : null;
@@ -56,7 +60,12 @@ export const TABLE_MENU_WIDTH = 200;
 export const TABLE_MENU_ITEM_HEIGHT = 32;
 
 /** Where the table menu opens for a right-click: flipped left and up when it would leave the window. */
-export function tableMenuPosition(x: number, y: number, items: number, view: { width: number; height: number }): { left: number; top: number } {
+export function tableMenuPosition(
+  x: number,
+  y: number,
+  items: number,
+  view: { width: number; height: number },
+): { left: number; top: number } {
   const height = items * TABLE_MENU_ITEM_HEIGHT;
   return {
     left: x + TABLE_MENU_WIDTH > view.width ? x - TABLE_MENU_WIDTH : x,

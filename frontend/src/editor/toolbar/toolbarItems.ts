@@ -25,8 +25,21 @@ export const HIGHLIGHT_COLORS: readonly { label: string; value: string | null }[
 export const DEFAULT_HIGHLIGHT = '#fef08a';
 
 export type ToolbarIcon =
-  | 'bold' | 'italic' | 'underline' | 'strike' | 'code' | 'h1' | 'h2' | 'h3'
-  | 'bulletList' | 'orderedList' | 'taskList' | 'blockquote' | 'codeBlock' | 'table' | 'divider';
+  | 'bold'
+  | 'italic'
+  | 'underline'
+  | 'strike'
+  | 'code'
+  | 'h1'
+  | 'h2'
+  | 'h3'
+  | 'bulletList'
+  | 'orderedList'
+  | 'taskList'
+  | 'blockquote'
+  | 'codeBlock'
+  | 'table'
+  | 'divider';
 
 export interface ToolbarButton {
   kind: 'button';
@@ -38,30 +51,110 @@ export interface ToolbarButton {
 
 export type ToolbarEntry = ToolbarButton | { kind: 'textColor' } | { kind: 'highlight' } | { kind: 'separator' };
 
-const button = (id: ToolbarIcon, title: string, run: ToolbarButton['run'], active: ToolbarButton['active']): ToolbarButton => ({ kind: 'button', id, title, run, active });
+const button = (
+  id: ToolbarIcon,
+  title: string,
+  run: ToolbarButton['run'],
+  active: ToolbarButton['active'],
+): ToolbarButton => ({ kind: 'button', id, title, run, active });
 const separator = { kind: 'separator' } as const;
 
 export const TOOLBAR: readonly ToolbarEntry[] = [
-  button('bold', 'Bold (Ctrl+B)', (c) => c.toggleBold(), (e) => e.isActive('bold')),
-  button('italic', 'Italic (Ctrl+I)', (c) => c.toggleItalic(), (e) => e.isActive('italic')),
-  button('underline', 'Underline (Ctrl+U)', (c) => c.toggleUnderline(), (e) => e.isActive('underline')),
-  button('strike', 'Strikethrough (Ctrl+Shift+X)', (c) => c.toggleStrike(), (e) => e.isActive('strike')),
-  button('code', 'Inline code (Ctrl+E)', (c) => c.toggleCode(), (e) => e.isActive('code')),
+  button(
+    'bold',
+    'Bold (Ctrl+B)',
+    (c) => c.toggleBold(),
+    (e) => e.isActive('bold'),
+  ),
+  button(
+    'italic',
+    'Italic (Ctrl+I)',
+    (c) => c.toggleItalic(),
+    (e) => e.isActive('italic'),
+  ),
+  button(
+    'underline',
+    'Underline (Ctrl+U)',
+    (c) => c.toggleUnderline(),
+    (e) => e.isActive('underline'),
+  ),
+  button(
+    'strike',
+    'Strikethrough (Ctrl+Shift+X)',
+    (c) => c.toggleStrike(),
+    (e) => e.isActive('strike'),
+  ),
+  button(
+    'code',
+    'Inline code (Ctrl+E)',
+    (c) => c.toggleCode(),
+    (e) => e.isActive('code'),
+  ),
   { kind: 'textColor' },
   { kind: 'highlight' },
   separator,
-  button('h1', 'Heading 1 (Ctrl+Alt+1)', (c) => c.toggleHeading({ level: 1 }), (e) => e.isActive('heading', { level: 1 })),
-  button('h2', 'Heading 2 (Ctrl+Alt+2)', (c) => c.toggleHeading({ level: 2 }), (e) => e.isActive('heading', { level: 2 })),
-  button('h3', 'Heading 3 (Ctrl+Alt+3)', (c) => c.toggleHeading({ level: 3 }), (e) => e.isActive('heading', { level: 3 })),
+  button(
+    'h1',
+    'Heading 1 (Ctrl+Alt+1)',
+    (c) => c.toggleHeading({ level: 1 }),
+    (e) => e.isActive('heading', { level: 1 }),
+  ),
+  button(
+    'h2',
+    'Heading 2 (Ctrl+Alt+2)',
+    (c) => c.toggleHeading({ level: 2 }),
+    (e) => e.isActive('heading', { level: 2 }),
+  ),
+  button(
+    'h3',
+    'Heading 3 (Ctrl+Alt+3)',
+    (c) => c.toggleHeading({ level: 3 }),
+    (e) => e.isActive('heading', { level: 3 }),
+  ),
   separator,
-  button('bulletList', 'Bullet list (Ctrl+Shift+8)', (c) => c.toggleBulletList(), (e) => e.isActive('bulletList')),
-  button('orderedList', 'Numbered list (Ctrl+Shift+7)', (c) => c.toggleOrderedList(), (e) => e.isActive('orderedList')),
-  button('taskList', 'Task list (Ctrl+Shift+9)', (c) => c.toggleTaskList(), (e) => e.isActive('taskList')),
+  button(
+    'bulletList',
+    'Bullet list (Ctrl+Shift+8)',
+    (c) => c.toggleBulletList(),
+    (e) => e.isActive('bulletList'),
+  ),
+  button(
+    'orderedList',
+    'Numbered list (Ctrl+Shift+7)',
+    (c) => c.toggleOrderedList(),
+    (e) => e.isActive('orderedList'),
+  ),
+  button(
+    'taskList',
+    'Task list (Ctrl+Shift+9)',
+    (c) => c.toggleTaskList(),
+    (e) => e.isActive('taskList'),
+  ),
   separator,
-  button('blockquote', 'Blockquote (Ctrl+Shift+B)', (c) => c.toggleBlockquote(), (e) => e.isActive('blockquote')),
-  button('codeBlock', 'Code block (Ctrl+Alt+C)', (c) => c.toggleCodeBlock(), (e) => e.isActive('codeBlock')),
-  button('table', 'Insert table', (c) => c.insertTable({ rows: 3, cols: 3, withHeaderRow: true }), (e) => e.isActive('table')),
-  button('divider', 'Horizontal divider', (c) => c.setHorizontalRule(), () => false),
+  button(
+    'blockquote',
+    'Blockquote (Ctrl+Shift+B)',
+    (c) => c.toggleBlockquote(),
+    (e) => e.isActive('blockquote'),
+  ),
+  button(
+    'codeBlock',
+    'Code block (Ctrl+Alt+C)',
+    (c) => c.toggleCodeBlock(),
+    (e) => e.isActive('codeBlock'),
+  ),
+  button(
+    'table',
+    'Insert table',
+    (c) => c.insertTable({ rows: 3, cols: 3, withHeaderRow: true }),
+    (e) => e.isActive('table'),
+  ),
+  button(
+    'divider',
+    'Horizontal divider',
+    (c) => c.setHorizontalRule(),
+    () => false,
+  ),
 ];
 
 export const TOOLBAR_BUTTONS = TOOLBAR.filter((e): e is ToolbarButton => e.kind === 'button');
@@ -77,12 +170,19 @@ export interface ToolbarState {
 export function toolbarState(editor: Editor): ToolbarState {
   const color = (editor.getAttributes('textStyle').color as string | undefined) ?? null;
   const highlighted = editor.isActive('highlight');
-  const highlight = highlighted ? ((editor.getAttributes('highlight').color as string | undefined) ?? DEFAULT_HIGHLIGHT) : null;
+  const highlight = highlighted
+    ? ((editor.getAttributes('highlight').color as string | undefined) ?? DEFAULT_HIGHLIGHT)
+    : null;
   return { active: TOOLBAR_BUTTONS.map((b) => b.active(editor)), color, highlighted, highlight };
 }
 
 export function sameToolbarState(a: ToolbarState, b: ToolbarState): boolean {
-  return a.color === b.color && a.highlighted === b.highlighted && a.highlight === b.highlight && a.active.every((x, i) => x === b.active[i]);
+  return (
+    a.color === b.color &&
+    a.highlighted === b.highlighted &&
+    a.highlight === b.highlight &&
+    a.active.every((x, i) => x === b.active[i])
+  );
 }
 
 export function setTextColor(chain: ChainedCommands, value: string | null): ChainedCommands {

@@ -71,7 +71,8 @@ export function startCmdBridge(dataDir) {
 /** Why the wire tests cannot run here, or null when they can. */
 export async function wireUnavailable() {
   if (!fs.existsSync(ombryCmdPath())) return `ombry-cmd not built at ${ombryCmdPath()} (set OMBRY_CMD)`;
-  if (!fs.existsSync(path.join(devserviceDir(), 'dist', 'src', 'main.js'))) return 'devservice not built (npm --prefix devservice ci)';
+  if (!fs.existsSync(path.join(devserviceDir(), 'dist', 'src', 'main.js')))
+    return 'devservice not built (npm --prefix devservice ci)';
   const dir = tempDir('ombry-probe-');
   const probe = startCmdBridge(dir);
   try {
@@ -101,7 +102,15 @@ export function freePort() {
 export async function startDevService(dataDir, port, env = {}) {
   const child = spawn(process.execPath, ['dist/src/main.js'], {
     cwd: devserviceDir(),
-    env: { ...process.env, PORT: String(port), HOST: '127.0.0.1', DATA_DIR: dataDir, OMBRY_DEV_TEST: '1', SCRYPT_COST: '1024', ...env },
+    env: {
+      ...process.env,
+      PORT: String(port),
+      HOST: '127.0.0.1',
+      DATA_DIR: dataDir,
+      OMBRY_DEV_TEST: '1',
+      SCRYPT_COST: '1024',
+      ...env,
+    },
     stdio: ['ignore', 'ignore', 'inherit'],
   });
   const exited = new Promise((resolve) => child.on('exit', resolve));

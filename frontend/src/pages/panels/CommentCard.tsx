@@ -6,9 +6,16 @@ import { apiClient, type Comment } from '../../api';
 import { toast, useAuthStore } from '../../stores';
 import { commentAge, initialOf } from './panelRules';
 
-const errorText = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback);
+const errorText = (error: unknown, fallback: string) =>
+  error instanceof Error && error.message ? error.message : fallback;
 
-export function CommentForm({ pageId, parentId = null, placeholder = 'Add a comment…', autoFocus = false, onSent }: {
+export function CommentForm({
+  pageId,
+  parentId = null,
+  placeholder = 'Add a comment…',
+  autoFocus = false,
+  onSent,
+}: {
   pageId: string;
   parentId?: string | null;
   placeholder?: string;
@@ -49,7 +56,13 @@ export function CommentForm({ pageId, parentId = null, placeholder = 'Add a comm
           }
         }}
       />
-      <button type="button" className="rounded p-1.5 text-ink-500 hover:bg-ink-100 disabled:opacity-40" title="Send (Ctrl+Enter)" disabled={sending || !text.trim()} onClick={() => void send()}>
+      <button
+        type="button"
+        className="rounded p-1.5 text-ink-500 hover:bg-ink-100 disabled:opacity-40"
+        title="Send (Ctrl+Enter)"
+        disabled={sending || !text.trim()}
+        onClick={() => void send()}
+      >
         <Send size={14} />
       </button>
     </div>
@@ -57,7 +70,11 @@ export function CommentForm({ pageId, parentId = null, placeholder = 'Add a comm
 }
 
 function Badge({ name }: { name: string }) {
-  return <span className="flex h-6 w-6 shrink-0 items-center justify-center rounded-full bg-ink-150 text-xs font-medium text-ink-700">{initialOf(name)}</span>;
+  return (
+    <span className="flex h-6 w-6 shrink-0 items-center justify-center rounded-full bg-ink-150 text-xs font-medium text-ink-700">
+      {initialOf(name)}
+    </span>
+  );
 }
 
 /** Edit in place: Save with the trimmed text, Cancel puts the text back. */
@@ -86,10 +103,25 @@ function useEditing(pageId: string, comment: Comment, failure: string) {
 function EditBox({ edit }: { edit: ReturnType<typeof useEditing> }) {
   return (
     <div>
-      <textarea className="w-full rounded border border-ink-200 px-2 py-1 text-sm" rows={2} value={edit.text} onChange={(e) => edit.setText(e.target.value)} data-testid="comment-edit-text" />
+      <textarea
+        className="w-full rounded border border-ink-200 px-2 py-1 text-sm"
+        rows={2}
+        value={edit.text}
+        onChange={(e) => edit.setText(e.target.value)}
+        data-testid="comment-edit-text"
+      />
       <div className="flex gap-2 text-xs">
-        <button type="button" className="text-ink-800 disabled:opacity-40" disabled={!edit.text.trim()} onClick={() => void edit.save()}>Save</button>
-        <button type="button" className="text-ink-500" onClick={edit.cancel}>Cancel</button>
+        <button
+          type="button"
+          className="text-ink-800 disabled:opacity-40"
+          disabled={!edit.text.trim()}
+          onClick={() => void edit.save()}
+        >
+          Save
+        </button>
+        <button type="button" className="text-ink-500" onClick={edit.cancel}>
+          Cancel
+        </button>
       </div>
     </div>
   );
@@ -110,11 +142,24 @@ function Reply({ pageId, reply, mine }: { pageId: string; reply: Comment; mine: 
     <div className="mt-2 flex gap-2 pl-2" data-testid="comment-reply">
       <Badge name={reply.author_name} />
       <div className="min-w-0 flex-1">
-        <div className="text-xs"><span className="font-medium text-ink-800">{reply.author_name}</span> <span className="text-ink-400">{commentAge(reply.created_at, Date.now())}</span></div>
-        {edit.editing ? <EditBox edit={edit} /> : <div className="whitespace-pre-wrap text-sm text-ink-700">{reply.content}</div>}
+        <div className="text-xs">
+          <span className="font-medium text-ink-800">{reply.author_name}</span>{' '}
+          <span className="text-ink-400">{commentAge(reply.created_at, Date.now())}</span>
+        </div>
+        {edit.editing ? (
+          <EditBox edit={edit} />
+        ) : (
+          <div className="whitespace-pre-wrap text-sm text-ink-700">{reply.content}</div>
+        )}
         {mine && !edit.editing && (
           <div className="text-xs text-ink-500">
-            <button type="button" onClick={() => edit.setEditing(true)}>Edit</button> · <button type="button" onClick={() => void remove()}>Delete</button>
+            <button type="button" onClick={() => edit.setEditing(true)}>
+              Edit
+            </button>{' '}
+            ·{' '}
+            <button type="button" onClick={() => void remove()}>
+              Delete
+            </button>
           </div>
         )}
       </div>
@@ -141,7 +186,11 @@ export function CommentCard({ pageId, comment }: { pageId: string; comment: Comm
   };
 
   return (
-    <div className={`rounded-lg border border-ink-100 p-2 ${resolved ? 'opacity-60' : ''}`} data-testid="comment-card" data-resolved={resolved ? 'true' : 'false'}>
+    <div
+      className={`rounded-lg border border-ink-100 p-2 ${resolved ? 'opacity-60' : ''}`}
+      data-testid="comment-card"
+      data-resolved={resolved ? 'true' : 'false'}
+    >
       <div className="flex gap-2">
         <Badge name={comment.author_name} />
         <div className="min-w-0 flex-1">
@@ -150,30 +199,66 @@ export function CommentCard({ pageId, comment }: { pageId: string; comment: Comm
             {comment.block_id && <span className="text-ink-400"> block comment</span>}
             <span className="text-ink-400"> {commentAge(comment.created_at, Date.now())}</span>
           </div>
-          {edit.editing ? <EditBox edit={edit} /> : <div className="whitespace-pre-wrap text-sm text-ink-700" data-testid="comment-content">{comment.content}</div>}
+          {edit.editing ? (
+            <EditBox edit={edit} />
+          ) : (
+            <div className="whitespace-pre-wrap text-sm text-ink-700" data-testid="comment-content">
+              {comment.content}
+            </div>
+          )}
           {!edit.editing && (
             <div className="mt-1 flex items-center gap-2 text-xs text-ink-500">
               <button
                 type="button"
                 title={resolved ? 'Unresolve' : 'Resolve'}
-                onClick={() => void act(() => (resolved ? apiClient.unresolveComment(pageId, comment.id) : apiClient.resolveComment(pageId, comment.id)), 'Failed to update comment')}
+                onClick={() =>
+                  void act(
+                    () =>
+                      resolved
+                        ? apiClient.unresolveComment(pageId, comment.id)
+                        : apiClient.resolveComment(pageId, comment.id),
+                    'Failed to update comment',
+                  )
+                }
                 data-testid="comment-resolve"
               >
                 {resolved ? 'Resolved' : 'Resolve'}
               </button>
-              {!resolved && <button type="button" onClick={() => setReplying((r) => !r)} data-testid="comment-reply-toggle">Reply</button>}
-              {mine && <button type="button" onClick={() => edit.setEditing(true)} data-testid="comment-edit">Edit</button>}
+              {!resolved && (
+                <button type="button" onClick={() => setReplying((r) => !r)} data-testid="comment-reply-toggle">
+                  Reply
+                </button>
+              )}
               {mine && (
-                <button type="button" aria-label="Delete" onClick={() => void act(() => apiClient.deleteComment(pageId, comment.id), 'Failed to delete comment')}>
+                <button type="button" onClick={() => edit.setEditing(true)} data-testid="comment-edit">
+                  Edit
+                </button>
+              )}
+              {mine && (
+                <button
+                  type="button"
+                  aria-label="Delete"
+                  onClick={() =>
+                    void act(() => apiClient.deleteComment(pageId, comment.id), 'Failed to delete comment')
+                  }
+                >
                   <Trash2 size={12} />
                 </button>
               )}
             </div>
           )}
-          {(comment.replies ?? []).map((r) => <Reply key={r.id} pageId={pageId} reply={r} mine={userId === r.author_id} />)}
+          {(comment.replies ?? []).map((r) => (
+            <Reply key={r.id} pageId={pageId} reply={r} mine={userId === r.author_id} />
+          ))}
           {replying && (
             <div className="mt-2">
-              <CommentForm pageId={pageId} parentId={comment.id} placeholder={`Reply to ${comment.author_name}…`} autoFocus onSent={() => setReplying(false)} />
+              <CommentForm
+                pageId={pageId}
+                parentId={comment.id}
+                placeholder={`Reply to ${comment.author_name}…`}
+                autoFocus
+                onSent={() => setReplying(false)}
+              />
             </div>
           )}
         </div>
@@ -185,9 +270,12 @@ export function CommentCard({ pageId, comment }: { pageId: string; comment: Comm
 /** Scrolls an element to the centre and restarts its blink. */
 export function useBlink() {
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  useEffect(() => () => {
-    if (timer.current) clearTimeout(timer.current);
-  }, []);
+  useEffect(
+    () => () => {
+      if (timer.current) clearTimeout(timer.current);
+    },
+    [],
+  );
   return useCallback((el: HTMLElement) => {
     el.scrollIntoView({ behavior: 'smooth', block: 'center' });
     el.classList.remove('blink-highlight');

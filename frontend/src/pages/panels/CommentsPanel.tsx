@@ -18,7 +18,11 @@ export interface CommentsPanelProps {
 }
 
 export default function CommentsPanel({ pageId, onClose, highlightId, onHighlightDone }: CommentsPanelProps) {
-  const comments = useQuery({ queryKey: ['comments', pageId], queryFn: () => apiClient.listComments(pageId), refetchInterval: POLL_MS });
+  const comments = useQuery({
+    queryKey: ['comments', pageId],
+    queryFn: () => apiClient.listComments(pageId),
+    refetchInterval: POLL_MS,
+  });
   const list = comments.data ?? [];
   const [showResolved, setShowResolved] = useState(false);
   const listRef = useRef<HTMLDivElement>(null);
@@ -36,7 +40,9 @@ export default function CommentsPanel({ pageId, onClose, highlightId, onHighligh
     }
     // A reply carries no element of its own: its thread stands for it.
     const frame = requestAnimationFrame(() => {
-      const el = thread ? listRef.current?.querySelector<HTMLElement>(`[data-comment-id="${CSS.escape(thread.id)}"]`) : null;
+      const el = thread
+        ? listRef.current?.querySelector<HTMLElement>(`[data-comment-id="${CSS.escape(thread.id)}"]`)
+        : null;
       if (el) blink(el);
       onHighlightDone();
     });
@@ -47,13 +53,31 @@ export default function CommentsPanel({ pageId, onClose, highlightId, onHighligh
     <aside className="flex w-80 shrink-0 flex-col border-l border-ink-100 bg-white" data-testid="comments-panel">
       <div className="flex items-center justify-between border-b border-ink-100 px-3 py-2">
         <div className="text-sm font-semibold text-ink-800">
-          Comments {open > 0 && <span className="ml-1 rounded-full bg-ink-100 px-1.5 text-xs text-ink-600" data-testid="comments-open-count">{open}</span>}
+          Comments{' '}
+          {open > 0 && (
+            <span
+              className="ml-1 rounded-full bg-ink-100 px-1.5 text-xs text-ink-600"
+              data-testid="comments-open-count"
+            >
+              {open}
+            </span>
+          )}
         </div>
         <div className="flex items-center gap-1">
-          <button type="button" className="rounded p-1 text-ink-500 hover:bg-ink-100" title="Refresh" onClick={() => void comments.refetch()}>
+          <button
+            type="button"
+            className="rounded p-1 text-ink-500 hover:bg-ink-100"
+            title="Refresh"
+            onClick={() => void comments.refetch()}
+          >
             <RefreshCw size={13} />
           </button>
-          <button type="button" className="rounded p-1 text-ink-500 hover:bg-ink-100" aria-label="Close" onClick={onClose}>
+          <button
+            type="button"
+            className="rounded p-1 text-ink-500 hover:bg-ink-100"
+            aria-label="Close"
+            onClick={onClose}
+          >
             <X size={14} />
           </button>
         </div>
@@ -62,7 +86,12 @@ export default function CommentsPanel({ pageId, onClose, highlightId, onHighligh
         <CommentForm pageId={pageId} placeholder="Add a page comment…" />
       </div>
       {resolved > 0 && (
-        <button type="button" className="mx-3 mt-2 self-start text-xs text-ink-500 hover:text-ink-800" onClick={() => setShowResolved((s) => !s)} data-testid="comments-resolved-toggle">
+        <button
+          type="button"
+          className="mx-3 mt-2 self-start text-xs text-ink-500 hover:text-ink-800"
+          onClick={() => setShowResolved((s) => !s)}
+          data-testid="comments-resolved-toggle"
+        >
           {showResolved ? 'Hide resolved' : `Show ${resolved} resolved`}
         </button>
       )}
@@ -76,7 +105,12 @@ export default function CommentsPanel({ pageId, onClose, highlightId, onHighligh
           </div>
         ) : (
           shown.map((c) => (
-            <div key={c.id} data-comment-id={c.id} {...(c.block_id ? { 'data-block-id': c.block_id } : {})} className="rounded-lg">
+            <div
+              key={c.id}
+              data-comment-id={c.id}
+              {...(c.block_id ? { 'data-block-id': c.block_id } : {})}
+              className="rounded-lg"
+            >
               <CommentCard pageId={pageId} comment={c} />
             </div>
           ))

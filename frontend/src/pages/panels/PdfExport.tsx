@@ -18,7 +18,10 @@ async function exportPdf(title: string, selector: string, margins: PdfMargins): 
   const element = document.querySelector<HTMLElement>(selector);
   if (!element) throw new Error(`Nothing to export at ${selector}`);
   const { default: html2pdf } = await import('html2pdf.js');
-  await html2pdf().set(pdfOptions(margins, pdfFileName(title), element.scrollWidth)).from(element).save();
+  await html2pdf()
+    .set(pdfOptions(margins, pdfFileName(title), element.scrollWidth))
+    .from(element)
+    .save();
 }
 
 export interface PdfExportProps {
@@ -73,7 +76,13 @@ export default function PdfExport({ title, selector, variant = 'toolbar', onCont
 
   const choice = (value: PdfMargins, label: string, hint: string) => (
     <label className="flex cursor-pointer items-start gap-2 rounded px-2 py-1 hover:bg-ink-50">
-      <input type="radio" name="pdf-margins" checked={margins === value} onChange={() => setMargins(value)} data-testid={`pdf-margins-${value}`} />
+      <input
+        type="radio"
+        name="pdf-margins"
+        checked={margins === value}
+        onChange={() => setMargins(value)}
+        data-testid={`pdf-margins-${value}`}
+      />
       <span>
         <span className="block text-sm text-ink-800">{label}</span>
         <span className="block text-xs text-ink-500">{hint}</span>
@@ -84,7 +93,13 @@ export default function PdfExport({ title, selector, variant = 'toolbar', onCont
     <div className="space-y-1" data-testid="pdf-export-config">
       {choice('printing', t('exportPdf.margins'), t('exportPdf.marginsHint'))}
       {choice('full', t('exportPdf.fullWidth'), t('exportPdf.fullWidthHint'))}
-      <button type="button" className="mt-1 w-full rounded bg-ink-800 px-3 py-1.5 text-sm text-white disabled:opacity-50" disabled={busy} onClick={() => void run()} data-testid="pdf-export-run">
+      <button
+        type="button"
+        className="mt-1 w-full rounded bg-ink-800 px-3 py-1.5 text-sm text-white disabled:opacity-50"
+        disabled={busy}
+        onClick={() => void run()}
+        data-testid="pdf-export-run"
+      >
         {t('exportPdf.button')}
       </button>
     </div>
@@ -93,7 +108,12 @@ export default function PdfExport({ title, selector, variant = 'toolbar', onCont
   if (variant === 'menu-item') {
     return (
       <div className="px-1">
-        <button type="button" className="block w-full rounded px-2 py-1.5 text-left text-sm text-ink-700 hover:bg-ink-100" onClick={() => setOpen((o) => !o)} data-testid="pdf-export-menu">
+        <button
+          type="button"
+          className="block w-full rounded px-2 py-1.5 text-left text-sm text-ink-700 hover:bg-ink-100"
+          onClick={() => setOpen((o) => !o)}
+          data-testid="pdf-export-menu"
+        >
           Export to PDF
         </button>
         {open && <div className="px-2 pb-2">{body}</div>}
@@ -102,7 +122,14 @@ export default function PdfExport({ title, selector, variant = 'toolbar', onCont
   }
   return (
     <div className="relative" ref={ref}>
-      <button type="button" className="rounded p-1.5 text-ink-600 hover:bg-ink-100" title={t('exportPdf.button')} onClick={() => setOpen((o) => !o)} onContextMenu={onContextMenu} data-testid="pdf-export">
+      <button
+        type="button"
+        className="rounded p-1.5 text-ink-600 hover:bg-ink-100"
+        title={t('exportPdf.button')}
+        onClick={() => setOpen((o) => !o)}
+        onContextMenu={onContextMenu}
+        data-testid="pdf-export"
+      >
         {busy ? <Loader2 size={16} className="animate-spin" /> : <FileDown size={16} />}
       </button>
       {open && (

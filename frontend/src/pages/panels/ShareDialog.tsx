@@ -16,11 +16,13 @@ export interface ShareDialogProps {
   isDatabase: boolean;
 }
 
-const errorText = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback);
+const errorText = (error: unknown, fallback: string) =>
+  error instanceof Error && error.message ? error.message : fallback;
 
 const WARNINGS = {
   database: 'Sharing this database will expose all its data (rows, properties) to viewers.',
-  inlineDatabases: 'This page contains inline databases. Their data will be visible to anyone with access to this page.',
+  inlineDatabases:
+    'This page contains inline databases. Their data will be visible to anyone with access to this page.',
 } as const;
 
 export default function ShareDialog({ pageId, onClose, content, isDatabase }: ShareDialogProps) {
@@ -99,16 +101,34 @@ export default function ShareDialog({ pageId, onClose, content, isDatabase }: Sh
   };
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/30 p-4" onClick={onClose} role="presentation">
-      <div className="w-full max-w-md rounded-xl bg-white p-5 shadow-modal" onClick={(e) => e.stopPropagation()} role="dialog" aria-label="Share page" data-testid="share-dialog">
+    <div
+      className="fixed inset-0 z-50 flex items-center justify-center bg-black/30 p-4"
+      onClick={onClose}
+      role="presentation"
+    >
+      <div
+        className="w-full max-w-md rounded-xl bg-white p-5 shadow-modal"
+        onClick={(e) => e.stopPropagation()}
+        role="dialog"
+        aria-label="Share page"
+        data-testid="share-dialog"
+      >
         <div className="mb-4 flex items-center justify-between">
           <h2 className="text-base font-semibold text-ink-800">Share page</h2>
-          <button type="button" className="rounded p-1 text-ink-500 hover:bg-ink-100" onClick={onClose} aria-label="Close">
+          <button
+            type="button"
+            className="rounded p-1 text-ink-500 hover:bg-ink-100"
+            onClick={onClose}
+            aria-label="Close"
+          >
             <X size={16} />
           </button>
         </div>
         {warning && (
-          <div className="mb-4 rounded-lg border border-amber-200 bg-amber-50 px-3 py-2 text-xs text-amber-800" data-testid="share-warning">
+          <div
+            className="mb-4 rounded-lg border border-amber-200 bg-amber-50 px-3 py-2 text-xs text-amber-800"
+            data-testid="share-warning"
+          >
             {WARNINGS[warning]}
           </div>
         )}
@@ -125,16 +145,30 @@ export default function ShareDialog({ pageId, onClose, content, isDatabase }: Sh
               }}
               data-testid="share-email"
             />
-            <select className="rounded border border-ink-200 px-1 text-sm" value={permission} onChange={(e) => setPermission(e.target.value as 'view' | 'edit')} data-testid="share-permission">
+            <select
+              className="rounded border border-ink-200 px-1 text-sm"
+              value={permission}
+              onChange={(e) => setPermission(e.target.value as 'view' | 'edit')}
+              data-testid="share-permission"
+            >
               <option value="view">{t('share.permissionView')}</option>
               <option value="edit">{t('share.permissionEdit')}</option>
             </select>
-            <button type="submit" className="flex items-center gap-1 rounded bg-ink-800 px-3 py-1.5 text-sm text-white disabled:opacity-50" disabled={inviting} data-testid="share-invite">
+            <button
+              type="submit"
+              className="flex items-center gap-1 rounded bg-ink-800 px-3 py-1.5 text-sm text-white disabled:opacity-50"
+              disabled={inviting}
+              data-testid="share-invite"
+            >
               {inviting && <Loader2 size={14} className="animate-spin" />}
               Invite
             </button>
           </div>
-          {error && <div className="mt-1 text-xs text-red-600" data-testid="share-error">{error}</div>}
+          {error && (
+            <div className="mt-1 text-xs text-red-600" data-testid="share-error">
+              {error}
+            </div>
+          )}
         </form>
         {shares.isLoading && <div className="mb-4 h-8 animate-pulse rounded bg-ink-100" />}
         {people.length > 0 && (
@@ -143,13 +177,21 @@ export default function ShareDialog({ pageId, onClose, content, isDatabase }: Sh
             <ul>
               {people.map((s) => (
                 <li key={s.id} className="flex items-center gap-2 py-1 text-sm" data-testid="share-person">
-                  <span className="flex h-7 w-7 items-center justify-center rounded-full bg-ink-150 text-xs font-medium text-ink-700">{shareInitial(s)}</span>
+                  <span className="flex h-7 w-7 items-center justify-center rounded-full bg-ink-150 text-xs font-medium text-ink-700">
+                    {shareInitial(s)}
+                  </span>
                   <span className="min-w-0 flex-1 truncate text-ink-800">{shareName(s)}</span>
                   <span className="flex items-center gap-1 text-xs text-ink-500">
                     {s.permission === 'edit' ? <Pencil size={12} /> : <Eye size={12} />}
                     {s.permission === 'edit' ? t('share.permissionEdit') : t('share.permissionView')}
                   </span>
-                  <button type="button" className="rounded p-1 text-ink-400 hover:bg-ink-100 hover:text-red-600" onClick={() => void remove(s.id)} aria-label="Remove" data-testid="share-remove">
+                  <button
+                    type="button"
+                    className="rounded p-1 text-ink-400 hover:bg-ink-100 hover:text-red-600"
+                    onClick={() => void remove(s.id)}
+                    aria-label="Remove"
+                    data-testid="share-remove"
+                  >
                     <Trash2 size={13} />
                   </button>
                 </li>
@@ -165,11 +207,28 @@ export default function ShareDialog({ pageId, onClose, content, isDatabase }: Sh
           {link?.token ? (
             <>
               <div className="flex items-center gap-1">
-                <code className="min-w-0 flex-1 truncate rounded bg-ink-50 px-2 py-1 text-xs text-ink-700" data-testid="share-link-url">{publicLink(SITE_URL, link.token)}</code>
-                <button type="button" className="rounded p-1 text-ink-500 hover:bg-ink-100" title={t('share.copyLink')} onClick={() => void copy(publicLink(SITE_URL, link.token!))} data-testid="share-link-copy">
+                <code
+                  className="min-w-0 flex-1 truncate rounded bg-ink-50 px-2 py-1 text-xs text-ink-700"
+                  data-testid="share-link-url"
+                >
+                  {publicLink(SITE_URL, link.token)}
+                </code>
+                <button
+                  type="button"
+                  className="rounded p-1 text-ink-500 hover:bg-ink-100"
+                  title={t('share.copyLink')}
+                  onClick={() => void copy(publicLink(SITE_URL, link.token!))}
+                  data-testid="share-link-copy"
+                >
                   {copied ? <Check size={14} /> : <Copy size={14} />}
                 </button>
-                <button type="button" className="rounded p-1 text-ink-500 hover:bg-ink-100 hover:text-red-600" title={t('share.revokeLink')} onClick={() => void remove(link.id)} data-testid="share-link-revoke">
+                <button
+                  type="button"
+                  className="rounded p-1 text-ink-500 hover:bg-ink-100 hover:text-red-600"
+                  title={t('share.revokeLink')}
+                  onClick={() => void remove(link.id)}
+                  data-testid="share-link-revoke"
+                >
                   <Trash2 size={14} />
                 </button>
               </div>
@@ -177,7 +236,13 @@ export default function ShareDialog({ pageId, onClose, content, isDatabase }: Sh
               <div className="mt-2 text-xs text-ink-500">View only, anyone with this link can view</div>
             </>
           ) : (
-            <button type="button" className="flex items-center gap-1 rounded border border-ink-200 px-3 py-1.5 text-sm text-ink-700 hover:bg-ink-50 disabled:opacity-50" disabled={creating} onClick={() => void createLink()} data-testid="share-link-create">
+            <button
+              type="button"
+              className="flex items-center gap-1 rounded border border-ink-200 px-3 py-1.5 text-sm text-ink-700 hover:bg-ink-50 disabled:opacity-50"
+              disabled={creating}
+              onClick={() => void createLink()}
+              data-testid="share-link-create"
+            >
               {creating && <Loader2 size={14} className="animate-spin" />}
               Create view-only link
             </button>

@@ -20,7 +20,11 @@ export default function TableOfContents({ editor }: { editor: Editor | null }) {
   if (!editor || entries.length === 0) return null;
 
   const go = (entry: TocEntry) => {
-    editor.chain().focus().setTextSelection(entry.pos + 1).run();
+    editor
+      .chain()
+      .focus()
+      .setTextSelection(entry.pos + 1)
+      .run();
     const dom = editor.view.nodeDOM(entry.pos);
     if (dom instanceof HTMLElement) dom.scrollIntoView({ behavior: 'smooth', block: 'start' });
   };

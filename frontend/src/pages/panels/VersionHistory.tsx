@@ -20,7 +20,8 @@ function age(iso: string, t: TFunction<['editor', 'common']>): string {
   const rel = relativeTime(iso, Date.now());
   if (!rel) return '';
   if (rel.kind === 'justNow') return t('common:notifications.timeAgo.justNow');
-  if (rel.kind === 'date') return rel.date.toLocaleDateString(undefined, { month: 'short', day: 'numeric', year: 'numeric' });
+  if (rel.kind === 'date')
+    return rel.date.toLocaleDateString(undefined, { month: 'short', day: 'numeric', year: 'numeric' });
   const key = { minutes: 'minutesAgo', hours: 'hoursAgo', days: 'daysAgo' }[rel.kind];
   return t(`common:notifications.timeAgo.${key}`, { count: rel.count });
 }
@@ -66,10 +67,19 @@ export default function VersionHistory({ pageId, onClose, onRestore }: VersionHi
 
   return (
     <div className="fixed inset-0 z-40 flex justify-end bg-black/20" onClick={onClose} role="presentation">
-      <aside className="flex h-full w-[380px] flex-col bg-white shadow-modal" onClick={(e) => e.stopPropagation()} data-testid="version-history">
+      <aside
+        className="flex h-full w-[380px] flex-col bg-white shadow-modal"
+        onClick={(e) => e.stopPropagation()}
+        data-testid="version-history"
+      >
         <div className="flex items-center justify-between border-b border-ink-100 px-4 py-3">
           <h2 className="text-sm font-semibold text-ink-800">{t('versionHistory.title')}</h2>
-          <button type="button" className="rounded p-1 text-ink-500 hover:bg-ink-100" onClick={onClose} aria-label={t('versionHistory.close')}>
+          <button
+            type="button"
+            className="rounded p-1 text-ink-500 hover:bg-ink-100"
+            onClick={onClose}
+            aria-label={t('versionHistory.close')}
+          >
             <X size={16} />
           </button>
         </div>
@@ -78,10 +88,21 @@ export default function VersionHistory({ pageId, onClose, onRestore }: VersionHi
             <div className="font-medium text-amber-800">{t('versionHistory.confirmRestoreTitle')}</div>
             <div className="mb-2 text-amber-700">{t('versionHistory.confirmRestoreBody')}</div>
             <div className="flex gap-2">
-              <button type="button" className="rounded bg-ink-800 px-3 py-1 text-xs text-white disabled:opacity-50" disabled={restoring} onClick={() => void restore(confirming)} data-testid="restore-confirm-button">
+              <button
+                type="button"
+                className="rounded bg-ink-800 px-3 py-1 text-xs text-white disabled:opacity-50"
+                disabled={restoring}
+                onClick={() => void restore(confirming)}
+                data-testid="restore-confirm-button"
+              >
                 {restoring ? t('versionHistory.restoring') : t('versionHistory.confirm')}
               </button>
-              <button type="button" className="rounded px-3 py-1 text-xs text-ink-600 hover:bg-ink-100" disabled={restoring} onClick={() => setConfirming(null)}>
+              <button
+                type="button"
+                className="rounded px-3 py-1 text-xs text-ink-600 hover:bg-ink-100"
+                disabled={restoring}
+                onClick={() => setConfirming(null)}
+              >
                 {t('versionHistory.cancel')}
               </button>
             </div>
@@ -109,11 +130,15 @@ export default function VersionHistory({ pageId, onClose, onRestore }: VersionHi
                     onClick={() => setSelected((s) => (s === v.id ? null : v.id))}
                     data-testid="version-row"
                   >
-                    <span className={`absolute -left-[21px] top-3 h-2.5 w-2.5 rounded-full ${i === 0 ? 'bg-blue-500' : 'bg-ink-300'}`} />
+                    <span
+                      className={`absolute -left-[21px] top-3 h-2.5 w-2.5 rounded-full ${i === 0 ? 'bg-blue-500' : 'bg-ink-300'}`}
+                    />
                     <div className="flex items-center justify-between">
                       <div>
                         <div className="text-sm text-ink-800" data-testid="version-label">
-                          {label.kind === 'current' ? t('versionHistory.currentVersion') : t('versionHistory.versionNumber', { number: label.number })}
+                          {label.kind === 'current'
+                            ? t('versionHistory.currentVersion')
+                            : t('versionHistory.versionNumber', { number: label.number })}
                         </div>
                         <div className="text-xs text-ink-500">{age(v.created_at, t)}</div>
                       </div>

@@ -4,18 +4,44 @@ import { documentExtensions } from '../../editor/extensions';
 import type { Comment, Share } from '../../api';
 import { matchTemplates, PAGE_TEMPLATES } from '../templates';
 import {
-  checkEmail, commentAge, openCount, pdfFileName, pdfOptions, publicLink, readPdfMargins, resolvedCount, shareInitial, shareName,
-  shareWarning, splitShares, threadOf, tocEntries, tocIndentPx, versionLabel, visibleComments,
+  checkEmail,
+  commentAge,
+  openCount,
+  pdfFileName,
+  pdfOptions,
+  publicLink,
+  readPdfMargins,
+  resolvedCount,
+  shareInitial,
+  shareName,
+  shareWarning,
+  splitShares,
+  threadOf,
+  tocEntries,
+  tocIndentPx,
+  versionLabel,
+  visibleComments,
 } from './panelRules';
 
 const comment = (id: string, resolved: boolean, replies: Comment[] = []): Comment => ({
-  id, content: id, author_id: 'u', author_name: 'Ada', parent_id: null, block_id: null,
-  resolved_at: resolved ? '2026-12-16T10:00:00Z' : null, replies, created_at: '2026-12-16T10:00:00Z',
+  id,
+  content: id,
+  author_id: 'u',
+  author_name: 'Ada',
+  parent_id: null,
+  block_id: null,
+  resolved_at: resolved ? '2026-12-16T10:00:00Z' : null,
+  replies,
+  created_at: '2026-12-16T10:00:00Z',
 });
 
 describe('panel rules', () => {
   it('labels three versions "Current version", 2 and 1', () => {
-    expect([0, 1, 2].map((i) => versionLabel(i, 3))).toEqual([{ kind: 'current' }, { kind: 'numbered', number: 2 }, { kind: 'numbered', number: 1 }]);
+    expect([0, 1, 2].map((i) => versionLabel(i, 3))).toEqual([
+      { kind: 'current' },
+      { kind: 'numbered', number: 2 },
+      { kind: 'numbered', number: 1 },
+    ]);
   });
 
   it.each<[string, string, ReturnType<typeof checkEmail>]>([
@@ -35,8 +61,14 @@ describe('panel rules', () => {
     expect(splitShares([person, link])).toEqual({ link, people: [person] });
     expect(splitShares([person]).link).toBeNull();
     expect([shareInitial(person), shareName(person)]).toEqual(['B', 'bob@x.io']);
-    expect([shareInitial({ user_email: '', user_name: 'carl' }), shareName({ user_email: '', user_name: 'carl' })]).toEqual(['C', 'carl']);
-    expect([shareInitial({ user_email: null, user_name: null }), shareName({ user_email: null, user_name: null })]).toEqual(['?', 'Unknown']);
+    expect([
+      shareInitial({ user_email: '', user_name: 'carl' }),
+      shareName({ user_email: '', user_name: 'carl' }),
+    ]).toEqual(['C', 'carl']);
+    expect([
+      shareInitial({ user_email: null, user_name: null }),
+      shareName({ user_email: null, user_name: null }),
+    ]).toEqual(['?', 'Unknown']);
   });
 
   it('builds the public link from the site address and an escaped token', () => {
@@ -46,7 +78,12 @@ describe('panel rules', () => {
 
   it.each<[string, boolean, unknown, ReturnType<typeof shareWarning>]>([
     ['a database page', true, null, 'database'],
-    ['a page with a database block', false, { type: 'doc', content: [{ type: 'databaseBlock', attrs: { databaseId: 'd' } }] }, 'inlineDatabases'],
+    [
+      'a page with a database block',
+      false,
+      { type: 'doc', content: [{ type: 'databaseBlock', attrs: { databaseId: 'd' } }] },
+      'inlineDatabases',
+    ],
     ['a plain page', false, { type: 'doc', content: [{ type: 'paragraph' }] }, null],
     ['a page without content', false, undefined, null],
   ])('%s warns %s', (_name, isDatabase, content, warning) => {
@@ -89,7 +126,10 @@ describe('panel rules', () => {
       },
     });
     const entries = tocEntries(editor.state.doc);
-    expect(entries.map((e) => [e.level, e.text])).toEqual([[1, 'Top'], [3, 'Deep']]);
+    expect(entries.map((e) => [e.level, e.text])).toEqual([
+      [1, 'Top'],
+      [3, 'Deep'],
+    ]);
     expect(editor.state.doc.nodeAt(entries[1].pos)?.textContent).toBe('Deep');
     expect(tocIndentPx(3)).toBe(24);
     editor.destroy();
@@ -114,7 +154,11 @@ describe('panel rules', () => {
   });
 
   it('renders A4 portrait with the chosen margin', () => {
-    expect(pdfOptions('printing', 'a.pdf', 800)).toMatchObject({ margin: 20, html2canvas: { scale: 2, windowWidth: 800 }, jsPDF: { format: 'a4' } });
+    expect(pdfOptions('printing', 'a.pdf', 800)).toMatchObject({
+      margin: 20,
+      html2canvas: { scale: 2, windowWidth: 800 },
+      jsPDF: { format: 'a4' },
+    });
     expect(pdfOptions('full', 'a.pdf', 800).margin).toBe(0);
   });
 

@@ -48,15 +48,15 @@ Json favorite_to_json(Favorite favorite) {
 std::optional<Json> favorite_row_to_json(const Statement& row) {
   auto id = row.text(0), user_id = row.text(1), page_id = row.text(2);
   const auto position = row.real(3);
-  auto page_title = row.text(4), page_icon = row.text(5), page_type = row.text(6),
-       page_workspace_id = row.text(7), created_at = row.text(8);
-  if (!id || !user_id || !page_id || !position || !page_title || !page_icon || !page_type ||
-      !page_workspace_id || !created_at) {
+  auto page_title = row.text(4), page_icon = row.text(5), page_type = row.text(6), page_workspace_id = row.text(7),
+       created_at = row.text(8);
+  if (!id || !user_id || !page_id || !position || !page_title || !page_icon || !page_type || !page_workspace_id ||
+      !created_at) {
     return std::nullopt;
   }
-  return favorite_to_json({std::move(*id), std::move(*user_id), std::move(*page_id), *position,
-                           std::move(*page_title), std::move(*page_icon), std::move(*page_type),
-                           std::move(*page_workspace_id), std::move(*created_at)});
+  return favorite_to_json({std::move(*id), std::move(*user_id), std::move(*page_id), *position, std::move(*page_title),
+                           std::move(*page_icon), std::move(*page_type), std::move(*page_workspace_id),
+                           std::move(*created_at)});
 }
 
 std::expected<void, std::string> bind_and_run(Statement& store, const Favorite& favorite) {
@@ -116,16 +116,15 @@ std::expected<std::string, std::string> get_cached_favorites(DbPool& db) {
   return to_compact_json(read_list(*read, favorite_row_to_json));
 }
 
-std::expected<std::string, std::string> add_favorite_locally(DbPool& db, std::string favorite_id,
-                                                             std::string user_id, std::string page_id,
-                                                             std::string page_title, std::string page_icon,
-                                                             std::string page_type,
+std::expected<std::string, std::string> add_favorite_locally(DbPool& db, std::string favorite_id, std::string user_id,
+                                                             std::string page_id, std::string page_title,
+                                                             std::string page_icon, std::string page_type,
                                                              std::string page_workspace_id) {
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());
-  Favorite favorite{std::move(favorite_id), std::move(user_id),   std::move(page_id),
-                    1.0,                    std::move(page_title), std::move(page_icon),
-                    std::move(page_type),   std::move(page_workspace_id), now_rfc3339()};
+  Favorite favorite{std::move(favorite_id), std::move(user_id),   std::move(page_id),   1.0,
+                    std::move(page_title),  std::move(page_icon), std::move(page_type), std::move(page_workspace_id),
+                    now_rfc3339()};
   auto written = in_write_transaction(**connection, [&]() -> std::expected<void, std::string> {
     // After the last favourite; a failed look-up puts it first.
     if (auto next = (*connection)->prepare(kNextPositionSql)) {
@@ -136,8 +135,7 @@ std::expected<std::string, std::string> add_favorite_locally(DbPool& db, std::st
     auto store = (*connection)->prepare(kStoreLocalFavoriteSql);
     if (!store) return std::unexpected(store.error());
     if (auto done = bind_and_run(*store, favorite); !done) return done;
-    return append_queue_entry(**connection, queue_kind::add_favorite, favorite.id,
-                              page_payload(favorite.page_id));
+    return append_queue_entry(**connection, queue_kind::add_favorite, favorite.id, page_payload(favorite.page_id));
   });
   if (!written) return std::unexpected(written.error());
   // Built from the arguments, not read back.

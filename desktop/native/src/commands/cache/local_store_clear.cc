@@ -31,7 +31,8 @@ std::expected<void, std::string> clear_local_store(const shell::AppHandle& app, 
   if (!data_dir) return std::unexpected(data_dir.error());
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());
-  auto cleared = local_store::in_write_transaction(**connection, [&]() { return (*connection)->execute_batch(kClearSql); });
+  auto cleared =
+      local_store::in_write_transaction(**connection, [&]() { return (*connection)->execute_batch(kClearSql); });
   if (!cleared) return cleared;
   // The rows are gone, so a file left behind is unreachable; still report it, it holds user data.
   std::error_code error;

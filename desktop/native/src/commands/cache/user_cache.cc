@@ -10,8 +10,7 @@ namespace {
 using namespace local_store;
 
 constexpr const char* kClearUserSql = "DELETE FROM local_user";
-constexpr const char* kStoreUserSql =
-    "INSERT INTO local_user (id, email, name, is_admin) VALUES (?1, ?2, ?3, ?4)";
+constexpr const char* kStoreUserSql = "INSERT INTO local_user (id, email, name, is_admin) VALUES (?1, ?2, ?3, ?4)";
 constexpr const char* kReadUserSql = "SELECT id, email, name, is_admin FROM local_user LIMIT 1";
 
 std::optional<Json> user_row_to_json(const Statement& row) {

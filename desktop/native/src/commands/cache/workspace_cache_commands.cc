@@ -16,9 +16,9 @@ void add_workspace_cache_commands(CommandTable& table) {
   table.push_back(pool_command("get_cached_workspaces", &get_cached_workspaces, {}));
   table.push_back(pool_command("cache_favorites", &cache_favorites, {"favorites"}));
   table.push_back(pool_command("get_cached_favorites", &get_cached_favorites, {}));
-  table.push_back(pool_command("add_favorite_locally", &add_favorite_locally,
-                               {"favorite_id", "user_id", "page_id", "page_title", "page_icon", "page_type",
-                                "page_workspace_id"}));
+  table.push_back(
+      pool_command("add_favorite_locally", &add_favorite_locally,
+                   {"favorite_id", "user_id", "page_id", "page_title", "page_icon", "page_type", "page_workspace_id"}));
   table.push_back(pool_command("remove_favorite_locally", &remove_favorite_locally, {"page_id"}));
   table.push_back(app_pool_command("local_store.clear", &clear_local_store, {}));
 }

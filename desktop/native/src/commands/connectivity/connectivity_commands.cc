@@ -5,8 +5,8 @@
 namespace ombry::commands::connectivity {
 
 void add_connectivity_commands(CommandTable& table) {
-  table.push_back(plain_command("check_server_reachable", &check_server_reachable,
-                                {"server_url"}, /*asynchronous=*/true));
+  table.push_back(
+      plain_command("check_server_reachable", &check_server_reachable, {"server_url"}, /*asynchronous=*/true));
 }
 
 }  // namespace ombry::commands::connectivity

@@ -32,8 +32,7 @@ std::string config_text(const Json& element) {
   return text ? std::move(*text) : std::string("{}");
 }
 
-std::expected<void, std::string> run(Connection& connection, std::string_view sql,
-                                     std::string_view database_id) {
+std::expected<void, std::string> run(Connection& connection, std::string_view sql, std::string_view database_id) {
   auto statement = connection.prepare(sql);
   if (!statement) return std::unexpected(statement.error());
   return statement->bind(1, database_id).execute();
@@ -69,8 +68,7 @@ std::expected<void, std::string> write_database(Connection& connection, const Js
   return {};
 }
 
-std::expected<std::string, std::string> get_one(DbPool& db, DatabaseLookup lookup,
-                                                const std::string& value) {
+std::expected<std::string, std::string> get_one(DbPool& db, DatabaseLookup lookup, const std::string& value) {
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());
   return load_database(**connection, lookup, value);
@@ -83,8 +81,7 @@ std::expected<void, std::string> cache_database(DbPool& db, std::string database
   if (!parsed) return std::unexpected(parsed.error());
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());
-  return local_store::in_write_transaction(**connection,
-                                           [&] { return write_database(**connection, *parsed); });
+  return local_store::in_write_transaction(**connection, [&] { return write_database(**connection, *parsed); });
 }
 
 std::expected<std::string, std::string> get_cached_database(DbPool& db, std::string database_id) {

@@ -34,9 +34,15 @@ std::optional<Json> row_to_json(const Statement& row, std::span<const Column> co
     const int column = static_cast<int>(i);
     std::optional<Json> value;
     switch (columns[i].kind) {
-      case ColumnKind::text: value = column_text(row, column); break;
-      case ColumnKind::real: value = column_real(row, column); break;
-      case ColumnKind::json: value = column_json(row, column); break;
+      case ColumnKind::text:
+        value = column_text(row, column);
+        break;
+      case ColumnKind::real:
+        value = column_real(row, column);
+        break;
+      case ColumnKind::json:
+        value = column_json(row, column);
+        break;
     }
     if (!value) return std::nullopt;
     record.emplace(columns[i].key, std::move(*value));
@@ -197,10 +203,8 @@ void bind_child(Statement& insert, const ChildTable& table, const Json& record, 
   }
 }
 
-std::expected<DatabaseLoader, std::string> DatabaseLoader::prepare(Connection& connection,
-                                                                   DatabaseLookup lookup) {
-  auto database = connection.prepare(lookup == DatabaseLookup::by_id ? kSelectDatabaseById
-                                                                     : kSelectDatabaseByPage);
+std::expected<DatabaseLoader, std::string> DatabaseLoader::prepare(Connection& connection, DatabaseLookup lookup) {
+  auto database = connection.prepare(lookup == DatabaseLookup::by_id ? kSelectDatabaseById : kSelectDatabaseByPage);
   if (!database) return std::unexpected(database.error());
   auto properties = connection.prepare(kProperties.select_of_database);
   if (!properties) return std::unexpected(properties.error());
@@ -221,13 +225,12 @@ std::expected<Json, std::string> DatabaseLoader::load(std::string_view value) {
   rewind(properties_);
   properties_.bind(1, id);
   record->emplace(kProperties.record_key, local_store::read_list(properties_, [](const Statement& row) {
-    return child_row_to_json(kProperties, row);
-  }));
+                    return child_row_to_json(kProperties, row);
+                  }));
   rewind(views_);
   views_.bind(1, id);
-  record->emplace(kViews.record_key, local_store::read_list(views_, [](const Statement& row) {
-    return child_row_to_json(kViews, row);
-  }));
+  record->emplace(kViews.record_key,
+                  local_store::read_list(views_, [](const Statement& row) { return child_row_to_json(kViews, row); }));
   return std::move(*record);
 }
 
@@ -252,12 +255,10 @@ std::string_view text_member(const Json& record, std::string_view key) {
   constexpr std::string_view kEmpty = "";
   if (!record.is_object()) return kEmpty;
   const auto it = record.find(key);
-  return it != record.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>())
-                                               : kEmpty;
+  return it != record.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>()) : kEmpty;
 }
 
-double next_position(Connection& connection, std::string_view max_position_sql,
-                     std::string_view database_id) {
+double next_position(Connection& connection, std::string_view max_position_sql, std::string_view database_id) {
   constexpr double kFirstPosition = 1.0;
   auto statement = connection.prepare(max_position_sql);
   if (!statement) return kFirstPosition;

@@ -46,10 +46,10 @@ struct ChildTable {
   local_store::QueueKind remove;
 };
 
-inline constexpr Column kPropertyColumns[] = {
-    {"id", ColumnKind::text},   {"database_id", ColumnKind::text}, {"name", ColumnKind::text},
-    {"type", ColumnKind::text}, {"config", ColumnKind::json},      {"position", ColumnKind::real},
-    {"created_at", ColumnKind::text}};
+inline constexpr Column kPropertyColumns[] = {{"id", ColumnKind::text},        {"database_id", ColumnKind::text},
+                                              {"name", ColumnKind::text},      {"type", ColumnKind::text},
+                                              {"config", ColumnKind::json},    {"position", ColumnKind::real},
+                                              {"created_at", ColumnKind::text}};
 inline constexpr Column kViewColumns[] = {
     {"id", ColumnKind::text},         {"database_id", ColumnKind::text}, {"name", ColumnKind::text},
     {"type", ColumnKind::text},       {"config", ColumnKind::json},      {"position", ColumnKind::real},
@@ -57,12 +57,15 @@ inline constexpr Column kViewColumns[] = {
 
 inline constexpr ChildTable kProperties{
     .columns = kPropertyColumns,
-    .select_by_id = "SELECT id, database_id, name, type, config, position, created_at FROM database_properties "
-                    "WHERE id = ?1",
-    .select_of_database = "SELECT id, database_id, name, type, config, position, created_at FROM "
-                          "database_properties WHERE database_id = ?1 ORDER BY position ASC",
-    .insert = "INSERT INTO database_properties (id, database_id, name, type, config, position, created_at) "
-              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+    .select_by_id =
+        "SELECT id, database_id, name, type, config, position, created_at FROM database_properties "
+        "WHERE id = ?1",
+    .select_of_database =
+        "SELECT id, database_id, name, type, config, position, created_at FROM "
+        "database_properties WHERE database_id = ?1 ORDER BY position ASC",
+    .insert =
+        "INSERT INTO database_properties (id, database_id, name, type, config, position, created_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
     .delete_by_id = "DELETE FROM database_properties WHERE id = ?1",
     .delete_of_database = "DELETE FROM database_properties WHERE database_id = ?1",
     .max_position = "SELECT COALESCE(MAX(position), 0) FROM database_properties WHERE database_id = ?1",
@@ -78,12 +81,15 @@ inline constexpr ChildTable kProperties{
 
 inline constexpr ChildTable kViews{
     .columns = kViewColumns,
-    .select_by_id = "SELECT id, database_id, name, type, config, position, created_by, created_at, updated_at "
-                    "FROM database_views WHERE id = ?1",
-    .select_of_database = "SELECT id, database_id, name, type, config, position, created_by, created_at, "
-                          "updated_at FROM database_views WHERE database_id = ?1 ORDER BY position ASC",
-    .insert = "INSERT INTO database_views (id, database_id, name, type, config, position, created_by, "
-              "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+    .select_by_id =
+        "SELECT id, database_id, name, type, config, position, created_by, created_at, updated_at "
+        "FROM database_views WHERE id = ?1",
+    .select_of_database =
+        "SELECT id, database_id, name, type, config, position, created_by, created_at, "
+        "updated_at FROM database_views WHERE database_id = ?1 ORDER BY position ASC",
+    .insert =
+        "INSERT INTO database_views (id, database_id, name, type, config, position, created_by, "
+        "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
     .delete_by_id = "DELETE FROM database_views WHERE id = ?1",
     .delete_of_database = "DELETE FROM database_views WHERE database_id = ?1",
     .max_position = "SELECT COALESCE(MAX(position), 0) FROM database_views WHERE database_id = ?1",
@@ -106,7 +112,7 @@ std::expected<Json, std::string> parse_list_argument(std::string_view text);
 
 // Row mappers for read_one / read_list: nullopt when a column is not of its record type.
 std::optional<Json> child_row_to_json(const ChildTable& table, const Statement& row);  // Property-/ViewRecord
-std::optional<Json> database_row_to_json(const Statement& row);  // RowRecord (dirty left out)
+std::optional<Json> database_row_to_json(const Statement& row);                        // RowRecord (dirty left out)
 
 // Binds the columns of `table`'s insert from `record`: database_id from the argument, JSON
 // columns from `config_text`, the others from the record's members of their name (absent: "" or 0).
@@ -119,8 +125,7 @@ enum class DatabaseLookup { by_id, by_page };
 // lookups on its connection; it must not outlive that connection.
 class DatabaseLoader {
  public:
-  static std::expected<DatabaseLoader, std::string> prepare(Connection& connection,
-                                                            DatabaseLookup lookup);
+  static std::expected<DatabaseLoader, std::string> prepare(Connection& connection, DatabaseLookup lookup);
   // "Query returned no rows" when nothing matches; the first match when several do.
   std::expected<Json, std::string> load(std::string_view value);
 
@@ -149,7 +154,6 @@ std::string_view text_member(const Json& record, std::string_view key);
 
 // The position of a new local entry: the largest position among the database's entries of one
 // table (max_position_sql, bound with database_id) plus 1; 1 when that query fails.
-double next_position(Connection& connection, std::string_view max_position_sql,
-                     std::string_view database_id);
+double next_position(Connection& connection, std::string_view max_position_sql, std::string_view database_id);
 
 }  // namespace ombry::commands::databases

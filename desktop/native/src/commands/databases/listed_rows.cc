@@ -111,8 +111,12 @@ class ListReader {
 
   bool not_a_list() const { return not_a_list_; }
 
-  bool null() { return scalar([](auto& b) { return b.null(); }, std::nullopt); }
-  bool boolean(bool value) { return scalar([&](auto& b) { return b.boolean(value); }, std::nullopt); }
+  bool null() {
+    return scalar([](auto& b) { return b.null(); }, std::nullopt);
+  }
+  bool boolean(bool value) {
+    return scalar([&](auto& b) { return b.boolean(value); }, std::nullopt);
+  }
   bool number_integer(std::int64_t value) {
     return scalar([&](auto& b) { return b.number_integer(value); }, static_cast<double>(value));
   }
@@ -142,12 +146,18 @@ class ListReader {
     if (skip_ > 0 || depth_ != 2) return true;
     ListedRow& row = rows_.back();
     clear_target();
-    if (name == "id") text_target_ = &row.id;
-    else if (name == "created_by") text_target_ = &row.created_by;
-    else if (name == "created_at") text_target_ = &row.created_at;
-    else if (name == "updated_at") text_target_ = &row.updated_at;
-    else if (name == "position") position_target_ = true;
-    else if (name == "cells") cells_target_ = true;
+    if (name == "id")
+      text_target_ = &row.id;
+    else if (name == "created_by")
+      text_target_ = &row.created_by;
+    else if (name == "created_at")
+      text_target_ = &row.created_at;
+    else if (name == "updated_at")
+      text_target_ = &row.updated_at;
+    else if (name == "position")
+      position_target_ = true;
+    else if (name == "cells")
+      cells_target_ = true;
     if (text_target_) text_target_->clear();  // a later duplicate member replaces an earlier one
     if (position_target_) row.position = 0;
     return true;

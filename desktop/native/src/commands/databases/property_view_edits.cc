@@ -61,10 +61,8 @@ std::expected<std::string, std::string> create_child(DbPool& db, const ChildTabl
       bind_child(*insert, table, record, child.database_id, child.config);
       if (auto done = insert->execute(); !done) return done;
     }
-    const Json payload = {{"config", parsed_config},
-                          {"database_id", child.database_id},
-                          {"name", child.name},
-                          {"type", child.type}};
+    const Json payload = {
+        {"config", parsed_config}, {"database_id", child.database_id}, {"name", child.name}, {"type", child.type}};
     return local_store::append_queue_entry(sqlite, table.create, child.id, local_store::to_compact_json(payload));
   });
   if (!written) return std::unexpected(written.error());
@@ -89,7 +87,8 @@ std::expected<std::string, std::string> update_child(DbPool& db, const ChildTabl
     if (const Json* type = string_member(*changes, "type"); type && table.type_changes) {
       update.set("type", type->get<std::string>());
     }
-    if (const Json* config = any_member(*changes, "config")) update.set("config", local_store::to_compact_json(*config));
+    if (const Json* config = any_member(*changes, "config"))
+      update.set("config", local_store::to_compact_json(*config));
     if (!update.empty()) {
       if (auto done = update.run(sqlite, id); !done) return done;
     }
@@ -123,41 +122,42 @@ std::expected<void, std::string> delete_child(DbPool& db, const ChildTable& tabl
 
 std::expected<std::string, std::string> create_property_locally(DbPool& db, std::string property_id,
                                                                 std::string database_id, std::string name,
-                                                                std::string property_type,
-                                                                std::string config) {
+                                                                std::string property_type, std::string config) {
   return create_child(db, kProperties,
-                      {.id = std::move(property_id), .database_id = std::move(database_id), .name = std::move(name),
-                       .type = std::move(property_type), .config = std::move(config)});
+                      {.id = std::move(property_id),
+                       .database_id = std::move(database_id),
+                       .name = std::move(name),
+                       .type = std::move(property_type),
+                       .config = std::move(config)});
 }
 
 std::expected<std::string, std::string> update_property_locally(DbPool& db, std::string database_id,
-                                                                std::string property_id,
-                                                                std::string params) {
+                                                                std::string property_id, std::string params) {
   return update_child(db, kProperties, database_id, property_id, params);
 }
 
-std::expected<void, std::string> delete_property_locally(DbPool& db, std::string database_id,
-                                                         std::string property_id) {
+std::expected<void, std::string> delete_property_locally(DbPool& db, std::string database_id, std::string property_id) {
   return delete_child(db, kProperties, database_id, property_id);
 }
 
-std::expected<std::string, std::string> create_view_locally(DbPool& db, std::string view_id,
-                                                            std::string database_id, std::string name,
-                                                            std::string view_type, std::string config,
+std::expected<std::string, std::string> create_view_locally(DbPool& db, std::string view_id, std::string database_id,
+                                                            std::string name, std::string view_type, std::string config,
                                                             std::string created_by) {
   return create_child(db, kViews,
-                      {.id = std::move(view_id), .database_id = std::move(database_id), .name = std::move(name),
-                       .type = std::move(view_type), .config = std::move(config),
+                      {.id = std::move(view_id),
+                       .database_id = std::move(database_id),
+                       .name = std::move(name),
+                       .type = std::move(view_type),
+                       .config = std::move(config),
                        .created_by = std::move(created_by)});
 }
 
-std::expected<std::string, std::string> update_view_locally(DbPool& db, std::string database_id,
-                                                            std::string view_id, std::string params) {
+std::expected<std::string, std::string> update_view_locally(DbPool& db, std::string database_id, std::string view_id,
+                                                            std::string params) {
   return update_child(db, kViews, database_id, view_id, params);
 }
 
-std::expected<void, std::string> delete_view_locally(DbPool& db, std::string database_id,
-                                                     std::string view_id) {
+std::expected<void, std::string> delete_view_locally(DbPool& db, std::string database_id, std::string view_id) {
   return delete_child(db, kViews, database_id, view_id);
 }
 

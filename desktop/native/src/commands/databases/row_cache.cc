@@ -83,8 +83,8 @@ std::expected<void, std::string> cache_database_rows(DbPool& db, std::string dat
   if (!parsed) return std::unexpected(parsed.error());
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());
-  return local_store::in_write_transaction(
-      **connection, [&] { return write_rows(**connection, database_id, *parsed); });
+  return local_store::in_write_transaction(**connection,
+                                           [&] { return write_rows(**connection, database_id, *parsed); });
 }
 
 std::expected<std::string, std::string> get_cached_database_rows(DbPool& db, std::string database_id) {
@@ -96,9 +96,8 @@ std::expected<std::string, std::string> get_cached_database_rows(DbPool& db, std
   return write_row_list(*statement);
 }
 
-std::expected<std::string, std::string> create_row_locally(DbPool& db, std::string row_id,
-                                                           std::string database_id, std::string cells,
-                                                           std::string created_by) {
+std::expected<std::string, std::string> create_row_locally(DbPool& db, std::string row_id, std::string database_id,
+                                                           std::string cells, std::string created_by) {
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());
   Connection& sqlite = **connection;
@@ -120,9 +119,8 @@ std::expected<std::string, std::string> create_row_locally(DbPool& db, std::stri
   return load_row(sqlite, row_id);
 }
 
-std::expected<std::string, std::string> update_row_locally(DbPool& db, std::string database_id,
-                                                           std::string row_id, std::string cells,
-                                                           std::optional<double> position) {
+std::expected<std::string, std::string> update_row_locally(DbPool& db, std::string database_id, std::string row_id,
+                                                           std::string cells, std::optional<double> position) {
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());
   Connection& sqlite = **connection;

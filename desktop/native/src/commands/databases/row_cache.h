@@ -17,13 +17,11 @@ using local_store::DbPool;
 std::expected<void, std::string> cache_database_rows(DbPool& db, std::string database_id, std::string rows);
 std::expected<std::string, std::string> get_cached_database_rows(DbPool& db, std::string database_id);
 // Stores `cells` as received; queues the parsed cells ({} when they are not valid JSON).
-std::expected<std::string, std::string> create_row_locally(DbPool& db, std::string row_id,
-                                                           std::string database_id, std::string cells,
-                                                           std::string created_by);
+std::expected<std::string, std::string> create_row_locally(DbPool& db, std::string row_id, std::string database_id,
+                                                           std::string cells, std::string created_by);
 // Merges the top-level keys of `cells` into the stored cells; queues the argument cells.
-std::expected<std::string, std::string> update_row_locally(DbPool& db, std::string database_id,
-                                                           std::string row_id, std::string cells,
-                                                           std::optional<double> position);
+std::expected<std::string, std::string> update_row_locally(DbPool& db, std::string database_id, std::string row_id,
+                                                           std::string cells, std::optional<double> position);
 std::expected<void, std::string> delete_row_locally(DbPool& db, std::string database_id, std::string row_id);
 
 }  // namespace ombry::commands::databases

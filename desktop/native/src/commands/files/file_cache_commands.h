@@ -25,8 +25,7 @@ std::expected<void, std::string> save_pending_upload(const AppHandle& app, DbPoo
                                                      std::string content_type);
 
 // The bytes of any row's file as padded standard base64.
-std::expected<std::string, std::string> read_pending_upload(const AppHandle& app, DbPool& db,
-                                                            std::string temp_id);
+std::expected<std::string, std::string> read_pending_upload(const AppHandle& app, DbPool& db, std::string temp_id);
 
 // Removes the file and the row; an unknown id is not an error.
 std::expected<void, std::string> delete_pending_upload(const AppHandle& app, DbPool& db, std::string temp_id);

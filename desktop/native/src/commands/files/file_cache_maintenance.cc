@@ -19,7 +19,8 @@ std::expected<std::string, std::string> get_file_cache_stats(DbPool& db) {
     const auto total = row.integer(0);
     const auto count = row.integer(1);
     if (!total || !count) return std::nullopt;
-    return local_store::Json{{"file_count", *count}, {"max_bytes", file_cache::kMaxCacheBytes}, {"total_bytes", *total}};
+    return local_store::Json{
+        {"file_count", *count}, {"max_bytes", file_cache::kMaxCacheBytes}, {"total_bytes", *total}};
   });
 }
 

@@ -18,9 +18,7 @@ std::expected<std::int64_t, std::string> rewrite_file_urls_in_pages(DbPool& db, 
   auto statement = (*connection)->prepare(kRewriteSql);
   if (!statement) return std::unexpected(statement.error());
   const std::string pattern = "%" + old_url + "%";
-  statement->bind(1, std::string_view(old_url))
-      .bind(2, std::string_view(new_url))
-      .bind(3, std::string_view(pattern));
+  statement->bind(1, std::string_view(old_url)).bind(2, std::string_view(new_url)).bind(3, std::string_view(pattern));
   if (auto updated = statement->execute(); !updated) return std::unexpected(updated.error());
   return static_cast<std::int64_t>(sqlite3_changes64((*connection)->raw()));
 }

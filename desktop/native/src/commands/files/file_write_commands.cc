@@ -31,8 +31,8 @@ struct WrittenFile {
 // The steps both writes share: decode, resolve and prepare the directories, form the name,
 // write the file. Nothing is written when any step before the write fails.
 std::expected<WrittenFile, std::string> write_cache_file(const AppHandle& app, std::string_view id,
-                                                         std::string_view data_base64,
-                                                         std::string_view filename, bool pending) {
+                                                         std::string_view data_base64, std::string_view filename,
+                                                         bool pending) {
   auto bytes = file_cache::decode_base64(data_base64);
   if (!bytes) return std::unexpected(bytes.error());
   auto data_dir = app.app_data_dir();

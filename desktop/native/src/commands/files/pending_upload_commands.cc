@@ -18,8 +18,7 @@ constexpr const char* kDeleteRowSql = "DELETE FROM cached_files WHERE id = ?1";
 constexpr const char* kNotFoundPrefix = "pending file not found: ";
 constexpr const char* kReadFailedPrefix = "failed to read pending file: ";
 
-std::expected<std::string, std::string> read_local_path(local_store::Connection& connection,
-                                                        const std::string& id) {
+std::expected<std::string, std::string> read_local_path(local_store::Connection& connection, const std::string& id) {
   auto statement = connection.prepare(kLocalPathSql);
   if (!statement) return std::unexpected(statement.error());
   statement->bind(1, std::string_view(id));
@@ -33,8 +32,7 @@ std::expected<std::string, std::string> read_local_path(local_store::Connection&
 
 }  // namespace
 
-std::expected<std::string, std::string> read_pending_upload(const AppHandle& app, DbPool& db,
-                                                            std::string temp_id) {
+std::expected<std::string, std::string> read_pending_upload(const AppHandle& app, DbPool& db, std::string temp_id) {
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());
   auto local_path = read_local_path(**connection, temp_id);

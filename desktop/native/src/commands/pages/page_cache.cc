@@ -77,8 +77,7 @@ std::expected<std::string, std::string> get_cached_pages(DbPool& db, std::string
   return read_list_text(*read, page_row_to_json);
 }
 
-std::expected<std::string, std::string> search_cached_pages(DbPool& db, std::string workspace_id,
-                                                            std::string query) {
+std::expected<std::string, std::string> search_cached_pages(DbPool& db, std::string workspace_id, std::string query) {
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());
   // % and _ keep their LIKE meaning: the query is a pattern fragment, bound as a value.

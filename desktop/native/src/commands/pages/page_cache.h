@@ -15,7 +15,6 @@ std::expected<void, std::string> cache_page(DbPool& db, std::string page);
 std::expected<void, std::string> cache_pages(DbPool& db, std::string pages);
 std::expected<std::string, std::string> get_cached_page(DbPool& db, std::string page_id);
 std::expected<std::string, std::string> get_cached_pages(DbPool& db, std::string workspace_id);
-std::expected<std::string, std::string> search_cached_pages(DbPool& db, std::string workspace_id,
-                                                            std::string query);
+std::expected<std::string, std::string> search_cached_pages(DbPool& db, std::string workspace_id, std::string query);
 
 }  // namespace ombry::commands::pages

@@ -42,8 +42,7 @@ UpdateStatement page_update(const Json& params, const std::string& now) {
   text("parent_id");
   // Stands after parent_id = ?, so it wins when both are given.
   if (params.is_object()) {
-    if (const auto it = params.find("clear_parent"); it != params.end() && it->is_boolean() &&
-                                                     it->get<bool>()) {
+    if (const auto it = params.find("clear_parent"); it != params.end() && it->is_boolean() && it->get<bool>()) {
       update.set_literal("parent_id = NULL");
     }
   }
@@ -54,9 +53,8 @@ UpdateStatement page_update(const Json& params, const std::string& now) {
 
 }  // namespace
 
-std::expected<std::string, std::string> create_page_locally(DbPool& db, std::string page_id,
-                                                            std::string workspace_id, std::string title,
-                                                            std::string icon,
+std::expected<std::string, std::string> create_page_locally(DbPool& db, std::string page_id, std::string workspace_id,
+                                                            std::string title, std::string icon,
                                                             std::optional<std::string> parent_id,
                                                             std::string created_by) {
   {
@@ -86,8 +84,7 @@ std::expected<std::string, std::string> create_page_locally(DbPool& db, std::str
   return get_cached_page(db, page_id);
 }
 
-std::expected<std::string, std::string> update_page_locally(DbPool& db, std::string page_id,
-                                                            std::string params) {
+std::expected<std::string, std::string> update_page_locally(DbPool& db, std::string page_id, std::string params) {
   const auto parsed = parse_json_text(params);
   if (!parsed) return std::unexpected(parsed.error());
   {

@@ -29,10 +29,22 @@ std::expected<void, std::string> upsert_page_json(Statement& upsert, const Json&
 
 namespace {
 
-constexpr MemberSpec kPageMembers[] = {
-    {"id"},         {"workspace_id"}, {"parent_id"},  {"title"},      {"icon"},      {"cover_image"},
-    {"content", MemberKind::json},    {"position"},   {"page_type"},  {"page_width"}, {"created_by"},
-    {"created_at"}, {"updated_at"},   {"locked_by"},  {"locked_at"},  {"locked_by_name"}};
+constexpr MemberSpec kPageMembers[] = {{"id"},
+                                       {"workspace_id"},
+                                       {"parent_id"},
+                                       {"title"},
+                                       {"icon"},
+                                       {"cover_image"},
+                                       {"content", MemberKind::json},
+                                       {"position"},
+                                       {"page_type"},
+                                       {"page_width"},
+                                       {"created_by"},
+                                       {"created_at"},
+                                       {"updated_at"},
+                                       {"locked_by"},
+                                       {"locked_at"},
+                                       {"locked_by_name"}};
 
 }  // namespace
 

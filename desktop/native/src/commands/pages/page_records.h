@@ -42,8 +42,7 @@ std::expected<void, std::string> upsert_page_json(Statement& upsert, const Json&
 std::span<const local_store::MemberSpec> page_members();
 
 // The same upsert from one element of a page list read with page_members().
-std::expected<void, std::string> upsert_page_record(Statement& upsert,
-                                                    std::span<const local_store::MemberValue> page);
+std::expected<void, std::string> upsert_page_record(Statement& upsert, std::span<const local_store::MemberValue> page);
 
 // Writes the PageRecord of a row of the 16 page columns; false when a column cannot be read.
 bool page_row_to_json(local_store::RecordWriter& out, const Statement& row);

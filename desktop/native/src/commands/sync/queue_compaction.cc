@@ -36,10 +36,8 @@ std::expected<void, std::string> run_once(Statement& statement) {
 
 }  // namespace
 
-std::expected<std::vector<CompactionPair>, std::string> read_compaction_pairs(Connection& connection,
-                                                                              PairRows rows) {
-  auto statement =
-      connection.prepare(rows == PairRows::grouped ? kPairsGroupedSql : kPairsPerCreateEntrySql);
+std::expected<std::vector<CompactionPair>, std::string> read_compaction_pairs(Connection& connection, PairRows rows) {
+  auto statement = connection.prepare(rows == PairRows::grouped ? kPairsGroupedSql : kPairsPerCreateEntrySql);
   if (!statement) return std::unexpected(statement.error());
   std::vector<CompactionPair> pairs;
   for (;;) {

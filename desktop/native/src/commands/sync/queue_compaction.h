@@ -27,8 +27,8 @@ enum class PairRows {
 
 // Every (type, id) with an operation LIKE 'create%' and one LIKE 'delete%', read completely
 // before anything is deleted. Rows that are not two texts are left out.
-std::expected<std::vector<CompactionPair>, std::string> read_compaction_pairs(
-    local_store::Connection& connection, PairRows rows);
+std::expected<std::vector<CompactionPair>, std::string> read_compaction_pairs(local_store::Connection& connection,
+                                                                              PairRows rows);
 
 // The deletes of one compaction, each statement prepared once and reused for every pair. Prepare
 // it inside the write transaction that runs the deletes: it reads the ids of the entries to

@@ -24,8 +24,7 @@ constexpr const char* kCountSql = "SELECT COUNT(*) FROM sync_queue";
 constexpr const char* kEnqueueSql =
     "INSERT INTO sync_queue (operation, entity_type, entity_id, payload) VALUES (?1, ?2, ?3, ?4)";
 constexpr const char* kDeleteEntrySql = "DELETE FROM sync_queue WHERE id = ?1";
-constexpr const char* kMarkFailedSql =
-    "UPDATE sync_queue SET retries = retries + 1, last_error = ?1 WHERE id = ?2";
+constexpr const char* kMarkFailedSql = "UPDATE sync_queue SET retries = retries + 1, last_error = ?1 WHERE id = ?2";
 constexpr const char* kClearPageDirtySql = "UPDATE pages SET dirty = 0 WHERE id = ?1";
 constexpr const char* kClearRowDirtySql = "UPDATE database_rows SET dirty = 0 WHERE id = ?1";
 
@@ -53,8 +52,7 @@ bool append_entry(std::string& out, const Statement& row) {
   const auto retries = row.integer(6);
   const bool error_is_null = row.column_type(7) == SQLITE_NULL;
   const auto last_error = error_is_null ? std::optional<std::string_view>("") : text_view(row, 7);
-  if (!id || !operation || !entity_type || !entity_id || !payload || !created_at || !retries ||
-      !last_error) {
+  if (!id || !operation || !entity_type || !entity_id || !payload || !created_at || !retries || !last_error) {
     return false;
   }
   out += out.size() > 1 ? ",{\"created_at\":" : "{\"created_at\":";
@@ -124,8 +122,7 @@ std::expected<std::int64_t, std::string> get_sync_queue_count(DbPool& db) {
   return *count;
 }
 
-std::expected<std::int64_t, std::string> enqueue_sync_entry(DbPool& db, std::string operation,
-                                                            std::string entity_type,
+std::expected<std::int64_t, std::string> enqueue_sync_entry(DbPool& db, std::string operation, std::string entity_type,
                                                             std::string entity_id, std::string payload) {
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());
@@ -143,19 +140,15 @@ std::expected<void, std::string> delete_sync_queue_entry(DbPool& db, std::int64_
   return run_statement(db, kDeleteEntrySql, [&](Statement& s) { s.bind(1, entry_id); });
 }
 
-std::expected<void, std::string> mark_sync_entry_failed(DbPool& db, std::int64_t entry_id,
-                                                        std::string error) {
+std::expected<void, std::string> mark_sync_entry_failed(DbPool& db, std::int64_t entry_id, std::string error) {
   return run_statement(db, kMarkFailedSql, [&](Statement& s) { s.bind(1, std::string_view(error)).bind(2, entry_id); });
 }
 
-std::expected<void, std::string> clear_dirty_flag(DbPool& db, std::string entity_type,
-                                                  std::string entity_id) {
+std::expected<void, std::string> clear_dirty_flag(DbPool& db, std::string entity_type, std::string entity_id) {
   // The connection is taken for every type, so a pool failure fails the call whatever the type.
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());
-  const char* sql = entity_type == "page" ? kClearPageDirtySql
-                    : entity_type == "row" ? kClearRowDirtySql
-                                           : nullptr;
+  const char* sql = entity_type == "page" ? kClearPageDirtySql : entity_type == "row" ? kClearRowDirtySql : nullptr;
   if (!sql) return {};
   auto statement = (*connection)->prepare(sql);
   if (!statement) return std::unexpected(statement.error());
@@ -186,13 +179,11 @@ std::expected<std::int64_t, std::string> compact_sync_queue(DbPool& db) {
 void add_sync_queue_commands(CommandTable& table) {
   table.push_back(pool_command("get_sync_queue_entries", &get_sync_queue_entries, {}));
   table.push_back(pool_command("get_sync_queue_count", &get_sync_queue_count, {}));
-  table.push_back(pool_command("enqueue_sync_entry", &enqueue_sync_entry,
-                               {"operation", "entity_type", "entity_id", "payload"}));
+  table.push_back(
+      pool_command("enqueue_sync_entry", &enqueue_sync_entry, {"operation", "entity_type", "entity_id", "payload"}));
   table.push_back(pool_command("delete_sync_queue_entry", &delete_sync_queue_entry, {"entry_id"}));
-  table.push_back(
-      pool_command("mark_sync_entry_failed", &mark_sync_entry_failed, {"entry_id", "error"}));
-  table.push_back(
-      pool_command("clear_dirty_flag", &clear_dirty_flag, {"entity_type", "entity_id"}));
+  table.push_back(pool_command("mark_sync_entry_failed", &mark_sync_entry_failed, {"entry_id", "error"}));
+  table.push_back(pool_command("clear_dirty_flag", &clear_dirty_flag, {"entity_type", "entity_id"}));
   table.push_back(pool_command("compact_sync_queue", &compact_sync_queue, {}));
 }
 

@@ -11,15 +11,21 @@
 namespace ombry::shell::secrets {
 namespace {
 
-const SecretSchema kSchema = {
-    kSchemaName,
-    SECRET_SCHEMA_NONE,
-    {
-        {"provider", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-    },
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const SecretSchema kSchema = {kSchemaName,
+                              SECRET_SCHEMA_NONE,
+                              {
+                                  {"provider", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                              },
+                              0,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr};
 
 struct ErrorFree {
   void operator()(GError* error) const { g_error_free(error); }
@@ -74,13 +80,14 @@ std::expected<std::optional<std::string>, std::string> lookup_key(const Provider
 
 std::expected<void, std::string> store_key(const Provider& provider, const std::string& key) {
   if (key.empty()) return clear_key(provider);
-  if (key.find('\0') != std::string::npos) return std::unexpected(std::string("The key holds a NUL character: it was not stored"));
+  if (key.find('\0') != std::string::npos)
+    return std::unexpected(std::string("The key holds a NUL character: it was not stored"));
   const std::string id(provider.id);
   const std::string label = "Ombry assistant key (" + std::string(provider.label) + ")";
   GError* raw_error = nullptr;
-  const gboolean stored = secret_password_store_sync(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), key.c_str(),
-                                                     nullptr, &raw_error, "provider", id.c_str(), "application",
-                                                     kAppIdentifier, nullptr);
+  const gboolean stored =
+      secret_password_store_sync(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), key.c_str(), nullptr, &raw_error,
+                                 "provider", id.c_str(), "application", kAppIdentifier, nullptr);
   const ErrorPtr error(raw_error);
   if (!stored || error) return std::unexpected(failure_message(error.get(), "the key was not stored"));
   return {};

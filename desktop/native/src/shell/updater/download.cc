@@ -69,7 +69,8 @@ std::expected<void, std::string> perform(CURL* handle, const std::string& url, c
   if (code != CURLE_OK) return std::unexpected("download of " + url + " failed: " + curl_easy_strerror(code));
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  if (status < 200 || status > 299) return std::unexpected("download of " + url + " failed: HTTP " + std::to_string(status));
+  if (status < 200 || status > 299)
+    return std::unexpected("download of " + url + " failed: HTTP " + std::to_string(status));
   curl_off_t expected = -1;
   curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
   if (expected >= 0 && static_cast<curl_off_t>(sink.received) != expected) {
@@ -95,7 +96,8 @@ std::expected<void, std::string> fetch_to_file(const std::string& url, const std
   if (!file) return std::unexpected("cannot write " + destination.string());
   Sink sink{.limit = limit, .file = file.get()};
   const CurlHandle handle = make_handle(url, sink, 0L);
-  auto done = handle ? perform(handle.get(), url, sink) : std::unexpected(std::string("libcurl could not be initialised"));
+  auto done =
+      handle ? perform(handle.get(), url, sink) : std::unexpected(std::string("libcurl could not be initialised"));
   const bool flushed = std::fflush(file.get()) == 0;
   file.reset();
   if (done && !flushed) done = std::unexpected("cannot write " + destination.string());

@@ -31,7 +31,8 @@ void sync_directory(const fs::path& dir) {
 class StagingDir {
  public:
   static std::expected<StagingDir, std::string> create_beside(const fs::path& install_dir) {
-    std::string pattern = (install_dir.parent_path() / ("." + install_dir.filename().string() + ".update-XXXXXX")).string();
+    std::string pattern =
+        (install_dir.parent_path() / ("." + install_dir.filename().string() + ".update-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       return std::unexpected("cannot create a staging directory beside " + install_dir.string() + ": " + errno_text());
     }
@@ -72,14 +73,14 @@ std::expected<void, std::string> install_package(const fs::path& package, const 
   if (auto extracted = extract_package(package, staging->path()); !extracted) return extracted;
 
   const fs::path new_program = staging->path() / target.executable;
-  struct stat info{};
+  struct stat info {};
   if (::stat(new_program.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & S_IXUSR) == 0) {
     return std::unexpected("update package does not hold the program " + target.executable);
   }
   if (!fs::is_regular_file(staging->path() / kInstallMarker, error)) {
     return std::unexpected(std::string("update package is not an installation (no ") + kInstallMarker + ")");
   }
-  struct stat installed{};
+  struct stat installed {};
   if (::stat(target.install_dir.c_str(), &installed) == 0) ::chmod(staging->path().c_str(), installed.st_mode & 07777);
   sync_directory(staging->path());
 

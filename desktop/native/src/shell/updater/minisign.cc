@@ -92,7 +92,8 @@ std::expected<void, std::string> check_trusted_comment(const MinisignPublicKey& 
 std::expected<void, std::string> check(const MinisignPublicKey& key, const ParsedSignature& parsed,
                                        std::span<const std::uint8_t> signed_bytes) {
   if (auto id = check_key_id(key, parsed); !id) return id;
-  if (crypto_sign_verify_detached(parsed.signature.data(), signed_bytes.data(), signed_bytes.size(), key.key.data()) != 0) {
+  if (crypto_sign_verify_detached(parsed.signature.data(), signed_bytes.data(), signed_bytes.size(), key.key.data()) !=
+      0) {
     return std::unexpected(std::string("update signature does not match the package"));
   }
   return check_trusted_comment(key, parsed);
@@ -169,7 +170,9 @@ std::expected<void, std::string> verify_file_signature(const MinisignPublicKey& 
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     const auto got = in.gcount();
-    if (got > 0) crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), static_cast<unsigned long long>(got));
+    if (got > 0)
+      crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
+                                static_cast<unsigned long long>(got));
   }
   if (in.bad()) return std::unexpected("cannot read the downloaded package: " + file.string());
   std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};

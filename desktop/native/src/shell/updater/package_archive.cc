@@ -158,7 +158,8 @@ std::expected<void, std::string> extract_package(const fs::path& archive, const 
     if (relative->empty()) return std::unexpected(std::string("update package has a file without a name"));
     std::error_code error;
     fs::create_directories((target / *relative).parent_path(), error);
-    if (error) return std::unexpected("cannot create " + (target / *relative).parent_path().string() + ": " + error.message());
+    if (error)
+      return std::unexpected("cannot create " + (target / *relative).parent_path().string() + ": " + error.message());
     if (auto written = write_file(in.get(), target / *relative, *size, (*mode & 0111) != 0); !written) return written;
     any_file = true;
   }

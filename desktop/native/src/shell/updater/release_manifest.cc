@@ -94,16 +94,16 @@ std::expected<ReleaseManifest, std::string> parse_release_manifest(std::string_v
   }
   if (!document.is_object()) return std::unexpected(std::string("release manifest is not a JSON object"));
   ReleaseManifest manifest;
-  for (const auto& [key, target, required] : {std::tuple{"version", &manifest.version, true},
-                                              std::tuple{"date", &manifest.date, false},
-                                              std::tuple{"notes", &manifest.notes, false},
-                                              std::tuple{"url", &manifest.url, true},
-                                              std::tuple{"signature", &manifest.signature, true}}) {
+  for (const auto& [key, target, required] :
+       {std::tuple{"version", &manifest.version, true}, std::tuple{"date", &manifest.date, false},
+        std::tuple{"notes", &manifest.notes, false}, std::tuple{"url", &manifest.url, true},
+        std::tuple{"signature", &manifest.signature, true}}) {
     auto value = text_member(document, key, required);
     if (!value) return std::unexpected(value.error());
     *target = std::move(*value);
   }
-  if (!parse_version(manifest.version)) return std::unexpected("release manifest has an invalid version: " + manifest.version);
+  if (!parse_version(manifest.version))
+    return std::unexpected("release manifest has an invalid version: " + manifest.version);
   if (!manifest.url.starts_with("https://") && !manifest.url.starts_with("http://")) {
     return std::unexpected("release manifest's package URL is not http(s): " + manifest.url);
   }

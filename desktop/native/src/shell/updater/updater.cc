@@ -27,7 +27,8 @@ class DownloadDir {
     const fs::path base = fs::temp_directory_path(error);
     if (error) return std::unexpected("no temporary directory for the download: " + error.message());
     std::string pattern = (base / "ombry-update-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected("cannot create a download directory: " + std::string(std::strerror(errno)));
+    if (::mkdtemp(pattern.data()) == nullptr)
+      return std::unexpected("cannot create a download directory: " + std::string(std::strerror(errno)));
     return DownloadDir(fs::path(pattern));
   }
   DownloadDir(DownloadDir&& other) noexcept : path_(std::exchange(other.path_, fs::path())) {}

@@ -11,7 +11,9 @@ namespace ombry::shell {
 namespace {
 
 Json release_answer(const updater::ReleaseManifest& release, const std::string& current_version) {
-  return Json{{"version", release.version}, {"date", release.date}, {"body", release.notes},
+  return Json{{"version", release.version},
+              {"date", release.date},
+              {"body", release.notes},
               {"current_version", current_version}};
 }
 
@@ -20,8 +22,7 @@ Json release_answer(const updater::ReleaseManifest& release, const std::string& 
 void add_updater_commands(CommandTable& table, const UpdaterSettings& settings) {
   // Where the running program is installed; an unknown location only fails an install.
   auto target = updater::running_install_target();
-  auto shared = std::make_shared<updater::Updater>(
-      settings, target.value_or(updater::InstallTarget{}));
+  auto shared = std::make_shared<updater::Updater>(settings, target.value_or(updater::InstallTarget{}));
 
   table.push_back({"updater.check", true, [shared, settings](const AppHandle&, const Payload&) -> Answer {
                      auto found = shared->check();

@@ -38,8 +38,7 @@ struct SchemeSlot {
   SchemeHandler handler;
 };
 
-void invoke(Runtime& runtime, GtkWindow* parent, std::string name, InvokeArgs args,
-            std::function<void(Answer)> reply) {
+void invoke(Runtime& runtime, GtkWindow* parent, std::string name, InvokeArgs args, std::function<void(Answer)> reply) {
   if (runtime.context.harness) {
     reply = [harness = runtime.context.harness, name, reply = std::move(reply)](Answer answer) {
       reply(std::move(answer));
@@ -107,17 +106,19 @@ Window& ensure_main_window(Runtime& runtime) {
   auto created = std::make_unique<Window>(Window::Options{
       .config = runtime.context.window,
       .context = runtime.web_context.get(),
-      .invoke = [&runtime](std::string name, InvokeArgs args, std::function<void(Answer)> reply) {
-        GtkWindow* parent = runtime.windows.empty() ? nullptr : runtime.windows.front()->gtk_window();
-        invoke(runtime, parent, std::move(name), std::move(args), std::move(reply));
-      },
+      .invoke =
+          [&runtime](std::string name, InvokeArgs args, std::function<void(Answer)> reply) {
+            GtkWindow* parent = runtime.windows.empty() ? nullptr : runtime.windows.front()->gtk_window();
+            invoke(runtime, parent, std::move(name), std::move(args), std::move(reply));
+          },
       .plugins = runtime.plugins,
       .controlled_by_automation = runtime.context.harness && runtime.context.harness->drives_views(),
       // Commands run in arrival order on the command thread: a task posted behind them runs after
       // the last one the page sent.
-      .after_commands = [&runtime](std::function<void()> done) {
-        runtime.runner->post([done = std::move(done)] { run_on_main(done); });
-      },
+      .after_commands =
+          [&runtime](std::function<void()> done) {
+            runtime.runner->post([done = std::move(done)] { run_on_main(done); });
+          },
       .on_destroyed = [] { gtk_main_quit(); },
   });
   Window& window = *created;
@@ -190,8 +191,14 @@ std::expected<int, std::string> ApplicationBuilder::run(Context context) {
 
   for (const auto& plugin : plugins_) plugin->add_commands(table_);
 
-  Runtime runtime{.context = std::move(context), .app = app_, .setup = std::move(setup_), .plugins = plugins_,
-                  .web_context = {}, .runner = {}, .schemes = std::move(schemes_), .windows = {}};
+  Runtime runtime{.context = std::move(context),
+                  .app = app_,
+                  .setup = std::move(setup_),
+                  .plugins = plugins_,
+                  .web_context = {},
+                  .runner = {},
+                  .schemes = std::move(schemes_),
+                  .windows = {}};
   runtime.runner = std::make_unique<CommandRunner>(std::move(table_), app_);
 
   // The web view's storage holds the sign-in tokens: private like the rest of the data directory.

@@ -47,7 +47,7 @@ struct WindowConfig {
   int height = 0;
   int min_width = 0;
   int min_height = 0;
-  std::string url;                      // what the window loads first
+  std::string url;                          // what the window loads first
   std::span<const std::uint8_t> icon_rgba;  // square, 4 bytes a pixel; empty for none
   int icon_size = 0;
 };

@@ -20,8 +20,7 @@ struct ScriptUnref {
 void add_script(WebKitUserContentManager* manager, const char* source, const char* world) {
   std::unique_ptr<WebKitUserScript, ScriptUnref> script(
       world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                               kAllowList, nullptr)
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, kAllowList, nullptr)
             : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kAllowList, nullptr));
   webkit_user_content_manager_add_script(manager, script.get());
@@ -39,8 +38,7 @@ bool is_app_origin_uri(std::string_view uri) {
   return uri.starts_with(prefix) || uri == kAppOrigin;
 }
 
-Bridge::Bridge(InvokeFn invoke)
-    : invoke_(std::move(invoke)), manager_(webkit_user_content_manager_new()) {
+Bridge::Bridge(InvokeFn invoke) : invoke_(std::move(invoke)), manager_(webkit_user_content_manager_new()) {
   add_script(manager_.get(), kPageBridgeScript, nullptr);
   add_script(manager_.get(), kRelayScript, kBridgeWorld);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_.get(), "ombry", kBridgeWorld);
@@ -48,9 +46,7 @@ Bridge::Bridge(InvokeFn invoke)
                                  G_CALLBACK(&Bridge::on_message), this);
 }
 
-Bridge::~Bridge() {
-  g_signal_handler_disconnect(manager_.get(), handler_id_);
-}
+Bridge::~Bridge() { g_signal_handler_disconnect(manager_.get(), handler_id_); }
 
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                             gpointer self) {
@@ -94,8 +90,8 @@ void Bridge::emit(WebKitWebView* view, std::string_view event, const std::string
   // A JSON string literal is a valid JavaScript string literal.
   const std::string script = "document.dispatchEvent(new CustomEvent('ombry:event', { detail: " +
                              Json(detail).dump(-1, ' ', false, Json::error_handler_t::replace) + " }));";
-  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), kBridgeWorld,
-                                      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), kBridgeWorld, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 }  // namespace ombry::shell::webkit

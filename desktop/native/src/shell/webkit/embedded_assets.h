@@ -18,9 +18,9 @@ namespace ombry::shell::webkit {
 inline constexpr std::string_view kAssetBlobMagic = "OMBA";
 
 struct Asset {
-  std::string path;          // the stored path that answered, e.g. "index.html"
+  std::string path;  // the stored path that answered, e.g. "index.html"
   std::string content_type;
-  std::string body;          // decompressed
+  std::string body;  // decompressed
 };
 
 class EmbeddedAssets {

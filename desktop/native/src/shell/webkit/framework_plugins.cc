@@ -74,7 +74,7 @@ class DialogPlugin final : public Plugin {
     if (command == "dialog.open" || command == "dialog.save") {
       const bool save = command == "dialog.save";
       const bool directory = flag_arg(args, "directory");
-      const GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
+      const GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                           : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                       : GTK_FILE_CHOOSER_ACTION_OPEN;
       GtkFileChooserNative* chooser = gtk_file_chooser_native_new(

@@ -50,15 +50,14 @@ void finish_scheme_request(WebKitURISchemeRequest* request, SchemeResponse respo
     // The bytes are handed over, not copied: a body can be a large decompressed asset.
     auto owned = std::make_unique<std::string>(std::move(std::get<std::string>(response.body)));
     length = static_cast<gint64>(owned->size());
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer body) { std::unique_ptr<std::string>(static_cast<std::string*>(body)); },
-                                               owned.get());
+    GBytes* bytes = g_bytes_new_with_free_func(
+        owned->data(), owned->size(),
+        [](gpointer body) { std::unique_ptr<std::string>(static_cast<std::string*>(body)); }, owned.get());
     owned.release();  // now owned by the GBytes
     stream.reset(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
   }
-  GObjectPtr<WebKitURISchemeResponse> reply(
-      webkit_uri_scheme_response_new(stream.get(), length));
+  GObjectPtr<WebKitURISchemeResponse> reply(webkit_uri_scheme_response_new(stream.get(), length));
   webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : response.headers) {

@@ -9,17 +9,16 @@ Window::Window(Options options)
     : config_(std::move(options.config)),
       after_commands_(std::move(options.after_commands)),
       on_destroyed_(std::move(options.on_destroyed)),
-      bridge_(std::make_unique<Bridge>(
-          [this, invoke = std::move(options.invoke)](std::string name, InvokeArgs args,
-                                                     std::function<void(Answer)> reply) {
-            // The page's answer to a close request is the window's own business.
-            if (name == kReadyToCloseCommand) {
-              reply(Json(nullptr));
-              page_ready_to_close();
-              return;
-            }
-            invoke(std::move(name), std::move(args), std::move(reply));
-          })) {
+      bridge_(std::make_unique<Bridge>([this, invoke = std::move(options.invoke)](std::string name, InvokeArgs args,
+                                                                                  std::function<void(Answer)> reply) {
+        // The page's answer to a close request is the window's own business.
+        if (name == kReadyToCloseCommand) {
+          reply(Json(nullptr));
+          page_ready_to_close();
+          return;
+        }
+        invoke(std::move(name), std::move(args), std::move(reply));
+      })) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, config_.title.c_str());
   gtk_window_set_default_size(window_, config_.width, config_.height);
@@ -29,17 +28,15 @@ Window::Window(Options options)
   gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
   if (!config_.icon_rgba.empty() && config_.icon_size > 0 &&
       config_.icon_rgba.size() == static_cast<std::size_t>(config_.icon_size) * config_.icon_size * 4) {
-    GdkPixbuf* icon = gdk_pixbuf_new_from_data(config_.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                               config_.icon_size, config_.icon_size, config_.icon_size * 4,
-                                               nullptr, nullptr);
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(config_.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, config_.icon_size,
+                                               config_.icon_size, config_.icon_size * 4, nullptr, nullptr);
     gtk_window_set_icon(window_, icon);
     g_object_unref(icon);
   }
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context,
-                                       "user-content-manager", bridge_->content_manager(),
-                                       "is-controlled-by-automation", options.controlled_by_automation ? TRUE : FALSE,
-                                       nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context, "user-content-manager",
+                                       bridge_->content_manager(), "is-controlled-by-automation",
+                                       options.controlled_by_automation ? TRUE : FALSE, nullptr));
   bridge_->set_view(view_);
   for (const auto& plugin : options.plugins) plugin->attach(view_);
   g_signal_connect(view_, "close", G_CALLBACK(&Window::on_close_request), this);
