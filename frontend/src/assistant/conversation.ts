@@ -1,5 +1,5 @@
 // Conversation records kept by the assistant store and shown by the chat panel.
-import type { PendingConfirmation, ToolCallRecord } from './engineTypes';
+import type { PendingConfirmation, ToolCallRecord } from './types';
 
 export interface RateLimitMark {
   model: string;

@@ -85,6 +85,28 @@ function batchInput(args: ToolArgs, noRowsText: string): { columns: string[]; li
 
 const failureNote = (failed: number) => (failed > 0 ? ` ${failed} failed, check per-row errors.` : '');
 
+/** A batch tool's answer: each row's outcome and their counts; open views reload when any row changed. */
+function batchOutcome(
+  databaseId: string,
+  rows: Record<string, unknown>[],
+  summary: (succeeded: number, total: number) => string,
+  properties?: readonly Property[],
+): ToolOutcome {
+  const succeeded = rows.filter((r) => r.success).length;
+  const failed = rows.length - succeeded;
+  if (succeeded > 0) notifyDatabaseChanged(databaseId);
+  const result = compact({
+    database_id: databaseId,
+    total: rows.length,
+    succeeded,
+    failed,
+    rows,
+    valid_property_names: properties ? names(properties) : undefined,
+    message: `${summary(succeeded, rows.length)}${failureNote(failed)}`,
+  });
+  return succeeded > 0 ? ok(result) : fail(result);
+}
+
 function viewConfigOf(value: unknown): Record<string, unknown> {
   return isObject(value) ? value : {};
 }
@@ -278,19 +300,12 @@ export const DATABASE_TOOL_EXECUTORS: Record<string, ToolExecutor> = {
           rows.push({ index, success: false, error: errorText(error) });
         }
       }
-      const succeeded = rows.filter((r) => r.success).length;
-      const failed = rows.length - succeeded;
-      if (succeeded > 0) notifyDatabaseChanged(databaseId);
-      const result = compact({
-        database_id: databaseId,
-        total: rows.length,
-        succeeded,
-        failed,
+      return batchOutcome(
+        databaseId,
         rows,
-        valid_property_names: names(properties),
-        message: `Added ${succeeded}/${rows.length} rows to database ${databaseId}.${failureNote(failed)}`,
-      });
-      return succeeded > 0 ? ok(result) : fail(result);
+        (n, total) => `Added ${n}/${total} rows to database ${databaseId}.`,
+        properties,
+      );
     },
     ['database_id'],
   ),
@@ -345,19 +360,12 @@ export const DATABASE_TOOL_EXECUTORS: Record<string, ToolExecutor> = {
           rows.push({ index, row_id: rowId, success: false, error: errorText(error) });
         }
       }
-      const succeeded = rows.filter((r) => r.success).length;
-      const failed = rows.length - succeeded;
-      if (succeeded > 0) notifyDatabaseChanged(databaseId);
-      const result = compact({
-        database_id: databaseId,
-        total: rows.length,
-        succeeded,
-        failed,
+      return batchOutcome(
+        databaseId,
         rows,
-        valid_property_names: names(properties),
-        message: `Updated ${succeeded}/${rows.length} rows in database ${databaseId}.${failureNote(failed)}`,
-      });
-      return succeeded > 0 ? ok(result) : fail(result);
+        (n, total) => `Updated ${n}/${total} rows in database ${databaseId}.`,
+        properties,
+      );
     },
     ['database_id'],
   ),
@@ -398,18 +406,7 @@ export const DATABASE_TOOL_EXECUTORS: Record<string, ToolExecutor> = {
           rows.push({ row_id: rowId, success: false, error: errorText(error) });
         }
       }
-      const succeeded = rows.filter((r) => r.success).length;
-      const failed = rows.length - succeeded;
-      if (succeeded > 0) notifyDatabaseChanged(databaseId);
-      const result = compact({
-        database_id: databaseId,
-        total: rows.length,
-        succeeded,
-        failed,
-        rows,
-        message: `Deleted ${succeeded}/${rows.length} rows from database ${databaseId}.${failureNote(failed)}`,
-      });
-      return succeeded > 0 ? ok(result) : fail(result);
+      return batchOutcome(databaseId, rows, (n, total) => `Deleted ${n}/${total} rows from database ${databaseId}.`);
     },
     ['database_id'],
   ),
