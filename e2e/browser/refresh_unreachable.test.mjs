@@ -103,9 +103,13 @@ scenario(
     );
     assert.deepEqual(await tokens(page), before, 'the tokens are kept');
 
-    // The service comes back over the same data: the kept refresh token still signs the user in.
+    // The program is closed during the outage and started again once the service is back over the
+    // same data: the kept refresh token still signs the user in. Closed first, because a page still
+    // open when the service returns refreshes at once, and a reply cut off by the reload would leave
+    // the spent token behind, which the service takes for a replay and ends the sign-in.
+    await page.goto('about:blank');
     stack.service = await startDevservice(join(stack.root, 'service'));
-    await page.reload();
+    await page.goto(pageUrl);
     await tree().waitFor();
     await waitFor('a refreshed access token', async () => (await tokens(page)).refresh !== before.refresh);
     assert.equal(page.url(), pageUrl);
