@@ -18,9 +18,11 @@ function newestSource(dir) {
   return newest;
 }
 
-// The formula engine is the web application's own module, built into dist/shared first.
+// The formula engine and the row query rules are the web application's own modules, built into
+// dist/shared first.
 const shared = [
   path.join(root, "..", "frontend", "src", "databases", "formula.ts"),
+  path.join(root, "..", "frontend", "src", "databases", "rowQueryRules.ts"),
   path.join(root, "tsconfig.shared.json"),
 ];
 const sources = Math.max(
