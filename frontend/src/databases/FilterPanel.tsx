@@ -1,5 +1,4 @@
 // The filter panel: edits a copy of the view's filters and operator; Apply or a click outside hands them on.
-import { X } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Property, RowFilter } from '../api';
@@ -12,7 +11,7 @@ import {
   withOperator,
   withProperty,
 } from './filterRules';
-import { useClickOutside } from './useClickOutside';
+import { DraftListFooter, RemoveLineButton, useDraftList } from './draftList';
 
 export interface FilterPanelProps {
   properties: Property[];
@@ -26,14 +25,11 @@ const selectClass = 'rounded border border-ink-200 bg-white px-1.5 py-1 text-xs 
 
 export function FilterPanel({ properties, filters, filterOp, onFiltersChange, onClose }: FilterPanelProps) {
   const { t } = useTranslation('database');
-  const [draft, setDraft] = useState(filters);
   const [op, setOp] = useState(filterOp);
-  const apply = () => {
+  const { draft, ref, apply, update, remove, add } = useDraftList(filters, (draft: RowFilter[]) => {
     onFiltersChange(draft, op);
     onClose();
-  };
-  const ref = useClickOutside<HTMLDivElement>(apply);
-  const update = (i: number, next: RowFilter) => setDraft(draft.map((f, j) => (j === i ? next : f)));
+  });
 
   return (
     <div
@@ -94,36 +90,16 @@ export function FilterPanel({ properties, filters, filterOp, onFiltersChange, on
                 onChange={(value) => update(i, { ...filter, value })}
               />
             )}
-            <button
-              type="button"
-              className="ml-auto rounded p-1 text-ink-400 hover:bg-ink-100"
-              title={t('filterCondition.removeFilter')}
-              onClick={() => setDraft(draft.filter((_, j) => j !== i))}
-            >
-              <X size={14} />
-            </button>
+            <RemoveLineButton className="ml-auto" title={t('filterCondition.removeFilter')} onClick={() => remove(i)} />
           </div>
         );
       })}
-      <div className="mt-2 flex justify-between">
-        <button
-          type="button"
-          className="rounded px-2 py-1 text-xs font-medium text-indigo-600 hover:bg-indigo-50"
-          onClick={() => {
-            const added = newFilter(properties);
-            if (added) setDraft([...draft, added]);
-          }}
-        >
-          + {t('addFilter')}
-        </button>
-        <button
-          type="button"
-          className="rounded bg-indigo-600 px-3 py-1 text-xs font-medium text-white hover:bg-indigo-700"
-          onClick={apply}
-        >
-          {t('apply')}
-        </button>
-      </div>
+      <DraftListFooter
+        addLabel={t('addFilter')}
+        applyLabel={t('apply')}
+        onAdd={() => add(newFilter(properties))}
+        onApply={apply}
+      />
     </div>
   );
 }

@@ -1,11 +1,9 @@
 // The sort panel: edits a copy of the view's sorts; Apply or a click outside hands them on.
-import { X } from 'lucide-react';
-import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Property, RowSort } from '../api';
 import { newSort } from './filterRules';
 import { propertyTypeGlyph } from './propertyTypes';
-import { useClickOutside } from './useClickOutside';
+import { DraftListFooter, RemoveLineButton, useDraftList } from './draftList';
 
 export interface SortPanelProps {
   properties: Property[];
@@ -18,13 +16,10 @@ const selectClass = 'rounded border border-ink-200 bg-white px-1.5 py-1 text-xs 
 
 export function SortPanel({ properties, sorts, onSortsChange, onClose }: SortPanelProps) {
   const { t } = useTranslation('database');
-  const [draft, setDraft] = useState(sorts);
-  const apply = () => {
+  const { draft, ref, apply, update, remove, add } = useDraftList(sorts, (draft: RowSort[]) => {
     onSortsChange(draft);
     onClose();
-  };
-  const ref = useClickOutside<HTMLDivElement>(apply);
-  const update = (i: number, next: RowSort) => setDraft(draft.map((s, j) => (j === i ? next : s)));
+  });
   return (
     <div
       ref={ref}
@@ -57,35 +52,15 @@ export function SortPanel({ properties, sorts, onSortsChange, onClose }: SortPan
             <option value="asc">{t('sortPanel.dirAsc')}</option>
             <option value="desc">{t('sortPanel.dirDesc')}</option>
           </select>
-          <button
-            type="button"
-            className="rounded p-1 text-ink-400 hover:bg-ink-100"
-            title={t('sortPanel.removeSort')}
-            onClick={() => setDraft(draft.filter((_, j) => j !== i))}
-          >
-            <X size={14} />
-          </button>
+          <RemoveLineButton title={t('sortPanel.removeSort')} onClick={() => remove(i)} />
         </div>
       ))}
-      <div className="mt-2 flex justify-between">
-        <button
-          type="button"
-          className="rounded px-2 py-1 text-xs font-medium text-indigo-600 hover:bg-indigo-50"
-          onClick={() => {
-            const added = newSort(properties, draft);
-            if (added) setDraft([...draft, added]);
-          }}
-        >
-          + {t('addSort')}
-        </button>
-        <button
-          type="button"
-          className="rounded bg-indigo-600 px-3 py-1 text-xs font-medium text-white hover:bg-indigo-700"
-          onClick={apply}
-        >
-          {t('apply')}
-        </button>
-      </div>
+      <DraftListFooter
+        addLabel={t('addSort')}
+        applyLabel={t('apply')}
+        onAdd={() => add(newSort(properties, draft))}
+        onApply={apply}
+      />
     </div>
   );
 }
