@@ -67,4 +67,29 @@ describe('row save queue', () => {
     await vi.advanceTimersByTimeAsync(1000);
     expect(sent).toHaveLength(2);
   });
+
+  it('a flush waits for the save under way and then sends the edits made meanwhile', async () => {
+    const sent: Array<[string, JsonObject]> = [];
+    let finishFirst = () => {};
+    const queue = new RowSaveQueue({
+      save: (rowId, cells) => {
+        sent.push([rowId, cells]);
+        return sent.length === 1 ? new Promise<void>((resolve) => (finishFirst = resolve)) : Promise.resolve();
+      },
+      onStatus: () => {},
+    });
+    queue.edit('r1', 'a', 'x');
+    await vi.advanceTimersByTimeAsync(300);
+    queue.edit('r1', 'a', 'y');
+    let flushed = false;
+    const flush = queue.flush().then(() => (flushed = true));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(flushed).toBe(false);
+    finishFirst();
+    await flush;
+    expect(sent).toEqual([
+      ['r1', { a: 'x' }],
+      ['r1', { a: 'y' }],
+    ]);
+  });
 });

@@ -18,7 +18,8 @@ export interface RowSaveQueueOptions {
 export class RowSaveQueue {
   private readonly pending = new Map<string, JsonObject>();
   private readonly timers = new Map<string, ReturnType<typeof setTimeout>>();
-  private readonly inFlight = new Set<string>();
+  // The save under way per row, settled either way, so a flush can wait for it.
+  private readonly inFlight = new Map<string, Promise<void>>();
 
   constructor(private readonly options: RowSaveQueueOptions) {}
 
@@ -32,9 +33,15 @@ export class RowSaveQueue {
     return rowId === undefined ? this.pending.size > 0 : this.pending.has(rowId);
   }
 
-  /** Sends every row's pending cells now. */
-  flush(): Promise<void> {
-    return Promise.all([...this.pending.keys()].map((rowId) => this.send(rowId))).then(() => undefined);
+  /** Sends every row's pending cells now; a row with a save under way follows it. */
+  async flush(): Promise<void> {
+    const rows = new Set([...this.pending.keys(), ...this.inFlight.keys()]);
+    await Promise.all(
+      [...rows].map(async (rowId) => {
+        await this.inFlight.get(rowId);
+        await this.send(rowId);
+      }),
+    );
   }
 
   private schedule(rowId: string, ms: number): void {
@@ -56,9 +63,16 @@ export class RowSaveQueue {
       return;
     }
     this.pending.delete(rowId);
-    this.inFlight.add(rowId);
+    const saved = this.options.save(rowId, cells);
+    this.inFlight.set(
+      rowId,
+      saved.then(
+        () => undefined,
+        () => undefined,
+      ),
+    );
     try {
-      await this.options.save(rowId, cells);
+      await saved;
       this.inFlight.delete(rowId);
       this.options.onSaved?.(rowId);
       if (this.pending.size === 0 && this.inFlight.size === 0) this.options.onStatus('saved');

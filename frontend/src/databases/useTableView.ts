@@ -4,6 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import { apiClient, messageOf, type Database, type JsonObject, type Property, type Row } from '../api';
+import { registerFlush } from '../app/flushRegistry';
 import { queryKeys } from '../app/queryClient';
 import { toast } from '../stores';
 import { computeFormulaCells } from './formula';
@@ -64,8 +65,11 @@ export function useTableView(props: TableViewProps) {
   useEffect(() => {
     const flush = () => void queue.flush();
     window.addEventListener('pagehide', flush);
+    // The window closes without a pagehide that waits: the close asks the registered flushes.
+    const unregister = registerFlush(() => queue.flush());
     return () => {
       window.removeEventListener('pagehide', flush);
+      unregister();
       flush();
     };
   }, [queue]);
