@@ -16,9 +16,11 @@ import {
   type KanbanViewProps,
 } from './useKanbanView';
 
+// What every column shares; a drag's state goes only to the columns it concerns, so moving a card
+// or a column repaints those and not every card of the board.
 type ColumnContext = Pick<
   KanbanState,
-  't' | 'actions' | 'properties' | 'readOnly' | 'creating' | 'editing' | 'deleting' | 'dragRowId' | 'dragColumn'
+  't' | 'actions' | 'properties' | 'readOnly' | 'creating' | 'editing' | 'deleting'
 >;
 
 export type { KanbanViewProps };
@@ -29,10 +31,10 @@ export function KanbanView(props: KanbanViewProps) {
   const setEl = useCallback((i: number, el: HTMLDivElement | null) => {
     columnEls.current[i] = el;
   }, []);
-  const { t, actions, properties, readOnly, creating, editing, deleting, dragRowId, dragColumn } = k;
+  const { t, actions, properties, readOnly, creating, editing, deleting } = k;
   const context = useMemo<ColumnContext>(
-    () => ({ t, actions, properties, readOnly, creating, editing, deleting, dragRowId, dragColumn }),
-    [t, actions, properties, readOnly, creating, editing, deleting, dragRowId, dragColumn],
+    () => ({ t, actions, properties, readOnly, creating, editing, deleting }),
+    [t, actions, properties, readOnly, creating, editing, deleting],
   );
   if (!k.property) {
     return (
@@ -77,7 +79,10 @@ export function KanbanView(props: KanbanViewProps) {
             column={column}
             index={i}
             cards={k.cardsOf(column.id)}
+            shown={k.shown}
             target={k.dropTarget?.columnId === column.id ? k.dropTarget : null}
+            dragRowId={k.dragged?.columnId === column.id ? k.dragged.rowId : null}
+            dragging={k.dragColumn === i}
             setEl={setEl}
             onHide={props.onHideNoStatusChange}
           />
@@ -104,7 +109,10 @@ const Column = memo(function Column({
   column,
   index,
   cards,
+  shown,
   target,
+  dragRowId,
+  dragging,
   setEl,
   onHide,
 }: {
@@ -112,19 +120,25 @@ const Column = memo(function Column({
   column: KanbanColumn;
   index: number;
   cards: Row[];
+  /** How many of the cards are rendered yet (see useRevealCount). */
+  shown: number;
   target: DropTarget | null;
+  dragRowId: string | null;
+  dragging: boolean;
   setEl(index: number, el: HTMLDivElement | null): void;
   onHide?(hidden: boolean): void;
 }) {
   const { t, actions } = k;
   const ref = useRef<HTMLDivElement | null>(null);
+  const visible = shown < cards.length ? cards.slice(0, shown) : cards;
+  const deleteLabel = t('kanban.deleteCard');
   return (
     <div
       ref={(el) => {
         ref.current = el;
         setEl(index, el);
       }}
-      className={`flex w-64 shrink-0 flex-col rounded-lg border ${target ? 'border-indigo-400 bg-indigo-50/60' : 'border-ink-100 bg-ink-50'} ${k.dragColumn === index ? 'opacity-50' : ''}`}
+      className={`flex w-64 shrink-0 flex-col rounded-lg border ${target ? 'border-indigo-400 bg-indigo-50/60' : 'border-ink-100 bg-ink-50'} ${dragging ? 'opacity-50' : ''}`}
       data-testid="kanban-column"
       data-column-id={column.id ?? ''}
       onDragOver={(e) => actions.overColumn(e, column.id)}
@@ -192,7 +206,7 @@ const Column = memo(function Column({
             No cards
           </div>
         ) : (
-          cards.map((row, i) => (
+          visible.map((row, i) => (
             <Fragment key={row.id}>
               {target?.index === i && <DropLine />}
               <Card
@@ -201,12 +215,12 @@ const Column = memo(function Column({
                 columnId={column.id}
                 index={i}
                 editingPropertyId={k.editing?.rowId === row.id ? k.editing.propertyId : null}
-                dimmed={k.deleting.has(row.id) || k.dragRowId === row.id}
+                dimmed={k.deleting.has(row.id) || dragRowId === row.id}
                 readOnly={k.readOnly}
-                deleteLabel={t('kanban.deleteCard')}
+                deleteLabel={deleteLabel}
                 actions={actions}
               />
-              {target?.index === cards.length && i === cards.length - 1 && <DropLine />}
+              {target !== null && target.index >= visible.length && i === visible.length - 1 && <DropLine />}
             </Fragment>
           ))
         )}
@@ -225,6 +239,10 @@ const Column = memo(function Column({
     </div>
   );
 });
+
+// A card scrolled out of its column is neither laid out nor painted; one being edited is always
+// drawn, since the containment would clip its editor's pop-ups.
+const SKIPPED_OFFSCREEN = '[content-visibility:auto] [contain-intrinsic-size:auto_64px]';
 
 interface CardProps {
   row: Row;
@@ -264,7 +282,7 @@ const Card = memo(function Card({
       onDragStart={(e) => actions.startCardDrag(e, row, columnId)}
       onDragEnd={actions.endCardDrag}
       onDragOver={(e) => actions.overCard(e, columnId, index)}
-      className={`group relative rounded-md border border-ink-200 bg-white p-2 text-sm shadow-sm ${dimmed ? 'opacity-50' : ''}`}
+      className={`group relative rounded-md border border-ink-200 bg-white p-2 text-sm shadow-sm ${dimmed ? 'opacity-50' : ''} ${editingPropertyId === null ? SKIPPED_OFFSCREEN : ''}`}
       data-testid="kanban-card"
       data-row-id={row.id}
     >

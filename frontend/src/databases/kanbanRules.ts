@@ -81,6 +81,31 @@ export function groupCards<R extends KanbanRow>(
 
 export const columnKey = (id: string | null): string => id ?? '';
 
+/**
+ * The new grouping with every column whose cards are the same rows as before given its previous
+ * list, so a change to one row repaints only the columns it touches.
+ */
+export function keepUnchangedColumns<R>(previous: ReadonlyMap<string, R[]>, next: Map<string, R[]>): Map<string, R[]> {
+  for (const [key, list] of next) {
+    const old = previous.get(key);
+    if (old && old.length === list.length && old.every((row, i) => row === list[i])) next.set(key, old);
+  }
+  return next;
+}
+
+/** Cards each column shows at once while a board opens, and how many more each frame after. */
+export const REVEAL_FIRST = 12;
+export const REVEAL_STEP = 6;
+
+/**
+ * How many cards each column shows after one more reveal step; Infinity once the longest column
+ * is shown whole, so cards that arrive later appear at once.
+ */
+export function nextRevealCount(shown: number, longest: number, step = REVEAL_STEP): number {
+  const next = shown + step;
+  return next >= longest ? Infinity : next;
+}
+
 /** The position for a card placed at index i among the cards shown. */
 export function positionForIndex(cards: readonly { position: number }[], i: number): number {
   if (cards.length === 0) return 1;

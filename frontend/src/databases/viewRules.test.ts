@@ -16,7 +16,9 @@ import {
   groupCards,
   groupingProperty,
   kanbanColumns,
+  keepUnchangedColumns,
   moveColumn,
+  nextRevealCount,
   planCardMove,
   positionForIndex,
 } from './kanbanRules';
@@ -63,6 +65,25 @@ describe('kanban', () => {
     expect(groups.get('')!.map((r) => r.id)).toEqual(['3', '4']);
     expect(groups.get('Done')!.map((r) => r.id)).toEqual(['6']);
     expect([...groups.values()].flat().some((r) => r.id === '5')).toBe(false);
+  });
+
+  it('a regrouping keeps the list of every column whose rows are the same, in the same order', () => {
+    const [r1, r2, r3, r4] = [row('1', 'a', 1), row('2', 'a', 2), row('3', 'b', 1), row('4', null, 1)];
+    const previous = groupCards([r1!, r2!, r3!, r4!], status);
+    const moved = { ...r2!, position: 0 };
+    const next = keepUnchangedColumns(previous, groupCards([r1!, moved, r3!, r4!, row('5', 'b', 2)], status));
+    expect(next.get('a')).not.toBe(previous.get('a'));
+    expect(next.get('a')!.map((r) => r.id)).toEqual(['2', '1']);
+    expect(next.get('b')).not.toBe(previous.get('b'));
+    expect(next.get('')).toBe(previous.get(''));
+  });
+
+  it.each([
+    ['a step short of the longest column', 12, 40, 18],
+    ['the step reaching the longest column', 12, 18, Infinity],
+    ['past the longest column', 12, 5, Infinity],
+  ])('reveal: %s', (_name, shown, longest, expected) => {
+    expect(nextRevealCount(shown, longest, 6)).toBe(expected);
   });
 
   it.each([
