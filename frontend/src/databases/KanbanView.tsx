@@ -1,7 +1,7 @@
 // The kanban view: one column per option of the grouping property and one for rows without a
 // value; cards and columns are dragged, a card's first properties are edited on the card.
 import { Calendar, EyeOff, GripVertical, Layers, Plus, SquareCheckBig, Trash2 } from 'lucide-react';
-import { Fragment, memo, useCallback, useMemo, useRef } from 'react';
+import { Fragment, memo, useCallback, useMemo, useRef, useState } from 'react';
 import type { Property, Row } from '../api';
 import { findOption, isEmptyCell, optionChipClass, optionsOf } from './cellValues';
 import { DatabaseCell } from './DatabaseCell';
@@ -130,7 +130,7 @@ const Column = memo(function Column({
 }) {
   const { t, actions } = k;
   const ref = useRef<HTMLDivElement | null>(null);
-  const visible = shown < cards.length ? cards.slice(0, shown) : cards;
+  const visible = Math.min(shown, cards.length);
   const deleteLabel = t('kanban.deleteCard');
   return (
     <div
@@ -206,23 +206,26 @@ const Column = memo(function Column({
             No cards
           </div>
         ) : (
-          visible.map((row, i) => (
-            <Fragment key={row.id}>
-              {target?.index === i && <DropLine />}
-              <Card
-                row={row}
-                properties={k.properties}
-                columnId={column.id}
-                index={i}
-                editingPropertyId={k.editing?.rowId === row.id ? k.editing.propertyId : null}
-                dimmed={k.deleting.has(row.id) || dragRowId === row.id}
-                readOnly={k.readOnly}
-                deleteLabel={deleteLabel}
-                actions={actions}
-              />
-              {target !== null && target.index >= visible.length && i === visible.length - 1 && <DropLine />}
-            </Fragment>
-          ))
+          <>
+            {Array.from({ length: Math.ceil(visible / RUN) }, (_, r) => {
+              const start = r * RUN;
+              const end = Math.min(visible, start + RUN);
+              return (
+                <CardRun
+                  key={r}
+                  k={k}
+                  cards={cards}
+                  start={start}
+                  end={end}
+                  columnId={column.id}
+                  lineAt={target && target.index >= start && target.index < end ? target.index : null}
+                  dragRowId={dragRowId}
+                  deleteLabel={deleteLabel}
+                />
+              );
+            })}
+            {target !== null && target.index >= visible && <DropLine />}
+          </>
         )}
       </div>
       {!k.readOnly && (
@@ -243,6 +246,52 @@ const Column = memo(function Column({
 // A card scrolled out of its column is neither laid out nor painted; one being edited is always
 // drawn, since the containment would clip its editor's pop-ups.
 const SKIPPED_OFFSCREEN = '[content-visibility:auto] [contain-intrinsic-size:auto_64px]';
+
+// A column's cards go in runs of RUN, each memoised: a reveal step or a moving drop line renders
+// one run, not the whole column.
+const RUN = 20;
+
+const CardRun = memo(function CardRun({
+  k,
+  cards,
+  start,
+  end,
+  columnId,
+  lineAt,
+  dragRowId,
+  deleteLabel,
+}: {
+  k: ColumnContext;
+  cards: Row[];
+  start: number;
+  end: number;
+  columnId: string | null;
+  /** The index the drop line is shown before, when it falls in this run. */
+  lineAt: number | null;
+  dragRowId: string | null;
+  deleteLabel: string;
+}) {
+  return (
+    <>
+      {cards.slice(start, end).map((row, offset) => (
+        <Fragment key={row.id}>
+          {lineAt === start + offset && <DropLine />}
+          <Card
+            row={row}
+            properties={k.properties}
+            columnId={columnId}
+            index={start + offset}
+            editingPropertyId={k.editing?.rowId === row.id ? k.editing.propertyId : null}
+            dimmed={k.deleting.has(row.id) || dragRowId === row.id}
+            readOnly={k.readOnly}
+            deleteLabel={deleteLabel}
+            actions={k.actions}
+          />
+        </Fragment>
+      ))}
+    </>
+  );
+});
 
 interface CardProps {
   row: Row;
@@ -276,13 +325,17 @@ const Card = memo(function Card({
     !readOnly && property.type !== 'formula' && actions.setEditing({ rowId: row.id, propertyId: property.id });
   const stop = () => actions.setEditing(null);
   const title = first ? cardTitle(first, cells[first.id]) : '';
+  // The delete button exists only under the pointer: a thousand hidden icons cost a board's opening.
+  const [hovered, setHovered] = useState(false);
   return (
     <div
       draggable={!readOnly && editingPropertyId === null}
       onDragStart={(e) => actions.startCardDrag(e, row, columnId)}
       onDragEnd={actions.endCardDrag}
       onDragOver={(e) => actions.overCard(e, columnId, index)}
-      className={`group relative rounded-md border border-ink-200 bg-white p-2 text-sm shadow-sm ${dimmed ? 'opacity-50' : ''} ${editingPropertyId === null ? SKIPPED_OFFSCREEN : ''}`}
+      onMouseEnter={() => setHovered(true)}
+      onMouseLeave={() => setHovered(false)}
+      className={`relative rounded-md border border-ink-200 bg-white p-2 text-sm shadow-sm ${dimmed ? 'opacity-50' : ''} ${editingPropertyId === null ? SKIPPED_OFFSCREEN : ''}`}
       data-testid="kanban-card"
       data-row-id={row.id}
     >
@@ -329,11 +382,11 @@ const Card = memo(function Card({
           )}
         </div>
       )}
-      {!readOnly && (
+      {!readOnly && hovered && (
         <button
           type="button"
           title={deleteLabel}
-          className="absolute right-1 top-1 hidden rounded p-0.5 text-ink-400 hover:text-red-600 group-hover:block"
+          className="absolute right-1 top-1 rounded p-0.5 text-ink-400 hover:text-red-600"
           onClick={() => void actions.deleteCard(row)}
           data-testid="kanban-delete-card"
         >

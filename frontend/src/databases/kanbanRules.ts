@@ -94,8 +94,8 @@ export function keepUnchangedColumns<R>(previous: ReadonlyMap<string, R[]>, next
 }
 
 /** Cards each column shows at once while a board opens, and how many more each frame after. */
-export const REVEAL_FIRST = 12;
-export const REVEAL_STEP = 6;
+export const REVEAL_FIRST = 8;
+export const REVEAL_STEP = 4;
 
 /**
  * How many cards each column shows after one more reveal step; Infinity once the longest column
