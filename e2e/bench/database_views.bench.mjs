@@ -40,6 +40,11 @@ try {
       requestAnimationFrame(tick);
     });
   const longestFrame = () => page.evaluate(() => Math.max(...window.__gaps));
+  const frameCounts = async () => {
+    const gaps = await page.evaluate(() => window.__gaps);
+    const at = gaps.indexOf(Math.max(...gaps));
+    return `${gaps.filter((g) => g > TARGET_FRAME_MS).length} of ${gaps.length} frames over ${TARGET_FRAME_MS} ms, the longest is frame ${at + 1}`;
+  };
 
   const makeDatabase = async (title, props) => {
     const db = await service.call('POST', `/api/v1/workspaces/${workspace.id}/databases`, { title });
@@ -101,6 +106,7 @@ try {
   });
   const kanbanOpenMs = Date.now() - opened;
   report('kanban 1,000 cards: longest frame while opening', await longestFrame(), TARGET_FRAME_MS);
+  console.log(`kanban 1,000 cards: opening: ${await frameCounts()}`);
   console.log(`kanban 1,000 cards: shown after ${kanbanOpenMs} ms (rows already loaded by the table view)`);
   await startFrames();
   const from = await page.getByTestId('kanban-card').first().boundingBox();
@@ -113,6 +119,7 @@ try {
   }
   await page.mouse.up();
   report('kanban 1,000 cards: longest frame while dragging', await longestFrame(), TARGET_FRAME_MS);
+  console.log(`kanban 1,000 cards: dragging: ${await frameCounts()}`);
 
   // Calendar: 500 events in the current month.
   const now = new Date();
