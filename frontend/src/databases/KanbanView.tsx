@@ -243,13 +243,12 @@ const Column = memo(function Column({
   );
 });
 
-// A card scrolled out of its column is neither laid out nor painted; one being edited is always
-// drawn, since the containment would clip its editor's pop-ups.
-const SKIPPED_OFFSCREEN = '[content-visibility:auto] [contain-intrinsic-size:auto_64px]';
-
 // A column's cards go in runs of RUN, each memoised: a reveal step or a moving drop line renders
-// one run, not the whole column.
+// one run, not the whole column. A run scrolled out of its column is neither laid out nor painted
+// (one skipped box per run, not per card); one holding the card being edited is always drawn,
+// since the containment would clip the editor's pop-ups.
 const RUN = 20;
+const SKIPPED_OFFSCREEN = '[content-visibility:auto] [contain-intrinsic-size:auto_1400px]';
 
 const CardRun = memo(function CardRun({
   k,
@@ -271,9 +270,11 @@ const CardRun = memo(function CardRun({
   dragRowId: string | null;
   deleteLabel: string;
 }) {
+  const run = cards.slice(start, end);
+  const editingHere = k.editing !== null && run.some((row) => row.id === k.editing!.rowId);
   return (
-    <>
-      {cards.slice(start, end).map((row, offset) => (
+    <div className={`flex flex-col gap-1.5 ${editingHere ? '' : SKIPPED_OFFSCREEN}`}>
+      {run.map((row, offset) => (
         <Fragment key={row.id}>
           {lineAt === start + offset && <DropLine />}
           <Card
@@ -289,7 +290,7 @@ const CardRun = memo(function CardRun({
           />
         </Fragment>
       ))}
-    </>
+    </div>
   );
 });
 
@@ -335,7 +336,7 @@ const Card = memo(function Card({
       onDragOver={(e) => actions.overCard(e, columnId, index)}
       onMouseEnter={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}
-      className={`relative rounded-md border border-ink-200 bg-white p-2 text-sm shadow-sm ${dimmed ? 'opacity-50' : ''} ${editingPropertyId === null ? SKIPPED_OFFSCREEN : ''}`}
+      className={`relative rounded-md border border-ink-200 bg-white p-2 text-sm shadow-sm ${dimmed ? 'opacity-50' : ''}`}
       data-testid="kanban-card"
       data-row-id={row.id}
     >

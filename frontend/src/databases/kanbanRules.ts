@@ -94,7 +94,7 @@ export function keepUnchangedColumns<R>(previous: ReadonlyMap<string, R[]>, next
 }
 
 /** Cards each column shows at once while a board opens, and how many more each frame after. */
-export const REVEAL_FIRST = 8;
+export const REVEAL_FIRST = 6;
 export const REVEAL_STEP = 4;
 
 /**
