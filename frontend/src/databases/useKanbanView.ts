@@ -12,6 +12,7 @@ import {
   groupingProperty,
   kanbanColumns,
   keepUnchangedColumns,
+  reuseEqualRows,
   moveColumn,
   planCardMove,
   type KanbanColumn,
@@ -62,11 +63,19 @@ export function useKanbanView(props: KanbanViewProps) {
     () => (property ? kanbanColumns(property, kanbanColumnOrder, kanbanHideNoStatus) : []),
     [property, kanbanColumnOrder, kanbanHideNoStatus],
   );
+  // Switching to the board reloads its rows: the same rows as new objects must not render every
+  // card again, and columns whose cards did not change keep their lists.
+  const previousRows = useRef(new Map<string, Row>());
+  const stableRows = useMemo(() => {
+    const next = reuseEqualRows(previousRows.current, rows);
+    previousRows.current = new Map(next.map((row) => [row.id, row]));
+    return next;
+  }, [rows]);
   const grouped = useRef(new Map<string, Row[]>());
   const cards = useMemo(() => {
-    const next = property ? groupCards(rows, property) : new Map<string, Row[]>();
+    const next = property ? groupCards(stableRows, property) : new Map<string, Row[]>();
     return (grouped.current = keepUnchangedColumns(grouped.current, next));
-  }, [rows, property]);
+  }, [stableRows, property]);
   const cardsOf = useCallback((id: string | null) => cards.get(columnKey(id)) ?? [], [cards]);
   const longest = useMemo(() => Math.max(0, ...[...cards.values()].map((list) => list.length)), [cards]);
   const shown = useRevealCount(longest);

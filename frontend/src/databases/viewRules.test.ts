@@ -20,6 +20,7 @@ import {
   moveColumn,
   nextRevealCount,
   planCardMove,
+  reuseEqualRows,
   positionForIndex,
 } from './kanbanRules';
 
@@ -76,6 +77,24 @@ describe('kanban', () => {
     expect(next.get('a')!.map((r) => r.id)).toEqual(['2', '1']);
     expect(next.get('b')).not.toBe(previous.get('b'));
     expect(next.get('')).toBe(previous.get(''));
+  });
+
+  it('a reload keeps the previous copy of each row that did not change', () => {
+    const stamp = (r: ReturnType<typeof row>, updated_at: string) => ({ ...r, updated_at });
+    const kept = stamp(row('1', 'a', 1), 't1');
+    const edited = stamp(row('2', 'a', 2), 't1');
+    const moved = stamp(row('3', 'b', 3), 't1');
+    const previous = new Map([kept, edited, moved].map((r) => [r.id, r]));
+    const reloaded = [
+      stamp(row('1', 'a', 1), 't1'),
+      stamp(row('2', 'b', 2), 't2'),
+      stamp(row('3', 'b', 4), 't1'),
+      stamp(row('4', 'a', 5), 't1'),
+    ];
+    const next = reuseEqualRows(previous, reloaded);
+    expect(next[0]).toBe(kept);
+    expect(next.slice(1)).toEqual(reloaded.slice(1));
+    expect(next.slice(1).every((r, i) => r === reloaded[i + 1])).toBe(true);
   });
 
   it.each([
