@@ -246,7 +246,8 @@ const Column = memo(function Column({
 // A column's cards go in runs of RUN, each memoised: a reveal step or a moving drop line renders
 // one run, not the whole column. A run scrolled out of its column is neither laid out nor painted
 // (one skipped box per run, not per card); one holding the card being edited is always drawn,
-// since the containment would clip the editor's pop-ups.
+// since the containment would clip the editor's pop-ups. The run reaches into the column's padding
+// so that the containment's clip spares the cards' shadows and the drop line's end dots.
 const RUN = 20;
 const SKIPPED_OFFSCREEN = '[content-visibility:auto] [contain-intrinsic-size:auto_1400px]';
 
@@ -273,7 +274,7 @@ const CardRun = memo(function CardRun({
   const run = cards.slice(start, end);
   const editingHere = k.editing !== null && run.some((row) => row.id === k.editing!.rowId);
   return (
-    <div className={`flex flex-col gap-1.5 ${editingHere ? '' : SKIPPED_OFFSCREEN}`}>
+    <div className={`-mx-2 -my-1 flex flex-col gap-1.5 px-2 py-1 ${editingHere ? '' : SKIPPED_OFFSCREEN}`}>
       {run.map((row, offset) => (
         <Fragment key={row.id}>
           {lineAt === start + offset && <DropLine />}
