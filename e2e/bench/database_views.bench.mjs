@@ -8,6 +8,7 @@
 import { ServiceClient } from '../support/service.mjs';
 import { startStack, waitFor } from '../support/stack.mjs';
 import { signIn } from '../support/app.mjs';
+import { invokeNative, invokeNativeJson } from '../support/native.mjs';
 
 const EMAIL = 'bench-views@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-e2e';
@@ -39,6 +40,11 @@ try {
       requestAnimationFrame(tick);
     });
   const longestFrame = () => page.evaluate(() => Math.max(...window.__gaps));
+  const frameCounts = async () => {
+    const gaps = await page.evaluate(() => window.__gaps);
+    const at = gaps.indexOf(Math.max(...gaps));
+    return `${gaps.filter((g) => g > TARGET_FRAME_MS).length} of ${gaps.length} frames over ${TARGET_FRAME_MS} ms, the longest is frame ${at + 1}`;
+  };
 
   const makeDatabase = async (title, props) => {
     const db = await service.call('POST', `/api/v1/workspaces/${workspace.id}/databases`, { title });
@@ -93,9 +99,14 @@ try {
   await startFrames();
   const opened = Date.now();
   await page.getByTestId('view-tab').filter({ hasText: 'Board' }).click();
-  await waitFor('1,000 cards', async () => (await page.getByTestId('kanban-card').count()) === 1000, 60_000);
+  // Counted in the page: a locator count every 50 ms walks the whole board on the page's own thread.
+  await page.waitForFunction(() => document.querySelectorAll('[data-testid="kanban-card"]').length === 1000, null, {
+    polling: 100,
+    timeout: 60_000,
+  });
   const kanbanOpenMs = Date.now() - opened;
   report('kanban 1,000 cards: longest frame while opening', await longestFrame(), TARGET_FRAME_MS);
+  console.log(`kanban 1,000 cards: opening: ${await frameCounts()}`);
   console.log(`kanban 1,000 cards: shown after ${kanbanOpenMs} ms (rows already loaded by the table view)`);
   await startFrames();
   const from = await page.getByTestId('kanban-card').first().boundingBox();
@@ -108,6 +119,7 @@ try {
   }
   await page.mouse.up();
   report('kanban 1,000 cards: longest frame while dragging', await longestFrame(), TARGET_FRAME_MS);
+  console.log(`kanban 1,000 cards: dragging: ${await frameCounts()}`);
 
   // Calendar: 500 events in the current month.
   const now = new Date();
@@ -169,6 +181,8 @@ try {
   const imports = await makeDatabase('Import bench', [['name', 'Name', 'text']]);
   await page.goto(`${stack.devhost.url}/app/page/${imports.db.page_id}`);
   await page.getByTestId('toolbar-import').click();
+  // The dialog loads on first use.
+  await page.getByTestId('csv-file-input').waitFor({ state: 'attached' });
   const csv = { name: 'big.csv', mimeType: 'text/csv', buffer: Buffer.from(lines.join('\n')) };
   await page.evaluate(() => {
     const input = document.querySelector('[data-testid="csv-file-input"]');
@@ -181,8 +195,15 @@ try {
   );
   report('CSV 10,000 x 10: read, parsed, typed and shown', csvMs, 1000);
 
-  // Offline import into the local store, stopped part-way.
-  await stack.context.setOffline(true);
+  // Offline import into the local store, stopped part-way. Offline as the desktop window is: the
+  // web view's network flag off and the service out of reach, the native commands still there (the
+  // browser context's offline mode would cut the page from the devhost's bridge, the local store too).
+  await service.takeAway();
+  await page.evaluate(() => {
+    Object.defineProperty(navigator, 'onLine', { configurable: true, get: () => false });
+    window.dispatchEvent(new Event('offline'));
+  });
+  const queuedBefore = await invokeNative(page, 'get_sync_queue_count');
   await page.getByTestId('csv-import').click();
   const started = Date.now();
   const doneOf = async () =>
@@ -194,16 +215,40 @@ try {
           .catch(() => ''),
       )?.[1] ?? 0,
     );
-  await waitFor('300 rows imported offline', async () => (await doneOf()) >= 300, 120_000);
-  const seconds = (Date.now() - started) / 1000;
+  const seen = new Set();
+  await waitFor(
+    '300 rows imported offline',
+    async () => {
+      const done = await doneOf();
+      seen.add(done);
+      return done >= 300;
+    },
+    120_000,
+  );
   const atStop = await doneOf();
+  const seconds = (Date.now() - started) / 1000;
   await page.getByTestId('csv-stop').click();
   await page.getByText(/^Import stopped after \d+ rows$/).waitFor({ timeout: 30_000 });
   const stoppedAt = Number(/after (\d+) rows/.exec(await page.getByText(/^Import stopped after/).innerText())[1]);
+  const storedRows = async () =>
+    (await invokeNativeJson(page, 'get_cached_database_rows', { database_id: imports.db.id })).length;
+  const stored = await storedRows();
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const storedLater = await storedRows();
+  const queued = (await invokeNative(page, 'get_sync_queue_count')) - queuedBefore;
   console.log(
-    `offline import: ${(atStop / seconds).toFixed(0)} rows/s into the local store; progress shown as it went; Stop at ${atStop} ended after ${stoppedAt} rows`,
+    `offline import: ${(atStop / seconds).toFixed(0)} rows/s into the local store (${atStop} rows in ${seconds.toFixed(1)} s)`,
   );
-  await stack.context.setOffline(false);
+  console.log(`offline import: progress moved through ${seen.size} different counts on the way to ${atStop} of 10,000`);
+  console.log(
+    `offline import: Stop clicked at ${atStop} ended it after ${stoppedAt} rows; the local store holds ${stored}, ` +
+      `a second later ${storedLater}; ${queued} changes queued  ${stored === stoppedAt && storedLater === stored && stoppedAt < 10_000 ? 'pass' : 'FAIL'}`,
+  );
+  await page.evaluate(() => {
+    delete navigator.onLine;
+    window.dispatchEvent(new Event('online'));
+  });
+  await service.bringBack();
 } finally {
   await stack.stop();
 }

@@ -1,7 +1,7 @@
 // The kanban view: one column per option of the grouping property and one for rows without a
 // value; cards and columns are dragged, a card's first properties are edited on the card.
 import { Calendar, EyeOff, GripVertical, Layers, Plus, SquareCheckBig, Trash2 } from 'lucide-react';
-import { Fragment, memo, useCallback, useMemo, useRef } from 'react';
+import { Fragment, memo, useCallback, useMemo, useRef, useState } from 'react';
 import type { Property, Row } from '../api';
 import { findOption, isEmptyCell, optionChipClass, optionsOf } from './cellValues';
 import { DatabaseCell } from './DatabaseCell';
@@ -16,9 +16,11 @@ import {
   type KanbanViewProps,
 } from './useKanbanView';
 
+// What every column shares; a drag's state goes only to the columns it concerns, so moving a card
+// or a column repaints those and not every card of the board.
 type ColumnContext = Pick<
   KanbanState,
-  't' | 'actions' | 'properties' | 'readOnly' | 'creating' | 'editing' | 'deleting' | 'dragRowId' | 'dragColumn'
+  't' | 'actions' | 'properties' | 'readOnly' | 'creating' | 'editing' | 'deleting'
 >;
 
 export type { KanbanViewProps };
@@ -29,10 +31,10 @@ export function KanbanView(props: KanbanViewProps) {
   const setEl = useCallback((i: number, el: HTMLDivElement | null) => {
     columnEls.current[i] = el;
   }, []);
-  const { t, actions, properties, readOnly, creating, editing, deleting, dragRowId, dragColumn } = k;
+  const { t, actions, properties, readOnly, creating, editing, deleting } = k;
   const context = useMemo<ColumnContext>(
-    () => ({ t, actions, properties, readOnly, creating, editing, deleting, dragRowId, dragColumn }),
-    [t, actions, properties, readOnly, creating, editing, deleting, dragRowId, dragColumn],
+    () => ({ t, actions, properties, readOnly, creating, editing, deleting }),
+    [t, actions, properties, readOnly, creating, editing, deleting],
   );
   if (!k.property) {
     return (
@@ -77,7 +79,10 @@ export function KanbanView(props: KanbanViewProps) {
             column={column}
             index={i}
             cards={k.cardsOf(column.id)}
+            shown={k.shown}
             target={k.dropTarget?.columnId === column.id ? k.dropTarget : null}
+            dragRowId={k.dragged?.columnId === column.id ? k.dragged.rowId : null}
+            dragging={k.dragColumn === i}
             setEl={setEl}
             onHide={props.onHideNoStatusChange}
           />
@@ -104,7 +109,10 @@ const Column = memo(function Column({
   column,
   index,
   cards,
+  shown,
   target,
+  dragRowId,
+  dragging,
   setEl,
   onHide,
 }: {
@@ -112,19 +120,25 @@ const Column = memo(function Column({
   column: KanbanColumn;
   index: number;
   cards: Row[];
+  /** How many of the cards are rendered yet (see useRevealCount). */
+  shown: number;
   target: DropTarget | null;
+  dragRowId: string | null;
+  dragging: boolean;
   setEl(index: number, el: HTMLDivElement | null): void;
   onHide?(hidden: boolean): void;
 }) {
   const { t, actions } = k;
   const ref = useRef<HTMLDivElement | null>(null);
+  const visible = Math.min(shown, cards.length);
+  const deleteLabel = t('kanban.deleteCard');
   return (
     <div
       ref={(el) => {
         ref.current = el;
         setEl(index, el);
       }}
-      className={`flex w-64 shrink-0 flex-col rounded-lg border ${target ? 'border-indigo-400 bg-indigo-50/60' : 'border-ink-100 bg-ink-50'} ${k.dragColumn === index ? 'opacity-50' : ''}`}
+      className={`flex w-64 shrink-0 flex-col rounded-lg border ${target ? 'border-indigo-400 bg-indigo-50/60' : 'border-ink-100 bg-ink-50'} ${dragging ? 'opacity-50' : ''}`}
       data-testid="kanban-column"
       data-column-id={column.id ?? ''}
       onDragOver={(e) => actions.overColumn(e, column.id)}
@@ -192,23 +206,26 @@ const Column = memo(function Column({
             No cards
           </div>
         ) : (
-          cards.map((row, i) => (
-            <Fragment key={row.id}>
-              {target?.index === i && <DropLine />}
-              <Card
-                row={row}
-                properties={k.properties}
-                columnId={column.id}
-                index={i}
-                editingPropertyId={k.editing?.rowId === row.id ? k.editing.propertyId : null}
-                dimmed={k.deleting.has(row.id) || k.dragRowId === row.id}
-                readOnly={k.readOnly}
-                deleteLabel={t('kanban.deleteCard')}
-                actions={actions}
-              />
-              {target?.index === cards.length && i === cards.length - 1 && <DropLine />}
-            </Fragment>
-          ))
+          <>
+            {Array.from({ length: Math.ceil(visible / RUN) }, (_, r) => {
+              const start = r * RUN;
+              const end = Math.min(visible, start + RUN);
+              return (
+                <CardRun
+                  key={r}
+                  k={k}
+                  cards={cards}
+                  start={start}
+                  end={end}
+                  columnId={column.id}
+                  lineAt={target && target.index >= start && target.index < end ? target.index : null}
+                  dragRowId={dragRowId}
+                  deleteLabel={deleteLabel}
+                />
+              );
+            })}
+            {target !== null && target.index >= visible && <DropLine />}
+          </>
         )}
       </div>
       {!k.readOnly && (
@@ -222,6 +239,58 @@ const Column = memo(function Column({
           <Plus size={12} /> Add card
         </button>
       )}
+    </div>
+  );
+});
+
+// A column's cards go in runs of RUN, each memoised: a reveal step or a moving drop line renders
+// one run, not the whole column. A run scrolled out of its column is neither laid out nor painted
+// (one skipped box per run, not per card); one holding the card being edited is always drawn,
+// since the containment would clip the editor's pop-ups. The run reaches into the column's padding
+// so that the containment's clip spares the cards' shadows and the drop line's end dots.
+const RUN = 20;
+const SKIPPED_OFFSCREEN = '[content-visibility:auto] [contain-intrinsic-size:auto_1400px]';
+
+const CardRun = memo(function CardRun({
+  k,
+  cards,
+  start,
+  end,
+  columnId,
+  lineAt,
+  dragRowId,
+  deleteLabel,
+}: {
+  k: ColumnContext;
+  cards: Row[];
+  start: number;
+  end: number;
+  columnId: string | null;
+  /** The index the drop line is shown before, when it falls in this run. */
+  lineAt: number | null;
+  dragRowId: string | null;
+  deleteLabel: string;
+}) {
+  const run = cards.slice(start, end);
+  const editingHere = k.editing !== null && run.some((row) => row.id === k.editing!.rowId);
+  return (
+    <div className={`-mx-2 -my-1 flex flex-col gap-1.5 px-2 py-1 ${editingHere ? '' : SKIPPED_OFFSCREEN}`}>
+      {run.map((row, offset) => (
+        <Fragment key={row.id}>
+          {lineAt === start + offset && <DropLine />}
+          <Card
+            row={row}
+            properties={k.properties}
+            columnId={columnId}
+            index={start + offset}
+            editingPropertyId={k.editing?.rowId === row.id ? k.editing.propertyId : null}
+            dimmed={k.deleting.has(row.id) || dragRowId === row.id}
+            readOnly={k.readOnly}
+            deleteLabel={deleteLabel}
+            actions={k.actions}
+          />
+        </Fragment>
+      ))}
     </div>
   );
 });
@@ -258,13 +327,17 @@ const Card = memo(function Card({
     !readOnly && property.type !== 'formula' && actions.setEditing({ rowId: row.id, propertyId: property.id });
   const stop = () => actions.setEditing(null);
   const title = first ? cardTitle(first, cells[first.id]) : '';
+  // The delete button exists only under the pointer: a thousand hidden icons cost a board's opening.
+  const [hovered, setHovered] = useState(false);
   return (
     <div
       draggable={!readOnly && editingPropertyId === null}
       onDragStart={(e) => actions.startCardDrag(e, row, columnId)}
       onDragEnd={actions.endCardDrag}
       onDragOver={(e) => actions.overCard(e, columnId, index)}
-      className={`group relative rounded-md border border-ink-200 bg-white p-2 text-sm shadow-sm ${dimmed ? 'opacity-50' : ''}`}
+      onMouseEnter={() => setHovered(true)}
+      onMouseLeave={() => setHovered(false)}
+      className={`relative rounded-md border border-ink-200 bg-white p-2 text-sm shadow-sm ${dimmed ? 'opacity-50' : ''}`}
       data-testid="kanban-card"
       data-row-id={row.id}
     >
@@ -311,11 +384,11 @@ const Card = memo(function Card({
           )}
         </div>
       )}
-      {!readOnly && (
+      {!readOnly && hovered && (
         <button
           type="button"
           title={deleteLabel}
-          className="absolute right-1 top-1 hidden rounded p-0.5 text-ink-400 hover:text-red-600 group-hover:block"
+          className="absolute right-1 top-1 rounded p-0.5 text-ink-400 hover:text-red-600"
           onClick={() => void actions.deleteCard(row)}
           data-testid="kanban-delete-card"
         >

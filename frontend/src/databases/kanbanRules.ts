@@ -81,6 +81,54 @@ export function groupCards<R extends KanbanRow>(
 
 export const columnKey = (id: string | null): string => id ?? '';
 
+/**
+ * The rows with each one equal to its previous copy (same position, same update time, same cells)
+ * given as that copy: a reload that changed nothing leaves the board's cards as they are.
+ */
+export function reuseEqualRows<R extends KanbanRow & { updated_at?: string }>(
+  previous: ReadonlyMap<string, R>,
+  rows: readonly R[],
+): R[] {
+  return rows.map((row) => {
+    const old = previous.get(row.id);
+    if (!old || old === row) return row;
+    const same =
+      old.position === row.position &&
+      old.updated_at === row.updated_at &&
+      JSON.stringify(old.cells) === JSON.stringify(row.cells);
+    return same ? old : row;
+  });
+}
+
+/**
+ * The new grouping with every column whose cards are the same rows as before given its previous
+ * list, so a change to one row repaints only the columns it touches.
+ */
+export function keepUnchangedColumns<R>(previous: ReadonlyMap<string, R[]>, next: Map<string, R[]>): Map<string, R[]> {
+  for (const [key, list] of next) {
+    const old = previous.get(key);
+    if (old && old.length === list.length && old.every((row, i) => row === list[i])) next.set(key, old);
+  }
+  return next;
+}
+
+/**
+ * A board whose columns hold at most REVEAL_AT_ONCE cards opens whole. A longer one opens with its
+ * columns empty, since that frame also tears down the view before, and then takes REVEAL_STEP
+ * more cards per column each frame.
+ */
+export const REVEAL_AT_ONCE = 8;
+export const REVEAL_STEP = 4;
+
+/**
+ * How many cards each column shows after one more reveal step; Infinity once the longest column
+ * is shown whole, so cards that arrive later appear at once.
+ */
+export function nextRevealCount(shown: number, longest: number, step = REVEAL_STEP): number {
+  const next = shown + step;
+  return next >= longest ? Infinity : next;
+}
+
 /** The position for a card placed at index i among the cards shown. */
 export function positionForIndex(cards: readonly { position: number }[], i: number): number {
   if (cards.length === 0) return 1;

@@ -11,11 +11,14 @@ import {
   groupCards,
   groupingProperty,
   kanbanColumns,
+  keepUnchangedColumns,
+  reuseEqualRows,
   moveColumn,
   planCardMove,
   type KanbanColumn,
 } from './kanbanRules';
 import type { CellSaveStatus } from './rowSaveQueue';
+import { useRevealCount } from './useRevealCount';
 import { useViewRows, type RowsUpdate } from './useViewRows';
 
 export interface KanbanViewProps {
@@ -37,6 +40,12 @@ export interface DropTarget {
   index: number;
 }
 
+/** The card being dragged and the column it left. */
+export interface DraggedCard {
+  rowId: string;
+  columnId: string | null;
+}
+
 export interface EditingCard {
   rowId: string;
   propertyId: string;
@@ -54,11 +63,25 @@ export function useKanbanView(props: KanbanViewProps) {
     () => (property ? kanbanColumns(property, kanbanColumnOrder, kanbanHideNoStatus) : []),
     [property, kanbanColumnOrder, kanbanHideNoStatus],
   );
-  const cards = useMemo(() => (property ? groupCards(rows, property) : new Map<string, Row[]>()), [rows, property]);
+  // Switching to the board reloads its rows: the same rows as new objects must not render every
+  // card again, and columns whose cards did not change keep their lists.
+  const previousRows = useRef(new Map<string, Row>());
+  const stableRows = useMemo(() => {
+    const next = reuseEqualRows(previousRows.current, rows);
+    previousRows.current = new Map(next.map((row) => [row.id, row]));
+    return next;
+  }, [rows]);
+  const grouped = useRef(new Map<string, Row[]>());
+  const cards = useMemo(() => {
+    const next = property ? groupCards(stableRows, property) : new Map<string, Row[]>();
+    return (grouped.current = keepUnchangedColumns(grouped.current, next));
+  }, [stableRows, property]);
   const cardsOf = useCallback((id: string | null) => cards.get(columnKey(id)) ?? [], [cards]);
+  const longest = useMemo(() => Math.max(0, ...[...cards.values()].map((list) => list.length)), [cards]);
+  const shown = useRevealCount(longest);
 
   const [dropTarget, setDropTarget] = useState<DropTarget | null>(null);
-  const [dragRowId, setDragRowId] = useState<string | null>(null);
+  const [dragged, setDragged] = useState<DraggedCard | null>(null);
   const [dragColumn, setDragColumn] = useState<number | null>(null);
   const [gap, setGap] = useState<number | null>(null);
   const [editing, setEditing] = useState<EditingCard | null>(null);
@@ -82,7 +105,7 @@ export function useKanbanView(props: KanbanViewProps) {
   const startCardDrag = (event: DragEvent<HTMLElement>, row: Row, from: string | null) => {
     setEditing(null);
     dragRef.current = { rowId: row.id, from };
-    setDragRowId(row.id);
+    setDragged({ rowId: row.id, columnId: from });
     event.dataTransfer.effectAllowed = 'move';
     event.dataTransfer.setData(CARD_DRAG_TYPE, row.id);
     const card = event.currentTarget;
@@ -106,7 +129,7 @@ export function useKanbanView(props: KanbanViewProps) {
 
   const endCardDrag = () => {
     dragRef.current = null;
-    setDragRowId(null);
+    setDragged(null);
     setTarget(null);
   };
 
@@ -229,8 +252,9 @@ export function useKanbanView(props: KanbanViewProps) {
     hasSelect,
     columns,
     cardsOf,
+    shown,
     dropTarget,
-    dragRowId,
+    dragged,
     dragColumn,
     gap,
     editing,

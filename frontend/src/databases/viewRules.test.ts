@@ -16,8 +16,11 @@ import {
   groupCards,
   groupingProperty,
   kanbanColumns,
+  keepUnchangedColumns,
   moveColumn,
+  nextRevealCount,
   planCardMove,
+  reuseEqualRows,
   positionForIndex,
 } from './kanbanRules';
 
@@ -63,6 +66,43 @@ describe('kanban', () => {
     expect(groups.get('')!.map((r) => r.id)).toEqual(['3', '4']);
     expect(groups.get('Done')!.map((r) => r.id)).toEqual(['6']);
     expect([...groups.values()].flat().some((r) => r.id === '5')).toBe(false);
+  });
+
+  it('a regrouping keeps the list of every column whose rows are the same, in the same order', () => {
+    const [r1, r2, r3, r4] = [row('1', 'a', 1), row('2', 'a', 2), row('3', 'b', 1), row('4', null, 1)];
+    const previous = groupCards([r1!, r2!, r3!, r4!], status);
+    const moved = { ...r2!, position: 0 };
+    const next = keepUnchangedColumns(previous, groupCards([r1!, moved, r3!, r4!, row('5', 'b', 2)], status));
+    expect(next.get('a')).not.toBe(previous.get('a'));
+    expect(next.get('a')!.map((r) => r.id)).toEqual(['2', '1']);
+    expect(next.get('b')).not.toBe(previous.get('b'));
+    expect(next.get('')).toBe(previous.get(''));
+  });
+
+  it('a reload keeps the previous copy of each row that did not change', () => {
+    const stamp = (r: ReturnType<typeof row>, updated_at: string) => ({ ...r, updated_at });
+    const kept = stamp(row('1', 'a', 1), 't1');
+    const edited = stamp(row('2', 'a', 2), 't1');
+    const moved = stamp(row('3', 'b', 3), 't1');
+    const previous = new Map([kept, edited, moved].map((r) => [r.id, r]));
+    const reloaded = [
+      stamp(row('1', 'a', 1), 't1'),
+      stamp(row('2', 'b', 2), 't2'),
+      stamp(row('3', 'b', 4), 't1'),
+      stamp(row('4', 'a', 5), 't1'),
+    ];
+    const next = reuseEqualRows(previous, reloaded);
+    expect(next[0]).toBe(kept);
+    expect(next.slice(1)).toEqual(reloaded.slice(1));
+    expect(next.slice(1).every((r, i) => r === reloaded[i + 1])).toBe(true);
+  });
+
+  it.each([
+    ['a step short of the longest column', 12, 40, 18],
+    ['the step reaching the longest column', 12, 18, Infinity],
+    ['past the longest column', 12, 5, Infinity],
+  ])('reveal: %s', (_name, shown, longest, expected) => {
+    expect(nextRevealCount(shown, longest, 6)).toBe(expected);
   });
 
   it.each([
