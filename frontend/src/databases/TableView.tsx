@@ -31,7 +31,8 @@ import { useTableView, type TableViewProps } from './useTableView';
 
 const PropertyEditor = lazy(() => import('./PropertyEditor'));
 
-const OVERSCAN = 8;
+// Rows kept beyond each edge of the box: each one costs layout and paint on every scroll step.
+const OVERSCAN = 3;
 const ROW_DRAG = 'application/x-ombry-row';
 const COLUMN_DRAG = 'application/x-ombry-column';
 
@@ -43,7 +44,7 @@ export function TableView(props: TableViewProps) {
   const { database, showVerticalSeparators } = props;
   const scrollRef = useRef<HTMLDivElement>(null);
   const tableRef = useRef<HTMLTableElement>(null);
-  const [range, setRange] = useState({ first: 0, count: 40 });
+  const [range, setRange] = useState({ first: 0, count: 0 });
   const [menu, setMenu] = useState<{ property: Property; at: { left: number; top: number } } | null>(null);
   const [editor, setEditor] = useState<{ property: Property; initialType?: string } | null>(null);
   const [dragColumn, setDragColumn] = useState<{ id: string; over: string | null } | null>(null);
