@@ -23,8 +23,9 @@ const TYPING_PRESSES = Number(process.env.TYPING_PRESSES ?? 200);
 const TYPING_WARM_UP = 20;
 const TYPING_GAP_MS = 120;
 const TYPING_BLOCKS = 2000;
-// TYPING_ONLY=1 runs the typing case alone.
+// TYPING_ONLY=1 runs the typing case alone, TABLE_ONLY=1 the table view case alone.
 const TYPING_ONLY = process.env.TYPING_ONLY === '1';
+const TABLE_ONLY = process.env.TABLE_ONLY === '1';
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -520,6 +521,12 @@ const ratioLine = (name, [ours, floor], target, unit, digits, extra = '') => {
     `${ours.toFixed(digits)} vs ${floor.toFixed(digits)} ${unit}${extra}`,
   );
 };
+
+if (TABLE_ONLY) {
+  await tableViewCase(desktop, report);
+  for (const line of lines) console.log(line);
+  process.exit(failed ? 1 : 0);
+}
 
 const typing = await typingLatency();
 const split = (i) => median(typing.splits.map((parts) => parts[i])).toFixed(1);

@@ -1,12 +1,22 @@
 // The table view: cells edited in place, columns and rows managed from headers and row numbers.
 // Only the rows in sight are rendered, so large databases open as fast as small ones.
-import { GripVertical, Plus, X } from 'lucide-react';
-import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { GripVertical, Plus } from 'lucide-react';
+import {
+  lazy,
+  Suspense,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+} from 'react';
 import type { Property } from '../api';
-import { DatabaseCell } from './DatabaseCell';
 import { ColumnMenu, menuPosition } from './ColumnMenu';
 import { InlineRename } from './InlineRename';
 import { PropertyTypeIcon } from './PropertyTypeIcon';
+import { TableRow, type TableRowActions } from './TableRow';
 import {
   columnWidth,
   hiddenColumnsText,
@@ -21,7 +31,8 @@ import { useTableView, type TableViewProps } from './useTableView';
 
 const PropertyEditor = lazy(() => import('./PropertyEditor'));
 
-const OVERSCAN = 8;
+// Rows kept beyond each edge of the box: each one costs layout and paint on every scroll step.
+const OVERSCAN = 3;
 const ROW_DRAG = 'application/x-ombry-row';
 const COLUMN_DRAG = 'application/x-ombry-column';
 
@@ -33,7 +44,7 @@ export function TableView(props: TableViewProps) {
   const { database, showVerticalSeparators } = props;
   const scrollRef = useRef<HTMLDivElement>(null);
   const tableRef = useRef<HTMLTableElement>(null);
-  const [range, setRange] = useState({ first: 0, count: 40 });
+  const [range, setRange] = useState({ first: 0, count: 0 });
   const [menu, setMenu] = useState<{ property: Property; at: { left: number; top: number } } | null>(null);
   const [editor, setEditor] = useState<{ property: Property; initialType?: string } | null>(null);
   const [dragColumn, setDragColumn] = useState<{ id: string; over: string | null } | null>(null);
@@ -147,6 +158,54 @@ export function TableView(props: TableViewProps) {
     });
   };
 
+  // The rows get one actions object for the table's life; it calls the latest handlers.
+  const dragRowRef = useRef(dragRow);
+  dragRowRef.current = dragRow;
+  const handlers = useRef<TableRowActions>(null!);
+  handlers.current = {
+    edit: (rowId, propertyId) => setEditing({ rowId, propertyId }),
+    stopEditing: (rowId, propertyId) => {
+      if (editingRef.current?.rowId === rowId && editingRef.current.propertyId === propertyId) setEditing(null);
+    },
+    changeCell: view.changeCell,
+    cellKey: onCellKey,
+    deleteRow: (rowId) => void view.deleteRow(rowId),
+    dragStart: (e, rowId) => {
+      e.dataTransfer.setData(ROW_DRAG, rowId);
+      e.dataTransfer.effectAllowed = 'move';
+      setDragRow({ id: rowId, over: null });
+    },
+    dragOver: (e, rowId) => {
+      const drag = dragRowRef.current;
+      if (!drag) return;
+      e.preventDefault();
+      if (drag.over !== rowId) setDragRow({ ...drag, over: rowId });
+    },
+    drop: (e, rowId) => {
+      e.preventDefault();
+      const drag = dragRowRef.current;
+      if (drag && drag.id !== rowId) view.dropRow(drag.id, rowId);
+      setDragRow(null);
+    },
+    dragEnd: () => setDragRow(null),
+  };
+  const rowActions = useMemo<TableRowActions>(
+    () => ({
+      edit: (rowId, propertyId) => handlers.current.edit(rowId, propertyId),
+      stopEditing: (rowId, propertyId) => handlers.current.stopEditing(rowId, propertyId),
+      changeCell: (rowId, propertyId, value) => handlers.current.changeCell(rowId, propertyId, value),
+      cellKey: (event, rowIndex, columnIndex) => handlers.current.cellKey(event, rowIndex, columnIndex),
+      deleteRow: (rowId) => handlers.current.deleteRow(rowId),
+      dragStart: (event, rowId) => handlers.current.dragStart(event, rowId),
+      dragOver: (event, rowId) => handlers.current.dragOver(event, rowId),
+      drop: (event, rowId) => handlers.current.drop(event, rowId),
+      dragEnd: () => handlers.current.dragEnd(),
+    }),
+    [],
+  );
+  const dragLabel = t('table.dragToReorder');
+  const deleteLabel = t('table.deleteRow');
+
   const tableWidth = columns.reduce((sum, c) => sum + columnWidth(widths, c.id), 0) + TABLE_EXTRA_WIDTH;
   const sortedBy = view.headerSort ? database.properties.find((p) => p.id === view.headerSort!.propertyId) : undefined;
   const separator = showVerticalSeparators ? 'border-r border-[rgba(222,218,213,0.6)]' : '';
@@ -250,87 +309,24 @@ export function TableView(props: TableViewProps) {
           </thead>
           <tbody>
             {first > 0 && <tr style={{ height: first * ROW_HEIGHT }} aria-hidden="true" />}
-            {shownRows.slice(first, last).map((row, offset) => {
-              const rowIndex = first + offset;
-              const cells = view.cellsOf(row);
-              return (
-                <tr
-                  key={row.id}
-                  style={{ height: ROW_HEIGHT }}
-                  className={`group border-b border-ink-100 hover:bg-indigo-500/[0.04] ${rowIndex % 2 === 1 ? 'bg-[#f9f8f6]/80' : ''} ${dragRow?.over === row.id && dragRow.id !== row.id ? 'border-t-2 border-t-indigo-500' : ''}`}
-                  draggable={!readOnly && !editing}
-                  onDragStart={(e) => {
-                    e.dataTransfer.setData(ROW_DRAG, row.id);
-                    e.dataTransfer.effectAllowed = 'move';
-                    setDragRow({ id: row.id, over: null });
-                  }}
-                  onDragOver={(e) => {
-                    if (!dragRow) return;
-                    e.preventDefault();
-                    if (dragRow.over !== row.id) setDragRow({ ...dragRow, over: row.id });
-                  }}
-                  onDrop={(e) => {
-                    e.preventDefault();
-                    if (dragRow && dragRow.id !== row.id) view.dropRow(dragRow.id, row.id);
-                    setDragRow(null);
-                  }}
-                  onDragEnd={() => setDragRow(null)}
-                  data-testid="table-row"
-                  data-row-id={row.id}
-                >
-                  <td className="px-1 text-center text-xs text-ink-400">
-                    <span className="group-hover:hidden">{rowIndex + 1}</span>
-                    {!readOnly && (
-                      <span className="hidden items-center justify-center gap-0.5 group-hover:flex">
-                        <span title={t('table.dragToReorder')} className="cursor-grab">
-                          <GripVertical size={12} />
-                        </span>
-                        <button
-                          type="button"
-                          title={t('table.deleteRow')}
-                          className="rounded hover:text-red-600"
-                          onClick={() => void view.deleteRow(row.id)}
-                          data-testid="delete-row"
-                        >
-                          <X size={12} />
-                        </button>
-                      </span>
-                    )}
-                  </td>
-                  {columns.map((property, columnIndex) => {
-                    const isEditing = editing?.rowId === row.id && editing.propertyId === property.id;
-                    return (
-                      <td
-                        key={property.id}
-                        tabIndex={0}
-                        className={`relative overflow-hidden px-2 align-middle outline-none focus:bg-indigo-50/50 ${separator} ${isEditing ? 'z-10 overflow-visible ring-2 ring-inset ring-indigo-500' : ''}`}
-                        onClick={() =>
-                          !isEditing && !readOnly && setEditing({ rowId: row.id, propertyId: property.id })
-                        }
-                        onKeyDown={(e) => onCellKey(e, rowIndex, columnIndex)}
-                        data-cell={`${row.id}:${property.id}`}
-                        data-testid="table-cell"
-                      >
-                        <div className={isEditing ? '' : 'max-h-[33px] truncate'}>
-                          <DatabaseCell
-                            property={property}
-                            value={cells[property.id]}
-                            editing={isEditing}
-                            onChange={(value) => view.changeCell(row.id, property.id, value)}
-                            onStopEditing={() => {
-                              if (editingRef.current?.rowId === row.id && editingRef.current.propertyId === property.id)
-                                setEditing(null);
-                            }}
-                            databasePageId={database.page_id}
-                          />
-                        </div>
-                      </td>
-                    );
-                  })}
-                  <td />
-                </tr>
-              );
-            })}
+            {shownRows.slice(first, last).map((row, offset) => (
+              <TableRow
+                key={row.id}
+                row={row}
+                cells={view.cellsOf(row)}
+                index={first + offset}
+                columns={columns}
+                editingPropertyId={editing?.rowId === row.id ? editing.propertyId : null}
+                readOnly={readOnly}
+                draggable={!readOnly && !editing}
+                dropTarget={dragRow?.over === row.id && dragRow.id !== row.id}
+                separator={separator}
+                databasePageId={database.page_id}
+                dragLabel={dragLabel}
+                deleteLabel={deleteLabel}
+                actions={rowActions}
+              />
+            ))}
             {last < shownRows.length && (
               <tr style={{ height: (shownRows.length - last) * ROW_HEIGHT }} aria-hidden="true" />
             )}
