@@ -127,6 +127,9 @@ export function Editor(props: EditorProps) {
 
   const editor = useEditor(
     {
+      // Nothing rendered here follows the document or the selection (the toolbar subscribes on its
+      // own), so a key press must not render the editor's tree again.
+      shouldRerenderOnTransaction: false,
       extensions: editorExtensions({
         collaboration,
         placeholder: { heading: 'Heading…', other: t('typeToStart') },

@@ -12,7 +12,6 @@ import TableCell from '@tiptap/extension-table-cell';
 import TextStyle from '@tiptap/extension-text-style';
 import Color from '@tiptap/extension-color';
 import Highlight from '@tiptap/extension-highlight';
-import Placeholder from '@tiptap/extension-placeholder';
 import Collaboration from '@tiptap/extension-collaboration';
 import CollaborationCursor from '@tiptap/extension-collaboration-cursor';
 import type { HocuspocusProvider } from '@hocuspocus/provider';
@@ -35,6 +34,7 @@ import {
 } from './nodes';
 import { CodeBlock } from './nodes/codeBlock';
 import { renderCollabCursor } from './collabCursor';
+import { CurrentBlockPlaceholder } from './placeholder';
 
 /** The Yjs field that holds the document. */
 export const COLLAB_FIELD = 'default';
@@ -100,7 +100,7 @@ export function editorExtensions(options: ExtensionOptions = {}): AnyExtension[]
   const placeholder = options.placeholder;
   if (placeholder) {
     list.push(
-      Placeholder.configure({
+      CurrentBlockPlaceholder.configure({
         showOnlyWhenEditable: true,
         showOnlyCurrent: true,
         placeholder: ({ node }) => (node.type.name === 'heading' ? placeholder.heading : placeholder.other),
