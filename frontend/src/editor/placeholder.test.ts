@@ -5,7 +5,10 @@ import { documentExtensions } from './extensions';
 import { blocksAt, CurrentBlockPlaceholder } from './placeholder';
 
 const schema = getSchema(documentExtensions());
-const para = (text?: string): JSONContent => ({ type: 'paragraph', ...(text ? { content: [{ type: 'text', text }] } : {}) });
+const para = (text?: string): JSONContent => ({
+  type: 'paragraph',
+  ...(text ? { content: [{ type: 'text', text }] } : {}),
+});
 // Blocks at 0-4 ("ab"), 4-6 (empty), 6-10 ("cd").
 const doc = PmNode.fromJSON(schema, { type: 'doc', content: [para('ab'), para(), para('cd')] });
 
