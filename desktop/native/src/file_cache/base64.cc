@@ -3,6 +3,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <array>
 #include <mutex>
 #include <stdexcept>
 
@@ -11,6 +13,14 @@ namespace {
 
 constexpr int kVariant = sodium_base64_VARIANT_ORIGINAL;
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+
+// A table, not find_first_not_of: that searches the alphabet once per character, which on a
+// 10 MiB file costs more than the decoding itself.
+constexpr std::array<bool, 256> kInAlphabet = [] {
+  std::array<bool, 256> table{};
+  for (const char c : kAlphabet) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
 
 void ensure_sodium() {
   static std::once_flag once;
@@ -24,7 +34,7 @@ void ensure_sodium() {
 std::expected<std::string, std::string> decode_base64(std::string_view text) {
   ensure_sodium();
   // libsodium reads the bytes as signed chars, which lets some bytes above 0x7f pass for digits.
-  if (text.find_first_not_of(kAlphabet) != std::string_view::npos) {
+  if (!std::ranges::all_of(text, [](char c) { return kInAlphabet[static_cast<unsigned char>(c)]; })) {
     return std::unexpected(std::string("invalid base64 data"));
   }
   std::string bytes(text.size() / 4 * 3 + 3, '\0');
