@@ -23,9 +23,11 @@ const TYPING_PRESSES = Number(process.env.TYPING_PRESSES ?? 200);
 const TYPING_WARM_UP = 20;
 const TYPING_GAP_MS = 120;
 const TYPING_BLOCKS = 2000;
-// TYPING_ONLY=1 runs the typing case alone, TABLE_ONLY=1 the table view case alone.
+// TYPING_ONLY=1 runs the typing case alone, TABLE_ONLY=1 the table view case alone, STARTUP_ONLY=1
+// start-up and idle memory alone.
 const TYPING_ONLY = process.env.TYPING_ONLY === '1';
 const TABLE_ONLY = process.env.TABLE_ONLY === '1';
+const STARTUP_ONLY = process.env.STARTUP_ONLY === '1';
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -528,6 +530,19 @@ if (TABLE_ONLY) {
   process.exit(failed ? 1 : 0);
 }
 
+const startupCase = async () => {
+  const launches = await startupAndMemory();
+  ratioLine('startup_time', launches.startup, 1.2, 'ms', 0);
+  ratioLine('idle_memory', launches.memory, 1.3, 'MiB PSS', 1);
+  return `# ${launches.detail}; medians of ${LAUNCHES} launches each`;
+};
+if (STARTUP_ONLY) {
+  const detail = await startupCase();
+  for (const line of lines) console.log(line);
+  console.log(detail);
+  process.exit(failed ? 1 : 0);
+}
+
 const typing = await typingLatency();
 const split = (i) => median(typing.splits.map((parts) => parts[i])).toFixed(1);
 const typingDetail = `; ${typing.ours.length} presses, ${TYPING_BLOCKS} blocks; in the program ${split(0)} ms to the DOM change, ${split(1)} to the frame, ${split(2)} the frame`;
@@ -567,10 +582,8 @@ report(
   typical.longest < 100,
   `median of ${gaps.length} runs, worst ${byGap.at(-1).longest.toFixed(0)} ms; cache_pages ${typical.elapsed.toFixed(0)} ms`,
 );
-const launches = await startupAndMemory();
-ratioLine('startup_time', launches.startup, 1.2, 'ms', 0);
-ratioLine('idle_memory', launches.memory, 1.3, 'MiB PSS', 1);
+const startupDetail = await startupCase();
 await tableViewCase(desktop, report);
 for (const line of lines) console.log(line);
-console.log(`# ${launches.detail}; medians of ${LAUNCHES} launches each`);
+console.log(startupDetail);
 process.exit(failed ? 1 : 0);
