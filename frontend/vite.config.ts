@@ -10,7 +10,7 @@ const SHARED_BUNDLES: Array<[string, RegExp]> = [
   ['vendor-state', /node_modules\/(@tanstack|zustand|use-sync-external-store)\//],
   [
     'vendor-i18n',
-    /node_modules\/(i18next|react-i18next|i18next-browser-languagedetector|html-parse-stringify|void-elements)\//,
+    /node_modules\/(i18next|react-i18next|html-parse-stringify|void-elements)\//,
   ],
 ];
 

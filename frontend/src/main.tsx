@@ -11,16 +11,18 @@ import { answerCloseRequests } from './app/flushRegistry';
 import App from './App';
 import './index.css';
 
-setupI18n();
+const languageReady = setupI18n();
 answerCloseRequests();
 if (import.meta.env.MODE === 'e2e') void import('./app/testHooks').then((m) => m.installTestHooks());
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <QueryClientProvider client={queryClient}>
-      <BrowserRouter>
-        <App />
-      </BrowserRouter>
-    </QueryClientProvider>
-  </StrictMode>,
+void languageReady.then(() =>
+  createRoot(document.getElementById('root')!).render(
+    <StrictMode>
+      <QueryClientProvider client={queryClient}>
+        <BrowserRouter>
+          <App />
+        </BrowserRouter>
+      </QueryClientProvider>
+    </StrictMode>,
+  ),
 );

@@ -1,5 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { NAMESPACES, flattenKeys, resources } from './resources';
+import { NAMESPACES, english, flattenKeys } from './resources';
+import { french } from './french';
+
+const resources = { en: english, fr: french };
 
 describe('message catalogue', () => {
   it('has the same key set in English and French for every namespace', () => {

@@ -1,4 +1,5 @@
-// The message catalogue: nine namespaces in English and French, bundled with the code.
+// The message catalogue: nine namespaces in English and French. English is bundled with the code;
+// French is a chunk of its own, loaded when it is first chosen (most windows never need it).
 import enCommon from './locales/en/common.json';
 import enAuth from './locales/en/auth.json';
 import enSidebar from './locales/en/sidebar.json';
@@ -8,15 +9,6 @@ import enEditor from './locales/en/editor.json';
 import enDatabase from './locales/en/database.json';
 import enFiles from './locales/en/files.json';
 import enAdmin from './locales/en/admin.json';
-import frCommon from './locales/fr/common.json';
-import frAuth from './locales/fr/auth.json';
-import frSidebar from './locales/fr/sidebar.json';
-import frSearch from './locales/fr/search.json';
-import frSettings from './locales/fr/settings.json';
-import frEditor from './locales/fr/editor.json';
-import frDatabase from './locales/fr/database.json';
-import frFiles from './locales/fr/files.json';
-import frAdmin from './locales/fr/admin.json';
 
 export const NAMESPACES = [
   'common',
@@ -39,30 +31,24 @@ export interface MessageTree {
   [key: string]: string | MessageTree;
 }
 
-export const resources: Record<Language, Record<Namespace, MessageTree>> = {
-  en: {
-    common: enCommon,
-    auth: enAuth,
-    sidebar: enSidebar,
-    search: enSearch,
-    settings: enSettings,
-    editor: enEditor,
-    database: enDatabase,
-    files: enFiles,
-    admin: enAdmin,
-  },
-  fr: {
-    common: frCommon,
-    auth: frAuth,
-    sidebar: frSidebar,
-    search: frSearch,
-    settings: frSettings,
-    editor: frEditor,
-    database: frDatabase,
-    files: frFiles,
-    admin: frAdmin,
-  },
+export type Catalogue = Record<Namespace, MessageTree>;
+
+export const english: Catalogue = {
+  common: enCommon,
+  auth: enAuth,
+  sidebar: enSidebar,
+  search: enSearch,
+  settings: enSettings,
+  editor: enEditor,
+  database: enDatabase,
+  files: enFiles,
+  admin: enAdmin,
 };
+
+/** The catalogue of `language`; French is fetched on the first call. */
+export function loadCatalogue(language: Language): Promise<Catalogue> {
+  return language === 'en' ? Promise.resolve(english) : import('./french').then((module) => module.french);
+}
 
 /** The dot-joined paths of every leaf of a tree, in document order. */
 export function flattenKeys(tree: MessageTree, prefix = ''): string[] {

@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import i18n, { changeLanguage, currentLanguage, setupI18n } from './index';
 
 describe('message set-up', () => {
@@ -30,5 +30,29 @@ describe('message set-up', () => {
     expect(localStorage.getItem('qv_language')).toBe('fr');
     expect(document.documentElement.lang).toBe('fr');
     expect(i18n.t('common:missing.key')).toBe('missing.key');
+  });
+});
+
+describe('language of a new window', () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    localStorage.clear();
+  });
+
+  // A fresh module set each time: the catalogue is set up once per window.
+  it.each([
+    ['a stored choice', 'fr', ['en-US'], 'fr', 'Réessayer'],
+    ['a stored choice over the web view', 'en', ['fr-FR'], 'en', 'Retry'],
+    ['the first supported web view language', null, ['de-DE', 'fr-CA', 'en'], 'fr', 'Réessayer'],
+    ['English when none is supported', null, ['de-DE'], 'en', 'Retry'],
+  ])('follows %s', async (_, stored, languages, expected, retry) => {
+    vi.resetModules();
+    if (stored) localStorage.setItem('qv_language', stored);
+    vi.stubGlobal('navigator', { ...navigator, languages, language: languages[0] });
+    const fresh = await import('./index');
+    await fresh.setupI18n();
+    expect(fresh.currentLanguage()).toBe(expected);
+    expect(fresh.default.t('common:retry')).toBe(retry);
+    expect(localStorage.getItem('qv_language')).toBe(expected);
   });
 });
