@@ -8,10 +8,7 @@ const SHARED_BUNDLES: Array<[string, RegExp]> = [
   ['vendor-react', /node_modules\/(react|react-dom|scheduler)\//],
   ['vendor-router', /node_modules\/(react-router|react-router-dom|@remix-run)\//],
   ['vendor-state', /node_modules\/(@tanstack|zustand|use-sync-external-store)\//],
-  [
-    'vendor-i18n',
-    /node_modules\/(i18next|react-i18next|html-parse-stringify|void-elements)\//,
-  ],
+  ['vendor-i18n', /node_modules\/(i18next|react-i18next|html-parse-stringify|void-elements)\//],
 ];
 
 // Asset URLs must be absolute: the window reloads at routed paths such as /app/page/x.

@@ -12,8 +12,7 @@ let ready: Promise<void> | null = null;
 
 const supported = (code: string): Language | undefined =>
   (LANGUAGES as readonly string[]).find((language) => code.toLowerCase().split('-')[0] === language) as
-    | Language
-    | undefined;
+    Language | undefined;
 
 // A stored choice decides alone, even one that is no longer offered (it then means English);
 // only without one does the web view's first supported language count.
