@@ -1,7 +1,9 @@
-// One row of the table view. Memoised over plain values and one stable set of actions, so that a
-// scroll step mounts the rows that came into sight and leaves the rows already shown alone. Every
-// element of a row costs style, layout and paint on each scroll step: the row's controls exist
-// only while it is hovered, and only cells whose content can wrap get a clipping box of their own.
+// One row of the table view, drawn into a slot that shows another row after a scroll step.
+// Memoised over plain values and one stable set of actions, so that edits elsewhere leave it
+// alone. Every element of a row costs style, layout and paint on each scroll step: the row's
+// controls exist only while it is hovered, and only cells whose content can wrap get a clipping
+// box of their own. The hover belongs to the slot, as the pointer does: after a scroll step the
+// row under the pointer is the one hovered.
 import { GripVertical, X } from 'lucide-react';
 import { memo, useState, type DragEvent, type KeyboardEvent } from 'react';
 import type { Property, Row } from '../api';

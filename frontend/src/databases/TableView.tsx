@@ -33,6 +33,13 @@ const PropertyEditor = lazy(() => import('./PropertyEditor'));
 
 // Rows kept beyond each edge of the box: each one costs layout and paint on every scroll step.
 const OVERSCAN = 3;
+
+/** The first row drawn for a box whose rows start `scrolled` pixels above its top edge. */
+export function firstDrawnRow(scrolled: number): number {
+  const first = Math.max(0, Math.floor(scrolled / ROW_HEIGHT) - OVERSCAN);
+  // Even, so a slot always draws rows of the same stripe and its class never changes.
+  return first - (first % 2);
+}
 const ROW_DRAG = 'application/x-ombry-row';
 const COLUMN_DRAG = 'application/x-ombry-column';
 
@@ -58,8 +65,8 @@ export function TableView(props: TableViewProps) {
     const table = tableRef.current;
     if (!box || !table) return;
     const bodyTop = table.getBoundingClientRect().top - box.getBoundingClientRect().top + ROW_HEIGHT;
-    const first = Math.max(0, Math.floor(-bodyTop / ROW_HEIGHT) - OVERSCAN);
-    const count = Math.ceil(box.clientHeight / ROW_HEIGHT) + OVERSCAN * 2;
+    const first = firstDrawnRow(-bodyTop);
+    const count = Math.ceil(box.clientHeight / ROW_HEIGHT) + OVERSCAN * 2 + 1;
     setRange((r) => (r.first === first && r.count === count ? r : { first, count }));
   }, []);
   useLayoutEffect(() => {
@@ -75,13 +82,37 @@ export function TableView(props: TableViewProps) {
     };
   }, [measure]);
 
-  // The editing cell is always rendered, so scrolling it away does not lose its edit.
   const first = Math.min(range.first, Math.max(0, shownRows.length - 1));
   const last = Math.min(shownRows.length, first + range.count);
 
-  // At once, not on the next frame: a late focus would take it from an editor opened meanwhile.
+  // The focused cell belongs to its row, not to the slot that drew it: after each render it follows
+  // the row to its slot, and is given up once the row is no longer drawn. A cell asked for while
+  // its row is about to change elements (editing ends) is focused once the new one is in place.
+  const bodyRef = useRef<HTMLTableSectionElement>(null);
+  const focusedCell = useRef<string | null>(null);
+  const focusAfterRender = useRef<string | null>(null);
+  useLayoutEffect(() => {
+    const body = bodyRef.current;
+    const asked = focusAfterRender.current;
+    focusAfterRender.current = null;
+    const want = asked ?? focusedCell.current;
+    const active = document.activeElement;
+    if (!body || !want || (!asked && !(active instanceof HTMLElement && body.contains(active)))) return;
+    if (active?.closest('[data-cell]')?.getAttribute('data-cell') === want) return;
+    const cell = body.querySelector<HTMLElement>(`[data-cell="${CSS.escape(want)}"]`);
+    if (cell) cell.focus({ preventScroll: true });
+    else if (!asked && active instanceof HTMLElement) {
+      focusedCell.current = null;
+      active.blur();
+    }
+  });
+
+  // At once and again after this render, not on the next frame: a late focus would take it from an
+  // editor opened meanwhile.
   const focusCell = (rowId: string, propertyId: string) => {
-    tableRef.current?.querySelector<HTMLElement>(`[data-cell="${CSS.escape(`${rowId}:${propertyId}`)}"]`)?.focus();
+    const key = `${rowId}:${propertyId}`;
+    focusAfterRender.current = key;
+    tableRef.current?.querySelector<HTMLElement>(`[data-cell="${CSS.escape(key)}"]`)?.focus();
   };
   const editAt = (rowIndex: number, columnIndex: number) => {
     const row = shownRows[rowIndex];
@@ -307,11 +338,23 @@ export function TableView(props: TableViewProps) {
               </th>
             </tr>
           </thead>
-          <tbody>
+          <tbody
+            ref={bodyRef}
+            onFocus={(e) => {
+              focusedCell.current = (e.target as HTMLElement).closest('[data-cell]')?.getAttribute('data-cell') ?? null;
+            }}
+            onBlur={(e) => {
+              if (!bodyRef.current?.contains(e.relatedTarget as Node | null)) focusedCell.current = null;
+            }}
+          >
             {first > 0 && <tr style={{ height: first * ROW_HEIGHT }} aria-hidden="true" />}
+            {/* Rows are drawn into one slot per position in the box, so a scroll step changes what
+                the slots show and adds or removes no row elements: rows put into the document
+                leave memory behind in the web process, and cost style and layout of their own.
+                The editing row keeps its own element, so its editor lives while it is drawn. */}
             {shownRows.slice(first, last).map((row, offset) => (
               <TableRow
-                key={row.id}
+                key={editing?.rowId === row.id ? `row:${row.id}` : `slot:${offset}`}
                 row={row}
                 cells={view.cellsOf(row)}
                 index={first + offset}
