@@ -13,6 +13,7 @@ import { ROW_HEIGHT } from './tableRules';
 
 // Chips and page links wrap; the box keeps them to one row's height.
 const WRAPPING = new Set(['select', 'multi_select', 'page']);
+const ROW_STYLE = { height: ROW_HEIGHT };
 
 /** What a row asks of the table; the same object for the table's whole life. */
 export interface TableRowActions {
@@ -62,9 +63,18 @@ export const TableRow = memo(function TableRow({
 }: TableRowProps) {
   const [hovered, setHovered] = useState(false);
   const controls = hovered && !readOnly;
+  // A scroll step renders every slot again: one handler and one class per row, not per cell, keep
+  // the garbage of a step small (it is what the web process's heap grows by while scrolling).
+  const columnOf = (e: { currentTarget: HTMLElement }) => Number(e.currentTarget.dataset.column);
+  const cellClick = (e: React.MouseEvent<HTMLElement>) => {
+    const property = columns[columnOf(e)];
+    if (property && property.id !== editingPropertyId && !readOnly) actions.edit(row.id, property.id);
+  };
+  const cellKey = (e: KeyboardEvent<HTMLElement>) => actions.cellKey(e, index, columnOf(e));
+  const cellClass = `px-2 align-middle outline-none focus:bg-indigo-50/50 ${separator} overflow-hidden`;
   return (
     <tr
-      style={{ height: ROW_HEIGHT }}
+      style={ROW_STYLE}
       className={`border-b border-ink-100 hover:bg-indigo-500/[0.04] ${index % 2 === 1 ? 'bg-[#f9f8f6]/80' : ''} ${dropTarget ? 'border-t-2 border-t-indigo-500' : ''}`}
       draggable={draggable}
       onDragStart={(e) => actions.dragStart(e, row.id)}
@@ -101,9 +111,14 @@ export const TableRow = memo(function TableRow({
           <td
             key={property.id}
             tabIndex={0}
-            className={`px-2 align-middle outline-none focus:bg-indigo-50/50 ${separator} ${isEditing ? 'relative z-10 overflow-visible ring-2 ring-inset ring-indigo-500' : 'overflow-hidden'}`}
-            onClick={() => !isEditing && !readOnly && actions.edit(row.id, property.id)}
-            onKeyDown={(e) => actions.cellKey(e, index, columnIndex)}
+            className={
+              isEditing
+                ? `px-2 align-middle outline-none focus:bg-indigo-50/50 ${separator} relative z-10 overflow-visible ring-2 ring-inset ring-indigo-500`
+                : cellClass
+            }
+            onClick={cellClick}
+            onKeyDown={cellKey}
+            data-column={columnIndex}
             data-cell={`${row.id}:${property.id}`}
             data-testid="table-cell"
           >

@@ -252,6 +252,91 @@ export function TableView(props: TableViewProps) {
     return () => document.removeEventListener('mousedown', onDown);
   }, [editing, setEditing]);
 
+  // The header is built again only when what it shows changes, not on every scroll step.
+  const renamingId = view.renamingId;
+  const headerSort = view.headerSort;
+  const header = useMemo(
+    () => (
+      <thead className="sticky top-0 z-20 bg-white">
+        <tr style={{ height: ROW_HEIGHT }} className="border-b border-ink-200">
+          <th />
+          {columns.map((property, i) => (
+            <th
+              key={property.id}
+              className={`group relative select-none px-2 text-left align-middle text-[11px] font-semibold uppercase tracking-wide text-ink-500 ${separator} ${dragColumn?.over === property.id && dragColumn.id !== property.id ? 'border-l-2 border-l-indigo-500' : ''}`}
+              title={`${property.name}, click to manage column`}
+              draggable={!readOnly && view.renamingId !== property.id}
+              onDragStart={(e) => {
+                e.dataTransfer.setData(COLUMN_DRAG, property.id);
+                e.dataTransfer.effectAllowed = 'move';
+                setDragColumn({ id: property.id, over: null });
+              }}
+              onDragOver={(e) => {
+                if (!dragColumn) return;
+                e.preventDefault();
+                if (dragColumn.over !== property.id) setDragColumn({ ...dragColumn, over: property.id });
+              }}
+              onDrop={(e) => {
+                e.preventDefault();
+                if (dragColumn) void view.reorderColumns(dragColumn.id, property.id);
+                setDragColumn(null);
+              }}
+              onDragEnd={() => setDragColumn(null)}
+              onClick={(e) => view.renamingId !== property.id && openMenu(e, property)}
+              data-testid="column-header"
+              data-index={i}
+            >
+              {view.renamingId === property.id ? (
+                <InlineRename
+                  value={property.name}
+                  onConfirm={(name) => {
+                    view.setRenamingId(null);
+                    void view.renameColumn(property.id, name, 'table.failedToRename');
+                  }}
+                  onCancel={() => view.setRenamingId(null)}
+                />
+              ) : (
+                <span className="flex items-center gap-1 overflow-hidden">
+                  {!readOnly && (
+                    <GripVertical size={12} className="shrink-0 text-ink-300 opacity-0 group-hover:opacity-100" />
+                  )}
+                  <PropertyTypeIcon type={property.type} size={12} className="shrink-0 text-ink-400" />
+                  <span className="truncate">{property.name}</span>
+                  {view.headerSort?.propertyId === property.id && (
+                    <span className="text-indigo-600">{view.headerSort.direction === 'asc' ? '↑' : '↓'}</span>
+                  )}
+                </span>
+              )}
+              {!readOnly && (
+                <span
+                  className="absolute right-0 top-0 h-full w-[6px] cursor-col-resize hover:bg-indigo-300"
+                  onPointerDown={(e) => startResize(e, property.id)}
+                  onClick={(e) => e.stopPropagation()}
+                  data-testid="column-resize"
+                />
+              )}
+            </th>
+          ))}
+          <th className="text-left">
+            {!readOnly && (
+              <button
+                type="button"
+                className="rounded p-1 text-ink-400 hover:bg-ink-100"
+                title={t('table.addColumn')}
+                onClick={() => void view.addColumn()}
+                data-testid="add-column"
+              >
+                <Plus size={14} />
+              </button>
+            )}
+          </th>
+        </tr>
+      </thead>
+    ),
+    // Its handlers call stable callbacks of the view, or read only these.
+    [columns, widths, dragColumn, renamingId, headerSort, readOnly, separator, t],
+  );
+
   return (
     <div className="flex h-full min-h-0 flex-col" data-testid="table-view">
       <div ref={scrollRef} className="min-h-0 flex-1 overflow-auto">
@@ -263,81 +348,7 @@ export function TableView(props: TableViewProps) {
             ))}
             <col style={{ width: TABLE_EXTRA_WIDTH - ROW_NUMBER_WIDTH }} />
           </colgroup>
-          <thead className="sticky top-0 z-20 bg-white">
-            <tr style={{ height: ROW_HEIGHT }} className="border-b border-ink-200">
-              <th />
-              {columns.map((property, i) => (
-                <th
-                  key={property.id}
-                  className={`group relative select-none px-2 text-left align-middle text-[11px] font-semibold uppercase tracking-wide text-ink-500 ${separator} ${dragColumn?.over === property.id && dragColumn.id !== property.id ? 'border-l-2 border-l-indigo-500' : ''}`}
-                  title={`${property.name}, click to manage column`}
-                  draggable={!readOnly && view.renamingId !== property.id}
-                  onDragStart={(e) => {
-                    e.dataTransfer.setData(COLUMN_DRAG, property.id);
-                    e.dataTransfer.effectAllowed = 'move';
-                    setDragColumn({ id: property.id, over: null });
-                  }}
-                  onDragOver={(e) => {
-                    if (!dragColumn) return;
-                    e.preventDefault();
-                    if (dragColumn.over !== property.id) setDragColumn({ ...dragColumn, over: property.id });
-                  }}
-                  onDrop={(e) => {
-                    e.preventDefault();
-                    if (dragColumn) void view.reorderColumns(dragColumn.id, property.id);
-                    setDragColumn(null);
-                  }}
-                  onDragEnd={() => setDragColumn(null)}
-                  onClick={(e) => view.renamingId !== property.id && openMenu(e, property)}
-                  data-testid="column-header"
-                  data-index={i}
-                >
-                  {view.renamingId === property.id ? (
-                    <InlineRename
-                      value={property.name}
-                      onConfirm={(name) => {
-                        view.setRenamingId(null);
-                        void view.renameColumn(property.id, name, 'table.failedToRename');
-                      }}
-                      onCancel={() => view.setRenamingId(null)}
-                    />
-                  ) : (
-                    <span className="flex items-center gap-1 overflow-hidden">
-                      {!readOnly && (
-                        <GripVertical size={12} className="shrink-0 text-ink-300 opacity-0 group-hover:opacity-100" />
-                      )}
-                      <PropertyTypeIcon type={property.type} size={12} className="shrink-0 text-ink-400" />
-                      <span className="truncate">{property.name}</span>
-                      {view.headerSort?.propertyId === property.id && (
-                        <span className="text-indigo-600">{view.headerSort.direction === 'asc' ? '↑' : '↓'}</span>
-                      )}
-                    </span>
-                  )}
-                  {!readOnly && (
-                    <span
-                      className="absolute right-0 top-0 h-full w-[6px] cursor-col-resize hover:bg-indigo-300"
-                      onPointerDown={(e) => startResize(e, property.id)}
-                      onClick={(e) => e.stopPropagation()}
-                      data-testid="column-resize"
-                    />
-                  )}
-                </th>
-              ))}
-              <th className="text-left">
-                {!readOnly && (
-                  <button
-                    type="button"
-                    className="rounded p-1 text-ink-400 hover:bg-ink-100"
-                    title={t('table.addColumn')}
-                    onClick={() => void view.addColumn()}
-                    data-testid="add-column"
-                  >
-                    <Plus size={14} />
-                  </button>
-                )}
-              </th>
-            </tr>
-          </thead>
+          {header}
           <tbody
             ref={bodyRef}
             onFocus={(e) => {
