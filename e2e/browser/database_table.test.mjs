@@ -443,9 +443,14 @@ scenario(
     const page = stack.page;
     const [workspace] = await service.call('GET', '/api/v1/workspaces');
     const long = await service.call('POST', `/api/v1/workspaces/${workspace.id}/databases`, { title: 'Long' });
-    const name = await service.call('POST', `/api/v1/databases/${long.id}/properties`, { name: 'Name', type: 'text' });
+    const column = (name) => service.call('POST', `/api/v1/databases/${long.id}/properties`, { name, type: 'text' });
+    const name = await column('Name');
+    for (let i = 1; i <= 8; ++i) await column(`Gap ${i}`);
+    const far = await column('Far');
     for (let i = 1; i <= 80; ++i)
-      await service.call('POST', `/api/v1/databases/${long.id}/rows`, { cells: { [name.id]: `Row ${i}` } });
+      await service.call('POST', `/api/v1/databases/${long.id}/rows`, {
+        cells: { [name.id]: `Row ${i}`, [far.id]: `Far ${i}` },
+      });
     await page.goto(`${stack.devhost.url}/app/page/${long.page_id}`);
     await page.getByTestId('table-row').first().waitFor();
     const scrollTo = (top) =>
@@ -483,7 +488,7 @@ scenario(
     await row('Row 25').getByTestId('table-cell').first().focus();
     await scrollTo(22 * 34);
     await waitFor('the rows moved on', async () => (await drawn())[0].name !== after[0].name);
-    assert.match(await focusedRow(), /Row 25$/);
+    assert.match(await focusedRow(), /(^|\s)Row 25(\s|$)/);
     await scrollTo(70 * 34);
     await waitFor('the focused row scrolled away', async () => (await focusedRow()) === null);
 
@@ -501,6 +506,15 @@ scenario(
     );
     await page.keyboard.press('Escape');
     await waitFor('the edited cell focused', async () => (await focusedRow()) !== null);
-    assert.match(await focusedRow(), /Row 3$/);
+    assert.match(await focusedRow(), /(^|\s)Row 3(\s|$)/);
+
+    // Cells of columns far out of sight get their content once the box is scrolled to them.
+    const farCell = page.getByTestId('table-row').first().getByTestId('table-cell').last();
+    assert.equal((await farCell.innerText()).trim(), '');
+    await page.evaluate(() => {
+      const box = document.querySelector('[data-testid="table-view"] > div');
+      box.scrollLeft = box.scrollWidth;
+    });
+    await waitFor('the far column drawn', async () => /^Far \d+$/.test((await farCell.innerText()).trim()));
   },
 );

@@ -43,6 +43,9 @@ export interface TableRowProps {
   databasePageId: string | null;
   dragLabel: string;
   deleteLabel: string;
+  /** Cells of columns outside these stay empty: they are out of sight. */
+  firstColumn: number;
+  lastColumn: number;
   actions: TableRowActions;
 }
 
@@ -59,6 +62,8 @@ export const TableRow = memo(function TableRow({
   databasePageId,
   dragLabel,
   deleteLabel,
+  firstColumn,
+  lastColumn,
   actions,
 }: TableRowProps) {
   const [hovered, setHovered] = useState(false);
@@ -72,6 +77,8 @@ export const TableRow = memo(function TableRow({
   };
   const cellKey = (e: KeyboardEvent<HTMLElement>) => actions.cellKey(e, index, columnOf(e));
   const cellClass = `px-2 align-middle outline-none focus:bg-indigo-50/50 ${separator} overflow-hidden`;
+  // CellDisplay holds no state and its output's shape depends on the column alone, so it is called
+  // as a function: a component of its own would cost an element and its props per cell and step.
   return (
     <tr
       style={ROW_STYLE}
@@ -133,12 +140,10 @@ export const TableRow = memo(function TableRow({
                   databasePageId={databasePageId}
                 />
               </div>
-            ) : WRAPPING.has(property.type) ? (
-              <div className="max-h-[33px] truncate">
-                <CellDisplay property={property} value={cells[property.id]} />
-              </div>
+            ) : columnIndex < firstColumn || columnIndex > lastColumn ? null : WRAPPING.has(property.type) ? (
+              <div className="max-h-[33px] truncate">{CellDisplay({ property, value: cells[property.id] })}</div>
             ) : (
-              <CellDisplay property={property} value={cells[property.id]} />
+              CellDisplay({ property, value: cells[property.id] })
             )}
           </td>
         );

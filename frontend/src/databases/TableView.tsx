@@ -25,6 +25,7 @@ import {
   rowCountText,
   TABLE_EXTRA_WIDTH,
   tabTarget,
+  columnsInSight,
   verticalTarget,
 } from './tableRules';
 import { useTableView, type TableViewProps } from './useTableView';
@@ -51,7 +52,13 @@ export function TableView(props: TableViewProps) {
   const { database, showVerticalSeparators } = props;
   const scrollRef = useRef<HTMLDivElement>(null);
   const tableRef = useRef<HTMLTableElement>(null);
-  const [range, setRange] = useState({ first: 0, count: 0 });
+  // Rows in sight, and the box's visible stretch in the table's own x coordinates (null: no layout).
+  const [range, setRange] = useState<{ first: number; count: number; left: number; right: number | null }>({
+    first: 0,
+    count: 0,
+    left: 0,
+    right: null,
+  });
   const [menu, setMenu] = useState<{ property: Property; at: { left: number; top: number } } | null>(null);
   const [editor, setEditor] = useState<{ property: Property; initialType?: string } | null>(null);
   const [dragColumn, setDragColumn] = useState<{ id: string; over: string | null } | null>(null);
@@ -67,7 +74,13 @@ export function TableView(props: TableViewProps) {
     const bodyTop = table.getBoundingClientRect().top - box.getBoundingClientRect().top + ROW_HEIGHT;
     const first = firstDrawnRow(-bodyTop);
     const count = Math.ceil(box.clientHeight / ROW_HEIGHT) + OVERSCAN * 2 + 1;
-    setRange((r) => (r.first === first && r.count === count ? r : { first, count }));
+    const left = box.getBoundingClientRect().left - table.getBoundingClientRect().left;
+    const right = box.clientWidth > 0 ? left + box.clientWidth : null;
+    setRange((r) =>
+      r.first === first && r.count === count && r.left === left && r.right === right
+        ? r
+        : { first, count, left, right },
+    );
   }, []);
   useLayoutEffect(() => {
     measure();
@@ -84,6 +97,10 @@ export function TableView(props: TableViewProps) {
 
   const first = Math.min(range.first, Math.max(0, shownRows.length - 1));
   const last = Math.min(shownRows.length, first + range.count);
+  const [firstColumn, lastColumn] = useMemo(
+    () => columnsInSight(columns, widths, range.left, range.right),
+    [columns, widths, range.left, range.right],
+  );
 
   // The focused cell belongs to its row, not to the slot that drew it: after each render it follows
   // the row to its slot, and is given up once the row is no longer drawn. A cell asked for while
@@ -378,6 +395,8 @@ export function TableView(props: TableViewProps) {
                 databasePageId={database.page_id}
                 dragLabel={dragLabel}
                 deleteLabel={deleteLabel}
+                firstColumn={firstColumn}
+                lastColumn={lastColumn}
                 actions={rowActions}
               />
             ))}
