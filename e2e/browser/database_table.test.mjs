@@ -435,3 +435,86 @@ scenario(
     );
   },
 );
+
+scenario(
+  'scrolling draws other rows into the same row elements, and the focused and the editing cell stay with their rows',
+  () => stack?.page,
+  async () => {
+    const page = stack.page;
+    const [workspace] = await service.call('GET', '/api/v1/workspaces');
+    const long = await service.call('POST', `/api/v1/workspaces/${workspace.id}/databases`, { title: 'Long' });
+    const column = (name) => service.call('POST', `/api/v1/databases/${long.id}/properties`, { name, type: 'text' });
+    const name = await column('Name');
+    for (let i = 1; i <= 8; ++i) await column(`Gap ${i}`);
+    const far = await column('Far');
+    for (let i = 1; i <= 80; ++i)
+      await service.call('POST', `/api/v1/databases/${long.id}/rows`, {
+        cells: { [name.id]: `Row ${i}`, [far.id]: `Far ${i}` },
+      });
+    await page.goto(`${stack.devhost.url}/app/page/${long.page_id}`);
+    await page.getByTestId('table-row').first().waitFor();
+    const scrollTo = (top) =>
+      page.evaluate((top) => {
+        document.querySelector('[data-testid="table-view"] > div').scrollTop = top;
+      }, top);
+    const drawn = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll('[data-testid="table-row"]')].map((tr) => ({
+          name: tr.querySelector('td:nth-child(2)').innerText.trim(),
+          marked: tr.dataset.seen === '1',
+        })),
+      );
+    const focusedRow = () =>
+      page.evaluate(() => document.activeElement?.closest('[data-testid="table-row"]')?.innerText.trim() ?? null);
+
+    await page.evaluate(() => {
+      for (const tr of document.querySelectorAll('[data-testid="table-row"]')) tr.dataset.seen = '1';
+    });
+    const before = await drawn();
+    await scrollTo(20 * 34);
+    await waitFor('other rows drawn', async () => (await drawn())[0].name !== before[0].name);
+    const after = await drawn();
+    assert.ok(
+      after.every((row) => row.marked),
+      'no new row elements',
+    );
+    const first = Number(after[0].name.split(' ')[1]);
+    assert.deepEqual(
+      after.map((row) => row.name),
+      after.map((_, i) => `Row ${first + i}`),
+    );
+
+    const row = (text) => page.getByTestId('table-row').filter({ hasText: new RegExp(`^\\s*\\d+\\s*${text}\\s*$`) });
+    await row('Row 25').getByTestId('table-cell').first().focus();
+    await scrollTo(22 * 34);
+    await waitFor('the rows moved on', async () => (await drawn())[0].name !== after[0].name);
+    assert.match(await focusedRow(), /(^|\s)Row 25(\s|$)/);
+    await scrollTo(70 * 34);
+    await waitFor('the focused row scrolled away', async () => (await focusedRow()) === null);
+
+    await scrollTo(0);
+    await row('Row 3').getByTestId('table-cell').first().click();
+    await editorFocused();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' draft');
+    await scrollTo(6 * 34);
+    await waitFor('the rows moved on', async () => (await drawn())[0].name !== 'Row 1');
+    assert.equal(
+      await page.evaluate(() => document.activeElement?.value),
+      'Row 3 draft',
+      'the editor kept its text and the focus',
+    );
+    await page.keyboard.press('Escape');
+    await waitFor('the edited cell focused', async () => (await focusedRow()) !== null);
+    assert.match(await focusedRow(), /(^|\s)Row 3(\s|$)/);
+
+    // Cells of columns far out of sight get their content once the box is scrolled to them.
+    const farCell = page.getByTestId('table-row').first().getByTestId('table-cell').last();
+    assert.equal((await farCell.innerText()).trim(), '');
+    await page.evaluate(() => {
+      const box = document.querySelector('[data-testid="table-view"] > div');
+      box.scrollLeft = box.scrollWidth;
+    });
+    await waitFor('the far column drawn', async () => /^Far \d+$/.test((await farCell.innerText()).trim()));
+  },
+);

@@ -70,10 +70,11 @@ export function CellDisplay({ property, value }: { property: CellProperty; value
     case 'multi_select': {
       const options = chosenOptions(property.type === 'select' && Array.isArray(value) ? null : value, property.config);
       if (options.length === 0) return null;
+      // Keyed by place: a table row's slot that draws another row keeps the chips' elements.
       return (
         <span className="flex flex-wrap gap-1">
           {options.map((o, i) => (
-            <OptionChip key={`${o.id}-${i}`} option={o} />
+            <OptionChip key={i} option={o} />
           ))}
         </span>
       );

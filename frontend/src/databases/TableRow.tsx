@@ -1,7 +1,9 @@
-// One row of the table view. Memoised over plain values and one stable set of actions, so that a
-// scroll step mounts the rows that came into sight and leaves the rows already shown alone. Every
-// element of a row costs style, layout and paint on each scroll step: the row's controls exist
-// only while it is hovered, and only cells whose content can wrap get a clipping box of their own.
+// One row of the table view, drawn into a slot that shows another row after a scroll step.
+// Memoised over plain values and one stable set of actions, so that edits elsewhere leave it
+// alone. Every element of a row costs style, layout and paint on each scroll step: the row's
+// controls exist only while it is hovered, and only cells whose content can wrap get a clipping
+// box of their own. The hover belongs to the slot, as the pointer does: after a scroll step the
+// row under the pointer is the one hovered.
 import { GripVertical, X } from 'lucide-react';
 import { memo, useState, type DragEvent, type KeyboardEvent } from 'react';
 import type { Property, Row } from '../api';
@@ -11,6 +13,7 @@ import { ROW_HEIGHT } from './tableRules';
 
 // Chips and page links wrap; the box keeps them to one row's height.
 const WRAPPING = new Set(['select', 'multi_select', 'page']);
+const ROW_STYLE = { height: ROW_HEIGHT };
 
 /** What a row asks of the table; the same object for the table's whole life. */
 export interface TableRowActions {
@@ -40,6 +43,9 @@ export interface TableRowProps {
   databasePageId: string | null;
   dragLabel: string;
   deleteLabel: string;
+  /** Cells of columns outside these stay empty: they are out of sight. */
+  firstColumn: number;
+  lastColumn: number;
   actions: TableRowActions;
 }
 
@@ -56,13 +62,26 @@ export const TableRow = memo(function TableRow({
   databasePageId,
   dragLabel,
   deleteLabel,
+  firstColumn,
+  lastColumn,
   actions,
 }: TableRowProps) {
   const [hovered, setHovered] = useState(false);
   const controls = hovered && !readOnly;
+  // A scroll step renders every slot again: one handler and one class per row, not per cell, keep
+  // the garbage of a step small (it is what the web process's heap grows by while scrolling).
+  const columnOf = (e: { currentTarget: HTMLElement }) => Number(e.currentTarget.dataset.column);
+  const cellClick = (e: React.MouseEvent<HTMLElement>) => {
+    const property = columns[columnOf(e)];
+    if (property && property.id !== editingPropertyId && !readOnly) actions.edit(row.id, property.id);
+  };
+  const cellKey = (e: KeyboardEvent<HTMLElement>) => actions.cellKey(e, index, columnOf(e));
+  const cellClass = `px-2 align-middle outline-none focus:bg-indigo-50/50 ${separator} overflow-hidden`;
+  // CellDisplay holds no state and its output's shape depends on the column alone, so it is called
+  // as a function: a component of its own would cost an element and its props per cell and step.
   return (
     <tr
-      style={{ height: ROW_HEIGHT }}
+      style={ROW_STYLE}
       className={`border-b border-ink-100 hover:bg-indigo-500/[0.04] ${index % 2 === 1 ? 'bg-[#f9f8f6]/80' : ''} ${dropTarget ? 'border-t-2 border-t-indigo-500' : ''}`}
       draggable={draggable}
       onDragStart={(e) => actions.dragStart(e, row.id)}
@@ -99,9 +118,14 @@ export const TableRow = memo(function TableRow({
           <td
             key={property.id}
             tabIndex={0}
-            className={`px-2 align-middle outline-none focus:bg-indigo-50/50 ${separator} ${isEditing ? 'relative z-10 overflow-visible ring-2 ring-inset ring-indigo-500' : 'overflow-hidden'}`}
-            onClick={() => !isEditing && !readOnly && actions.edit(row.id, property.id)}
-            onKeyDown={(e) => actions.cellKey(e, index, columnIndex)}
+            className={
+              isEditing
+                ? `px-2 align-middle outline-none focus:bg-indigo-50/50 ${separator} relative z-10 overflow-visible ring-2 ring-inset ring-indigo-500`
+                : cellClass
+            }
+            onClick={cellClick}
+            onKeyDown={cellKey}
+            data-column={columnIndex}
             data-cell={`${row.id}:${property.id}`}
             data-testid="table-cell"
           >
@@ -116,12 +140,10 @@ export const TableRow = memo(function TableRow({
                   databasePageId={databasePageId}
                 />
               </div>
-            ) : WRAPPING.has(property.type) ? (
-              <div className="max-h-[33px] truncate">
-                <CellDisplay property={property} value={cells[property.id]} />
-              </div>
+            ) : columnIndex < firstColumn || columnIndex > lastColumn ? null : WRAPPING.has(property.type) ? (
+              <div className="max-h-[33px] truncate">{CellDisplay({ property, value: cells[property.id] })}</div>
             ) : (
-              <CellDisplay property={property} value={cells[property.id]} />
+              CellDisplay({ property, value: cells[property.id] })
             )}
           </td>
         );

@@ -25,6 +25,7 @@ import {
   rowCountText,
   TABLE_EXTRA_WIDTH,
   tabTarget,
+  columnsInSight,
   verticalTarget,
 } from './tableRules';
 import { useTableView, type TableViewProps } from './useTableView';
@@ -33,6 +34,13 @@ const PropertyEditor = lazy(() => import('./PropertyEditor'));
 
 // Rows kept beyond each edge of the box: each one costs layout and paint on every scroll step.
 const OVERSCAN = 3;
+
+/** The first row drawn for a box whose rows start `scrolled` pixels above its top edge. */
+export function firstDrawnRow(scrolled: number): number {
+  const first = Math.max(0, Math.floor(scrolled / ROW_HEIGHT) - OVERSCAN);
+  // Even, so a slot always draws rows of the same stripe and its class never changes.
+  return first - (first % 2);
+}
 const ROW_DRAG = 'application/x-ombry-row';
 const COLUMN_DRAG = 'application/x-ombry-column';
 
@@ -44,7 +52,13 @@ export function TableView(props: TableViewProps) {
   const { database, showVerticalSeparators } = props;
   const scrollRef = useRef<HTMLDivElement>(null);
   const tableRef = useRef<HTMLTableElement>(null);
-  const [range, setRange] = useState({ first: 0, count: 0 });
+  // Rows in sight, and the box's visible stretch in the table's own x coordinates (null: no layout).
+  const [range, setRange] = useState<{ first: number; count: number; left: number; right: number | null }>({
+    first: 0,
+    count: 0,
+    left: 0,
+    right: null,
+  });
   const [menu, setMenu] = useState<{ property: Property; at: { left: number; top: number } } | null>(null);
   const [editor, setEditor] = useState<{ property: Property; initialType?: string } | null>(null);
   const [dragColumn, setDragColumn] = useState<{ id: string; over: string | null } | null>(null);
@@ -58,9 +72,15 @@ export function TableView(props: TableViewProps) {
     const table = tableRef.current;
     if (!box || !table) return;
     const bodyTop = table.getBoundingClientRect().top - box.getBoundingClientRect().top + ROW_HEIGHT;
-    const first = Math.max(0, Math.floor(-bodyTop / ROW_HEIGHT) - OVERSCAN);
-    const count = Math.ceil(box.clientHeight / ROW_HEIGHT) + OVERSCAN * 2;
-    setRange((r) => (r.first === first && r.count === count ? r : { first, count }));
+    const first = firstDrawnRow(-bodyTop);
+    const count = Math.ceil(box.clientHeight / ROW_HEIGHT) + OVERSCAN * 2 + 1;
+    const left = box.getBoundingClientRect().left - table.getBoundingClientRect().left;
+    const right = box.clientWidth > 0 ? left + box.clientWidth : null;
+    setRange((r) =>
+      r.first === first && r.count === count && r.left === left && r.right === right
+        ? r
+        : { first, count, left, right },
+    );
   }, []);
   useLayoutEffect(() => {
     measure();
@@ -75,13 +95,41 @@ export function TableView(props: TableViewProps) {
     };
   }, [measure]);
 
-  // The editing cell is always rendered, so scrolling it away does not lose its edit.
   const first = Math.min(range.first, Math.max(0, shownRows.length - 1));
   const last = Math.min(shownRows.length, first + range.count);
+  const [firstColumn, lastColumn] = useMemo(
+    () => columnsInSight(columns, widths, range.left, range.right),
+    [columns, widths, range.left, range.right],
+  );
 
-  // At once, not on the next frame: a late focus would take it from an editor opened meanwhile.
+  // The focused cell belongs to its row, not to the slot that drew it: after each render it follows
+  // the row to its slot, and is given up once the row is no longer drawn. A cell asked for while
+  // its row is about to change elements (editing ends) is focused once the new one is in place.
+  const bodyRef = useRef<HTMLTableSectionElement>(null);
+  const focusedCell = useRef<string | null>(null);
+  const focusAfterRender = useRef<string | null>(null);
+  useLayoutEffect(() => {
+    const body = bodyRef.current;
+    const asked = focusAfterRender.current;
+    focusAfterRender.current = null;
+    const want = asked ?? focusedCell.current;
+    const active = document.activeElement;
+    if (!body || !want || (!asked && !(active instanceof HTMLElement && body.contains(active)))) return;
+    if (active?.closest('[data-cell]')?.getAttribute('data-cell') === want) return;
+    const cell = body.querySelector<HTMLElement>(`[data-cell="${CSS.escape(want)}"]`);
+    if (cell) cell.focus({ preventScroll: true });
+    else if (!asked && active instanceof HTMLElement) {
+      focusedCell.current = null;
+      active.blur();
+    }
+  });
+
+  // At once and again after this render, not on the next frame: a late focus would take it from an
+  // editor opened meanwhile.
   const focusCell = (rowId: string, propertyId: string) => {
-    tableRef.current?.querySelector<HTMLElement>(`[data-cell="${CSS.escape(`${rowId}:${propertyId}`)}"]`)?.focus();
+    const key = `${rowId}:${propertyId}`;
+    focusAfterRender.current = key;
+    tableRef.current?.querySelector<HTMLElement>(`[data-cell="${CSS.escape(key)}"]`)?.focus();
   };
   const editAt = (rowIndex: number, columnIndex: number) => {
     const row = shownRows[rowIndex];
@@ -221,6 +269,91 @@ export function TableView(props: TableViewProps) {
     return () => document.removeEventListener('mousedown', onDown);
   }, [editing, setEditing]);
 
+  // The header is built again only when what it shows changes, not on every scroll step.
+  const renamingId = view.renamingId;
+  const headerSort = view.headerSort;
+  const header = useMemo(
+    () => (
+      <thead className="sticky top-0 z-20 bg-white">
+        <tr style={{ height: ROW_HEIGHT }} className="border-b border-ink-200">
+          <th />
+          {columns.map((property, i) => (
+            <th
+              key={property.id}
+              className={`group relative select-none px-2 text-left align-middle text-[11px] font-semibold uppercase tracking-wide text-ink-500 ${separator} ${dragColumn?.over === property.id && dragColumn.id !== property.id ? 'border-l-2 border-l-indigo-500' : ''}`}
+              title={`${property.name}, click to manage column`}
+              draggable={!readOnly && view.renamingId !== property.id}
+              onDragStart={(e) => {
+                e.dataTransfer.setData(COLUMN_DRAG, property.id);
+                e.dataTransfer.effectAllowed = 'move';
+                setDragColumn({ id: property.id, over: null });
+              }}
+              onDragOver={(e) => {
+                if (!dragColumn) return;
+                e.preventDefault();
+                if (dragColumn.over !== property.id) setDragColumn({ ...dragColumn, over: property.id });
+              }}
+              onDrop={(e) => {
+                e.preventDefault();
+                if (dragColumn) void view.reorderColumns(dragColumn.id, property.id);
+                setDragColumn(null);
+              }}
+              onDragEnd={() => setDragColumn(null)}
+              onClick={(e) => view.renamingId !== property.id && openMenu(e, property)}
+              data-testid="column-header"
+              data-index={i}
+            >
+              {view.renamingId === property.id ? (
+                <InlineRename
+                  value={property.name}
+                  onConfirm={(name) => {
+                    view.setRenamingId(null);
+                    void view.renameColumn(property.id, name, 'table.failedToRename');
+                  }}
+                  onCancel={() => view.setRenamingId(null)}
+                />
+              ) : (
+                <span className="flex items-center gap-1 overflow-hidden">
+                  {!readOnly && (
+                    <GripVertical size={12} className="shrink-0 text-ink-300 opacity-0 group-hover:opacity-100" />
+                  )}
+                  <PropertyTypeIcon type={property.type} size={12} className="shrink-0 text-ink-400" />
+                  <span className="truncate">{property.name}</span>
+                  {view.headerSort?.propertyId === property.id && (
+                    <span className="text-indigo-600">{view.headerSort.direction === 'asc' ? '↑' : '↓'}</span>
+                  )}
+                </span>
+              )}
+              {!readOnly && (
+                <span
+                  className="absolute right-0 top-0 h-full w-[6px] cursor-col-resize hover:bg-indigo-300"
+                  onPointerDown={(e) => startResize(e, property.id)}
+                  onClick={(e) => e.stopPropagation()}
+                  data-testid="column-resize"
+                />
+              )}
+            </th>
+          ))}
+          <th className="text-left">
+            {!readOnly && (
+              <button
+                type="button"
+                className="rounded p-1 text-ink-400 hover:bg-ink-100"
+                title={t('table.addColumn')}
+                onClick={() => void view.addColumn()}
+                data-testid="add-column"
+              >
+                <Plus size={14} />
+              </button>
+            )}
+          </th>
+        </tr>
+      </thead>
+    ),
+    // Its handlers call stable callbacks of the view, or read only these.
+    [columns, widths, dragColumn, renamingId, headerSort, readOnly, separator, t],
+  );
+
   return (
     <div className="flex h-full min-h-0 flex-col" data-testid="table-view">
       <div ref={scrollRef} className="min-h-0 flex-1 overflow-auto">
@@ -232,86 +365,24 @@ export function TableView(props: TableViewProps) {
             ))}
             <col style={{ width: TABLE_EXTRA_WIDTH - ROW_NUMBER_WIDTH }} />
           </colgroup>
-          <thead className="sticky top-0 z-20 bg-white">
-            <tr style={{ height: ROW_HEIGHT }} className="border-b border-ink-200">
-              <th />
-              {columns.map((property, i) => (
-                <th
-                  key={property.id}
-                  className={`group relative select-none px-2 text-left align-middle text-[11px] font-semibold uppercase tracking-wide text-ink-500 ${separator} ${dragColumn?.over === property.id && dragColumn.id !== property.id ? 'border-l-2 border-l-indigo-500' : ''}`}
-                  title={`${property.name}, click to manage column`}
-                  draggable={!readOnly && view.renamingId !== property.id}
-                  onDragStart={(e) => {
-                    e.dataTransfer.setData(COLUMN_DRAG, property.id);
-                    e.dataTransfer.effectAllowed = 'move';
-                    setDragColumn({ id: property.id, over: null });
-                  }}
-                  onDragOver={(e) => {
-                    if (!dragColumn) return;
-                    e.preventDefault();
-                    if (dragColumn.over !== property.id) setDragColumn({ ...dragColumn, over: property.id });
-                  }}
-                  onDrop={(e) => {
-                    e.preventDefault();
-                    if (dragColumn) void view.reorderColumns(dragColumn.id, property.id);
-                    setDragColumn(null);
-                  }}
-                  onDragEnd={() => setDragColumn(null)}
-                  onClick={(e) => view.renamingId !== property.id && openMenu(e, property)}
-                  data-testid="column-header"
-                  data-index={i}
-                >
-                  {view.renamingId === property.id ? (
-                    <InlineRename
-                      value={property.name}
-                      onConfirm={(name) => {
-                        view.setRenamingId(null);
-                        void view.renameColumn(property.id, name, 'table.failedToRename');
-                      }}
-                      onCancel={() => view.setRenamingId(null)}
-                    />
-                  ) : (
-                    <span className="flex items-center gap-1 overflow-hidden">
-                      {!readOnly && (
-                        <GripVertical size={12} className="shrink-0 text-ink-300 opacity-0 group-hover:opacity-100" />
-                      )}
-                      <PropertyTypeIcon type={property.type} size={12} className="shrink-0 text-ink-400" />
-                      <span className="truncate">{property.name}</span>
-                      {view.headerSort?.propertyId === property.id && (
-                        <span className="text-indigo-600">{view.headerSort.direction === 'asc' ? '↑' : '↓'}</span>
-                      )}
-                    </span>
-                  )}
-                  {!readOnly && (
-                    <span
-                      className="absolute right-0 top-0 h-full w-[6px] cursor-col-resize hover:bg-indigo-300"
-                      onPointerDown={(e) => startResize(e, property.id)}
-                      onClick={(e) => e.stopPropagation()}
-                      data-testid="column-resize"
-                    />
-                  )}
-                </th>
-              ))}
-              <th className="text-left">
-                {!readOnly && (
-                  <button
-                    type="button"
-                    className="rounded p-1 text-ink-400 hover:bg-ink-100"
-                    title={t('table.addColumn')}
-                    onClick={() => void view.addColumn()}
-                    data-testid="add-column"
-                  >
-                    <Plus size={14} />
-                  </button>
-                )}
-              </th>
-            </tr>
-          </thead>
-          <tbody>
+          {header}
+          <tbody
+            ref={bodyRef}
+            onFocus={(e) => {
+              focusedCell.current = (e.target as HTMLElement).closest('[data-cell]')?.getAttribute('data-cell') ?? null;
+            }}
+            onBlur={(e) => {
+              if (!bodyRef.current?.contains(e.relatedTarget as Node | null)) focusedCell.current = null;
+            }}
+          >
             {first > 0 && <tr style={{ height: first * ROW_HEIGHT }} aria-hidden="true" />}
+            {/* Rows are drawn into one slot per position in the box, so a scroll step changes what
+                the slots show and adds or removes no row elements: rows put into the document
+                leave memory behind in the web process, and cost style and layout of their own.
+                The editing row keeps its own element, so its editor lives while it is drawn. */}
             {shownRows.slice(first, last).map((row, offset) => (
               <TableRow
-                key={row.id}
+                key={editing?.rowId === row.id ? `row:${row.id}` : `slot:${offset}`}
                 row={row}
                 cells={view.cellsOf(row)}
                 index={first + offset}
@@ -324,6 +395,8 @@ export function TableView(props: TableViewProps) {
                 databasePageId={database.page_id}
                 dragLabel={dragLabel}
                 deleteLabel={deleteLabel}
+                firstColumn={firstColumn}
+                lastColumn={lastColumn}
                 actions={rowActions}
               />
             ))}

@@ -74,8 +74,21 @@ function mediumDate(locale: string | undefined, timeZone: string | undefined): I
 }
 
 /** The chosen options of a select or multi-select cell, in the value's order; unknown values dropped. */
+// Normalised once per options list: a table renders the same property's cells many times a frame.
+const NORMALIZED = new WeakMap<object, SelectOption[]>();
+
+function normalizedOnce(options: unknown): readonly SelectOption[] {
+  if (!Array.isArray(options)) return [];
+  let normalized = NORMALIZED.get(options);
+  if (!normalized) {
+    normalized = normalizeOptions(options);
+    NORMALIZED.set(options, normalized);
+  }
+  return normalized;
+}
+
 export function chosenOptions(value: unknown, config: Record<string, unknown> | null | undefined): SelectOption[] {
-  const options = normalizeOptions(config?.options);
+  const options = normalizedOnce(config?.options);
   const values = Array.isArray(value) ? value : [value];
   return values.flatMap((v) => findOption(options, v) ?? []);
 }

@@ -4,6 +4,7 @@ import type { CellProperty } from './cellValues';
 import {
   cellSummaryText,
   clampWidth,
+  columnsInSight,
   headerSorted,
   hiddenColumnsText,
   moveRow,
@@ -163,4 +164,19 @@ describe('cell summary text', () => {
     ['formula', p('formula'), 3, null],
     ['page', p('page'), ['x'], null],
   ])('%s', (_name, property, value, expected) => expect(cellSummaryText(property, value, 'en-US')).toBe(expected));
+});
+
+describe('columnsInSight', () => {
+  // Row numbers take 40 px; four columns of 200 px, the second widened to 300 px: 40-240-540-740-940.
+  const columns = [{ id: 'a' }, { id: 'b' }, { id: 'c' }, { id: 'd' }];
+  const widths = { b: 300 };
+  it.each([
+    ['no layout yet: all', 0, null, [0, 3]],
+    ['the first two in sight, one more', 0, 300, [0, 2]],
+    ['the third alone in sight, one on each side', 560, 700, [1, 3]],
+    ['an edge touching a column does not show it', 240, 540, [0, 2]],
+    ['past the last column: none', 1000, 1200, [0, -1]],
+  ] as const)('%s', (_name, left, right, expected) => {
+    expect(columnsInSight(columns, widths, left, right)).toEqual(expected);
+  });
 });

@@ -188,3 +188,30 @@ export function cellSummaryText(property: CellProperty, value: unknown, locale?:
       return null;
   }
 }
+
+/**
+ * The first and last column whose cells get their content, one more on each side of those in
+ * sight: the cells of the others stay empty, as a scroll step renders every cell it draws. All of
+ * them while the box has no layout (`right` null).
+ */
+export function columnsInSight(
+  columns: readonly { id: string }[],
+  widths: Widths,
+  left: number,
+  right: number | null,
+): [number, number] {
+  if (right === null) return [0, columns.length - 1];
+  let from = columns.length;
+  let to = -1;
+  let x = ROW_NUMBER_WIDTH;
+  columns.forEach((column, i) => {
+    const end = x + columnWidth(widths, column.id);
+    if (end > left && x < right) {
+      from = Math.min(from, i);
+      to = i;
+    }
+    x = end;
+  });
+  if (to < 0) return [0, -1];
+  return [Math.max(0, from - 1), Math.min(columns.length - 1, to + 1)];
+}

@@ -111,6 +111,30 @@ describe('the per-call gate', () => {
     expect(bridge.names()).not.toContain('update_page_locally');
   });
 
+  it('after a call found the service away, reads start their local copy with the service call; writes wait for its failure', async () => {
+    await client.getPage('p1'); // refused: the service is away
+    bridge.calls.length = 0;
+    const answers: Array<(response: Response) => void> = [];
+    const later = () => new Promise<Response>((resolve) => answers.push(resolve));
+    useService({ 'GET /api/v1/pages/p1': later, 'PATCH /api/v1/pages/p1': later });
+
+    const read = client.getPage('p1');
+    await flush();
+    expect(bridge.names()).toEqual(['get_cached_page']);
+    const write = client.updatePage('p1', { title: 'New' });
+    await flush();
+    expect(bridge.names()).not.toContain('update_page_locally');
+
+    // The service came back: its answers win, and the next read waits for it alone.
+    for (const answer of answers) answer(jsonReply(200, { ...page, title: 'From the service' }));
+    await expect(read).resolves.toMatchObject({ title: 'From the service' });
+    await expect(write).resolves.toMatchObject({ title: 'From the service' });
+    bridge.calls.length = 0;
+    useService({ 'GET /api/v1/pages/p1': () => jsonReply(200, page) });
+    await client.getPage('p1');
+    expect(bridge.names()).not.toContain('get_cached_page');
+  });
+
   it('ids of records created offline and not yet replayed stay local; replayed ones are sent mapped', async () => {
     const service = useService({ 'PATCH /api/v1/pages/srv-9': () => jsonReply(200, { ...page, id: 'srv-9' }) });
     client.ids.notePendingCreate('p1', 'page');

@@ -28,6 +28,7 @@ export interface DesktopApiClientOptions {
 interface AnyThrough {
   local(ctx: LayerContext, args: unknown[]): Promise<unknown>;
   cache?(ctx: LayerContext, reply: unknown, args: unknown[]): void;
+  read?: true;
 }
 
 const REFRESH_IDLE_MS = 1_000;
@@ -45,6 +46,8 @@ export class DesktopApiClient extends ServerApiClient {
   private readonly replayer: SyncReplayer;
   private readonly layer: LayerContext;
   private readonly refreshIdleMs: number;
+  /** The last service call found the service away: a read then starts its local copy alongside. */
+  private serviceAway = false;
 
   constructor(baseUrl?: string, options: DesktopApiClientOptions = {}) {
     const ids = options.ids ?? new IdMap();
@@ -129,6 +132,9 @@ export class DesktopApiClient extends ServerApiClient {
    * The per-call decision of every offline method: without the network flag the local store at
    * once; else the service, and the local store when the service cannot be used (also when the
    * call names a record whose create is still queued: it is never sent with the local id).
+   * While the service was away at the last call, a read starts its local copy together with the
+   * service call, so the fallback does not wait for the failure first; the service's answer
+   * still wins when it comes.
    */
   /** @internal */
   async through(name: keyof typeof OFFLINE_METHODS, args: unknown[]): Promise<unknown> {
@@ -136,14 +142,22 @@ export class DesktopApiClient extends ServerApiClient {
     const online = () => (ServerApiClient.prototype[name] as (...a: unknown[]) => Promise<unknown>).apply(this, args);
     if (!isDesktop()) return online();
     if (!networkFlag()) return entry.local(this.layer, args);
+    const early = entry.read && this.serviceAway ? entry.local(this.layer, args) : null;
+    // Its failure counts only if it is used.
+    early?.catch(() => {});
     let reply: unknown;
     try {
       reply = await online();
     } catch (error) {
-      if (!isServiceUnavailable(error)) throw error;
+      if (!isServiceUnavailable(error)) {
+        this.serviceAway = false;
+        throw error;
+      }
+      this.serviceAway = true;
       console.warn('[DesktopApiClient] service unavailable, using the local store:', messageOf(error));
-      return entry.local(this.layer, args);
+      return early ?? entry.local(this.layer, args);
     }
+    this.serviceAway = false;
     entry.cache?.(this.layer, reply, args);
     return reply;
   }

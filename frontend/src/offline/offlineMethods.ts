@@ -31,6 +31,8 @@ export interface Through<K extends Method> {
   local(ctx: LayerContext, args: Args<K>): Promise<Reply<K>>;
   /** After a success: copy the reply into the local store (in the background). */
   cache?(ctx: LayerContext, reply: Reply<K>, args: Args<K>): void;
+  /** The local side only reads, so it may start before the service call has failed. */
+  read?: true;
 }
 
 export type OfflineTable = { [K in Method]?: Through<K> };
@@ -77,47 +79,58 @@ async function uploadOffline(ctx: LayerContext, workspaceId: string, file: File)
 export const OFFLINE_METHODS: OfflineTable = {
   // --- Read-through ---
   me: {
+    read: true,
     local: () => cached<User>('get_cached_user'),
     cache: (_c, user) => when(user, 'cache_user', { user: json(user) }),
   },
   listWorkspaces: {
+    read: true,
     local: () => cached('get_cached_workspaces'),
     cache: (_c, workspaces) => when(workspaces, 'cache_workspaces', { workspaces: json(workspaces) }),
   },
   getWorkspace: {
+    read: true,
     local: (_c, [id]) => cached('get_cached_workspace', { workspace_id: id }),
     cache: (_c, workspace) => when(workspace, 'cache_workspace', { workspace: json(workspace) }),
   },
   listPages: {
+    read: true,
     local: (_c, [workspaceId]) => cached('get_cached_pages', { workspace_id: workspaceId }),
     cache: (_c, pages) => when(pages, 'cache_pages', { pages: json(pages) }),
   },
   getPage: {
+    read: true,
     local: (c, [id]) => cached('get_cached_page', { page_id: c.ids.mapId(id) }),
     cache: (_c, page) => when(page, 'cache_page', { page: json(page) }),
   },
   searchPages: {
+    read: true,
     local: (_c, [workspaceId, query]) => cached('search_cached_pages', { workspace_id: workspaceId, query }),
   },
   listFavorites: {
+    read: true,
     local: () => cached('get_cached_favorites'),
     cache: (_c, favorites) => when(favorites, 'cache_favorites', { favorites: json(favorites) }),
   },
   listDatabases: {
+    read: true,
     local: (_c, [workspaceId]) => cached('get_cached_databases', { workspace_id: workspaceId }),
     cache: (_c, databases) => {
       for (const database of databases ?? []) cacheInBackground('cache_database', { database: json(database) });
     },
   },
   getDatabase: {
+    read: true,
     local: (_c, [id]) => cached('get_cached_database', { database_id: id }),
     cache: (_c, database) => when(database, 'cache_database', { database: json(database) }),
   },
   getDatabaseByPage: {
+    read: true,
     local: (c, [pageId]) => cached('get_cached_database_by_page', { page_id: c.ids.mapId(pageId) }),
     cache: (_c, database) => when(database, 'cache_database', { database: json(database) }),
   },
   listRows: {
+    read: true,
     local: (_c, [databaseId]) => cached('get_cached_database_rows', { database_id: databaseId }),
     // Caching replaces the database's cached rows: a filtered listing would drop the others.
     cache: (_c, rows, [databaseId, options]) => {
