@@ -186,11 +186,14 @@ async function settledPss(pid) {
   return median(samples);
 }
 
-// In the page: the time from a start to the first frame after the rows are in the document.
+// In the page: the time from a start to the first frame after the one that drew the rows. Rows
+// found at a frame's start are drawn by that frame; the floor's table, there before any frame, is
+// drawn by the first one, so both end one frame after their rows were first seen at a frame.
 const PAINTED = `
 const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
 const painted = async (start, present) => {
-  while (!present()) await frame();
+  do await frame();
+  while (!present());
   await frame();
   return performance.now() - start;
 };`;
