@@ -17,6 +17,7 @@ import { editorExtensions, type LiveCollaboration } from './extensions';
 import { startCollaboration, type CollaborationSession } from './collaboration';
 import { cursorColor } from './cursorColor';
 import { sameJson } from './documentRules';
+import { documentJson } from './documentJson';
 import { holdsOnlyOwnChanges, seedIfEmpty, seedOverOwnChanges } from './seed';
 import { holdEarlyChange, planSettle, sameAsStoredContent } from './settleRules';
 import { isImageFile, uploadInto } from './uploads';
@@ -155,7 +156,7 @@ export function Editor(props: EditorProps) {
       },
       onUpdate: ({ editor: ed, transaction }) => {
         if (!collaboration) {
-          if (reporting.current) callbacks.current.onUpdate?.(ed.getJSON());
+          if (reporting.current) callbacks.current.onUpdate?.(documentJson(ed.state.doc));
           return;
         }
         // Changes that arrived through the shared document, the seed among them, are not saved here.
@@ -179,7 +180,7 @@ export function Editor(props: EditorProps) {
   usePageChips(editor, pages);
 
   function report(ed: TiptapEditor) {
-    const doc = ed.getJSON();
+    const doc = documentJson(ed.state.doc);
     lastReported.current = doc;
     callbacks.current.onUpdate?.(doc);
   }

@@ -9,7 +9,7 @@ const FALLBACK_ROW_WIDTH = 600;
 let dragging = false;
 
 function outerStyle(width: unknown): string {
-  return `flex: ${String(columnWidth(width))} 1 0; min-width: 10%; position: relative;`;
+  return `flex: ${String(columnWidth(width))} 1 0; min-width: 10%;`;
 }
 
 function startDrag(

@@ -1,9 +1,10 @@
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Editor, type JSONContent } from '@tiptap/core';
 import { documentExtensions } from '../extensions';
 import { setupI18n } from '../../i18n';
 import { collapsedToggles } from './toggle';
 import { loadKatex } from './mathBlock';
+import { showAllWatched } from './nearViewport';
 
 const p = (text?: string): JSONContent =>
   text ? { type: 'paragraph', content: [{ type: 'text', text }] } : { type: 'paragraph' };
@@ -165,5 +166,97 @@ describe('math blocks', () => {
     const again = new Editor({ extensions: documentExtensions(), content: e.getHTML() });
     expect(again.getJSON()).toEqual(e.getJSON());
     again.destroy();
+  });
+});
+
+describe('math blocks far from the viewport', () => {
+  // jsdom has no intersection observer: this one reports what a test says comes into view.
+  const watched = new Map<Element, FakeObserver>();
+  class FakeObserver {
+    readonly options: IntersectionObserverInit | undefined;
+    constructor(
+      private readonly callback: (entries: Partial<IntersectionObserverEntry>[]) => void,
+      options?: IntersectionObserverInit,
+    ) {
+      this.options = options;
+    }
+    observe(el: Element) {
+      watched.set(el, this);
+    }
+    unobserve(el: Element) {
+      watched.delete(el);
+    }
+    disconnect() {
+      for (const [el, observer] of watched) if (observer === this) watched.delete(el);
+    }
+    static comeIntoView(el: Element) {
+      watched.get(el)?.callback([{ target: el, isIntersecting: true }]);
+    }
+  }
+  const frame = () => new Promise((r) => requestAnimationFrame(() => r(null)));
+  const settle = () => new Promise((r) => setTimeout(r, 0));
+  const formulas = (e: Editor) => Array.from(e.view.dom.querySelectorAll<HTMLElement>('.math-block'));
+
+  beforeEach(() => {
+    watched.clear();
+    vi.stubGlobal('IntersectionObserver', FakeObserver);
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('shows the source until the formula comes near, then draws it with KaTeX and keeps it drawn', async () => {
+    const e = open([
+      { type: 'mathBlock', attrs: { formula: 'x^2' } },
+      { type: 'mathBlock', attrs: { formula: 'y^3' } },
+    ]);
+    await frame();
+    const [first, second] = formulas(e);
+    expect(watched.has(first) && watched.has(second)).toBe(true);
+    expect([...watched.values()][0].options?.rootMargin).toBe('200% 0px');
+    expect(first.querySelector('.katex')).toBeNull();
+    expect(first.textContent).toBe('x^2');
+
+    FakeObserver.comeIntoView(first);
+    await settle();
+    expect(first.querySelector('.katex')).not.toBeNull();
+    expect(second.querySelector('.katex')).toBeNull();
+    expect(watched.has(first)).toBe(false);
+
+    // A changed formula is drawn at once once it has been near.
+    e.commands.command(({ tr }) => {
+      tr.setNodeAttribute(0, 'formula', 'z_1');
+      return true;
+    });
+    await settle();
+    expect(first.querySelector('.katex')?.textContent).toContain('z');
+  });
+
+  it('stops watching a deleted formula, and draws every waiting one when asked (an export)', async () => {
+    const e = open([
+      { type: 'mathBlock', attrs: { formula: 'a' } },
+      { type: 'mathBlock', attrs: { formula: 'b' } },
+    ]);
+    await frame();
+    const gone = formulas(e)[0];
+    e.commands.deleteRange({ from: 0, to: 1 });
+    expect(watched.has(gone)).toBe(false);
+    await showAllWatched();
+    expect(formulas(e)).toHaveLength(1);
+    expect(formulas(e)[0].querySelector('.katex')).not.toBeNull();
+    expect(watched.size).toBe(0);
+  });
+
+  it('double-click edits a formula that was never drawn, and Escape draws the new one', async () => {
+    const e = open([{ type: 'mathBlock', attrs: { formula: 'a' } }]);
+    await frame();
+    const math = formulas(e)[0];
+    math.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+    const input = math.querySelector<HTMLTextAreaElement>('.math-editor-input');
+    if (!input) throw new Error('no editor');
+    input.value = 'q^2';
+    input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    expect(e.getJSON().content?.[0].attrs).toEqual({ formula: 'q^2' });
+    FakeObserver.comeIntoView(math);
+    await settle();
+    expect(math.querySelector('.katex')).not.toBeNull();
   });
 });

@@ -1,8 +1,11 @@
 // Display formula written in LaTeX. KaTeX and its style sheet load on the first formula shown,
-// so pages without formulas never pay for them.
+// so pages without formulas never pay for them. A formula is drawn once it comes near the
+// viewport and stays drawn; until then its source stands in, a single line of text: KaTeX's
+// output is many positioned boxes, and each one adds to the layout of every key press.
 import { Node } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
 import i18n from 'i18next';
+import { whenNearViewport } from './nearViewport';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -79,14 +82,29 @@ export const MathBlock = Node.create({
       const shown = document.createElement('div');
       dom.append(shown);
 
+      let near = false;
+      let stopWatching: (() => void) | null = null;
+
+      const draw = () => {
+        const formula = String(current.attrs.formula ?? '');
+        return loadKatex().then((katex) => {
+          if (!editing && String(current.attrs.formula ?? '') === formula)
+            shown.innerHTML = formulaHtml(katex, formula);
+        });
+      };
+
       const display = () => {
         editing = false;
         dom.replaceChildren(shown);
-        const formula = String(current.attrs.formula ?? '');
-        shown.textContent = formula;
-        void loadKatex().then((katex) => {
-          if (!editing && String(current.attrs.formula ?? '') === formula)
-            shown.innerHTML = formulaHtml(katex, formula);
+        shown.textContent = String(current.attrs.formula ?? '');
+        if (near) {
+          void draw();
+          return;
+        }
+        stopWatching ??= whenNearViewport(dom, () => {
+          near = true;
+          stopWatching = null;
+          return editing ? undefined : draw();
         });
       };
 
@@ -143,6 +161,7 @@ export const MathBlock = Node.create({
         deselectNode: () => dom.classList.remove('math-block--selected'),
         stopEvent: (event) => editing && event.target instanceof HTMLTextAreaElement,
         ignoreMutation: () => true,
+        destroy: () => stopWatching?.(),
       };
     };
   },

@@ -40,6 +40,7 @@ export function createResizableFrame(width: number, onResize: (percent: number) 
     const shown = active || stopDrag !== null;
     if (shown && !badge.isConnected) dom.append(...handles, badge);
     if (!shown && badge.isConnected) for (const el of [...handles, badge]) el.remove();
+    dom.classList.toggle('qv-resizable-media--controls', shown);
   };
   const setWidth = (percent: number) => {
     current = percent;

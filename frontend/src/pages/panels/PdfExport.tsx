@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { FileDown, Loader2 } from 'lucide-react';
 import { toast } from '../../stores';
+import { showAllWatched } from '../../editor/nodes/nearViewport';
 import { PDF_CONFIG_KEY, pdfFileName, pdfOptions, readPdfMargins, type PdfMargins } from './panelRules';
 
 function storedMargins(): PdfMargins {
@@ -18,6 +19,8 @@ async function exportPdf(title: string, selector: string, margins: PdfMargins): 
   const element = document.querySelector<HTMLElement>(selector);
   if (!element) throw new Error(`Nothing to export at ${selector}`);
   const { default: html2pdf } = await import('html2pdf.js');
+  // Formulas far from the viewport are not drawn yet; the export copies what is drawn.
+  await showAllWatched();
   await html2pdf()
     .set(pdfOptions(margins, pdfFileName(title), element.scrollWidth))
     .from(element)
