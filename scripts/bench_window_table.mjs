@@ -2,7 +2,7 @@
 // service to reach, then scrolled from top to bottom, in the program's test build under
 // WebKitWebDriver. Floor, in the same window and run: a plain HTML table of the same visible rows,
 // read from the local cache by the same command. Memory: the window's process tree with the view
-// open and scrolled, against the same window before the view was opened.
+// open and scrolled, against the same window before the view was opened; the floor runs after it.
 import { readFileSync, readdirSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Session, makeHome, startDriver, waitFor } from '../e2e/webdriver/webdriver.mjs';
@@ -332,19 +332,20 @@ export async function tableViewCase(desktop, report, { scrollStep = 330 } = {}) 
     const closedMiB = await settledPss(driver.pid);
 
     const opens = [];
-    const floors = [];
     let visible = 0;
     for (let i = 0; i < OPENS; ++i) {
       const open = await run(session, OPEN_VIEW);
       opens.push(open.ms);
       await waitFor('the rows in the box', async () => (visible = await session.execute(VISIBLE_ROWS)) > 0);
-      floors.push((await run(session, FLOOR, [visible, PROPERTIES.map((p) => p.id)])).ms);
       if (i < OPENS - 1) await run(session, CLOSE_VIEW);
     }
     const scroll = await run(session, SCROLL, [scrollStep]);
     if (scroll.bottom && scroll.lastRow !== `bench-row-${ROWS - 1}`)
       throw new Error(`scrolled to the bottom but the last row shown is ${scroll.lastRow}`);
     const openMiB = await settledPss(driver.pid);
+    // The floor after the memory figure: its reads of the whole cache would count as the view's.
+    const floors = [];
+    for (let i = 0; i < OPENS; ++i) floors.push((await run(session, FLOOR, [visible, PROPERTIES.map((p) => p.id)])).ms);
 
     const ours = median(opens);
     const floor = median(floors);
