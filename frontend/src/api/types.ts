@@ -1,5 +1,6 @@
 // Records of the workspace service as the web application reads and writes them (snake_case,
 // as on the wire). Cached copies from the local store use the same shapes.
+import type { RowFilter, RowSort } from '../databases/rowQueryRules';
 
 export type JsonObject = Record<string, unknown>;
 
@@ -160,16 +161,8 @@ export interface ViewParams {
   config?: JsonObject;
 }
 
-export interface RowFilter {
-  property_id: string;
-  operator: string;
-  value: unknown;
-}
-
-export interface RowSort {
-  property_id: string;
-  direction: 'asc' | 'desc';
-}
+// The row query's shapes live with its rules, which the development service builds as they stand.
+export type { RowFilter, RowSort };
 
 export interface ListRowsOptions {
   filters?: RowFilter[];
