@@ -80,6 +80,17 @@ function asNumber(value: unknown): number | null {
 }
 
 /** The calendar date of a cell or filter value as YYYY-MM-DD, or null. */
+/** Equality and order of a number or date cell against the filter's value; null when it cannot be told. */
+function compareOrdered<T extends number | string>(op: string, target: T | null, cell: T | null): boolean | null {
+  if (target === null) return null;
+  if (op === 'not_equals') return cell === null || cell !== target;
+  if (cell === null) return false;
+  if (op === 'equals') return cell === target;
+  if (op === 'greater_than') return cell > target;
+  if (op === 'less_than') return cell < target;
+  return null;
+}
+
 function asDate(value: unknown): string | null {
   const raw =
     typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as { start?: unknown }).start : value;
@@ -108,28 +119,10 @@ export function matchesFilter(cells: Cells, filter: RowFilter, property: Propert
   if (!VALUE_FREE.has(op) && (filter.value === '' || filter.value === null || filter.value === undefined)) return null;
 
   switch (property.type) {
-    case 'number': {
-      const target = asNumber(filter.value);
-      if (target === null) return null;
-      const n = asNumber(value);
-      if (op === 'not_equals') return n === null || n !== target;
-      if (n === null) return false;
-      if (op === 'equals') return n === target;
-      if (op === 'greater_than') return n > target;
-      if (op === 'less_than') return n < target;
-      return null;
-    }
-    case 'date': {
-      const target = asDate(filter.value);
-      if (target === null) return null;
-      const d = asDate(value);
-      if (op === 'not_equals') return d === null || d !== target;
-      if (d === null) return false;
-      if (op === 'equals') return d === target;
-      if (op === 'greater_than') return d > target;
-      if (op === 'less_than') return d < target;
-      return null;
-    }
+    case 'number':
+      return compareOrdered(op, asNumber(filter.value), asNumber(value));
+    case 'date':
+      return compareOrdered(op, asDate(filter.value), asDate(value));
     case 'checkbox':
       return null;
     case 'select':
