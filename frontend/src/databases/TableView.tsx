@@ -36,7 +36,7 @@ const PropertyEditor = lazy(() => import('./PropertyEditor'));
 const OVERSCAN = 3;
 
 /** The first row drawn for a box whose rows start `scrolled` pixels above its top edge. */
-export function firstDrawnRow(scrolled: number): number {
+function firstDrawnRow(scrolled: number): number {
   const first = Math.max(0, Math.floor(scrolled / ROW_HEIGHT) - OVERSCAN);
   // Even, so a slot always draws rows of the same stripe and its class never changes.
   return first - (first % 2);
