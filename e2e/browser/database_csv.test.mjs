@@ -82,6 +82,7 @@ scenario(
     const lines = ['\uFEFFTitle,Qty,Status,Title'];
     for (let i = 1; i <= 10; i++) lines.push(`Item ${i},${i === 4 ? 'lots' : i},${i % 2 ? 'Open' : 'Done'},Alt ${i}`);
     await choose('items.csv', `${lines.join('\r\n')}\r\n`);
+    await dialog().getByTestId('csv-columns').waitFor();
     const columns = dialog().getByTestId('csv-column');
     assert.equal(await columns.count(), 4, 'both Title columns kept');
     assert.equal(await columns.nth(0).locator('td').first().innerText(), 'Title', 'no byte-order mark in the header');
@@ -116,7 +117,7 @@ scenario(
     assert.deepEqual(rows.map((r) => r.cells[byName['Title (2)'].id]).slice(0, 2), ['Alt 1', 'Alt 2']);
     assert.equal(rows[3].cells[byName.Qty.id], undefined);
     assert.equal(rows[4].cells[byName.Qty.id], 5);
-    assert.equal(await page().getByTestId('table-row').count(), 10, 'the rows shown');
+    await waitFor('the rows shown', async () => (await page().getByTestId('table-row').count()) === 10);
   },
 );
 
@@ -134,14 +135,17 @@ scenario(
         });
       return route.fallback();
     });
-    await page().getByTestId('toolbar-import').click();
-    await choose('more.csv', 'Title\nm1\nm2\nm3\nm4\n');
-    await dialog().getByTestId('csv-import').click();
-    await page().getByText('Row refused').waitFor();
-    await waitFor('the button enabled again', () => dialog().getByTestId('csv-import').isEnabled());
-    assert.equal((await dialog().getByTestId('csv-import').innerText()).trim(), 'Import 4 rows');
-    assert.equal((await rowsOf(db.id)).length, 12, 'the two rows made before the failure stay');
-    await page().unroute('**/api/v1/databases/*/rows');
+    try {
+      await page().getByTestId('toolbar-import').click();
+      await choose('more.csv', 'Title\nm1\nm2\nm3\nm4\n');
+      await dialog().getByTestId('csv-import').click();
+      await page().getByText('Row refused').waitFor();
+      await waitFor('the button enabled again', () => dialog().getByTestId('csv-import').isEnabled());
+      assert.equal((await dialog().getByTestId('csv-import').innerText()).trim(), 'Import 4 rows');
+      assert.equal((await rowsOf(db.id)).length, 12, 'the two rows made before the failure stay');
+    } finally {
+      await page().unroute('**/api/v1/databases/*/rows');
+    }
     await dialog().getByText('Cancel').click();
   },
 );
