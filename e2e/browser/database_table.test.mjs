@@ -134,7 +134,11 @@ scenario(
       const byId = Object.fromEntries((await rowsOnService()).map((r) => [r.id, r.cells[props.name.id]]));
       return [byId[rowIds[0]], byId[rowIds[1]], byId[rowIds[2]]];
     };
-    await waitFor('the service holds the edits', async () => (await names())[2] === 'Cherries');
+    // The two rows' updates travel side by side, so either may be stored first.
+    await waitFor('the service holds the edits', async () => {
+      const [, banana, cherry] = await names();
+      return banana !== 'Banana' && cherry !== 'Cherry';
+    });
     assert.deepEqual(await names(), ['Apricots', 'Bana\nna', 'Cherries']);
     assert.equal(rowPatches().length, before + 3);
     // The formula column follows the edited number.
@@ -413,23 +417,27 @@ scenario(
   async () => {
     const page = stack.page;
     await service.takeAway();
-    await badgeSays(page, 'Offline');
-    await page.getByTestId('toolbar-filter').click();
-    const panel = page.getByTestId('filter-panel');
-    await panel.getByText('+ Add filter').click();
-    await panel.getByTestId('filter-line').first().getByLabel('Property').selectOption({ label: 'Qty' });
-    await panel.getByTestId('filter-line').first().getByLabel('Operator').selectOption('less_than');
-    await panel.getByTestId('filter-line').first().getByLabel('Value').fill('50');
-    await panel.getByText('Apply').click();
-    await waitFor('the cached rows filtered here', async () => (await page.getByTestId('table-row').count()) === 2);
-    assert.deepEqual((await shownNames()).sort(), ['Apricots', 'Bana']);
-    assert.equal(await page.getByTestId('offline-filter-notice').count(), 0);
+    // A failure here must not leave the service away for the scenarios that follow.
+    try {
+      await badgeSays(page, 'Offline');
+      await page.getByTestId('toolbar-filter').click();
+      const panel = page.getByTestId('filter-panel');
+      await panel.getByText('+ Add filter').click();
+      await panel.getByTestId('filter-line').first().getByLabel('Property').selectOption({ label: 'Qty' });
+      await panel.getByTestId('filter-line').first().getByLabel('Operator').selectOption('less_than');
+      await panel.getByTestId('filter-line').first().getByLabel('Value').fill('50');
+      await panel.getByText('Apply').click();
+      await waitFor('the cached rows filtered here', async () => (await page.getByTestId('table-row').count()) === 2);
+      assert.deepEqual((await shownNames()).sort(), ['Apricots', 'Bana']);
+      assert.equal(await page.getByTestId('offline-filter-notice').count(), 0);
 
-    await cell(0, 1).click();
-    await page.keyboard.type('12');
-    await page.keyboard.press('Enter');
-    await waitFor('a queued change', async () => (await invokeNative(page, 'get_sync_queue_count')) > 0);
-    await service.bringBack();
+      await cell(0, 1).click();
+      await page.keyboard.type('12');
+      await page.keyboard.press('Enter');
+      await waitFor('a queued change', async () => (await invokeNative(page, 'get_sync_queue_count')) > 0);
+    } finally {
+      await service.bringBack();
+    }
     await waitFor('the offline edit on the service', async () =>
       (await rowsOnService()).some((r) => r.cells[props.qty.id] === 12),
     );
