@@ -69,9 +69,10 @@ scenario(
     assert.equal((await dialog().getByTestId('csv-import').innerText()).trim(), 'Create 2 column(s) & import 0 rows');
     const before = sent.length;
     await dialog().getByTestId('csv-import').click();
-    assert.equal(sent.length, before, 'nothing sent');
     await dialog().getByTestId('csv-another-file').click();
     await dialog().getByTestId('csv-drop-zone').waitFor();
+    // Checked once the dialog has moved on, so a request the click started has been seen.
+    assert.equal(sent.length, before, 'nothing sent');
   },
 );
 
