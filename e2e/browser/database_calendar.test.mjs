@@ -74,11 +74,12 @@ scenario(
   () => stack?.page,
   async () => {
     await trip().dragTo(dayCell(12));
-    assert.equal(sent.length, 0);
     await trip().dragTo(dayCell(20));
     await waitFor('the trip on the 20th', async () => (await dayCell(20).getByTestId('calendar-event').count()) === 1);
     await waitFor('the move sent', async () => sent.length === 1);
+    // Requests are seen in order: one from the drop on its own day would come before the move's.
     assert.deepEqual(sent[0], { cells: { [props.when.id]: { start: day(20), end: day(22) } } });
+    assert.equal(sent.length, 1, 'the drop on its own day sent nothing');
     await waitFor('the move on the service', async () => {
       const rows = await service.call('GET', `/api/v1/databases/${db.id}/rows`);
       return (
