@@ -159,11 +159,14 @@ scenario(
       status: 409,
       times: 1,
     });
-    await card('D').dragTo(column('todo'));
-    await page().getByText('Failed to move card').waitFor();
-    await waitFor('D back in Doing', async () => (await namesIn('doing')).join() === 'D');
-    assert.equal((await serviceRow('D')).cells[props.status.id], 'Doing');
-    await service.bringBack();
+    try {
+      await card('D').dragTo(column('todo'));
+      await page().getByText('Failed to move card').waitFor();
+      await waitFor('D back in Doing', async () => (await namesIn('doing')).join() === 'D');
+      assert.equal((await serviceRow('D')).cells[props.status.id], 'Doing');
+    } finally {
+      await service.bringBack();
+    }
   },
 );
 
