@@ -70,11 +70,13 @@ scenario(
       await page.mouse.move(bar.x + bar.width / 2, bar.y + bar.height / 2 + dy, { steps: 4 });
       await page.mouse.up();
     };
-    assert.equal((await body.boundingBox()).height, 420);
+    // The height follows the pointer through a render React schedules, not within the event.
+    const height = async () => (await body.boundingBox()).height;
+    assert.equal(await height(), 420);
     await drag(-400);
-    assert.equal((await body.boundingBox()).height, 120);
+    await waitFor('the block at 120 px', async () => (await height()) === 120);
     await drag(2000);
-    assert.equal((await body.boundingBox()).height, 1200);
+    await waitFor('the block at 1200 px', async () => (await height()) === 1200);
   },
 );
 
