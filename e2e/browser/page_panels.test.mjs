@@ -127,6 +127,8 @@ scenario(
     await openPage(page, id);
     await page.getByTestId('share-button').click();
     const dialog = page.getByTestId('share-dialog');
+    // The dialog loads on first use; before it is there, no warning would prove nothing.
+    await dialog.waitFor();
     assert.equal(await dialog.getByTestId('share-warning').count(), 0);
 
     await dialog.getByTestId('share-email').fill('someone@nodot');
