@@ -72,7 +72,11 @@ scenario(
         return Math.round(section.getBoundingClientRect().top - el.getBoundingClientRect().top) === 4;
       }),
     );
-    assert.equal(await page.getByTitle('Food & Drink').getAttribute('data-active'), 'true');
+    // The last scroll event of the smooth scroll picks the tab in a render of its own.
+    await waitFor(
+      'the Food & Drink tab active',
+      async () => (await page.getByTitle('Food & Drink').getAttribute('data-active')) === 'true',
+    );
     await grid.locator('[data-section="food"]').getByText('🍕', { exact: true }).click();
     await waitFor('the changed icon on the service', async () => (await servicePage(ids.leaf)).icon === '🍕');
 
@@ -91,6 +95,8 @@ scenario(
     await openPage(ids.leaf);
     const trail = page.getByTestId('page-header').getByTestId('breadcrumbs');
     await trail.getByText('First week').waitFor();
+    // The ancestors come with the page list, which may arrive after the page itself.
+    await trail.getByRole('link', { name: 'Onboarding' }).waitFor();
     const links = await trail
       .locator('a')
       .evaluateAll((as) => as.map((a) => [a.textContent.trim(), a.getAttribute('href')]));
