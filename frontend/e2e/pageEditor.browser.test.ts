@@ -319,7 +319,9 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     await page.waitForURL((url) => url.pathname.startsWith('/app/page/') && !url.pathname.endsWith(pageId), {
       timeout: 15_000,
     });
-    await page.locator('[data-testid="page-title"]').waitFor();
+    // The address changes before the new page is drawn; until then the title field is the old page's.
+    const newId = decodeURIComponent(new URL(page.url()).pathname.split('/').pop()!);
+    await page.locator(`[data-testid="page-view"][data-page-id="${newId}"] [data-testid="page-title"]`).waitFor();
     expect(await page.locator('[data-testid="page-title"]').inputValue()).toBe('');
   });
 
