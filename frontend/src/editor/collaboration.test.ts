@@ -112,6 +112,25 @@ describe('collaboration session', () => {
     }
   });
 
+  it("tells the editor of awareness changes only when the others' cursors change", () => {
+    const session = startCollaboration({ pageId: 'p-cursors', url: 'ws://x', token: () => 't' });
+    const heard = vi.fn();
+    window.addEventListener('collab-awareness-change', heard);
+    try {
+      window.__collabAwarenessPositions = [{ anchor: 4, head: 4, name: 'Eve', color: '#888' }];
+      awarenessHandlers.forEach((h) => h());
+      expect(heard).toHaveBeenCalledTimes(1);
+      expect(window.__collabAwarenessPositions).toEqual([]);
+      // The local user typing on: the others' cursors stay as they were.
+      awarenessHandlers.forEach((h) => h());
+      awarenessHandlers.forEach((h) => h());
+      expect(heard).toHaveBeenCalledTimes(1);
+    } finally {
+      window.removeEventListener('collab-awareness-change', heard);
+      session.destroy();
+    }
+  });
+
   it('keeps only other collaborators with a user and both cursor ends, names and colours checked', () => {
     const states = new Map<number, Record<string, unknown>>([
       [1, { user: { name: 'me', color: '#f87171' }, cursor: { anchor: 'a', head: 'b' } }],

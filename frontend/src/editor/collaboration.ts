@@ -80,7 +80,18 @@ export function collaboratorCursors(
   return out;
 }
 
+const sameCursor = (a: CollaboratorCursor, b: CollaboratorCursor) =>
+  a.anchor === b.anchor && a.head === b.head && a.name === b.name && a.color === b.color;
+
+/** Whether two cursor lists show the same; the local user's own moves leave the list as it was. */
+export function sameCursors(a: readonly CollaboratorCursor[], b: readonly CollaboratorCursor[]): boolean {
+  return a.length === b.length && a.every((cursor, i) => sameCursor(cursor, b[i]));
+}
+
 function publishCursors(list: CollaboratorCursor[]): void {
+  // Every key press moves the local cursor and so changes the awareness; listeners redraw the
+  // editor, so they hear only of changes to the others' cursors.
+  if (sameCursors(list, window.__collabAwarenessPositions ?? [])) return;
   window.__collabAwarenessPositions = list;
   window.dispatchEvent(new CustomEvent(WINDOW_EVENTS.collabAwarenessChange));
 }

@@ -35,6 +35,7 @@ import {
 import { CodeBlock } from './nodes/codeBlock';
 import { renderCollabCursor } from './collabCursor';
 import { CurrentBlockPlaceholder } from './placeholder';
+import { othersOnlyAwareness } from './othersAwareness';
 
 /** The Yjs field that holds the document. */
 export const COLLAB_FIELD = 'default';
@@ -94,7 +95,13 @@ export function editorExtensions(options: ExtensionOptions = {}): AnyExtension[]
   if (collab) {
     list.push(
       Collaboration.configure({ document: collab.document, field: COLLAB_FIELD }),
-      CollaborationCursor.configure({ provider: collab.provider, user: collab.user, render: renderCollabCursor }),
+      CollaborationCursor.configure({
+        provider: collab.provider.awareness
+          ? { awareness: othersOnlyAwareness(collab.provider.awareness) }
+          : collab.provider,
+        user: collab.user,
+        render: renderCollabCursor,
+      }),
     );
   }
   const placeholder = options.placeholder;

@@ -1,7 +1,7 @@
 // Avatars of everyone in the page's live collaboration, from the provider's awareness.
 import { useEffect, useRef, useState } from 'react';
 import type { HocuspocusProvider } from '@hocuspocus/provider';
-import { collaboratorAvatars, MAX_AVATARS, trackActivity, type Avatar } from './pageRules';
+import { collaboratorAvatars, MAX_AVATARS, sameAvatars, trackActivity, type Avatar } from './pageRules';
 
 type States = Map<number, Record<string, unknown>>;
 
@@ -16,7 +16,8 @@ export function Collaborators({ provider }: { provider: HocuspocusProvider }) {
       const states = awareness.getStates() as States;
       const now = Date.now();
       activity.current = trackActivity(activity.current, states, now);
-      setAvatars(collaboratorAvatars(states, activity.current, now));
+      const next = collaboratorAvatars(states, activity.current, now);
+      setAvatars((shown) => (sameAvatars(shown, next) ? shown : next));
     };
     update();
     awareness.on('change', update);

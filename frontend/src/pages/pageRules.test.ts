@@ -3,6 +3,7 @@ import { Editor } from '@tiptap/core';
 import { documentExtensions } from '../editor/extensions';
 import {
   collaboratorAvatars,
+  sameAvatars,
   effectiveWidth,
   isReadOnly,
   lockEntryKey,
@@ -66,11 +67,16 @@ describe('page rules', () => {
       ['A', '#34d399', true],
       ['?', '#888', false],
     ]);
+    const moved = new Map(states);
+    moved.set(1, { user: { name: 'ada', color: '#34d399' }, cursor: { anchor: 2, head: 2 } });
+    expect(sameAvatars(avatars, collaboratorAvatars(moved, trackActivity(activity, moved, 1500), 1500))).toBe(true);
     const idle = new Map(states);
     idle.set(1, { user: { name: 'ada', color: '#34d399' } });
     activity = trackActivity(activity, idle, 7000);
+    const before = avatars;
     avatars = collaboratorAvatars(idle, activity, 7000);
     expect(avatars[0].active).toBe(false);
+    expect(sameAvatars(before, avatars)).toBe(false);
   });
 
   it('every template is a valid document that loads unchanged', () => {

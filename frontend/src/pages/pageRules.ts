@@ -65,6 +65,21 @@ export interface Avatar {
   active: boolean;
 }
 
+/** Whether two avatar lists draw the same, so an awareness change that alters none redraws nothing. */
+export function sameAvatars(a: readonly Avatar[], b: readonly Avatar[]): boolean {
+  return (
+    a.length === b.length &&
+    a.every(
+      (x, i) =>
+        x.clientId === b[i].clientId &&
+        x.initial === b[i].initial &&
+        x.name === b[i].name &&
+        x.color === b[i].color &&
+        x.active === b[i].active,
+    )
+  );
+}
+
 const ACTIVE_WINDOW_MS = 5000;
 
 /** Remembers, per awareness client, when its state last carried a cursor or a selection. */

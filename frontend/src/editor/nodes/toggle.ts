@@ -86,7 +86,10 @@ const collapsePlugin = new Plugin<CollapseState>({
 const collabAwarenessPlugin = new Plugin({
   key: toggleCollabAwarenessKey,
   view(view) {
-    const redraw = () => view.dispatch(view.state.tr);
+    // Only a folded toggle shows who is inside it.
+    const redraw = () => {
+      if (collapsedToggles(view.state).length > 0) view.dispatch(view.state.tr);
+    };
     window.addEventListener(WINDOW_EVENTS.collabAwarenessChange, redraw);
     return { destroy: () => window.removeEventListener(WINDOW_EVENTS.collabAwarenessChange, redraw) };
   },
