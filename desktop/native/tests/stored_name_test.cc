@@ -40,5 +40,20 @@ TEST(Base64, BytesOutsideTheAlphabetAreRefused) {
   EXPECT_EQ(file_cache::decode_base64("aGVsbG8=").value_or(""), "hello");
 }
 
+TEST(Base64, EveryByteOutsideTheAlphabetIsRefusedWherePlaced) {
+  const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    if (alphabet.find(c) != std::string_view::npos) continue;
+    // At the start, inside a long run (past the eight-byte steps) and last.
+    for (std::string text :
+         {std::string(1, c) + "GVsbG8=", std::string(16, 'A') + c + "GVsbG8=", std::string("aGVsbG8") + c}) {
+      EXPECT_FALSE(file_cache::decode_base64(text)) << "byte " << byte;
+    }
+  }
+  const std::string long_text = file_cache::encode_base64(std::string(1000, '\x7f'));
+  EXPECT_EQ(file_cache::decode_base64(long_text).value_or(""), std::string(1000, '\x7f'));
+}
+
 }  // namespace
 }  // namespace ombry

@@ -3,8 +3,8 @@
 
 #include <sodium.h>
 
-#include <algorithm>
-#include <array>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -12,15 +12,20 @@ namespace ombry::file_cache {
 namespace {
 
 constexpr int kVariant = sodium_base64_VARIANT_ORIGINAL;
-constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
-
-// A table, not find_first_not_of: that searches the alphabet once per character, which on a
-// 10 MiB file costs more than the decoding itself.
-constexpr std::array<bool, 256> kInAlphabet = [] {
-  std::array<bool, 256> table{};
-  for (const char c : kAlphabet) table[static_cast<unsigned char>(c)] = true;
-  return table;
-}();
+// libsodium refuses every ASCII byte outside the alphabet, but it reads bytes as signed chars,
+// which lets some bytes above 0x7f pass for digits. Those are looked for here, eight at a time: a
+// check per character cost more on a 10 MiB file than the decoding itself.
+bool has_byte_above_ascii(std::string_view text) {
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    seen |= word;
+  }
+  for (; i < text.size(); ++i) seen |= static_cast<unsigned char>(text[i]);
+  return (seen & 0x8080808080808080ULL) != 0;
+}
 
 void ensure_sodium() {
   static std::once_flag once;
@@ -33,18 +38,18 @@ void ensure_sodium() {
 
 std::expected<std::string, std::string> decode_base64(std::string_view text) {
   ensure_sodium();
-  // libsodium reads the bytes as signed chars, which lets some bytes above 0x7f pass for digits.
-  if (!std::ranges::all_of(text, [](char c) { return kInAlphabet[static_cast<unsigned char>(c)]; })) {
-    return std::unexpected(std::string("invalid base64 data"));
-  }
-  std::string bytes(text.size() / 4 * 3 + 3, '\0');
-  std::size_t length = 0;
-  // No ignore set and no end pointer: every character must belong to the encoding.
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(), nullptr,
-                        &length, nullptr, kVariant) != 0) {
-    return std::unexpected(std::string("invalid base64 data"));
-  }
-  bytes.resize(length);
+  if (has_byte_above_ascii(text)) return std::unexpected(std::string("invalid base64 data"));
+  std::string bytes;
+  int status = 0;
+  // Written over without zeroing first; no ignore set and no end pointer: every character must
+  // belong to the encoding.
+  bytes.resize_and_overwrite(text.size() / 4 * 3 + 3, [&](char* out, std::size_t capacity) {
+    std::size_t length = 0;
+    status = sodium_base642bin(reinterpret_cast<unsigned char*>(out), capacity, text.data(), text.size(), nullptr,
+                               &length, nullptr, kVariant);
+    return status == 0 ? length : 0;
+  });
+  if (status != 0) return std::unexpected(std::string("invalid base64 data"));
   return bytes;
 }
 
