@@ -18,6 +18,7 @@ import { queryKeys } from '../app/queryClient';
 import { connectivityMonitor } from '../offline';
 import { toast } from '../stores';
 import { fetchDatabaseCached, isDatabaseMissing } from './databaseFetchCache';
+import { earlyRowsFor, pageDatabases, pageReads, viewToOpen, type EarlyRows } from './pageDatabaseMemory';
 import { queryCachedRows, unevaluableFilters, type RowQuery } from './rowQuery';
 import type { CellSaveStatus } from './rowSaveQueue';
 import { queryOfConfig, queryPatch, replaceView, withViewConfig } from './viewConfig';
@@ -78,6 +79,7 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
 
   const setDatabase = useCallback((next: Database) => {
     databaseRef.current = next;
+    pageDatabases.remember(next);
     setDatabaseState(next);
   }, []);
   const setRows = useCallback((update: Row[] | ((rows: Row[]) => Row[])) => {
@@ -91,15 +93,25 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
     if (id) void queryClient.invalidateQueries({ queryKey: queryKeys.page(id) });
   }, [pageId, queryClient]);
 
-  /** Rows of the database through `q`; cached rows are filtered and sorted here by the service's rules. */
+  /**
+   * Rows of the database through `q`, or the answer of a read of them already `started`; cached
+   * rows are filtered and sorted here by the service's rules.
+   */
   const requestRows = useCallback(
-    async (db: Database, q: RowQuery, extraCheck: () => boolean = () => true): Promise<void> => {
+    async (
+      db: Database,
+      q: RowQuery,
+      extraCheck: () => boolean = () => true,
+      started: Promise<Row[]> | null = null,
+    ): Promise<void> => {
       const generation = ++rowsGeneration.current;
       try {
         const options = { filters: q.filters, sorts: q.sorts, filterOp: q.filterOp };
-        const fetched = shareToken
-          ? await apiClient.getSharedDatabaseRows(shareToken, db.id, options)
-          : await apiClient.listRows(db.id, options);
+        const fetched = started
+          ? await started
+          : shareToken
+            ? await apiClient.getSharedDatabaseRows(shareToken, db.id, options)
+            : await apiClient.listRows(db.id, options);
         if (generation !== rowsGeneration.current || !extraCheck()) return;
         // The service already applied the query; cached rows have not had it. Applying it again is
         // harmless to the service's answer, since both sides evaluate by the same rules.
@@ -131,17 +143,22 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
     setFailure(null);
     (async () => {
       let db: Database;
+      let early: EarlyRows | null = null;
       if (prefetchedDatabase) db = prefetchedDatabase;
       else if (databaseId) db = await fetchDatabaseCached(databaseId, shareToken);
-      else if (pageId) db = await apiClient.getDatabaseByPage(pageId);
-      else return new Promise<void>(() => {});
+      else if (pageId && shareToken) db = await apiClient.getDatabaseByPage(pageId);
+      else if (pageId) {
+        const open = pageDatabases.open(pageId, propsRef.current.initialViewId, pageReads(apiClient));
+        early = open.early;
+        db = await open.database;
+      } else return new Promise<void>(() => {});
       if (stale) return;
       if (!db) throw new Error('no database');
       setDatabase(db);
-      const view = db.views.find((v) => v.id === propsRef.current.initialViewId) ?? db.views[0];
+      const view = viewToOpen(db, propsRef.current.initialViewId);
       setActiveViewId(view?.id ?? null);
       const q = takeQuery(view);
-      await requestRows(db, q, () => !stale);
+      await requestRows(db, q, () => !stale, earlyRowsFor(early, db, q));
     })()
       .catch((error: unknown) => {
         if (!stale) setFailure(isDatabaseMissing(error) ? 'missing' : 'failed');
