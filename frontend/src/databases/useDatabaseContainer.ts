@@ -1,6 +1,7 @@
 // The database container's state: loading the database and the active view's rows, the current
 // query, view tabs, panels, config saves and reloads when something else changed the database.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import {
@@ -95,7 +96,8 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
 
   /**
    * Rows of the database through `q`, or the answer of a read of them already `started`; cached
-   * rows are filtered and sorted here by the service's rules.
+   * rows are filtered and sorted here by the service's rules. `alsoOnShow` sets state that is to
+   * change in the same render as the rows.
    */
   const requestRows = useCallback(
     async (
@@ -103,6 +105,7 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
       q: RowQuery,
       extraCheck: () => boolean = () => true,
       started: Promise<Row[]> | null = null,
+      alsoOnShow: () => void = () => {},
     ): Promise<void> => {
       const generation = ++rowsGeneration.current;
       try {
@@ -116,8 +119,13 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
         // The service already applied the query; cached rows have not had it. Applying it again is
         // harmless to the service's answer, since both sides evaluate by the same rules.
         const shown = queryCachedRows(fetched ?? [], db.properties, q);
-        setLocalGaps(offlineNow() ? unevaluableFilters(db.properties, q.filters) : []);
-        setRows(shown);
+        // Rendered in the task the answer came in, so the next frame draws them rather than one
+        // frame later.
+        flushSync(() => {
+          setLocalGaps(offlineNow() ? unevaluableFilters(db.properties, q.filters) : []);
+          setRows(shown);
+          alsoOnShow();
+        });
       } catch (error) {
         if (generation === rowsGeneration.current) toast.error(messageOf(error) || t('failedToLoadRows'));
         throw error;
@@ -158,7 +166,13 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
       const view = viewToOpen(db, propsRef.current.initialViewId);
       setActiveViewId(view?.id ?? null);
       const q = takeQuery(view);
-      await requestRows(db, q, () => !stale, earlyRowsFor(early, db, q));
+      await requestRows(
+        db,
+        q,
+        () => !stale,
+        earlyRowsFor(early, db, q),
+        () => setLoading(false),
+      );
     })()
       .catch((error: unknown) => {
         if (!stale) setFailure(isDatabaseMissing(error) ? 'missing' : 'failed');
