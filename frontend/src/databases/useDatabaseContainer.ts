@@ -1,6 +1,7 @@
 // The database container's state: loading the database and the active view's rows, the current
 // query, view tabs, panels, config saves and reloads when something else changed the database.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import {
@@ -18,6 +19,7 @@ import { queryKeys } from '../app/queryClient';
 import { connectivityMonitor } from '../offline';
 import { toast } from '../stores';
 import { fetchDatabaseCached, isDatabaseMissing } from './databaseFetchCache';
+import { earlyRowsFor, pageDatabases, pageReads, viewToOpen, type EarlyRows } from './pageDatabaseMemory';
 import { queryCachedRows, unevaluableFilters, type RowQuery } from './rowQuery';
 import type { CellSaveStatus } from './rowSaveQueue';
 import { queryOfConfig, queryPatch, replaceView, withViewConfig } from './viewConfig';
@@ -78,6 +80,7 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
 
   const setDatabase = useCallback((next: Database) => {
     databaseRef.current = next;
+    pageDatabases.remember(next);
     setDatabaseState(next);
   }, []);
   const setRows = useCallback((update: Row[] | ((rows: Row[]) => Row[])) => {
@@ -91,21 +94,38 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
     if (id) void queryClient.invalidateQueries({ queryKey: queryKeys.page(id) });
   }, [pageId, queryClient]);
 
-  /** Rows of the database through `q`; cached rows are filtered and sorted here by the service's rules. */
+  /**
+   * Rows of the database through `q`, or the answer of a read of them already `started`; cached
+   * rows are filtered and sorted here by the service's rules. `alsoOnShow` sets state that is to
+   * change in the same render as the rows.
+   */
   const requestRows = useCallback(
-    async (db: Database, q: RowQuery, extraCheck: () => boolean = () => true): Promise<void> => {
+    async (
+      db: Database,
+      q: RowQuery,
+      extraCheck: () => boolean = () => true,
+      started: Promise<Row[]> | null = null,
+      alsoOnShow: () => void = () => {},
+    ): Promise<void> => {
       const generation = ++rowsGeneration.current;
       try {
         const options = { filters: q.filters, sorts: q.sorts, filterOp: q.filterOp };
-        const fetched = shareToken
-          ? await apiClient.getSharedDatabaseRows(shareToken, db.id, options)
-          : await apiClient.listRows(db.id, options);
+        const fetched = started
+          ? await started
+          : shareToken
+            ? await apiClient.getSharedDatabaseRows(shareToken, db.id, options)
+            : await apiClient.listRows(db.id, options);
         if (generation !== rowsGeneration.current || !extraCheck()) return;
         // The service already applied the query; cached rows have not had it. Applying it again is
         // harmless to the service's answer, since both sides evaluate by the same rules.
         const shown = queryCachedRows(fetched ?? [], db.properties, q);
-        setLocalGaps(offlineNow() ? unevaluableFilters(db.properties, q.filters) : []);
-        setRows(shown);
+        // Rendered in the task the answer came in, so the next frame draws them rather than one
+        // frame later.
+        flushSync(() => {
+          setLocalGaps(offlineNow() ? unevaluableFilters(db.properties, q.filters) : []);
+          setRows(shown);
+          alsoOnShow();
+        });
       } catch (error) {
         if (generation === rowsGeneration.current) toast.error(messageOf(error) || t('failedToLoadRows'));
         throw error;
@@ -131,17 +151,28 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
     setFailure(null);
     (async () => {
       let db: Database;
+      let early: EarlyRows | null = null;
       if (prefetchedDatabase) db = prefetchedDatabase;
       else if (databaseId) db = await fetchDatabaseCached(databaseId, shareToken);
-      else if (pageId) db = await apiClient.getDatabaseByPage(pageId);
-      else return new Promise<void>(() => {});
+      else if (pageId && shareToken) db = await apiClient.getDatabaseByPage(pageId);
+      else if (pageId) {
+        const open = pageDatabases.open(pageId, propsRef.current.initialViewId, pageReads(apiClient));
+        early = open.early;
+        db = await open.database;
+      } else return new Promise<void>(() => {});
       if (stale) return;
       if (!db) throw new Error('no database');
       setDatabase(db);
-      const view = db.views.find((v) => v.id === propsRef.current.initialViewId) ?? db.views[0];
+      const view = viewToOpen(db, propsRef.current.initialViewId);
       setActiveViewId(view?.id ?? null);
       const q = takeQuery(view);
-      await requestRows(db, q, () => !stale);
+      await requestRows(
+        db,
+        q,
+        () => !stale,
+        earlyRowsFor(early, db, q),
+        () => setLoading(false),
+      );
     })()
       .catch((error: unknown) => {
         if (!stale) setFailure(isDatabaseMissing(error) ? 'missing' : 'failed');

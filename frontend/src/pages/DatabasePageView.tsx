@@ -1,7 +1,8 @@
 // A database page: its icon and title above the database itself.
-import { lazy, Suspense } from 'react';
+import { lazy, Suspense, useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { Page } from '../api';
+import { apiClient, type Page } from '../api';
+import { pageDatabases, pageReads } from '../databases/pageDatabaseMemory';
 import { IconPicker } from '../components/iconPicker/IconPicker';
 import type { PageEditorScreen } from './usePageEditor';
 
@@ -13,6 +14,8 @@ export function DatabasePageView({ screen, page }: { screen: PageEditorScreen; p
   const { t } = useTranslation('editor');
   const { editable } = screen;
   const untitled = t('untitledDatabase');
+  // A database page seen before starts its reads now, not once the database below has mounted.
+  useMemo(() => pageDatabases.readAhead(page.id, null, pageReads(apiClient)), [page.id]);
   return (
     <div className="flex min-h-0 flex-1 flex-col px-12 pt-12" data-testid="database-page">
       {(page.icon || editable) && (
