@@ -4,7 +4,7 @@
 // used only when the fresh database has the same id and gives the view the same query.
 import type { Database, Row, View } from '../api';
 import type { RowQuery } from './rowQuery';
-import { queryOfConfig } from './viewConfig';
+import { queryOfConfig, rowQueryOf } from './viewConfig';
 
 const KEPT_PAGES = 50;
 /** How long reads started ahead of a container's mount wait for it to take them. */
@@ -16,8 +16,7 @@ export function viewToOpen(database: Database, viewId: string | null | undefined
 }
 
 export function rowQueryOfView(view: View | undefined): RowQuery {
-  const q = queryOfConfig(view?.config);
-  return { filters: q.filters, sorts: q.sorts, filterOp: q.filterOp };
+  return rowQueryOf(queryOfConfig(view?.config));
 }
 
 export interface EarlyRows {

@@ -22,7 +22,7 @@ import { fetchDatabaseCached, isDatabaseMissing } from './databaseFetchCache';
 import { earlyRowsFor, pageDatabases, pageReads, viewToOpen, type EarlyRows } from './pageDatabaseMemory';
 import { queryCachedRows, unevaluableFilters, type RowQuery } from './rowQuery';
 import type { CellSaveStatus } from './rowSaveQueue';
-import { queryOfConfig, queryPatch, replaceView, withViewConfig } from './viewConfig';
+import { queryOfConfig, queryPatch, replaceView, rowQueryOf, withViewConfig } from './viewConfig';
 import { useKanbanPolling } from './useKanbanPolling';
 import { viewKind } from './viewKinds';
 
@@ -138,7 +138,7 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
     const q = queryOfConfig(view?.config);
     setKanbanProperty(q.kanbanProperty);
     setSeparators(q.separators);
-    const next = { filters: q.filters, sorts: q.sorts, filterOp: q.filterOp };
+    const next = rowQueryOf(q);
     setQuery(next);
     queryRef.current = next;
     return next;
