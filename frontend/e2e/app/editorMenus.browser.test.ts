@@ -115,6 +115,13 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
     await menu.waitFor({ state: 'hidden' });
     await page.keyboard.press('Enter');
     await expect.poll(() => blocks(page)).toEqual(['p:/', 'p:']);
+    // The next "/" menu answers its keys again.
+    await page.keyboard.type('/');
+    await menu.waitFor();
+    await page.keyboard.press('ArrowDown');
+    await expect.poll(() => menu.locator('.is-selected .menu-row-title').textContent()).toBe('Heading 1');
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'hidden' });
     await page.context().close();
   });
 

@@ -33,7 +33,8 @@ export function menuPopup<T>(view: MenuView<T>): () => SuggestionRenderer<T> {
     let items: readonly T[] = [];
     let rows: HTMLElement[] = [];
     let highlighted = 0;
-    // After Escape the menu stays quiet until the query ends.
+    // After Escape the menu stays quiet until the query ends. TipTap makes these hooks once per
+    // editor, so each new query starts listening again.
     let dismissed = false;
     const root = document.createElement('div');
     root.className = view.className;
@@ -88,6 +89,7 @@ export function menuPopup<T>(view: MenuView<T>): () => SuggestionRenderer<T> {
     return {
       onStart(p) {
         props = p;
+        dismissed = false;
         items = p.items;
         draw();
         popup = tippy(document.body, {
