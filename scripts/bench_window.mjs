@@ -20,6 +20,8 @@ const PAGES = 20000;
 const CACHE_RUNS = 3;
 const IDLE_MS = Number(process.env.IDLE_MS ?? 5000);
 const TYPING_PRESSES = Number(process.env.TYPING_PRESSES ?? 200);
+const SLASH_ROUNDS = 20;
+const SLASH_GAP_MS = 150;
 const TYPING_WARM_UP = 20;
 const TYPING_GAP_MS = 120;
 const TYPING_BLOCKS = 2000;
@@ -317,6 +319,42 @@ const measure = async (root, post) => {
   return samples.slice(${TYPING_WARM_UP});
 };`;
 
+// The "/" menu on the same page, after the typing: for each key ("/" opens it, "h" and "2" filter
+// it), the frames from keydown until the menu shows the key's outcome (1: in the key's own frame,
+// the one that shows the typed character), and keydown to the task after that frame.
+const slashMeasure = `
+const measureSlash = async (post) => {
+  const opens = [];
+  const filters = [];
+  const menu = () => {
+    const list = document.querySelector('.slash-menu');
+    const box = list?.closest('[data-tippy-root]');
+    return list?.isConnected && box && getComputedStyle(box).visibility !== 'hidden' ? list : null;
+  };
+  document.addEventListener('keydown', (event) => {
+    const into = event.key === '/' ? opens : event.key === 'h' || event.key === '2' ? filters : null;
+    if (!into) return;
+    const start = performance.now();
+    const before = into === filters ? menu()?.textContent : null;
+    let frames = 0;
+    const check = () => {
+      ++frames;
+      const list = menu();
+      const shown = list !== null && (into === opens || list.textContent !== before);
+      if (!shown && frames < 30) return requestAnimationFrame(check);
+      setTimeout(() => into.push({ ms: performance.now() - start, frames: shown ? frames : Infinity }), 0);
+    };
+    requestAnimationFrame(check);
+  }, true);
+  post();
+  const started = Date.now();
+  while (opens.length < ${SLASH_ROUNDS} || filters.length < ${2 * SLASH_ROUNDS}) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    if (Date.now() - started > 60000) throw new Error('slash menu: ' + opens.length + ' opens and ' + filters.length + ' filters seen');
+  }
+  return { opens, filters };
+};`;
+
 // Every block of the editor, repeated to 2,000 blocks. Images are data URLs and embeds point
 // nowhere reachable, so nothing waits on the network.
 const typingDocument = `
@@ -355,6 +393,7 @@ const typingContent = { type: 'doc', content: blocks };`;
 // script then runs again on the page's load and measures.
 const typingWindowScript = `
 ${typingMeasure}
+${slashMeasure}
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 while (!window.__ombry) await sleep(50);
 const PAGE = 'bench-typing-page';
@@ -382,7 +421,8 @@ await sleep(4000);  // collaboration settles (2 s without a service), first pain
 // The editor is built again once live collaboration starts: measure the one shown now.
 root = document.querySelector('.ProseMirror[contenteditable="true"]');
 const samples = await measure(root, () => window.__ombry.invoke('greet', { name: 'typing' }));
-return { samples, split: window.__typingSplit };`;
+const slash = await measureSlash(() => window.__ombry.invoke('greet', { name: 'slash' }));
+return { samples, split: window.__typingSplit, slash };`;
 
 // In the bare window (its isolated world, which sees the same DOM): a bare contenteditable.
 const typingBareScript = `
@@ -399,8 +439,8 @@ document.body.append(root);
 const handler = window.webkit.messageHandlers.bare;
 measure(root, () => handler.postMessage('ready')).then((samples) => handler.postMessage('samples=' + samples.map((s) => s.toFixed(2)).join(',')));`;
 
-/** Waits for `ready()`, focuses the program's window and types the keys, one every TYPING_GAP_MS. */
-async function pressKeys(pid, ready) {
+/** Waits for `ready`, focuses the program's window and types `keys` (the typing keys by default), one every `gap` ms. */
+async function pressKeys(pid, ready, keys = typingKeys(), gap = TYPING_GAP_MS) {
   await ready;
   const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid)], { encoding: 'utf8' })
     .split('\n')
@@ -413,9 +453,12 @@ async function pressKeys(pid, ready) {
   const window = ids.map((id) => ({ id, area: area(id) })).sort((a, b) => b.area - a.area)[0];
   if (!window) throw new Error('no visible window to type into');
   execFileSync('xdotool', ['windowfocus', '--sync', window.id]);
-  const keys = Array.from({ length: TYPING_WARM_UP + TYPING_PRESSES + 10 }, (_, i) => (i % 2 ? 'x' : 'y'));
-  execFileSync('xdotool', ['key', '--delay', String(TYPING_GAP_MS), ...keys]);
+  execFileSync('xdotool', ['key', '--delay', String(gap), ...keys]);
 }
+
+const typingKeys = () => Array.from({ length: TYPING_WARM_UP + TYPING_PRESSES + 10 }, (_, i) => (i % 2 ? 'x' : 'y'));
+// Each round: a new line, "/h2", then Escape, which leaves the text in place.
+const slashKeys = () => Array.from({ length: SLASH_ROUNDS }, () => ['Return', 'slash', 'h', '2', 'Escape']).flat();
 
 const quantile = (values, q) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -428,14 +471,18 @@ async function typingInProgram() {
   writeFileSync(script, typingWindowScript);
   const { child, log } = spawnLogged(desktop, ['--report-answers', '--page-script', script], home);
   try {
-    const ready = new Promise((resolve) => {
-      const timer = setInterval(() => {
-        if (!log.stamps.some((stamp) => stamp.name === 'greet')) return;
-        clearInterval(timer);
-        resolve();
-      }, 50);
-    });
-    const typing = pressKeys(child.pid, ready);
+    // The page says "greet" when it is ready for the typing, and again for the "/" menu.
+    const greeted = (count) =>
+      new Promise((resolve) => {
+        const timer = setInterval(() => {
+          if (log.stamps.filter((stamp) => stamp.name === 'greet').length < count) return;
+          clearInterval(timer);
+          resolve();
+        }, 50);
+      });
+    const typing = pressKeys(child.pid, greeted(1)).then(() =>
+      pressKeys(child.pid, greeted(2), slashKeys(), SLASH_GAP_MS),
+    );
     const result = await Promise.race([
       log.result,
       sleep(Number(process.env.TYPING_TIMEOUT_MS ?? 300000)).then(() => {
@@ -451,7 +498,7 @@ async function typingInProgram() {
     ]);
     await typing;
     if (!result.ok) throw new Error(`typing page script: ${result.text}`);
-    return JSON.parse(result.text); // { samples, split }
+    return JSON.parse(result.text); // { samples, split, slash }
   } finally {
     await stopTree(child);
     await home.removeWhenReleased();
@@ -496,13 +543,17 @@ async function typingLatency() {
   const ours = [];
   const floor = [];
   const splits = [];
+  const opens = [];
+  const filters = [];
   for (let i = 0; i < WINDOW_LAUNCHES; ++i) {
     floor.push(...(await typingInBareWindow()));
     const run = await typingInProgram();
     ours.push(...run.samples);
     splits.push(run.split);
+    opens.push(...run.slash.opens);
+    filters.push(...run.slash.filters);
   }
-  return { ours, floor, splits };
+  return { ours, floor, splits, slash: { opens, filters } };
 }
 
 const lines = [];
@@ -548,6 +599,26 @@ const split = (i) => median(typing.splits.map((parts) => parts[i])).toFixed(1);
 const typingDetail = `; ${typing.ours.length} presses, ${TYPING_BLOCKS} blocks; in the program ${split(0)} ms to the DOM change, ${split(1)} to the frame, ${split(2)} the frame`;
 ratioLine('typing_median', [quantile(typing.ours, 0.5), quantile(typing.floor, 0.5)], 1.3, 'ms', 1, typingDetail);
 ratioLine('typing_p90', [quantile(typing.ours, 0.9), quantile(typing.floor, 0.9)], 1.5, 'ms', 1, typingDetail);
+// JSON has no Infinity: a menu never shown comes back as null.
+const slashFrames = (presses) => presses.map((press) => press.frames ?? Infinity);
+for (const [name, presses] of [
+  ['slash_menu_open_frames', typing.slash.opens],
+  ['slash_menu_filter_frames', typing.slash.filters],
+]) {
+  const frames = slashFrames(presses);
+  const worst = Math.max(...frames);
+  const late = frames.filter((count) => count > 1).length;
+  report(
+    name,
+    String(quantile(frames, 0.9)),
+    '1 frame',
+    quantile(frames, 0.9) <= 1,
+    `p90 of ${frames.length} presses; ${late} later than the key's own frame, worst ${worst}; keydown to its paint median ${quantile(
+      presses.map((press) => press.ms),
+      0.5,
+    ).toFixed(1)} ms`,
+  );
+}
 if (TYPING_ONLY) {
   for (const line of lines) console.log(line);
   process.exit(failed ? 1 : 0);
