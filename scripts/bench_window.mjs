@@ -420,11 +420,40 @@ if (!root?.querySelector('.qv-embed')) throw new Error('the page did not open: '
 await sleep(4000);  // collaboration settles (2 s without a service), first paints and lazy chunks
 // The editor is built again once live collaboration starts: measure the one shown now.
 root = document.querySelector('.ProseMirror[contenteditable="true"]');
+// The page as it stands, for a bare contenteditable of the same content: the editor's element in
+// its ancestors (shallow copies), the style rules and the root's classes.
+let outer = root.cloneNode(true);
+for (const frame of outer.querySelectorAll('iframe')) frame.src = 'about:blank';
+for (let up = root.parentElement; up && up !== document.body; up = up.parentElement) {
+  const shell = up.cloneNode(false);
+  shell.append(outer);
+  outer = shell;
+}
+const snapshot = {
+  markup: outer.outerHTML,
+  css: [...document.styleSheets].map((sheet) => [...sheet.cssRules].map((rule) => rule.cssText).join(String.fromCharCode(10))).join(String.fromCharCode(10)),
+  htmlClass: document.documentElement.className,
+  bodyClass: document.body.className,
+};
 const samples = await measure(root, () => window.__ombry.invoke('greet', { name: 'typing' }));
 const slash = await measureSlash(() => window.__ombry.invoke('greet', { name: 'slash' }));
-return { samples, split: window.__typingSplit, slash };`;
+return { samples, split: window.__typingSplit, slash, snapshot };`;
 
 // In the bare window (its isolated world, which sees the same DOM): a bare contenteditable.
+// The same, holding the program's page as it was before the typing, without the editor.
+const sameContentBareScript = (snapshot) => `
+${typingMeasure}
+const snapshot = ${JSON.stringify(snapshot)};
+const style = document.createElement('style');
+style.textContent = snapshot.css;
+document.head.append(style);
+document.documentElement.className = snapshot.htmlClass;
+document.body.className = snapshot.bodyClass;
+document.body.insertAdjacentHTML('beforeend', snapshot.markup);
+const root = document.querySelector('.ProseMirror');
+const handler = window.webkit.messageHandlers.bare;
+measure(root, () => handler.postMessage('ready')).then((samples) => handler.postMessage('samples=' + samples.map((s) => s.toFixed(2)).join(',')));`;
+
 const typingBareScript = `
 ${typingMeasure}
 const root = document.createElement('div');
@@ -505,10 +534,10 @@ async function typingInProgram() {
   }
 }
 
-async function typingInBareWindow() {
+async function typingInBareWindow(source = typingBareScript) {
   const home = makeHome();
   const script = join(home.root, 'typing-bare.js');
-  writeFileSync(script, typingBareScript);
+  writeFileSync(script, source);
   const { child, log } = spawnLogged(bare, ['--typing-script', script], home);
   try {
     const stampNamed = (test) =>
@@ -545,6 +574,7 @@ async function typingLatency() {
   const splits = [];
   const opens = [];
   const filters = [];
+  const sameContent = [];
   for (let i = 0; i < WINDOW_LAUNCHES; ++i) {
     floor.push(...(await typingInBareWindow()));
     const run = await typingInProgram();
@@ -552,8 +582,9 @@ async function typingLatency() {
     splits.push(run.split);
     opens.push(...run.slash.opens);
     filters.push(...run.slash.filters);
+    sameContent.push(...(await typingInBareWindow(sameContentBareScript(run.snapshot))));
   }
-  return { ours, floor, splits, slash: { opens, filters } };
+  return { ours, floor, splits, slash: { opens, filters }, sameContent };
 }
 
 const lines = [];
@@ -599,6 +630,11 @@ const split = (i) => median(typing.splits.map((parts) => parts[i])).toFixed(1);
 const typingDetail = `; ${typing.ours.length} presses, ${TYPING_BLOCKS} blocks; in the program ${split(0)} ms to the DOM change, ${split(1)} to the frame, ${split(2)} the frame`;
 ratioLine('typing_median', [quantile(typing.ours, 0.5), quantile(typing.floor, 0.5)], 1.3, 'ms', 1, typingDetail);
 ratioLine('typing_p90', [quantile(typing.ours, 0.9), quantile(typing.floor, 0.9)], 1.5, 'ms', 1, typingDetail);
+// Not a target: what the engine alone takes for this page's content, which costs it far more per
+// key than 2,000 bare paragraphs.
+const versus = (q) =>
+  `${quantile(typing.ours, q).toFixed(1)} vs ${quantile(typing.sameContent, q).toFixed(1)} ms (${(quantile(typing.ours, q) / quantile(typing.sameContent, q)).toFixed(2)}x)`;
+const sameContentDetail = `# typing against a bare contenteditable holding the page's own elements and styles: median ${versus(0.5)}, p90 ${versus(0.9)}`;
 // JSON has no Infinity: a menu never shown comes back as null.
 const slashFrames = (presses) => presses.map((press) => press.frames ?? Infinity);
 for (const [name, presses] of [
@@ -621,6 +657,7 @@ for (const [name, presses] of [
 }
 if (TYPING_ONLY) {
   for (const line of lines) console.log(line);
+  console.log(sameContentDetail);
   process.exit(failed ? 1 : 0);
 }
 
@@ -656,5 +693,6 @@ report(
 const startupDetail = await startupCase();
 await tableViewCase(desktop, report);
 for (const line of lines) console.log(line);
+console.log(sameContentDetail);
 console.log(startupDetail);
 process.exit(failed ? 1 : 0);
