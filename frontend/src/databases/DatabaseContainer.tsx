@@ -136,8 +136,9 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
 
   return (
     <div className="flex h-full min-h-0 flex-col" data-testid="database-container" data-database-id={database.id}>
-      <div className="flex items-center gap-1 border-b border-ink-100 px-1">
-        <div className="flex min-w-0 flex-1 items-center gap-0.5 overflow-x-auto">
+      {/* In a narrow window the toolbar goes to a line of its own rather than covering the tabs. */}
+      <div className="flex flex-wrap items-center gap-1 border-b border-ink-100 px-1">
+        <div className="flex min-w-0 flex-auto items-center gap-0.5 overflow-x-auto">
           {(readOnly ? database.views.filter((v) => v.id === activeView?.id) : database.views).map((view) => {
             const Icon = viewKind(view.type).icon;
             const active = view.id === activeView?.id;
@@ -191,7 +192,7 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
           )}
         </div>
         {!readOnly && (
-          <div className="relative flex items-center gap-0.5">
+          <div className="relative ml-auto flex items-center gap-0.5">
             <ToolbarButton
               label={t('toolbar.columns')}
               title={t('showHideColumns')}
