@@ -29,12 +29,12 @@ std::string describe(const Json& value) {
 }
 
 // The member for `key`, or the rejection. A payload that is not an object has no keys.
-const Json* find_member(const Payload& payload, std::string_view command, std::string_view key, std::string& error) {
+Json* find_member(Payload& payload, std::string_view command, std::string_view key, std::string& error) {
   if (std::holds_alternative<RawBytes>(payload)) {
     error = raw_bytes_message(command, key);
     return nullptr;
   }
-  const Json& object = std::get<Json>(payload);
+  Json& object = std::get<Json>(payload);
   if (object.is_object()) {
     if (const auto it = object.find(key); it != object.end()) return &*it;
   }
@@ -67,9 +67,8 @@ std::string state_not_managed_message(std::string_view command) {
 
 std::string not_found_message(std::string_view command) { return "Command " + std::string(command) + " not found"; }
 
-bool take(const Payload& payload, std::string_view command, std::string_view key, std::string& out,
-          std::string& error) {
-  const Json* value = find_member(payload, command, key, error);
+bool take(Payload& payload, std::string_view command, std::string_view key, std::string& out, std::string& error) {
+  Json* value = find_member(payload, command, key, error);
   if (!value) {
     if (error.empty()) error = missing_key_message(command, key);
     return false;
@@ -78,13 +77,12 @@ bool take(const Payload& payload, std::string_view command, std::string_view key
     error = invalid_type_message(command, key, *value, "a string");
     return false;
   }
-  out = value->get<std::string>();
+  out = std::move(value->get_ref<std::string&>());
   return true;
 }
 
-bool take(const Payload& payload, std::string_view command, std::string_view key, std::int64_t& out,
-          std::string& error) {
-  const Json* value = find_member(payload, command, key, error);
+bool take(Payload& payload, std::string_view command, std::string_view key, std::int64_t& out, std::string& error) {
+  Json* value = find_member(payload, command, key, error);
   if (!value) {
     if (error.empty()) error = missing_key_message(command, key);
     return false;
@@ -103,9 +101,9 @@ bool take(const Payload& payload, std::string_view command, std::string_view key
   return false;
 }
 
-bool take(const Payload& payload, std::string_view command, std::string_view key, std::optional<double>& out,
+bool take(Payload& payload, std::string_view command, std::string_view key, std::optional<double>& out,
           std::string& error) {
-  const Json* value = find_member(payload, command, key, error);
+  Json* value = find_member(payload, command, key, error);
   if (!error.empty()) return false;
   if (!value || value->is_null()) {
     out.reset();
@@ -119,9 +117,9 @@ bool take(const Payload& payload, std::string_view command, std::string_view key
   return true;
 }
 
-bool take(const Payload& payload, std::string_view command, std::string_view key, std::optional<std::string>& out,
+bool take(Payload& payload, std::string_view command, std::string_view key, std::optional<std::string>& out,
           std::string& error) {
-  const Json* value = find_member(payload, command, key, error);
+  Json* value = find_member(payload, command, key, error);
   if (!error.empty()) return false;
   if (!value || value->is_null()) {
     out.reset();
@@ -131,7 +129,7 @@ bool take(const Payload& payload, std::string_view command, std::string_view key
     error = invalid_type_message(command, key, *value, "a string");
     return false;
   }
-  out = value->get<std::string>();
+  out = std::move(value->get_ref<std::string&>());
   return true;
 }
 

@@ -39,7 +39,8 @@ using PayloadMaker = std::function<std::expected<Payload, std::string>()>;
 // Resolved with a JSON value, or rejected with a message.
 using Answer = std::expected<Json, std::string>;
 
-using Handler = std::function<Answer(const AppHandle& app, const Payload& payload)>;
+// The handler may take the payload's strings over: each invocation's payload is its own.
+using Handler = std::function<Answer(const AppHandle& app, Payload& payload)>;
 
 struct Command {
   std::string_view name;
@@ -57,18 +58,18 @@ std::string raw_bytes_message(std::string_view command, std::string_view key);
 std::string state_not_managed_message(std::string_view command);
 std::string not_found_message(std::string_view command);
 
-// Argument extraction by kind. On failure `error` holds the rejection.
-bool take(const Payload& payload, std::string_view command, std::string_view key, std::string& out, std::string& error);
-bool take(const Payload& payload, std::string_view command, std::string_view key, std::int64_t& out,
+// Argument extraction by kind. On failure `error` holds the rejection. Strings are moved out of
+// the payload, which matters for arguments of megabytes.
+bool take(Payload& payload, std::string_view command, std::string_view key, std::string& out, std::string& error);
+bool take(Payload& payload, std::string_view command, std::string_view key, std::int64_t& out, std::string& error);
+bool take(Payload& payload, std::string_view command, std::string_view key, std::optional<double>& out,
           std::string& error);
-bool take(const Payload& payload, std::string_view command, std::string_view key, std::optional<double>& out,
-          std::string& error);
-bool take(const Payload& payload, std::string_view command, std::string_view key, std::optional<std::string>& out,
+bool take(Payload& payload, std::string_view command, std::string_view key, std::optional<std::string>& out,
           std::string& error);
 
 template <typename... A, std::size_t... I>
 std::expected<std::tuple<A...>, std::string> take_all(
-    [[maybe_unused]] const Payload& payload, [[maybe_unused]] std::string_view command,
+    [[maybe_unused]] Payload& payload, [[maybe_unused]] std::string_view command,
     [[maybe_unused]] const std::array<std::string_view, sizeof...(A)>& keys, std::index_sequence<I...>) {
   std::tuple<A...> values;
   std::string error;
@@ -101,7 +102,7 @@ std::shared_ptr<DbPool> find_pool(const AppHandle& app);
 template <typename R, typename... A>
 Command plain_command(std::string_view name, R (*body)(A...), std::array<std::string_view, sizeof...(A)> keys,
                       bool asynchronous = false) {
-  return {name, asynchronous, [name, body, keys](const AppHandle&, const Payload& payload) -> Answer {
+  return {name, asynchronous, [name, body, keys](const AppHandle&, Payload& payload) -> Answer {
             auto args = dispatch::take_all<std::decay_t<A>...>(payload, name, keys, std::index_sequence_for<A...>{});
             if (!args) return std::unexpected(std::move(args.error()));
             return dispatch::to_answer(std::apply(body, std::move(*args)));
@@ -111,7 +112,7 @@ Command plain_command(std::string_view name, R (*body)(A...), std::array<std::st
 // A body over the pool: R body(DbPool&, A...).
 template <typename R, typename... A>
 Command pool_command(std::string_view name, R (*body)(DbPool&, A...), std::array<std::string_view, sizeof...(A)> keys) {
-  return {name, false, [name, body, keys](const AppHandle& app, const Payload& payload) -> Answer {
+  return {name, false, [name, body, keys](const AppHandle& app, Payload& payload) -> Answer {
             const auto pool = dispatch::find_pool(app);
             if (!pool) return std::unexpected(dispatch::state_not_managed_message(name));
             auto args = dispatch::take_all<std::decay_t<A>...>(payload, name, keys, std::index_sequence_for<A...>{});
@@ -125,7 +126,7 @@ Command pool_command(std::string_view name, R (*body)(DbPool&, A...), std::array
 template <typename R, typename... A>
 Command app_pool_command(std::string_view name, R (*body)(const AppHandle&, DbPool&, A...),
                          std::array<std::string_view, sizeof...(A)> keys) {
-  return {name, false, [name, body, keys](const AppHandle& app, const Payload& payload) -> Answer {
+  return {name, false, [name, body, keys](const AppHandle& app, Payload& payload) -> Answer {
             const auto pool = dispatch::find_pool(app);
             if (!pool) return std::unexpected(dispatch::state_not_managed_message(name));
             auto args = dispatch::take_all<std::decay_t<A>...>(payload, name, keys, std::index_sequence_for<A...>{});

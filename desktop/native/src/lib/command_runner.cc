@@ -80,7 +80,7 @@ void CommandRunner::run_invocation(const std::string& name, Payload payload, Rep
   }
   const Command& command = *it->second;
   if (command.asynchronous) {
-    worker_queue_.push([this, &command, payload = std::move(payload), reply = std::move(reply)] {
+    worker_queue_.push([this, &command, payload = std::move(payload), reply = std::move(reply)]() mutable {
       reply(command.handler(app_, payload));
     });
     return;

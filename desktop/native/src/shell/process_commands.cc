@@ -10,7 +10,7 @@ namespace ombry::shell {
 void add_process_commands(CommandTable& table, ProcessControl control) {
   const auto shared = std::make_shared<const ProcessControl>(std::move(control));
 
-  table.push_back({"process.exit", false, [shared](const AppHandle&, const Payload& payload) -> Answer {
+  table.push_back({"process.exit", false, [shared](const AppHandle&, Payload& payload) -> Answer {
                      std::int64_t code = 0;
                      const bool has_code =
                          std::holds_alternative<Json>(payload) && std::get<Json>(payload).is_object() &&
@@ -28,7 +28,7 @@ void add_process_commands(CommandTable& table, ProcessControl control) {
                      return Json(nullptr);
                    }});
 
-  table.push_back({"process.restart", false, [shared](const AppHandle&, const Payload&) -> Answer {
+  table.push_back({"process.restart", false, [shared](const AppHandle&, Payload&) -> Answer {
                      if (!shared->restart) return std::unexpected(std::string("process.restart is not available"));
                      shared->restart();
                      return Json(nullptr);

@@ -9,7 +9,7 @@ namespace {
 
 using secrets::Provider;
 
-std::expected<const Provider*, std::string> take_provider(const Payload& payload, std::string_view command) {
+std::expected<const Provider*, std::string> take_provider(Payload& payload, std::string_view command) {
   std::string id;
   std::string error;
   if (!dispatch::take(payload, command, "provider", id, error)) return std::unexpected(std::move(error));
@@ -21,7 +21,7 @@ std::expected<const Provider*, std::string> take_provider(const Payload& payload
   return provider;
 }
 
-Answer get_key(const AppHandle&, const Payload& payload) {
+Answer get_key(const AppHandle&, Payload& payload) {
   const auto provider = take_provider(payload, "secrets.get");
   if (!provider) return std::unexpected(provider.error());
   auto key = secrets::lookup_key(**provider);
@@ -30,7 +30,7 @@ Answer get_key(const AppHandle&, const Payload& payload) {
   return Json(std::move(**key));
 }
 
-Answer set_key(const AppHandle&, const Payload& payload) {
+Answer set_key(const AppHandle&, Payload& payload) {
   const auto provider = take_provider(payload, "secrets.set");
   if (!provider) return std::unexpected(provider.error());
   std::string secret;
@@ -44,7 +44,7 @@ Answer set_key(const AppHandle&, const Payload& payload) {
   return dispatch::to_answer(secrets::store_key(**provider, secret));
 }
 
-Answer delete_key(const AppHandle&, const Payload& payload) {
+Answer delete_key(const AppHandle&, Payload& payload) {
   const auto provider = take_provider(payload, "secrets.delete");
   if (!provider) return std::unexpected(provider.error());
   return dispatch::to_answer(secrets::clear_key(**provider));

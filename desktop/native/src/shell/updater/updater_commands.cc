@@ -24,7 +24,7 @@ void add_updater_commands(CommandTable& table, const UpdaterSettings& settings) 
   auto target = updater::running_install_target();
   auto shared = std::make_shared<updater::Updater>(settings, target.value_or(updater::InstallTarget{}));
 
-  table.push_back({"updater.check", true, [shared, settings](const AppHandle&, const Payload&) -> Answer {
+  table.push_back({"updater.check", true, [shared, settings](const AppHandle&, Payload&) -> Answer {
                      auto found = shared->check();
                      if (!found) return std::unexpected(found.error());
                      if (!*found) return Json(nullptr);
@@ -33,7 +33,7 @@ void add_updater_commands(CommandTable& table, const UpdaterSettings& settings) 
 
   // On success the new program replaces this process, so the answer never arrives; the web
   // application's restart request after it is not needed here.
-  table.push_back({"updater.install", true, [shared](const AppHandle&, const Payload&) -> Answer {
+  table.push_back({"updater.install", true, [shared](const AppHandle&, Payload&) -> Answer {
                      if (shared->target().install_dir.empty()) {
                        return std::unexpected(std::string("cannot find the running program's installation"));
                      }
