@@ -62,7 +62,12 @@ scenario(
     await page.getByTestId('logout').click();
     await dialog.getByRole('button', { name: 'Sign out anyway' }).click();
     await page.waitForURL(/\/login$/);
-    assert.equal(Number(await invokeNative(page, 'get_sync_queue_count')), 0);
+    // On a failure the message names what was left, which says who wrote it.
+    assert.equal(
+      Number(await invokeNative(page, 'get_sync_queue_count')),
+      0,
+      `left queued: ${JSON.stringify(await invokeNativeJson(page, 'get_sync_queue_entries', {}))}`,
+    );
     assert.deepEqual(await invokeNativeJson(page, 'get_cached_pages', { workspace_id: firstWorkspace }), []);
     assert.equal(
       await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('ombry-yjs-access-')).length),
