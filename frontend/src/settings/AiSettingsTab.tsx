@@ -1,7 +1,8 @@
 // The AI tab: enabling the assistant, access mode, own-key provider, model and key, confirmations.
 import { useTranslation } from 'react-i18next';
 import { Bot, Check, Eye, EyeOff, KeyRound, Loader2, ShieldCheck, X } from 'lucide-react';
-import { PROVIDERS, tierBadge, type ModelEntry } from '../assistant/aiCatalogue';
+import { PROVIDERS, tierBadge } from '../assistant/aiCatalogue';
+import { modelDescription } from '../assistant/modelDescription';
 import type { AccessMode } from '../assistant/aiPersistence';
 import { ApiKeyTutorial } from './ApiKeyTutorial';
 import { inputClass, secondaryButton, SettingsCard } from './SettingsCard';
@@ -68,8 +69,6 @@ const MODES: { id: AccessMode; label: string; description: string }[] = [
 export function AiSettingsTab() {
   const { t } = useTranslation('settings');
   const s = useAiSettingsTab();
-  const description = (m: ModelEntry) =>
-    t(`ai.modelDescriptions.${m.id}`, { defaultValue: m.description, keySeparator: false, nsSeparator: false });
   return (
     <div className="space-y-4" data-testid="ai-settings">
       <SettingsCard icon={Bot} title={t('ai.featuresTitle')} description={t('ai.description')}>
@@ -136,7 +135,7 @@ export function AiSettingsTab() {
                         <TierBadge tier={m.tier} />
                         {s.model === m.id && <Check size={14} className="ml-auto text-indigo-600" />}
                       </div>
-                      <div className="text-xs text-ink-500">{description(m)}</div>
+                      <div className="text-xs text-ink-500">{modelDescription(t, m)}</div>
                       <div className="mt-0.5 font-mono text-[10px] text-ink-400">{m.id}</div>
                     </button>
                   ))}

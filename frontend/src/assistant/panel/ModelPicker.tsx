@@ -3,6 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Check, ChevronUp } from 'lucide-react';
 import { modelsOf, tierBadge, type KeyProviderId } from '../aiCatalogue';
+import { modelDescription } from '../modelDescription';
 import { useAiStore } from '../aiStore';
 import { keyedProviders, modelDisplay, providerLabel, shownChoice } from './panelRules';
 
@@ -68,13 +69,7 @@ export function ModelPicker() {
                       <Check size={12} className="ml-auto text-indigo-600" />
                     )}
                   </div>
-                  <div className="text-[11px] text-ink-500">
-                    {t(`ai.modelDescriptions.${m.id}`, {
-                      defaultValue: m.description,
-                      keySeparator: false,
-                      nsSeparator: false,
-                    })}
-                  </div>
+                  <div className="text-[11px] text-ink-500">{modelDescription(t, m)}</div>
                 </button>
               ))}
             </div>
