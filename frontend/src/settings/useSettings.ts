@@ -14,7 +14,7 @@ import {
 } from '../api';
 import { queryKeys } from '../app/queryClient';
 import { invitationUrl } from '../account/siteLinks';
-import { changeLanguage, currentLanguage, type Language } from '../i18n';
+import i18n, { changeLanguage, currentLanguage, type Language } from '../i18n';
 import { useAuthStore } from '../stores/authStore';
 import { PAGE_WIDTHS, useLayoutStore, type PageWidth } from '../stores/layoutStore';
 import { toast } from '../stores/toastStore';
@@ -268,7 +268,8 @@ export function usePreferencesTab() {
   const chooseLanguage = async (next: Language) => {
     await changeLanguage(next);
     setLanguage(next);
-    toast.success(t('preferences.languageSet', { language: LANGUAGE_LABELS[next] }));
+    // This render's `t` still speaks the language being left.
+    toast.success(i18n.getFixedT(next, 'settings')('preferences.languageSet', { language: LANGUAGE_LABELS[next] }));
   };
 
   const chooseImage = (choice: ImageChoice) => {
