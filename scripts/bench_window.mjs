@@ -439,7 +439,11 @@ const samples = await measure(root, () => window.__ombry.invoke('greet', { name:
 const slash = await measureSlash(() => window.__ombry.invoke('greet', { name: 'slash' }));
 return { samples, split: window.__typingSplit, slash, snapshot };`;
 
-// In the bare window (its isolated world, which sees the same DOM): a bare contenteditable.
+// The bare window's side of the typing: ready, then the samples, through its message handler.
+const bareReport = `
+const handler = window.webkit.messageHandlers.bare;
+measure(root, () => handler.postMessage('ready')).then((samples) => handler.postMessage('samples=' + samples.map((s) => s.toFixed(2)).join(',')));`;
+
 // The same, holding the program's page as it was before the typing, without the editor.
 const sameContentBareScript = (snapshot) => `
 ${typingMeasure}
@@ -451,9 +455,9 @@ document.documentElement.className = snapshot.htmlClass;
 document.body.className = snapshot.bodyClass;
 document.body.insertAdjacentHTML('beforeend', snapshot.markup);
 const root = document.querySelector('.ProseMirror');
-const handler = window.webkit.messageHandlers.bare;
-measure(root, () => handler.postMessage('ready')).then((samples) => handler.postMessage('samples=' + samples.map((s) => s.toFixed(2)).join(',')));`;
+${bareReport}`;
 
+// In the bare window (its isolated world, which sees the same DOM): a bare contenteditable.
 const typingBareScript = `
 ${typingMeasure}
 const root = document.createElement('div');
@@ -465,8 +469,7 @@ for (let i = 0; i < ${TYPING_BLOCKS}; ++i) {
   root.append(p);
 }
 document.body.append(root);
-const handler = window.webkit.messageHandlers.bare;
-measure(root, () => handler.postMessage('ready')).then((samples) => handler.postMessage('samples=' + samples.map((s) => s.toFixed(2)).join(',')));`;
+${bareReport}`;
 
 /** Waits for `ready`, focuses the program's window and types `keys` (the typing keys by default), one every `gap` ms. */
 async function pressKeys(pid, ready, keys = typingKeys(), gap = TYPING_GAP_MS) {

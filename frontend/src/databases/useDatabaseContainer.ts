@@ -109,7 +109,7 @@ export function useDatabaseContainer(props: DatabaseContainerProps) {
     ): Promise<void> => {
       const generation = ++rowsGeneration.current;
       try {
-        const options = { filters: q.filters, sorts: q.sorts, filterOp: q.filterOp };
+        const options = rowQueryOf(q);
         const fetched = started
           ? await started
           : shareToken

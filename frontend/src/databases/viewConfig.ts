@@ -21,12 +21,12 @@ function isSort(value: unknown): value is RowSort {
   return typeof value === 'object' && value !== null && typeof (value as RowSort).property_id === 'string';
 }
 
-/** The query of a view's config; absent or malformed keys give no filters, no sorts, `and`. */
 /** The part of a view's query that the rows read takes. */
 export function rowQueryOf(q: RowQuery): RowQuery {
   return { filters: q.filters, sorts: q.sorts, filterOp: q.filterOp };
 }
 
+/** The query of a view's config; absent or malformed keys give no filters, no sorts, `and`. */
 export function queryOfConfig(config: JsonObject | null | undefined): ViewQuery {
   const c = config ?? {};
   const filters = Array.isArray(c.filters) ? c.filters.filter(isFilter) : [];
