@@ -16,6 +16,7 @@ describe('leaving the device', () => {
       const discard = vi.fn(async () => undefined);
       const replay = vi.fn(async () => undefined);
       const left = await leaveDevice({
+        flushPending: async () => undefined,
         pendingCount: async () => counts.shift() ?? after,
         replay,
         confirmLoss,
@@ -32,6 +33,7 @@ describe('leaving the device', () => {
   it('asks when sending fails outright, and keeps everything on no', async () => {
     const discard = vi.fn(async () => undefined);
     const left = await leaveDevice({
+      flushPending: async () => undefined,
       pendingCount: async () => 1,
       replay: async () => Promise.reject(new Error('offline')),
       confirmLoss: async () => false,
@@ -39,5 +41,20 @@ describe('leaving the device', () => {
     });
     expect(left).toBe(false);
     expect(discard).not.toHaveBeenCalled();
+  });
+
+  it('counts the saves that the open screens still held back', async () => {
+    let queued = 0;
+    const confirmLoss = vi.fn(async () => true);
+    await leaveDevice({
+      flushPending: async () => {
+        queued += 1;
+      },
+      pendingCount: async () => queued,
+      replay: async () => undefined,
+      confirmLoss,
+      discard: async () => undefined,
+    });
+    expect(confirmLoss).toHaveBeenCalledWith(1);
   });
 });

@@ -45,6 +45,8 @@ export async function discardLocalData(): Promise<void> {
 }
 
 export interface LeaveDeps {
+  /** Sends the open screens' waiting saves, so that they are counted with the queue. */
+  flushPending(): Promise<void>;
   pendingCount(): Promise<number>;
   /** Tries to send what is queued; its failure only leaves entries behind. */
   replay(): Promise<void>;
@@ -55,6 +57,7 @@ export interface LeaveDeps {
 
 /** Whether the user may leave; on true their local data is gone. */
 export async function leaveDevice(deps: LeaveDeps): Promise<boolean> {
+  await deps.flushPending();
   let pending = await deps.pendingCount();
   if (pending > 0) {
     await deps.replay().catch(() => undefined);

@@ -31,6 +31,14 @@ export class PendingRecordError extends Error {
   }
 }
 
+/** A change asked for after its session ended: the next user of the device must not inherit it. */
+export class SignedOutError extends Error {
+  constructor() {
+    super('signed out: the change is not kept on this device');
+    this.name = 'SignedOutError';
+  }
+}
+
 export function statusOf(error: unknown): number | undefined {
   return error instanceof ApiError ? error.status : undefined;
 }

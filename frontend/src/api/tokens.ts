@@ -23,7 +23,21 @@ export function saveTokens(reply: Pick<AuthResponse, 'access_token' | 'refresh_t
   localStorage.setItem(TOKEN_EXPIRES_AT_KEY, String(Date.now() + reply.expires_in * 1000));
 }
 
+// Counts the sessions that ended in this window, so that work begun in one can tell it outlived it.
+let endedSessions = 0;
+
+/** Changes whenever a session ends (its tokens are cleared). */
+export function sessionGeneration(): number {
+  return endedSessions;
+}
+
+/** Whether tokens of a session are stored (they may have expired). */
+export function hasSession(): boolean {
+  return getToken() !== null || getRefreshToken() !== null;
+}
+
 export function clearTokens(): void {
+  endedSessions += 1;
   localStorage.removeItem(ACCESS_TOKEN_KEY);
   localStorage.removeItem(REFRESH_TOKEN_KEY);
   localStorage.removeItem(TOKEN_EXPIRES_AT_KEY);

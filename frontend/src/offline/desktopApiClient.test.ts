@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setBridge, localFileUrl } from '../native/bridge';
 import { onSignInRequired } from '../api/session';
-import { saveTokens } from '../api/tokens';
+import { clearTokens, saveTokens } from '../api/tokens';
 import { DesktopApiClient } from './desktopApiClient';
 import { fakeBridge, fakeFetch, jsonReply, type FakeBridge, type Route } from './testing/fakes';
 import { yjsCacheJanitor, YJS_MAX_AGE_MS } from './yjsCacheJanitor';
@@ -26,6 +26,7 @@ const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 beforeEach(() => {
   localStorage.clear();
+  saveTokens({ access_token: 'a', refresh_token: 'r', expires_in: 3600 });
   bridge = fakeBridge({
     get_cached_user: () => JSON.stringify({ id: 'u1', email: 'e', name: 'n', is_admin: false }),
     get_cached_page: () => JSON.stringify(page),
@@ -170,6 +171,33 @@ describe('sign-in ended', () => {
     await expect(client.refreshSession()).resolves.toBe('unreachable');
     await expect(client.me()).resolves.toMatchObject({ id: 'u1' });
     expect(localStorage.getItem('qv_refresh_token')).toBe('r');
+  });
+});
+
+describe('signing out while a call waits on the service', () => {
+  // The service answers only once the session has ended, as when a sign-out clears the store.
+  const afterSignOut = (reply: () => Response) => async () => {
+    clearTokens();
+    return reply();
+  };
+  it.each([
+    ['a change falls back to the store', () => new Response('down', { status: 503 }), 'update_page_locally'],
+    ['a reply is copied into the store', () => jsonReply(200, { ...page, title: 'New' }), 'cache_page'],
+  ])('%s: not for the ended session', async (_name, reply, command) => {
+    useService({ 'PATCH /api/v1/pages/p1': afterSignOut(reply) });
+    await client.updatePage('p1', { title: 'New' }).catch((error: unknown) => {
+      expect(error).toMatchObject({ name: 'SignedOutError' });
+    });
+    await flush();
+    expect(bridge.names()).not.toContain(command);
+  });
+
+  it('nothing is queued once signed out, while reads still answer from the store', async () => {
+    clearTokens();
+    setOnline(false);
+    await expect(client.updatePage('p1', { title: 'New' })).rejects.toMatchObject({ name: 'SignedOutError' });
+    await expect(client.getPage('p1')).resolves.toMatchObject({ id: 'p1' });
+    expect(bridge.names()).not.toContain('update_page_locally');
   });
 });
 

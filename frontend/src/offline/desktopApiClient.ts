@@ -3,7 +3,8 @@
 // cannot be used. A 4xx answer is the service's verdict and reaches the caller unchanged. The
 // methods that work offline are the entries of OFFLINE_METHODS; all others are the service
 // client's own. Every request, the replay's included, maps offline ids on its way out.
-import { isServiceUnavailable, messageOf } from '../api/errors';
+import { isServiceUnavailable, messageOf, SignedOutError } from '../api/errors';
+import { hasSession, sessionGeneration } from '../api/tokens';
 import { ServerApiClient } from '../api/serverApiClient';
 import type { FileRecord, User } from '../api/types';
 import { invoke, isDesktop, listen } from '../native/bridge';
@@ -141,8 +142,16 @@ export class DesktopApiClient extends ServerApiClient {
     const entry = OFFLINE_METHODS[name] as unknown as AnyThrough;
     const online = () => (ServerApiClient.prototype[name] as (...a: unknown[]) => Promise<unknown>).apply(this, args);
     if (!isDesktop()) return online();
-    if (!networkFlag()) return entry.local(this.layer, args);
-    const early = entry.read && this.serviceAway ? entry.local(this.layer, args) : null;
+    // A sign-out clears the store while calls may still wait on the service: what they would write
+    // afterwards (a queued change, a copied reply) belongs to the session that ended.
+    const generation = sessionGeneration();
+    const sameSession = () => hasSession() && sessionGeneration() === generation;
+    const local = async () => {
+      if (!entry.read && !sameSession()) throw new SignedOutError();
+      return entry.local(this.layer, args);
+    };
+    if (!networkFlag()) return local();
+    const early = entry.read && this.serviceAway ? local() : null;
     // Its failure counts only if it is used.
     early?.catch(() => {});
     let reply: unknown;
@@ -155,10 +164,10 @@ export class DesktopApiClient extends ServerApiClient {
       }
       this.serviceAway = true;
       console.warn('[DesktopApiClient] service unavailable, using the local store:', messageOf(error));
-      return early ?? entry.local(this.layer, args);
+      return early ?? local();
     }
     this.serviceAway = false;
-    entry.cache?.(this.layer, reply, args);
+    if (sameSession()) entry.cache?.(this.layer, reply, args);
     return reply;
   }
 

@@ -2,6 +2,7 @@
 import { create } from 'zustand';
 import { apiClient, clearTokens, getRefreshToken, getToken, isTokenExpired, onSignInRequired, type User } from '../api';
 import { discardLocalData, leaveDevice, pendingChangeCount } from '../account/localData';
+import { flushAll } from '../app/flushRegistry';
 import { resolveSession } from './session';
 
 export interface AuthState {
@@ -21,14 +22,21 @@ export const useAuthStore = create<AuthState>((set) => ({
   isLoading: true,
   setUser: (user) => set({ user }),
   logout: async (confirmLoss = async () => false) => {
+    let signedOut: Promise<void> = Promise.resolve();
     const leaving = await leaveDevice({
+      flushPending: flushAll,
       pendingCount: pendingChangeCount,
       replay: () => apiClient.replaySyncQueue(),
       confirmLoss,
-      discard: discardLocalData,
+      // The session ends (its tokens go at once) before the store is cleared, so that a save still
+      // under way cannot write into the cleared store.
+      discard: async () => {
+        signedOut = apiClient.logout();
+        await discardLocalData();
+      },
     });
     if (!leaving) return false;
-    await apiClient.logout();
+    await signedOut;
     set({ user: null });
     return true;
   },
