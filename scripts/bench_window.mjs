@@ -635,9 +635,11 @@ ratioLine('typing_median', [quantile(typing.ours, 0.5), quantile(typing.floor, 0
 ratioLine('typing_p90', [quantile(typing.ours, 0.9), quantile(typing.floor, 0.9)], 1.5, 'ms', 1, typingDetail);
 // Not a target: what the engine alone takes for this page's content, which costs it far more per
 // key than 2,000 bare paragraphs.
-const versus = (q) =>
-  `${quantile(typing.ours, q).toFixed(1)} vs ${quantile(typing.sameContent, q).toFixed(1)} ms (${(quantile(typing.ours, q) / quantile(typing.sameContent, q)).toFixed(2)}x)`;
-const sameContentDetail = `# typing against a bare contenteditable holding the page's own elements and styles: median ${versus(0.5)}, p90 ${versus(0.9)}`;
+const versus = (a, b, q) =>
+  `${quantile(a, q).toFixed(1)} vs ${quantile(b, q).toFixed(1)} ms (${(quantile(a, q) / quantile(b, q)).toFixed(2)}x)`;
+const sameContentDetail =
+  `# typing against a bare contenteditable holding the page's own elements and styles: median ${versus(typing.ours, typing.sameContent, 0.5)}, p90 ${versus(typing.ours, typing.sameContent, 0.9)}` +
+  `; that contenteditable against the bare paragraphs: median ${versus(typing.sameContent, typing.floor, 0.5)}, p90 ${versus(typing.sameContent, typing.floor, 0.9)}`;
 // JSON has no Infinity: a menu never shown comes back as null.
 const slashFrames = (presses) => presses.map((press) => press.frames ?? Infinity);
 for (const [name, presses] of [
