@@ -23,6 +23,7 @@ export {
   clearTokens,
   getRefreshToken,
   getToken,
+  hasSession,
   isTokenExpired,
   saveTokens,
 } from './tokens';

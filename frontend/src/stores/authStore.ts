@@ -1,6 +1,6 @@
 // Who is signed in. bootstrap runs once at start; a refused refresh anywhere signs the user out.
 import { create } from 'zustand';
-import { apiClient, clearTokens, getRefreshToken, getToken, isTokenExpired, onSignInRequired, type User } from '../api';
+import { apiClient, clearTokens, hasSession, isTokenExpired, onSignInRequired, type User } from '../api';
 import { discardLocalData, leaveDevice, pendingChangeCount } from '../account/localData';
 import { flushAll } from '../app/flushRegistry';
 import { resolveSession } from './session';
@@ -22,7 +22,6 @@ export const useAuthStore = create<AuthState>((set) => ({
   isLoading: true,
   setUser: (user) => set({ user }),
   logout: async (confirmLoss = async () => false) => {
-    let signedOut: Promise<void> = Promise.resolve();
     const leaving = await leaveDevice({
       flushPending: flushAll,
       pendingCount: pendingChangeCount,
@@ -31,18 +30,18 @@ export const useAuthStore = create<AuthState>((set) => ({
       // The session ends (its tokens go at once) before the store is cleared, so that a save still
       // under way cannot write into the cleared store.
       discard: async () => {
-        signedOut = apiClient.logout();
+        const signedOut = apiClient.logout();
         await discardLocalData();
+        await signedOut;
       },
     });
     if (!leaving) return false;
-    await signedOut;
     set({ user: null });
     return true;
   },
   bootstrap: async () => {
     const user = await resolveSession({
-      hasStoredTokens: () => getToken() !== null || getRefreshToken() !== null,
+      hasStoredTokens: hasSession,
       isTokenExpired: () => isTokenExpired(),
       refreshSession: () => apiClient.refreshSession(),
       me: () => apiClient.me(),
