@@ -370,7 +370,7 @@ scenario(
 );
 
 scenario(
-  'a provider that takes the message and never answers ends the turn with a message, and the panel goes on',
+  'a long error wraps in its bubble; a provider that takes the message and never answers ends the turn with a message, and the panel goes on',
   () => stack?.page,
   async () => {
     const page = stack.page;
@@ -380,6 +380,17 @@ scenario(
     await page.getByTestId('assistant-launcher').waitFor();
     await page.keyboard.press('Control+Shift+A');
     await input().waitFor();
+
+    // A provider's error path is one long word; it wraps inside the bubble.
+    const path = 'GenerateContentRequest.tools[0].function_declarations[18].parameters.properties[cells].properties';
+    standIn.script('service', serviceReply.error(400, `* ${path}: should be non-empty for OBJECT type`));
+    await say('Add a row');
+    const bubble = lastAssistant().getByTestId('assistant-markdown');
+    await bubble.getByText(path, { exact: false }).waitFor();
+    const [inner, outer] = [await bubble.boundingBox(), await panel().boundingBox()];
+    assert.ok(inner.x + inner.width <= outer.x + outer.width, 'the error text stays inside the panel');
+    assert.equal(await bubble.evaluate((e) => e.scrollWidth <= e.clientWidth), true, 'nothing runs past the bubble');
+
     standIn.script('service', hang);
     await say('Are you there?');
     await page.getByTestId('assistant-busy').waitFor();

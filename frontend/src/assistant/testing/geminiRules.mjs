@@ -3,6 +3,17 @@
 // is read against the message shapes first (unknown fields), then the request's rules are checked
 // and every broken rule is listed, one "* <path>: <text>" line each.
 
+// The oneof `data` of a part: exactly one of these holds a value.
+const DATA_FIELDS = [
+  'text',
+  'inlineData',
+  'functionCall',
+  'functionResponse',
+  'fileData',
+  'executableCode',
+  'codeExecutionResult',
+];
+
 const KNOWN = {
   request: [
     'contents',
@@ -15,20 +26,7 @@ const KNOWN = {
     'model',
   ],
   content: ['role', 'parts'],
-  part: [
-    'text',
-    'inlineData',
-    'functionCall',
-    'functionResponse',
-    'fileData',
-    'executableCode',
-    'codeExecutionResult',
-    'thought',
-    'thoughtSignature',
-    'partMetadata',
-    'videoMetadata',
-    'mediaResolution',
-  ],
+  part: [...DATA_FIELDS, 'thought', 'thoughtSignature', 'partMetadata', 'videoMetadata', 'mediaResolution'],
   functionCall: ['id', 'name', 'args'],
   functionResponse: ['id', 'name', 'response', 'willContinue', 'scheduling', 'parts'],
   tool: ['functionDeclarations', 'googleSearchRetrieval', 'codeExecution', 'googleSearch', 'urlContext', 'computerUse'],
@@ -69,16 +67,6 @@ const KNOWN = {
   functionCallingConfig: ['mode', 'allowedFunctionNames'],
 };
 
-// The oneof `data` of a part: exactly one of these holds a value.
-const DATA_FIELDS = [
-  'text',
-  'inlineData',
-  'functionCall',
-  'functionResponse',
-  'fileData',
-  'executableCode',
-  'codeExecutionResult',
-];
 const SCHEMA_TYPES = ['TYPE_UNSPECIFIED', 'STRING', 'NUMBER', 'INTEGER', 'BOOLEAN', 'ARRAY', 'OBJECT', 'NULL'];
 const CALLING_MODES = ['MODE_UNSPECIFIED', 'AUTO', 'ANY', 'NONE', 'VALIDATED'];
 const FUNCTION_NAME = /^[a-zA-Z_][a-zA-Z0-9_.:-]{0,63}$/;
