@@ -7,7 +7,12 @@ import { badRequest } from "./http/errors.js";
 import { isObject, type Json } from "./util.js";
 
 export function engineProperties(properties: readonly PropertyRecord[]): FormulaProperty[] {
-  return properties.map((p) => ({ id: p.id, name: p.name, type: p.type, config: isObject(p.config) ? p.config : null }));
+  return properties.map((p) => ({
+    id: p.id,
+    name: p.name,
+    type: p.type,
+    config: isObject(p.config) ? p.config : null,
+  }));
 }
 
 /**

@@ -226,7 +226,13 @@ describe("formula cycles", () => {
     const cases: [string, string, object, number, string | undefined][] = [
       ["itself", a1.id, { config: { formula: `{${a1.id}} + 1` } }, 400, "Formula cannot reference itself"],
       ["through B", a1.id, { config: { formula: `{${b1.id}} - 1` } }, 400, "Circular reference detected"],
-      ["through B, with the type", a1.id, { type: "formula", config: { formula: `{${b1.id}}` } }, 400, "Circular reference detected"],
+      [
+        "through B, with the type",
+        a1.id,
+        { type: "formula", config: { formula: `{${b1.id}}` } },
+        400,
+        "Circular reference detected",
+      ],
       // C's stored text config becomes a formula by the type alone: {B} -> {A} -> {Qty}, no cycle.
       ["a type change over a stored config", c1.id, { type: "formula" }, 200, undefined],
       ["then A through C", a1.id, { config: { formula: `{${c1.id}}` } }, 400, "Circular reference detected"],

@@ -494,13 +494,12 @@ function extreme(args: Value[], pick: (...n: number[]) => number): Value {
 /** Per-row state: the row's cells and the memo of formula properties (each computed once per row). */
 interface RowContext {
   cells: Record<string, unknown>;
-  state: Uint8Array; // 0 not yet, 1 being evaluated, 2 done
+  state: Uint8Array; // 0 not yet (a new array), 1 being evaluated, 2 done
   values: Value[];
 }
 
 type Compiled = (ctx: RowContext) => Value;
 
-const NOT_YET = 0;
 const BUSY = 1;
 const DONE = 2;
 
