@@ -70,11 +70,13 @@ describe('readDate', () => {
   it('agrees with Python on every generated text', () => {
     const disagreements: string[] = [];
     for (const [text, expected] of cases as Array<
-      [string, null | { ms: number; dateOnly?: boolean } | { local: [number, number, number, number, number, number, number] }]
+      [
+        string,
+        null | { ms: number; dateOnly?: boolean } | { local: [number, number, number, number, number, number, number] },
+      ]
     >) {
       const reading = readDate(text);
-      const want =
-        expected === null ? null : 'local' in expected ? local(...expected.local) : expected.ms;
+      const want = expected === null ? null : 'local' in expected ? local(...expected.local) : expected.ms;
       if ((reading?.ms ?? null) !== want) disagreements.push(`${JSON.stringify(text)}: ${reading?.ms} != ${want}`);
     }
     expect(disagreements).toEqual([]);
