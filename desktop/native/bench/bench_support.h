@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "lib/command_runner.h"
+#include "dispatch/command_runner.h"
 #include "local_store/sqlite.h"
 #include "shell/scheme.h"
 

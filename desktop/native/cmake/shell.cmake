@@ -77,7 +77,7 @@ target_link_libraries(ombry_shell PUBLIC ombry_core ombry_secrets PkgConfig::WEB
 target_compile_options(ombry_shell PRIVATE ${OMBRY_WARNINGS})
 
 # Start-up, shared by the program and its test build.
-add_library(ombry_run STATIC src/lib/run.cc ${OMBRY_EMBED_SOURCE})
+add_library(ombry_run STATIC src/app/run.cc ${OMBRY_EMBED_SOURCE})
 add_dependencies(ombry_run ombry_assets)
 target_link_libraries(ombry_run PUBLIC ombry_shell)
 target_compile_options(ombry_run PRIVATE ${OMBRY_WARNINGS})
@@ -86,7 +86,7 @@ target_compile_definitions(ombry_run PRIVATE
   OMBRY_UPDATE_PUBKEY="${OMBRY_UPDATE_PUBKEY}")
 
 # The program a user runs: no options, no test switches.
-add_executable(ombry-desktop src/lib/main.cc)
+add_executable(ombry-desktop src/app/main.cc)
 target_link_libraries(ombry-desktop PRIVATE ombry_run)
 target_compile_options(ombry-desktop PRIVATE ${OMBRY_WARNINGS})
 

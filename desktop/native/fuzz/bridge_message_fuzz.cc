@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "fuzz_support.h"
-#include "lib/bridge_message.h"
-#include "lib/command_table.h"
+#include "dispatch/bridge_message.h"
+#include "dispatch/command_table.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <expected>
 #include <string>
 
-#include "lib/setup_hook.h"
+#include "app/setup_hook.h"
 
 namespace ombry::fuzz {
 namespace {

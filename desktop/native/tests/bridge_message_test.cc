@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/bridge_message.h"
+#include "dispatch/bridge_message.h"
 
 namespace ombry {
 namespace {

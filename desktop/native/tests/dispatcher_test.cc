@@ -4,7 +4,7 @@
 #include <future>
 #include <vector>
 
-#include "lib/command_runner.h"
+#include "dispatch/command_runner.h"
 #include "test_support.h"
 
 namespace ombry {

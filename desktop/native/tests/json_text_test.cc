@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/bridge_message.h"
-#include "lib/json_text.h"
+#include "dispatch/bridge_message.h"
+#include "dispatch/json_text.h"
 
 namespace ombry {
 namespace {

@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "lib/setup_hook.h"
+#include "app/setup_hook.h"
 #include "local_store/clock.h"
 #include "local_store/local_database.h"
 #include "test_support.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lib/message_json.h"
+#include "dispatch/message_json.h"
 
 namespace ombry {
 namespace {

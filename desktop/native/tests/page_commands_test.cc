@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "lib/unicode_lower.h"
+#include "file_cache/unicode_lower.h"
 #include "test_support.h"
 
 namespace ombry {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/setup_hook.h"
+#include "app/setup_hook.h"
 
 namespace ombry::testing {
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/command_runner.h"
+#include "dispatch/command_runner.h"
 #include "local_store/db_pool.h"
 #include "local_store/sqlite.h"
 

@@ -1,7 +1,7 @@
 // The stored-name rule. Any thread.
 #include "file_cache/stored_name.h"
 
-#include "lib/unicode_lower.h"
+#include "file_cache/unicode_lower.h"
 
 namespace ombry::file_cache {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "lib/json_text.h"
+#include "dispatch/json_text.h"
 
 namespace ombry::local_store {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "lib/unicode_lower.h"
+#include "file_cache/unicode_lower.h"
 
 namespace ombry::protocol {
 namespace {

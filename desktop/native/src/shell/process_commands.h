@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "lib/command_table.h"
+#include "dispatch/command_table.h"
 
 namespace ombry::shell {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <span>
 
-#include "lib/run.h"
+#include "app/run.h"
 #include "test_build/test_harness.h"
 #include "test_build/test_switches.h"
 

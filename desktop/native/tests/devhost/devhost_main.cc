@@ -18,9 +18,9 @@
 #include <thread>
 
 #include "devhost_server.h"
-#include "lib/command_runner.h"
-#include "lib/command_table.h"
-#include "lib/setup_hook.h"
+#include "dispatch/command_runner.h"
+#include "dispatch/command_table.h"
+#include "app/setup_hook.h"
 #include "shell/secrets/secrets_commands.h"
 #include "sync_engine/sync_engine.h"
 

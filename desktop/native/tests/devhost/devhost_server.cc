@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/bridge_message.h"
+#include "dispatch/bridge_message.h"
 #include "loopback_guard.h"
 #include "protocol/local_file_scheme.h"
 #include "shell/webkit/glib_util.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/command_runner.h"
+#include "dispatch/command_runner.h"
 #include "shell/webkit/embedded_assets.h"
 
 namespace ombry::devhost {

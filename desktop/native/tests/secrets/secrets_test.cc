@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/command_runner.h"
+#include "dispatch/command_runner.h"
 #include "shell/app_paths.h"
 #include "shell/secrets/provider_keys.h"
 #include "shell/secrets/secrets_commands.h"

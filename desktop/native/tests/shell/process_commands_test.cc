@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/command_runner.h"
+#include "dispatch/command_runner.h"
 
 namespace ombry::shell {
 namespace {

@@ -3,7 +3,7 @@
 #include "commands/cache/local_store_clear.h"
 #include "commands/cache/user_cache.h"
 #include "commands/cache/workspace_cache.h"
-#include "lib/command_table.h"
+#include "dispatch/command_table.h"
 
 namespace ombry::commands::cache {
 

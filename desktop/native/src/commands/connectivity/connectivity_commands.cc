@@ -1,6 +1,6 @@
 // Registration of the reachability check, which runs on the runner's workers.
 #include "commands/connectivity/check_server_reachable.h"
-#include "lib/command_table.h"
+#include "dispatch/command_table.h"
 
 namespace ombry::commands::connectivity {
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/json_text.h"
+#include "dispatch/json_text.h"
 
 namespace ombry::commands::databases {
 namespace {

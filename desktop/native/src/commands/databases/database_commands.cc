@@ -2,7 +2,7 @@
 #include "commands/databases/database_cache.h"
 #include "commands/databases/property_view_edits.h"
 #include "commands/databases/row_cache.h"
-#include "lib/command_table.h"
+#include "dispatch/command_table.h"
 
 namespace ombry::commands::databases {
 

@@ -1,6 +1,6 @@
 // Registration of the file cache commands. Start-up thread.
 #include "commands/files/file_cache_commands.h"
-#include "lib/command_table.h"
+#include "dispatch/command_table.h"
 
 namespace ombry::commands::files {
 

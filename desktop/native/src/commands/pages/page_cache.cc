@@ -2,7 +2,7 @@
 #include "commands/pages/page_cache.h"
 
 #include "commands/pages/page_records.h"
-#include "lib/unicode_lower.h"
+#include "file_cache/unicode_lower.h"
 #include "local_store/write_transaction.h"
 
 namespace ombry::commands::pages {

@@ -1,7 +1,7 @@
 // Registration of the page cache commands. Start-up thread.
 #include "commands/pages/page_cache.h"
 #include "commands/pages/page_edits.h"
-#include "lib/command_table.h"
+#include "dispatch/command_table.h"
 
 namespace ombry::commands::pages {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "commands/sync/queue_compaction.h"
-#include "lib/command_table.h"
-#include "lib/json_text.h"
+#include "dispatch/command_table.h"
+#include "dispatch/json_text.h"
 #include "local_store/records.h"
 #include "local_store/write_transaction.h"
 

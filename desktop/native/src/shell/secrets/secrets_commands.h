@@ -4,7 +4,7 @@
 // nor the other commands. Registered at start-up.
 #pragma once
 
-#include "lib/command_table.h"
+#include "dispatch/command_table.h"
 
 namespace ombry::shell {
 

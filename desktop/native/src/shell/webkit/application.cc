@@ -10,7 +10,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
-#include "lib/command_runner.h"
+#include "dispatch/command_runner.h"
 #include "shell/app_paths.h"
 #include "shell/webkit/bridge.h"
 #include "shell/webkit/glib_util.h"

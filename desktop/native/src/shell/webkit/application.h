@@ -14,7 +14,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "lib/command_table.h"
+#include "dispatch/command_table.h"
 #include "shell/app_handle.h"
 #include "shell/scheme.h"
 #include "shell/webkit/embedded_assets.h"

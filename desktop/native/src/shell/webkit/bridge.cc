@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "lib/bridge_message.h"
+#include "dispatch/bridge_message.h"
 #include "shell/webkit/application.h"
 #include "shell/webkit/bridge_scripts.h"
 

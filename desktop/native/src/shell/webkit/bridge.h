@@ -9,7 +9,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "lib/bridge_message.h"
+#include "dispatch/bridge_message.h"
 #include "shell/webkit/glib_util.h"
 
 namespace ombry::shell::webkit {

@@ -1,5 +1,5 @@
 // Bridge message reading: simdjson's DOM converted to nlohmann values. Any thread.
-#include "lib/message_json.h"
+#include "dispatch/message_json.h"
 
 #include <simdjson.h>
 

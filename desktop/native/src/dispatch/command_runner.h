@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lib/command_table.h"
+#include "dispatch/command_table.h"
 
 namespace ombry {
 

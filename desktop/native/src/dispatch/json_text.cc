@@ -1,5 +1,5 @@
 // Fast compact JSON writing of strings. Any thread.
-#include "lib/json_text.h"
+#include "dispatch/json_text.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Full Unicode lower-casing through ICU's root locale. Any thread.
-#include "lib/unicode_lower.h"
+#include "file_cache/unicode_lower.h"
 
 #include <unicode/ucasemap.h>
 #include <unicode/utypes.h>

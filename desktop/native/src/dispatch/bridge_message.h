@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "lib/command.h"
+#include "dispatch/command.h"
 
 namespace ombry {
 

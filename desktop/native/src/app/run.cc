@@ -1,6 +1,6 @@
 // Start-up in its fixed order: builder, opener, updater, dialog, process, secrets, ombry-local,
 // setup hook, commands, context, event loop. Main thread.
-#include "lib/run.h"
+#include "app/run.h"
 
 #include <unistd.h>
 
@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "lib/command_table.h"
-#include "lib/setup_hook.h"
+#include "dispatch/command_table.h"
+#include "app/setup_hook.h"
 #include "protocol/local_file_scheme.h"
 #include "shell/app_paths.h"
 #include "shell/webkit/application.h"

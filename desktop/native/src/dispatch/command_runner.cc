@@ -1,5 +1,6 @@
-// Command thread and asynchronous workers.
-#include "lib/command_runner.h"
+// Command thread and asynchronous workers. submit/post/open from any thread; bodies run on the
+// command thread or a worker.
+#include "dispatch/command_runner.h"
 
 namespace ombry {
 

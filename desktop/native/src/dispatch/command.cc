@@ -1,5 +1,5 @@
 // Argument kinds and the framework's rejection messages. Any thread.
-#include "lib/command.h"
+#include "dispatch/command.h"
 
 #include <limits>
 

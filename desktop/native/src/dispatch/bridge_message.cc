@@ -1,14 +1,14 @@
 // Bridge messages: the head read without parsing, the payload moved out of the parsed message,
 // and the reply and event texts. Any thread.
-#include "lib/bridge_message.h"
+#include "dispatch/bridge_message.h"
 
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <utility>
 
-#include "lib/json_text.h"
-#include "lib/message_json.h"
+#include "dispatch/json_text.h"
+#include "dispatch/message_json.h"
 
 namespace ombry {
 namespace {

@@ -1,5 +1,5 @@
 // The setup hook. Start-up thread.
-#include "lib/setup_hook.h"
+#include "app/setup_hook.h"
 
 #include <system_error>
 #include <thread>

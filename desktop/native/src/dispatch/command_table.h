@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "lib/command.h"
+#include "dispatch/command.h"
 
 namespace ombry {
 
@@ -14,7 +14,7 @@ using CommandTable = std::vector<Command>;
 CommandTable build_command_table();
 
 // Each group is registered by the module that owns its bodies.
-void add_greet_command(CommandTable& table);  // lib/greet.cc
+void add_greet_command(CommandTable& table);  // dispatch/greet.cc
 
 }  // namespace ombry
 

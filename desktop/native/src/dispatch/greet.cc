@@ -1,7 +1,7 @@
 // The greet command. Any thread.
-#include "lib/greet.h"
+#include "dispatch/greet.h"
 
-#include "lib/command_table.h"
+#include "dispatch/command_table.h"
 
 namespace ombry {
 

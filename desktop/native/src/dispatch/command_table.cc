@@ -1,5 +1,5 @@
 // Assembles the command table from its groups. Start-up thread.
-#include "lib/command_table.h"
+#include "dispatch/command_table.h"
 
 namespace ombry {
 

@@ -2,7 +2,7 @@
 // (ombry-desktop-test). Main thread.
 #include <cstdio>
 
-#include "lib/run.h"
+#include "app/run.h"
 
 int main(int argc, char** argv) {
   if (argc > 1) {
