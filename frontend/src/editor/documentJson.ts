@@ -1,8 +1,10 @@
 // The document as JSON for the change report, built on every local change: top-level blocks are
 // immutable and a key press replaces only the one it is in, so each block's JSON is kept for as
-// long as the block lives and only new blocks are converted. Same value as `doc.toJSON()`.
+// long as the block lives and only new blocks are converted. Same value as `doc.toJSON()`, with
+// the originals of kept unknown content back in place of their stand-ins.
 import type { JSONContent } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
+import { restoreKept } from './nodes/keptContent';
 
 const blockJson = new WeakMap<PmNode, JSONContent>();
 
@@ -12,7 +14,7 @@ export function documentJson(doc: PmNode): JSONContent {
   doc.forEach((block) => {
     let converted = blockJson.get(block);
     if (!converted) {
-      converted = block.toJSON() as JSONContent;
+      converted = restoreKept(block.toJSON() as JSONContent);
       blockJson.set(block, converted);
     }
     content.push(converted);

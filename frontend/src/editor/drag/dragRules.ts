@@ -71,13 +71,20 @@ export function indicatorBox(
 
 export type HandleKind = 'column' | 'listItem' | 'block';
 
-/** Where a handle goes, relative to the content container (scroll included). */
+/** The handle's width, and the space kept between it and the text it moves. */
+export const HANDLE_WIDTH = 18;
+export const HANDLE_GAP = 6;
+
+/**
+ * Where a handle goes, relative to the content container (scroll included): always left of the
+ * block's own left edge, in the page's margin or the gap between columns, so that it never lies
+ * over text and a press on the text places the caret.
+ */
 export function handlePlace(
   kind: HandleKind,
   block: Box,
   container: Box,
   scroll: { left: number; top: number },
-  fullWidth: boolean,
 ): { left: number; top: number } {
   const rel = {
     left: block.left - container.left + scroll.left,
@@ -87,7 +94,7 @@ export function handlePlace(
   const middle = (rel.top + rel.bottom) / 2;
   if (kind === 'column') return { left: rel.left - 22, top: middle - 10 };
   if (kind === 'listItem') return { left: rel.left - 30, top: rel.top + 4 };
-  return { left: fullWidth ? 28 : 14, top: middle - 10 };
+  return { left: rel.left - HANDLE_WIDTH - HANDLE_GAP, top: middle - 10 };
 }
 
 /** Index of the first extent holding y, else of the closest one; -1 for none. Extents in vertical order. */
