@@ -2,7 +2,15 @@
 // development service.
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { makeAccount, missingPrerequisite, signIn, startHarness, type Account, type Harness } from './harness';
+import {
+  makeAccount,
+  missingPrerequisite,
+  signIn,
+  startHarness,
+  topBlocks,
+  type Account,
+  type Harness,
+} from './harness';
 
 const missing = missingPrerequisite();
 
@@ -11,16 +19,7 @@ interface PageRecord {
   title: string;
 }
 
-/** The top-level blocks as short texts: tag, then text. */
-const blocks = (page: Page) =>
-  page
-    .locator('.ProseMirror')
-    .evaluate((root) =>
-      Array.from(root.children).map(
-        (el) =>
-          `${el.tagName.toLowerCase()}${el.getAttribute('data-type') ? `[${el.getAttribute('data-type')}]` : ''}:${(el.textContent ?? '').trim()}`,
-      ),
-    );
+const blocks = (page: Page) => topBlocks(page);
 
 describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () => {
   let h: Harness;

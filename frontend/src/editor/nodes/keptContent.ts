@@ -20,47 +20,33 @@ const keptText = (original: unknown) => i18n.t('editor:kept.content', { type: ke
 
 const originalAttr = { original: { default: null, rendered: false } };
 
-export const KeptBlock = Node.create({
-  name: KEPT_BLOCK,
-  group: 'block',
-  atom: true,
-  selectable: true,
-  draggable: true,
-  addAttributes: () => originalAttr,
-  parseHTML: () => [],
-  renderHTML({ node }) {
-    return [
-      'div',
-      {
-        'data-kept-block': keptLabel(node.attrs.original),
-        class: 'kept-content kept-content--block',
-        contenteditable: 'false',
-      },
-      keptText(node.attrs.original),
-    ];
-  },
-});
+/** A stand-in node: an atom drawn as a neutral note that names the kept type. */
+const keptNode = (name: string, inline: boolean) =>
+  Node.create({
+    name,
+    group: inline ? 'inline' : 'block',
+    inline,
+    atom: true,
+    selectable: true,
+    draggable: !inline,
+    addAttributes: () => originalAttr,
+    parseHTML: () => [],
+    renderHTML({ node }) {
+      const kind = inline ? 'inline' : 'block';
+      return [
+        inline ? 'span' : 'div',
+        {
+          [`data-kept-${kind}`]: keptLabel(node.attrs.original),
+          class: `kept-content kept-content--${kind}`,
+          contenteditable: 'false',
+        },
+        keptText(node.attrs.original),
+      ];
+    },
+  });
 
-export const KeptInline = Node.create({
-  name: KEPT_INLINE,
-  group: 'inline',
-  inline: true,
-  atom: true,
-  selectable: true,
-  addAttributes: () => originalAttr,
-  parseHTML: () => [],
-  renderHTML({ node }) {
-    return [
-      'span',
-      {
-        'data-kept-inline': keptLabel(node.attrs.original),
-        class: 'kept-content kept-content--inline',
-        contenteditable: 'false',
-      },
-      keptText(node.attrs.original),
-    ];
-  },
-});
+export const KeptBlock = keptNode(KEPT_BLOCK, false);
+export const KeptInline = keptNode(KEPT_INLINE, true);
 
 export const KeptMark = Mark.create({
   name: KEPT_MARK,
