@@ -312,7 +312,7 @@ export class DragHandle {
     Object.assign(this.handle.style, { left: `${at.left}px`, top: `${at.top}px` });
     if (!this.handle.isConnected) this.container.append(this.handle);
     if (h.list) {
-      const listAt = handlePlace(h.list.block.column ? 'column' : 'block', box(h.list.element), c, scroll);
+      const listAt = handlePlace(h.list.block.column ? 'column' : 'list', box(h.list.element), c, scroll);
       const top = box(h.list.element).top - c.top + scroll.top;
       Object.assign(this.listHandle.style, { left: `${listAt.left}px`, top: `${top}px` });
       if (!this.listHandle.isConnected) this.container.append(this.listHandle);

@@ -69,7 +69,7 @@ export function indicatorBox(
   return { left: target.left, top, width: target.right - target.left, height: 2, vertical: false };
 }
 
-export type HandleKind = 'column' | 'listItem' | 'block';
+export type HandleKind = 'column' | 'listItem' | 'list' | 'block';
 
 /** The handle's width, and the space kept between it and the text it moves. */
 export const HANDLE_WIDTH = 18;
@@ -93,7 +93,9 @@ export function handlePlace(
   };
   const middle = (rel.top + rel.bottom) / 2;
   if (kind === 'column') return { left: rel.left - 22, top: middle - 10 };
-  if (kind === 'listItem') return { left: rel.left - 30, top: rel.top + 4 };
+  if (kind === 'listItem') return { left: rel.left - 28, top: rel.top + 4 };
+  // A list's own handle stands one handle further out, clear of its first item's handle.
+  if (kind === 'list') return { left: rel.left - 2 * HANDLE_WIDTH - HANDLE_GAP, top: rel.top };
   return { left: rel.left - HANDLE_WIDTH - HANDLE_GAP, top: middle - 10 };
 }
 
