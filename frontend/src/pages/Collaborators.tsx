@@ -1,12 +1,16 @@
 // Avatars of everyone in the page's live collaboration, from the provider's awareness.
 import { useEffect, useRef, useState } from 'react';
 import type { HocuspocusProvider } from '@hocuspocus/provider';
+import { useOnline } from '../offline/useOnline';
 import { collaboratorAvatars, MAX_AVATARS, sameAvatars, trackActivity, type Avatar } from './pageRules';
 
 type States = Map<number, Record<string, unknown>>;
 
 export function Collaborators({ provider }: { provider: HocuspocusProvider }) {
-  const [avatars, setAvatars] = useState<Avatar[]>([]);
+  const [known, setAvatars] = useState<Avatar[]>([]);
+  // Cut off from the service, this window knows nobody's presence, its own user's included.
+  const online = useOnline();
+  const avatars = online ? known : known.map((a) => ({ ...a, active: false }));
   const activity = useRef(new Map<number, number>());
 
   useEffect(() => {
