@@ -464,6 +464,7 @@ scenario(
     await expectMenuItemsVisible(page, page.getByTestId('more-options-menu'), 'button');
     await page.getByTestId('pdf-export-menu').click();
     await expectMenuItemsVisible(page, page.getByTestId('more-options-menu'), 'button, input');
+    await page.getByTestId('pdf-margins-printing').check();
     const [download] = await Promise.all([
       page.waitForEvent('download', { timeout: 60_000 }),
       page.getByTestId('pdf-export-run').click(),
@@ -475,7 +476,6 @@ scenario(
     const shot = firstPage(file, 'scrolled-export');
     // The red heading right under the title is on page 1 only when the copy starts at the top.
     const redPixels = pixelsWhere(shot, (r, g, b) => r > 200 && g < 120 && b < 120);
-    console.log(`red ${redPixels}`);
     assert.ok(redPixels > 20, `page 1 lacks the page's first heading (${redPixels} red pixels)`);
     // The formatting toolbar is a band of grey buttons between the rule and the first heading:
     // nothing grey-blue (its icons) may be drawn above the heading's first red row.
@@ -494,12 +494,9 @@ scenario(
         const [r, g, b] = shot.at(x, y);
         if (r < 235 && Math.abs(r - g) < 25 && Math.abs(g - b) < 25) ink++;
       }
-    console.log(`red ${redPixels} firstRed ${firstRed} ink ${ink} width ${shot.width} height ${shot.height}`);
-    const titleRows = await page.getByTestId('page-title').evaluate((el) => el.getBoundingClientRect().height);
-    assert.ok(titleRows > 0);
-    // The title and the rule under it, no more: 40 dpi of an A4 page holds the title in far fewer
-    // grey pixels than the title plus five rows of toolbar buttons.
-    assert.ok(ink < shot.width * 12, `grey above the first heading: ${ink} pixels, a toolbar or glyph drawn`);
+    // The title and the rule under it, no more: at 40 dpi with printing margins they come to about
+    // 550 grey pixels, and the toolbar's buttons and the page glyph add some 700.
+    assert.ok(ink < 900, `grey above the first heading: ${ink} pixels, a toolbar or glyph drawn`);
     // The export is done with the menu: it closes.
     await page.getByTestId('more-options-menu').waitFor({ state: 'detached' });
   },

@@ -60,8 +60,9 @@ scenario(
         els.map((el) => {
           const icon = el.querySelector('svg').getBoundingClientRect();
           const text = el.textContent.trim();
+          // The name's own line boxes, without the icon beside it.
           const range = document.createRange();
-          range.selectNodeContents(el);
+          range.selectNodeContents([...el.childNodes].find((n) => n.nodeType === Node.TEXT_NODE));
           return {
             text,
             lines: new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size,
