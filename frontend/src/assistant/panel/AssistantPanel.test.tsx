@@ -74,6 +74,21 @@ describe('assistant panel', { timeout: 30_000 }, () => {
     expect(screen.queryByTestId('assistant-input')).toBeNull();
   });
 
+  it('offers the three suggestions on an empty conversation, each only filling the input', async () => {
+    useAiStore.getState().setApiKey('AIza1');
+    mount();
+    const input = (await screen.findByTestId('assistant-input', {}, { timeout: 15000 })) as HTMLTextAreaElement;
+    const texts = [
+      'Create a project tracker database',
+      'Show me all my pages',
+      'Create a new page called "Meeting Notes"',
+    ];
+    for (const text of texts) screen.getByRole('button', { name: text });
+    fireEvent.click(screen.getByRole('button', { name: texts[2] }));
+    expect(input.value).toBe(texts[2]);
+    expect(runAssistantTurn).not.toHaveBeenCalled();
+  });
+
   it('sends a message and shows the reply with a page chip', async () => {
     useAiStore.getState().setApiKey('AIza1');
     runAssistantTurn.mockResolvedValue({
