@@ -16,6 +16,10 @@ describe('chat panel rules', () => {
     ['create_page', 'Creating page'],
     ['batch_add_database_rows', 'Adding rows'],
     ['some_new_tool', 'some new tool'],
+    ['__proto__', '  proto  '],
+    ['constructor', 'constructor'],
+    ['toString', 'toString'],
+    ['hasOwnProperty', 'hasOwnProperty'],
   ])('labels %s', (name, label) => expect(toolLabel(name)).toBe(label));
 
   it('updates the running entry of a tool in place and keeps the last four', () => {

@@ -10,6 +10,7 @@ import {
   type ModelEntry,
 } from '../aiCatalogue';
 import type { KeyMap } from '../aiPersistence';
+import { ownEntry } from '../../app/ownEntry';
 
 export const INPUT_LIMIT = 16_000;
 export const COUNTER_FROM = Math.round(INPUT_LIMIT * 0.85);
@@ -54,8 +55,9 @@ const TOOL_LABELS: Record<string, string> = {
   get_chart_help: 'Chart reference',
 };
 
+/** The label of a tool; a name the model made up (any text at all) is shown as text. */
 export function toolLabel(name: string): string {
-  return TOOL_LABELS[name] ?? name.replace(/_/g, ' ');
+  return ownEntry(TOOL_LABELS, name) ?? String(name).replace(/_/g, ' ');
 }
 
 export interface ProgressEntry {
