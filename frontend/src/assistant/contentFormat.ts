@@ -2,6 +2,7 @@
 // and the pipe-delimited batch text of the row tools. Pure: nothing here touches the service.
 import type { JSONContent } from '@tiptap/core';
 import { ownEntry } from '../app/ownEntry';
+import { readDate } from '../databases/dateReading';
 
 export interface PageTitle {
   id: string;
@@ -294,8 +295,9 @@ export function coerceCellValue(value: string, propertyType: string): CellValue 
         .map((piece) => piece.trim())
         .filter((piece) => piece !== '');
     case 'date': {
+      // A text that names no date (30 February, say) stays text, as a number column keeps a non-number.
       const start = value.trim();
-      return start ? { start } : value;
+      return start && readDate(start) !== null ? { start } : value;
     }
     default:
       return value;
