@@ -20,6 +20,7 @@ let service;
 let standIn;
 let workspaceId;
 let plan;
+let userId;
 const serviceRequests = [];
 
 /** Answers a cross-origin request of the page from the stand-in, with the CORS headers it lacks. */
@@ -69,7 +70,7 @@ before(async () => {
   standIn = await startProviderStandIn();
   stack = await startStack();
   service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
+  userId = (await service.register(EMAIL, PASSWORD)).user.id;
   [{ id: workspaceId }] = await service.call('GET', '/api/v1/workspaces');
   await service.call('PATCH', '/api/v1/me/preferences', { pinned_toolbar_items: ['bold', 'highlight'] });
   // In the page list before the window loads it, as a page the user made earlier.
@@ -104,7 +105,7 @@ scenario(
     await page.getByTestId('ai-api-key').fill(KEY);
     await waitFor(
       'the key in the keyring',
-      async () => (await bridge('secrets.get', { provider: 'google' })).ok === KEY,
+      async () => (await bridge('secrets.get', { provider: 'google', user: userId })).ok === KEY,
     );
     const stored = await page.evaluate(() =>
       Object.keys(localStorage)
