@@ -258,7 +258,9 @@ export function keysLoaded(): Promise<void> {
 
 /**
  * Reads the signed-in user's keys from the keyring; keys of an older record move there first, to
- * the first user who signs in. Nobody signed in has no keys.
+ * the first user who signs in. Nobody signed in has no keys. Whatever the keyring answers, such a
+ * key leaves the record: keys are never written into local storage, so one the keyring cannot
+ * take is kept in memory for this run only.
  */
 export async function loadKeys(): Promise<void> {
   const user = useAiStore.getState().userId;
@@ -270,25 +272,19 @@ export async function loadKeys(): Promise<void> {
     // Another user signed in meanwhile: what was read is not theirs.
     if (useAiStore.getState().userId !== user) return;
     const legacy = legacyKeys[provider];
-    if (!stored.ok) {
-      if (legacy) keys[provider] = legacy;
-      continue;
-    }
-    if (legacy && stored.value === null) {
-      const moved = await keyStore.set(user, provider, legacy);
-      keys[provider] = legacy;
-      if (!moved.ok) {
-        useAiStore.setState({ keyError: moved.error });
-        continue;
-      }
-    } else if (stored.value !== null) {
-      keys[provider] = stored.value;
-    }
-    // The keyring has the key now: it may leave the stored record.
     if (legacy) {
-      const { [provider]: _moved, ...rest } = legacyKeys;
+      const { [provider]: _leaving, ...rest } = legacyKeys;
       legacyKeys = rest;
     }
+    if (stored.ok && stored.value !== null) {
+      keys[provider] = stored.value;
+      continue;
+    }
+    if (!legacy) continue;
+    keys[provider] = legacy;
+    if (!stored.ok) continue;
+    const moved = await keyStore.set(user, provider, legacy);
+    if (!moved.ok) useAiStore.setState({ keyError: moved.error });
   }
   if (useAiStore.getState().userId !== user) return;
   useAiStore.setState((s) => {
