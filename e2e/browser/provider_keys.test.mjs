@@ -8,6 +8,7 @@ import { scenario } from '../support/scenario.mjs';
 import { ServiceClient } from '../support/service.mjs';
 import { startStack, waitFor } from '../support/stack.mjs';
 import { signIn } from '../support/app.mjs';
+import { invokeNative } from '../support/native.mjs';
 
 const PASSWORD = 'Sturdy-Passw0rd-keys';
 const ALICE = 'alice.keys@example.test';
@@ -18,20 +19,7 @@ const KEY_B = 'AIzaBOB-key-9876543210';
 let stack;
 const ids = {};
 
-const bridge = (name, args) =>
-  stack.page.evaluate(
-    async ([n, a]) =>
-      await (
-        await fetch('/__bridge/invoke', {
-          method: 'POST',
-          headers: { 'Content-Type': 'application/json' },
-          body: JSON.stringify({ name: n, args: a }),
-        })
-      ).json(),
-    [name, args],
-  );
-
-const keyOf = (user) => bridge('secrets.get', { provider: 'google', user });
+const keyOf = (user) => invokeNative(stack.page, 'secrets.get', { provider: 'google', user });
 
 /** Resolves once the page has read both providers' keys of `user` from the keyring. */
 function keyringReadFor(user) {
@@ -94,16 +82,16 @@ scenario(
   async () => {
     let field = await keyFieldOf(ALICE, ids.alice);
     await field.fill(KEY_A);
-    await waitFor("Alice's key in the keyring", async () => (await keyOf(ids.alice)).ok === KEY_A);
+    await waitFor("Alice's key in the keyring", async () => (await keyOf(ids.alice)) === KEY_A);
     await signOut();
 
     field = await keyFieldOf(BOB, ids.bob);
     assert.equal(await field.inputValue(), '', "Bob's field shows no key");
-    assert.deepEqual(await keyOf(ids.bob), { ok: null });
+    assert.equal(await keyOf(ids.bob), null);
     // Bob's own key lives beside Alice's and replaces nothing of hers.
     await field.fill(KEY_B);
-    await waitFor("Bob's key in the keyring", async () => (await keyOf(ids.bob)).ok === KEY_B);
-    assert.deepEqual(await keyOf(ids.alice), { ok: KEY_A });
+    await waitFor("Bob's key in the keyring", async () => (await keyOf(ids.bob)) === KEY_B);
+    assert.equal(await keyOf(ids.alice), KEY_A);
     await signOut();
 
     field = await keyFieldOf(ALICE, ids.alice);
