@@ -45,7 +45,11 @@ async function newDatabase(title, properties) {
   const db = await service.call('POST', `/api/v1/workspaces/${workspace.id}/databases`, { title });
   const props = {};
   for (const [key, name, type, config] of properties)
-    props[key] = await service.call('POST', `/api/v1/databases/${db.id}/properties`, { name, type, config: config ?? {} });
+    props[key] = await service.call('POST', `/api/v1/databases/${db.id}/properties`, {
+      name,
+      type,
+      config: config ?? {},
+    });
   return { db, props };
 }
 
@@ -134,7 +138,8 @@ scenario(
     const kanban = page().getByTestId('add-view-menu').getByRole('menuitem', { name: 'Kanban' });
     await expectVisible(page(), kanban, { label: 'the Kanban item' });
     await mouseClick(kanban);
-    await page().getByTestId('kanban-view').waitFor();
+    // Without a grouping property yet, the board asks for one.
+    await page().getByTestId('kanban-no-group').waitFor();
     const tab = page().getByTestId('view-tab').filter({ hasText: 'Kanban view' });
     await waitFor('the new tab is active', async () => (await tab.getAttribute('data-active')) === 'true');
     await expectVisible(page(), tab, { label: 'the Kanban view tab' });
@@ -187,7 +192,14 @@ scenario(
     for (let i = 0; i < 50; i++) await addRow(db, { [props.name.id]: `Row ${i}`, [props.qty.id]: i });
 
     await openDatabase(db);
-    await waitFor('50 rows in the table', async () => (await page().getByTestId('table-row').count()) === 50);
+    await waitFor(
+      '50 rows in the table',
+      async () => (await page().getByTestId('row-count').innerText()) === '50 rows',
+    );
+    // The formula cells of the cut cycle are empty, the plain ones shown.
+    const first = page().getByTestId('table-row').first().getByTestId('table-cell');
+    assert.equal((await first.nth(1).innerText()).trim(), '0');
+    assert.equal((await first.nth(2).innerText()).trim(), '');
 
     // The service's filtered listing on a cyclic formula answers (it used to hold the event loop).
     const filters = JSON.stringify([{ property_id: formulas[0].id, operator: 'is_empty', value: '' }]);
@@ -239,12 +251,23 @@ scenario(
       ['due', 'Due', 'date'],
       ['when', 'When', 'text'],
     ]);
-    await addRow(db, { [props.name.id]: 'Leap', [props.due.id]: { start: '2024-02-30' }, [props.when.id]: '2023-02-29T10:00:00Z' });
-    await addRow(db, { [props.name.id]: 'Fine', [props.due.id]: { start: '2024-03-05' }, [props.when.id]: '2024-03-05T10:00:00Z' });
+    await addRow(db, {
+      [props.name.id]: 'Leap',
+      [props.due.id]: { start: '2024-02-30' },
+      [props.when.id]: '2023-02-29T10:00:00Z',
+    });
+    await addRow(db, {
+      [props.name.id]: 'Fine',
+      [props.due.id]: { start: '2024-03-05' },
+      [props.when.id]: '2024-03-05T10:00:00Z',
+    });
     await page().setViewportSize({ width: 1200, height: 800 });
     await openDatabase(db);
     const cell = (row, column) => page().getByTestId('table-row').nth(row).getByTestId('table-cell').nth(column);
-    await waitFor('the impossible day shown as written', async () => (await cell(0, 1).innerText()).trim() === '2024-02-30');
+    await waitFor(
+      'the impossible day shown as written',
+      async () => (await cell(0, 1).innerText()).trim() === '2024-02-30',
+    );
     assert.match(await cell(1, 1).innerText(), /Mar 5, 2024/);
 
     // Text to date: the impossible day is counted as becoming empty, not as converting.
