@@ -24,6 +24,9 @@ import { ownEntry } from '../app/ownEntry';
 export type { CalendarViewProps };
 
 // Whole class names, so that the style sheet generator finds them: background, text, dot, hover ring.
+// Saturday and Sunday, wherever the week starts.
+const isWeekend = (date: Date) => date.getDay() === 0 || date.getDay() === 6;
+
 const EVENT_COLORS: Record<string, string> = {
   indigo: 'bg-indigo-100 text-indigo-700 hover:ring-indigo-300 [--dot:theme(colors.indigo.500)]',
   gray: 'bg-ink-100 text-ink-700 hover:ring-ink-300 [--dot:theme(colors.ink.400)]',
@@ -121,7 +124,7 @@ export function CalendarView(props: CalendarViewProps) {
       </div>
       <div className="grid grid-cols-7 border-b border-ink-100 text-center text-[11px] font-medium uppercase">
         {weekdays.map((name, i) => (
-          <div key={name} className={`py-1 ${i >= 5 ? 'text-ink-300' : 'text-ink-500'}`}>
+          <div key={name} className={`py-1 ${isWeekend(c.days[i]!) ? 'text-ink-300' : 'text-ink-500'}`}>
             {name}
           </div>
         ))}
@@ -130,7 +133,7 @@ export function CalendarView(props: CalendarViewProps) {
         className="grid min-h-0 flex-1 auto-rows-[minmax(min-content,auto)] grid-cols-7 overflow-y-auto"
         data-testid="calendar-grid"
       >
-        {c.days.map((date, i) => {
+        {c.days.map((date) => {
           const key = dayKey(date);
           return (
             <Day
@@ -139,7 +142,7 @@ export function CalendarView(props: CalendarViewProps) {
               date={date}
               dayKey={key}
               inMonth={date.getMonth() === c.month.month}
-              weekend={i % 7 >= 5}
+              weekend={isWeekend(date)}
               today={key === todayKey}
             />
           );
