@@ -6,7 +6,7 @@ import type { HocuspocusProvider } from '@hocuspocus/provider';
 import { getSchema, type JSONContent } from '@tiptap/core';
 import { Node as PmNode, type Schema } from '@tiptap/pm/model';
 import { yXmlFragmentToProsemirrorJSON } from 'y-prosemirror';
-import { yjsAccessKey, yjsDatabaseName } from '../app/storageKeys';
+import { hasSharedCopy } from '../offline/yjsCacheJanitor';
 import { startCollaboration } from './collaboration';
 import { COLLAB_FIELD, documentExtensions } from './extensions';
 
@@ -23,25 +23,12 @@ const SEND_WAIT_MS = 2000;
 
 let schema: Schema | null = null;
 
-/** Whether this device keeps a local shared copy of the page. */
-export async function hasLocalCopy(pageId: string): Promise<boolean> {
-  const name = yjsDatabaseName(pageId);
-  if (typeof indexedDB !== 'undefined' && typeof indexedDB.databases === 'function') {
-    try {
-      return (await indexedDB.databases()).some((db) => db.name === name);
-    } catch {
-      // Fall through to the opening record that the editor writes beside each copy.
-    }
-  }
-  return typeof localStorage !== 'undefined' && localStorage.getItem(yjsAccessKey(pageId)) !== null;
-}
-
 /**
  * The merged document, or null when there is no local copy, it is empty, or the service did not
  * sync in time (the caller then decides without it).
  */
 export async function mergedSharedContent(pageId: string, options: SharedCopyOptions): Promise<JSONContent | null> {
-  if (!(await hasLocalCopy(pageId))) return null;
+  if (!(await hasSharedCopy(pageId))) return null;
   const session = startCollaboration({ pageId, url: options.url, token: options.token });
   try {
     await new Promise<void>((resolve) => session.whenSettled(options.waitMs ?? SYNC_WAIT_MS, resolve));

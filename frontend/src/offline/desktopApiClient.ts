@@ -16,7 +16,7 @@ import { fileToBase64, invokeLocal, readFromCache } from './localCommands';
 import { OFFLINE_METHODS, type LayerContext } from './offlineMethods';
 import { replayOneEntry, SyncReplayer, type AfterReplay } from './replay';
 import { SYNC_REPLAY_REQUEST_EVENT, type SyncQueueEntry } from './syncTypes';
-import { recordPageAccess, yjsCacheJanitor } from './yjsCacheJanitor';
+import { hasSharedCopy, recordPageAccess, yjsCacheJanitor } from './yjsCacheJanitor';
 
 export interface DesktopApiClientOptions {
   /** Start the connectivity monitor, the replay listener and the janitor (off in tests). */
@@ -43,6 +43,7 @@ function networkFlag(): boolean {
 
 /** A page's shared copy merged with the service's; the editor's modules load only when needed. */
 async function sharedContent(pageId: string): Promise<JsonObject | null> {
+  if (!(await hasSharedCopy(pageId))) return null;
   const { mergedSharedContent } = await import('../editor/sharedCopy');
   return (await mergedSharedContent(pageId, { url: COLLAB_URL, token: () => getToken() ?? '' })) as JsonObject | null;
 }
