@@ -1,6 +1,7 @@
 // The assistant's markdown dialect and its two converters to and from the editor's document JSON,
 // and the pipe-delimited batch text of the row tools. Pure: nothing here touches the service.
 import type { JSONContent } from '@tiptap/core';
+import { readDate } from '../databases/dateReading';
 
 export interface PageTitle {
   id: string;
@@ -293,8 +294,9 @@ export function coerceCellValue(value: string, propertyType: string): CellValue 
         .map((piece) => piece.trim())
         .filter((piece) => piece !== '');
     case 'date': {
+      // A text that names no date (30 February, say) stays text, as a number column keeps a non-number.
       const start = value.trim();
-      return start ? { start } : value;
+      return start && readDate(start) !== null ? { start } : value;
     }
     default:
       return value;

@@ -3,6 +3,7 @@
 import type { JsonObject, Row } from '../api';
 import { dateSource, formatDateCell } from './cellRules';
 import { findOption, isEmptyCell, optionsOf, textForm, type CellProperty } from './cellValues';
+import { readDate } from './dateReading';
 import { isTextLike } from './propertyTypes';
 
 export const DEFAULT_COLUMN_WIDTH = 200;
@@ -64,8 +65,8 @@ function headerSortKey(property: CellProperty, value: unknown): SortKey {
         return { kind: 'number', n: Number(value) };
       return { kind: 'text', s: textForm(value) };
     case 'date': {
-      const at = Date.parse(dateSource(value));
-      return Number.isNaN(at) ? { kind: 'text', s: dateSource(value) } : { kind: 'number', n: at };
+      const reading = readDate(dateSource(value));
+      return reading === null ? { kind: 'text', s: dateSource(value) } : { kind: 'number', n: reading.ms };
     }
     case 'select':
     case 'multi_select': {

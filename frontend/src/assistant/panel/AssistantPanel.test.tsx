@@ -20,7 +20,14 @@ class RateLimitError extends Error {
     super(message);
   }
 }
-vi.mock('../engine', () => ({ loadEngine: async () => ({ runAssistantTurn, executeConfirmedTools, RateLimitError }) }));
+class ProviderTimeoutError extends Error {
+  constructor(readonly seconds: number) {
+    super(`no answer within ${seconds} s`);
+  }
+}
+vi.mock('../engine', () => ({
+  loadEngine: async () => ({ runAssistantTurn, executeConfirmedTools, RateLimitError, ProviderTimeoutError }),
+}));
 
 const keyring: KeyStore = {
   get: async () => ({ ok: true, value: null }),
@@ -121,5 +128,26 @@ describe('assistant panel', { timeout: 30_000 }, () => {
     await act(async () => fireEvent.keyDown(input, { key: 'Enter' }));
     const notice = await screen.findByTestId('rate-limit-notice');
     expect(notice.textContent).toContain('You can retry in ~12s, or');
+  });
+
+  it.each<[string, () => unknown, string]>([
+    [
+      'a provider that never answered',
+      () => new ProviderTimeoutError(120),
+      '❌ Error: The AI provider did not answer within 120 seconds. Try again, or switch to another model.',
+    ],
+    ['any other failure', () => new Error('Gemini API error: boom'), '❌ Error: Gemini API error: boom'],
+  ])('ends a turn failing with %s in the error text and takes the next message', async (_name, failure, text) => {
+    useAiStore.getState().setApiKey('AIza1');
+    runAssistantTurn.mockRejectedValueOnce(failure()).mockResolvedValueOnce({ content: 'Back again.', toolCalls: [] });
+    mount();
+    const input = await screen.findByTestId('assistant-input', {}, { timeout: 15000 });
+    fireEvent.change(input, { target: { value: 'hi' } });
+    await act(async () => fireEvent.keyDown(input, { key: 'Enter' }));
+    expect((await screen.findAllByTestId('assistant-markdown')).at(-1)!.textContent?.trim()).toBe(text);
+    await waitFor(() => expect(screen.queryByTestId('assistant-busy')).toBeNull());
+    fireEvent.change(input, { target: { value: 'again' } });
+    await act(async () => fireEvent.keyDown(input, { key: 'Enter' }));
+    await screen.findByText('Back again.');
   });
 });
