@@ -229,15 +229,15 @@ TEST(DatabaseRows, UpdatePositionOnlyWhenGiven) {
 
 TEST(DatabaseRows, AnObjectBaseRidesAlongInTheQueueEntryAndNothingElseDoes) {
   struct Case {
-    const char* base;  // nullptr: not given
-    const char* queued_tail;
+    const char* base;         // nullptr: not given
+    const char* queued_base;  // the member as queued, or empty
   } const cases[] = {
-      {nullptr, R"("database_id":"d1"})"},
+      {nullptr, ""},
       {R"({"made_at":"2026-01-01T00:00:00.000Z","cells":{"a":null}})",
-       R"("base":{"cells":{"a":null},"made_at":"2026-01-01T00:00:00.000Z"},"database_id":"d1"})"},
-      {R"([1])", R"("database_id":"d1"})"},
-      {"not json", R"("database_id":"d1"})"},
-      {R"("text")", R"("database_id":"d1"})"},
+       R"("base":{"cells":{"a":null},"made_at":"2026-01-01T00:00:00.000Z"},)"},
+      {R"([1])", ""},
+      {"not json", ""},
+      {R"("text")", ""},
   };
   TestApp app;
   cache_database(app, "d1");
@@ -247,11 +247,11 @@ TEST(DatabaseRows, AnObjectBaseRidesAlongInTheQueueEntryAndNothingElseDoes) {
     Json remove = {{"database_id", "d1"}, {"row_id", "r"}};
     if (c.base) update["base"] = remove["base"] = c.base;
     ASSERT_TRUE(app.invoke("update_row_locally", update)) << c.base;
-    EXPECT_EQ(queue(app).back()[3], std::string(R"({"cells":{"a":1},)") + c.queued_tail);
+    EXPECT_EQ(queue(app).back()[3], std::string("{") + c.queued_base + R"("cells":{"a":1},"database_id":"d1"})");
     // The local row takes the change alone, never the base.
     EXPECT_EQ(app.query("SELECT cells FROM database_rows"), (Rows{{R"({"a":1})"}}));
     ASSERT_TRUE(app.invoke("delete_row_locally", remove));
-    EXPECT_EQ(queue(app).back()[3], std::string("{") + c.queued_tail);
+    EXPECT_EQ(queue(app).back()[3], std::string("{") + c.queued_base + R"("database_id":"d1"})");
   }
 }
 
