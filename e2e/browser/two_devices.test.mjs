@@ -3,7 +3,7 @@
 // typed on each, the later title and cell value win and the device whose change lost is told, and
 // a row edited elsewhere after an offline delete stays.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
+import { after, before, beforeEach } from 'node:test';
 import { signIn } from '../support/app.mjs';
 import { startDevices } from '../support/device.mjs';
 import { invokeNativeJson } from '../support/native.mjs';
@@ -40,6 +40,11 @@ before(async () => {
 
 after(async () => {
   await world?.stop();
+});
+
+// A scenario that failed half-way leaves no device cut off for the next one.
+beforeEach(() => {
+  for (const device of [a, b]) device.goOnline();
 });
 
 const paragraph = (text) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
@@ -126,7 +131,10 @@ scenario(
     const c = await world.addDevice('c');
     await signIn(c, EMAIL, PASSWORD);
     await openPage(c, id, 'Bravo wrote this offline');
-    assert.match(await editorOf(c).innerText(), /Alpha wrote this online/);
+    await waitFor('the fresh browser to show both', async () => {
+      const shown = await editorOf(c).innerText();
+      return shown.includes('Alpha wrote this online') && shown.includes('Bravo wrote this offline');
+    });
   },
 );
 
@@ -170,12 +178,13 @@ scenario(
     await openPage(a, id, 'middle');
     await openPage(b, id, 'middle');
     b.goOffline();
-    await editorOf(b).locator('p').first().click();
+    await editorOf(b).locator('p', { hasText: 'middle' }).click();
     await b.page.keyboard.press('End');
     await b.page.keyboard.type(' bravoword');
     await queued(b, id, 'bravoword');
-    await editorOf(a).locator('p').first().click();
-    await a.page.keyboard.press('Home');
+    current = a;
+    // At the very start of the paragraph's text.
+    await editorOf(a).locator('p', { hasText: 'middle' }).click({ position: { x: 1, y: 8 } });
     await a.page.keyboard.type('alphaword ');
     await stored(id, ['alphaword middle'], "A's word stored");
     b.goOnline();
@@ -287,7 +296,9 @@ scenario(
       );
       await device.page.keyboard.press('Control+A');
       await device.page.keyboard.type(to);
+      // Enter keeps the value and opens the cell below; Escape leaves that one as it was.
       await device.page.keyboard.press('Enter');
+      await device.page.keyboard.press('Escape');
     };
 
     b.goOffline();
