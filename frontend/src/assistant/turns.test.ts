@@ -339,3 +339,27 @@ describe('turns on Gemini, which refuses empty objects and empty parts', { timeo
     }
   });
 });
+
+describe('turns on a DeepSeek model that thinks', { timeout: 30_000 }, () => {
+  const onV4 = { providerId: 'deepseek', model: 'deepseek-v4-flash', apiKey: 'sk' };
+
+  it('sends the reasoning behind its calls back through the tool round and the confirmed round', async () => {
+    standIn.script('chat', chatReply.calls([{ name: 'list_pages' }]), chatReply.text('One page.'));
+    expect((await turn(onV4)).content).toBe('One page.');
+    standIn.script(
+      'chat',
+      chatReply.calls([{ name: 'delete_page', arguments: { page_id: 'p1' } }]),
+      chatReply.text('Gone.'),
+    );
+    const paused = await turn({ ...onV4, t: englishCommon });
+    const confirmed = await executeConfirmedTools({
+      ...onV4,
+      messages: [{ role: 'user', content: 'Hi' }],
+      pendingConfirmation: paused.pendingConfirmation!,
+      ctx,
+    });
+    expect(confirmed.content).toBe('Gone.');
+    expect(standIn.requests.map((r) => r.refusal)).toEqual([null, null, null, null]);
+    expect(sentMessages(3)[2]).toMatchObject({ role: 'assistant', reasoning_content: 'Thinking it over.' });
+  });
+});

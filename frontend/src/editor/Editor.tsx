@@ -13,10 +13,12 @@ import { COLLAB_URL } from '../config';
 import { queryKeys } from '../app/queryClient';
 import { onWindowEvent } from '../app/windowEvents';
 import { useAuthStore, useLayoutStore, useWorkspaceStore } from '../stores';
+import { ErrorBoundary } from '../components/ErrorBoundary';
 import { editorExtensions, type LiveCollaboration } from './extensions';
 import { startCollaboration, type CollaborationSession } from './collaboration';
 import { cursorColor } from './cursorColor';
 import { sameJson } from './documentRules';
+import { cleanDocumentJson } from './attributeRules';
 import { documentJson } from './documentJson';
 import { holdsOnlyOwnChanges, seedIfEmpty, seedOverOwnChanges } from './seed';
 import { holdEarlyChange, planSettle, sameAsStoredContent } from './settleRules';
@@ -60,8 +62,20 @@ function actsOnMenuEvent(editor: TiptapEditor): boolean {
   return !focusedEditor && getCurrentEditor() === editor;
 }
 
+/** The editor of one page; an error inside it leaves the page view and the rest in place. */
 export function Editor(props: EditorProps) {
-  const { initialContent, currentPageId, editable = true, fullWidth = false, shareToken } = props;
+  return (
+    <ErrorBoundary part="editor" resetKey={props.currentPageId}>
+      <PageEditor {...props} />
+    </ErrorBoundary>
+  );
+}
+
+function PageEditor(props: EditorProps) {
+  const { currentPageId, editable = true, fullWidth = false, shareToken } = props;
+  // Stored content comes from other writers: unsound attributes never enter the editor, so they
+  // are neither drawn nor saved back.
+  const initialContent = useMemo(() => cleanDocumentJson(props.initialContent), [props.initialContent]);
   const { t } = useTranslation('editor');
   const user = useAuthStore((s) => s.user);
   const workspace = useWorkspaceStore((s) => s.current);

@@ -5,3 +5,6 @@ export function chatRefusal(request: {
   headers: Record<string, string | string[] | undefined>;
   text: string;
 }): ScriptedAnswer | null;
+
+/** A thinking model's reply as the service gives it: with its reasoning. */
+export function asAnswered(answer: ScriptedAnswer, requestText: string): ScriptedAnswer;

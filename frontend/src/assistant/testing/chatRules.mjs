@@ -88,6 +88,49 @@ function checkTools(tools, toolChoice) {
   return null;
 }
 
+// The models that think before they answer: V4 by default, and the reasoner.
+const isThinking = (model) => typeof model === 'string' && /^deepseek-(v4|reasoner)/.test(model);
+
+/**
+ * A thinking model's reasoning behind its tool calls must come back, with every assistant
+ * message between the same two user messages, for as long as the conversation is sent.
+ */
+function checkReasoning(body) {
+  if (!isThinking(body.model)) return null;
+  let segment = [];
+  const broken = (part) =>
+    part.some((m) => Array.isArray(m.tool_calls) && m.tool_calls.length > 0) &&
+    part.some((m) => m.role === 'assistant' && typeof m.reasoning_content !== 'string');
+  for (const message of [...body.messages, { role: 'user' }]) {
+    if (message.role === 'user') {
+      if (broken(segment))
+        return failure(400, 'The `reasoning_content` in the thinking mode must be passed back to the API.');
+      segment = [];
+    } else segment.push(message);
+  }
+  return null;
+}
+
+/** A thinking model's reply always carries its reasoning; a scripted one without gets some. */
+export function asAnswered(answer, requestText) {
+  let model;
+  try {
+    model = JSON.parse(requestText)?.model;
+  } catch {
+    return answer;
+  }
+  const message = answer.body?.choices?.[0]?.message;
+  if (!isThinking(model) || !message || typeof message.reasoning_content === 'string') return answer;
+  const [first, ...rest] = answer.body.choices;
+  return {
+    ...answer,
+    body: {
+      ...answer.body,
+      choices: [{ ...first, message: { ...message, reasoning_content: 'Thinking it over.' } }, ...rest],
+    },
+  };
+}
+
 /** DeepSeek's refusal of a chat-completions request, or null when it takes it. */
 export function chatRefusal({ headers, text }) {
   const authorization = headers.authorization ?? '';
@@ -101,5 +144,5 @@ export function chatRefusal({ headers, text }) {
   }
   if (!isObject(body)) return failure(400, 'Invalid request body format: expected an object');
   if (typeof body.model !== 'string' || body.model === '') return unreadable('missing field `model`');
-  return checkMessages(body.messages) ?? checkTools(body.tools, body.tool_choice);
+  return checkMessages(body.messages) ?? checkTools(body.tools, body.tool_choice) ?? checkReasoning(body);
 }

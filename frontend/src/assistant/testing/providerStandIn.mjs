@@ -4,7 +4,7 @@
 // refuse, with their error bodies; a refused request uses up no scripted reply. Any route can be
 // told to hang: the request is taken and never answered.
 import http from 'node:http';
-import { chatRefusal } from './chatRules.mjs';
+import { asAnswered, chatRefusal } from './chatRules.mjs';
 import { geminiRefusal } from './geminiRules.mjs';
 
 const REFUSALS = { gemini: geminiRefusal, chat: chatRefusal, service: () => null };
@@ -50,9 +50,10 @@ export async function startProviderStandIn() {
         body,
         refusal,
       });
-      const answer = refusal ??
+      const scripted = refusal ??
         queues.get(route)?.shift() ??
         fallback.get(route) ?? { status: 500, body: { error: { message: `nothing scripted for ${route}` } } };
+      const answer = route === 'chat' && !refusal ? asAnswered(scripted, text) : scripted;
       if (answer.hang) {
         hanging.add(res);
         res.on('close', () => hanging.delete(res));

@@ -156,6 +156,26 @@ describe('the DeepSeek stand-in', () => {
     });
   });
 
+  it('refuses tool calls of a thinking model sent back without their reasoning', () => {
+    const turn = (model: string, call: Record<string, unknown>) => ({
+      model,
+      messages: [{ role: 'user', content: 'Hi' }, call, { role: 'tool', content: '[]', tool_call_id: 'c1' }],
+    });
+    expect(ask(turn('deepseek-v4-flash', calls))).toEqual({
+      status: 400,
+      body: {
+        error: {
+          message: 'The `reasoning_content` in the thinking mode must be passed back to the API.',
+          type: 'invalid_request_error',
+          param: null,
+          code: 'invalid_request_error',
+        },
+      },
+    });
+    expect(ask(turn('deepseek-v4-flash', { ...calls, reasoning_content: 'Look first.' }))).toBeNull();
+    expect(ask(turn('deepseek-chat', calls))).toBeNull();
+  });
+
   it('refuses a request without a bearer key', () => {
     expect(ask({ model: 'deepseek-chat', messages: [{ role: 'user', content: 'Hi' }] }, '')).toMatchObject({
       status: 401,
