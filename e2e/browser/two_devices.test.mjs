@@ -184,7 +184,9 @@ scenario(
     await queued(b, id, 'bravoword');
     current = a;
     // At the very start of the paragraph's text.
-    await editorOf(a).locator('p', { hasText: 'middle' }).click({ position: { x: 1, y: 8 } });
+    await editorOf(a)
+      .locator('p', { hasText: 'middle' })
+      .click({ position: { x: 1, y: 8 } });
     await a.page.keyboard.type('alphaword ');
     await stored(id, ['alphaword middle'], "A's word stored");
     b.goOnline();
