@@ -82,12 +82,30 @@ describe('aiStore keys', () => {
     expect(useAiStore.getState().enabled).toBe(true);
   });
 
-  it('leaves the old key in qv-ai while the keyring refuses it', async () => {
-    localStorage.setItem('qv-ai', JSON.stringify({ state: { apiKeys: { google: 'AIza-old' } }, version: 0 }));
-    resetAiStoreForTests(fakeKeyring({}, 'locked').store);
+  it.each<[string, KeyStore, string | null]>([
+    ['refuses to take it', fakeKeyring({}, 'locked').store, 'locked'],
+    [
+      'is not there at all',
+      {
+        get: async () => ({ ok: false, error: 'No Secret Service is running' }),
+        set: async () => ({ ok: false, error: 'No Secret Service is running' }),
+        delete: async () => ({ ok: false, error: 'No Secret Service is running' }),
+      },
+      null,
+    ],
+  ])('keeps the old key for this run only when the keyring %s, never writing it back', async (_name, ring, error) => {
+    localStorage.setItem(
+      'qv-ai',
+      JSON.stringify({ state: { apiKeys: { google: 'AIza-old' }, enabled: true }, version: 0 }),
+    );
+    resetAiStoreForTests(ring);
     await loadKeys();
-    expect(stored()).toContain('AIza-old');
-    expect(useAiStore.getState().keyError).toBe('locked');
+    expect(useAiStore.getState().keyError).toBe(error);
+    expect(useAiStore.getState().apiKey).toBe('AIza-old');
+    expect(stored()).not.toContain('AIza-old');
+    useAiStore.getState().setModel('gemini-2.5-flash');
+    expect(stored()).toContain('"model":"gemini-2.5-flash"');
+    expect(stored()).not.toContain('AIza-old');
   });
 });
 

@@ -233,32 +233,30 @@ export async function keyWritesSettled(): Promise<void> {
   while (draining.size > 0) await Promise.all([...draining.values()]);
 }
 
-/** Reads the keys from the keyring; keys of an older record move there first. */
+/**
+ * Reads the keys from the keyring; keys of an older record move there first. Whatever the keyring
+ * answers, such a key leaves the record: keys are never written into local storage, so one the
+ * keyring cannot take is kept in memory for this run only.
+ */
 export async function loadKeys(): Promise<void> {
   const typedBefore = new Map(typedCount);
   const keys: KeyMap = {};
   for (const provider of PROVIDER_IDS) {
     const stored = await keyStore.get(provider);
     const legacy = legacyKeys[provider];
-    if (!stored.ok) {
-      if (legacy) keys[provider] = legacy;
-      continue;
-    }
-    if (legacy && stored.value === null) {
-      const moved = await keyStore.set(provider, legacy);
-      keys[provider] = legacy;
-      if (!moved.ok) {
-        useAiStore.setState({ keyError: moved.error });
-        continue;
-      }
-    } else if (stored.value !== null) {
-      keys[provider] = stored.value;
-    }
-    // The keyring has the key now: it may leave the stored record.
     if (legacy) {
-      const { [provider]: _moved, ...rest } = legacyKeys;
+      const { [provider]: _leaving, ...rest } = legacyKeys;
       legacyKeys = rest;
     }
+    if (stored.ok && stored.value !== null) {
+      keys[provider] = stored.value;
+      continue;
+    }
+    if (!legacy) continue;
+    keys[provider] = legacy;
+    if (!stored.ok) continue;
+    const moved = await keyStore.set(provider, legacy);
+    if (!moved.ok) useAiStore.setState({ keyError: moved.error });
   }
   useAiStore.setState((s) => {
     // Keys typed while the keyring was being read win over what it answered.

@@ -18,6 +18,7 @@ import { computeFormulaCells } from './formula';
 import { PropertyTypeIcon } from './PropertyTypeIcon';
 import { useCalendarView, type CalendarState, type CalendarViewProps } from './useCalendarView';
 import { useClickOutside } from './useClickOutside';
+import { ownEntry } from '../app/ownEntry';
 
 export type { CalendarViewProps };
 
@@ -215,7 +216,8 @@ function EventChip({ c, row, onOpen }: { c: CalendarState; row: Row; onOpen?(): 
   const { title: titleProperty, color } = c.chosen;
   const title =
     eventTitle(titleProperty, titleProperty ? row.cells[titleProperty.id] : undefined) || c.t('calendar.untitled');
-  const colour = EVENT_COLORS[eventColor(color, color ? row.cells[color.id] : undefined)] ?? EVENT_COLORS.indigo;
+  const colour =
+    ownEntry(EVENT_COLORS, eventColor(color, color ? row.cells[color.id] : undefined)) ?? EVENT_COLORS.indigo;
   return (
     <button
       type="button"

@@ -13,6 +13,7 @@ import {
   X,
 } from 'lucide-react';
 import { lazy, Suspense, useRef, useState, type ReactNode } from 'react';
+import { ErrorBoundary } from '../components/ErrorBoundary';
 import { AddViewMenu } from './AddViewMenu';
 import { ColumnVisibilityMenu } from './ColumnVisibilityMenu';
 import { FilterPanel } from './FilterPanel';
@@ -88,7 +89,16 @@ function ToolbarButton({
   );
 }
 
+/** A database's views; an error inside them leaves the page around them in place. */
 export function DatabaseContainer(props: DatabaseContainerProps) {
+  return (
+    <ErrorBoundary part="database" resetKey={props.databaseId ?? props.pageId}>
+      <DatabaseViews {...props} />
+    </ErrorBoundary>
+  );
+}
+
+function DatabaseViews(props: DatabaseContainerProps) {
   const c = useDatabaseContainer(props);
   const { t, database, activeView, panel, setPanel } = c;
   const inline = !!props.inline;

@@ -2,6 +2,7 @@
 // column, positions between cards, and what a card or column drop changes.
 import type { JsonObject, Property } from '../api';
 import { formatDateCell } from './cellRules';
+import { readDate } from './dateReading';
 import { findOption, isEmptyCell, optionsOf, textForm, type CellProperty } from './cellValues';
 
 export interface KanbanColumn {
@@ -230,10 +231,7 @@ export function shortDate(value: unknown): string | null {
   const start =
     typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonObject).start : value;
   if (typeof start !== 'string' || start === '') return null;
-  if (/^\d{4}-\d{2}-\d{2}$/.test(start)) {
-    const at = Date.parse(`${start}T00:00:00Z`);
-    return Number.isNaN(at) ? start : SHORT_UTC.format(at);
-  }
-  const at = Date.parse(start);
-  return Number.isNaN(at) ? start : SHORT_LOCAL.format(at);
+  const reading = readDate(start);
+  if (reading === null) return start;
+  return (reading.dateOnly ? SHORT_UTC : SHORT_LOCAL).format(reading.ms);
 }

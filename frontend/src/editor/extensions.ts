@@ -10,8 +10,6 @@ import TableRow from '@tiptap/extension-table-row';
 import TableHeader from '@tiptap/extension-table-header';
 import TableCell from '@tiptap/extension-table-cell';
 import TextStyle from '@tiptap/extension-text-style';
-import Color from '@tiptap/extension-color';
-import Highlight from '@tiptap/extension-highlight';
 import Collaboration from '@tiptap/extension-collaboration';
 import CollaborationCursor from '@tiptap/extension-collaboration-cursor';
 import type { HocuspocusProvider } from '@hocuspocus/provider';
@@ -33,6 +31,9 @@ import {
   Youtube,
 } from './nodes';
 import { CodeBlock } from './nodes/codeBlock';
+import { HighlightColour, TextColour } from './colourMarks';
+import { AttributeGuard } from './attributeGuard';
+import { PastedHtml } from './pastedHtml';
 import { renderCollabCursor } from './collabCursor';
 import { CurrentBlockPlaceholder } from './placeholder';
 import { othersOnlyAwareness } from './othersAwareness';
@@ -70,8 +71,8 @@ export function documentExtensions(historyOn = true): AnyExtension[] {
     TableHeader,
     TableCell,
     TextStyle,
-    Color.configure({ types: ['textStyle'] }),
-    Highlight.configure({ multicolor: true }),
+    TextColour,
+    HighlightColour,
     Image,
     ImageCleanup,
     FileAttachment,
@@ -86,6 +87,8 @@ export function documentExtensions(historyOn = true): AnyExtension[] {
     PageMention,
     UserMention,
     DateMention,
+    AttributeGuard,
+    PastedHtml,
   ];
 }
 

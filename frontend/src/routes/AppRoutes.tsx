@@ -1,6 +1,7 @@
 // The route table. Every screen is its own chunk, loaded on first use.
 import { lazy, Suspense, type ReactNode } from 'react';
-import { Navigate, Route, Routes } from 'react-router-dom';
+import { Navigate, Route, Routes, useLocation } from 'react-router-dom';
+import { ErrorBoundary } from '../components/ErrorBoundary';
 import { Spinner } from '../components/Spinner';
 import { RequireAuth } from './RequireAuth';
 
@@ -19,8 +20,14 @@ const Settings = lazy(() => import('./screens/SettingsScreen'));
 const Files = lazy(() => import('./screens/FilesScreen'));
 const Admin = lazy(() => import('./screens/AdminScreen'));
 
+/** One screen: loaded on first use, and kept to itself when it fails (the frame around it stays). */
 function Chunk({ children }: { children: ReactNode }) {
-  return <Suspense fallback={<Spinner />}>{children}</Suspense>;
+  const { pathname } = useLocation();
+  return (
+    <ErrorBoundary part="route" resetKey={pathname}>
+      <Suspense fallback={<Spinner />}>{children}</Suspense>
+    </ErrorBoundary>
+  );
 }
 
 export function AppRoutes() {
