@@ -373,7 +373,7 @@ const measure = async (root, post) => {
   const started = Date.now();
   while (samples.length < ${TYPING_WARM_UP + TYPING_PRESSES}) {
     await new Promise((resolve) => setTimeout(resolve, 100));
-    if (samples.length === 0 && Date.now() - started > 20000) {
+    if (samples.length === 0 && Date.now() - started > 120000) {
       throw new Error('no typing measured: ' + keys + ' key presses seen, focus on ' + (document.activeElement?.tagName ?? 'nothing') + '.' + (document.activeElement?.className ?? ''));
     }
   }
@@ -530,7 +530,9 @@ const typed = new Promise((resolve) => document.addEventListener('keydown', () =
 window.__ombry.invoke('greet', { name: 'idle' });
 await typed;
 await sleep(${IDLE_QUIET_MS + IDLE_MEASURE_MS / 2});
-return { avatars, ring: !!document.querySelector('[data-testid="collaborator-ring"]'),
+return { avatars, typed: root.isConnected && root.textContent.includes('hello'),
+  titles: [...document.querySelectorAll('[data-testid="collaborator-avatar"]')].map((a) => a.title),
+  ring: !!document.querySelector('[data-testid="collaborator-ring"]'),
   running: document.getAnimations().filter((a) => a.playState === 'running').map((a) => a.animationName ?? a.constructor.name) };`;
 
 // The bare window's side of the typing: ready, then the samples, through its message handler.
@@ -598,7 +600,7 @@ const quantile = (values, q) => {
 };
 
 // Generous, for a loaded machine; each wait names what it waited for.
-const typingMs = (presses, gap) => presses * (gap + 200) + 60000;
+const typingMs = (presses, gap) => presses * (gap + 200) + 150000;
 
 /** The program on a page of `blocks` blocks: typing, then (with `slash`) the "/" menu. */
 async function typingInProgram(blocks, slash) {
@@ -742,7 +744,7 @@ async function idleInBareWindow() {
 async function idleCase() {
   const ours = await idleInProgram();
   const floor = await idleInBareWindow();
-  const detail = `${ours.avatars} avatar(s), ring ${ours.ring ? 'still drawn' : 'not drawn'} and ${ours.running.length} animation(s) running ${(IDLE_QUIET_MS + IDLE_MEASURE_MS / 2) / 1000} s after the last key${ours.running.length ? ` (${ours.running.join(', ')})` : ''}`;
+  const detail = `${ours.avatars} avatar(s) (${ours.titles.join(', ')}), the words ${ours.typed ? 'typed' : 'not in the page'}, ring ${ours.ring ? 'still drawn' : 'not drawn'} and ${ours.running.length} animation(s) running ${(IDLE_QUIET_MS + IDLE_MEASURE_MS / 2) / 1000} s after the last key${ours.running.length ? ` (${ours.running.join(', ')})` : ''}`;
   report(
     'idle_cpu',
     `${(ours.share * 100).toFixed(2)} %`,
