@@ -2,6 +2,7 @@
 // to another day and edited in a dialog.
 import { Calendar, ChevronLeft, ChevronRight, Plus, Settings2, Trash2, X } from 'lucide-react';
 import { useState } from 'react';
+import { FloatingLayer } from '../components/FloatingLayer';
 import type { Property, Row } from '../api';
 import {
   VISIBLE_EVENTS,
@@ -42,6 +43,7 @@ export function CalendarView(props: CalendarViewProps) {
   const c = useCalendarView(props);
   const { t } = c;
   const [options, setOptions] = useState(false);
+  const [optionsButton, setOptionsButton] = useState<HTMLButtonElement | null>(null);
   if (!c.chosen.date) {
     return (
       <div className="flex flex-col items-center gap-2 p-10 text-center text-ink-500" data-testid="calendar-no-date">
@@ -102,8 +104,9 @@ export function CalendarView(props: CalendarViewProps) {
         </button>
         <span className="flex-1" />
         {!c.readOnly && (
-          <div className="relative">
+          <div>
             <button
+              ref={setOptionsButton}
               type="button"
               className="flex items-center gap-1 rounded px-2 py-1 text-xs text-ink-600 hover:bg-ink-100"
               onClick={() => setOptions(!options)}
@@ -111,7 +114,11 @@ export function CalendarView(props: CalendarViewProps) {
             >
               <Settings2 size={14} /> {t('calendar.options')}
             </button>
-            {options && <OptionsPanel props={props} c={c} onClose={() => setOptions(false)} />}
+            {options && (
+              <FloatingLayer anchor={optionsButton} placement="below-end">
+                <OptionsPanel props={props} c={c} onClose={() => setOptions(false)} />
+              </FloatingLayer>
+            )}
           </div>
         )}
       </div>
@@ -297,7 +304,7 @@ function OptionsPanel({ props, c, onClose }: { props: CalendarViewProps; c: Cale
   return (
     <div
       ref={ref}
-      className="absolute right-0 top-full z-40 mt-1 flex w-60 flex-col gap-2 rounded-lg border border-ink-200 bg-white p-3 shadow-elevated"
+      className="flex w-60 flex-col gap-2 rounded-lg border border-ink-200 bg-white p-3 shadow-elevated"
       data-testid="calendar-options-panel"
     >
       {line(

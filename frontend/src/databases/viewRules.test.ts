@@ -154,11 +154,11 @@ describe('kanban', () => {
       { cells: { s: 'b' }, position: 1, value: 'b' },
     ],
     [
-      'to the no-value column stores null',
+      'to the no-value column stores the empty text',
       column[2],
       { columnId: null, index: 0 },
       [row('7', null, 4)],
-      { cells: { s: null }, position: 3, value: null },
+      { cells: { s: '' }, position: 3, value: '' },
     ],
     [
       'a label-held card moved in its column is stored by id',
