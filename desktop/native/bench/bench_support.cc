@@ -5,9 +5,9 @@
 #include <future>
 #include <random>
 
+#include "app/setup_hook.h"
 #include "dispatch/json_text.h"
 #include "dispatch/message_json.h"
-#include "app/setup_hook.h"
 #include "protocol/local_file_scheme.h"
 
 namespace ombry::bench {

@@ -7,9 +7,9 @@
 #include <string>
 #include <variant>
 
-#include "fuzz_support.h"
 #include "dispatch/bridge_message.h"
 #include "dispatch/command_table.h"
+#include "fuzz_support.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <iostream>
 #include <string>
 
+#include "app/setup_hook.h"
 #include "dispatch/bridge_message.h"
 #include "dispatch/command_runner.h"
-#include "app/setup_hook.h"
 
 int main(int argc, char** argv) {
   std::filesystem::path data_dir;

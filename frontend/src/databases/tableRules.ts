@@ -29,7 +29,8 @@ export function clampWidth(width: number): number {
 export function widthsOf(config: JsonObject | null | undefined): Widths {
   const raw = config?.property_widths;
   if (typeof raw !== 'object' || raw === null || Array.isArray(raw)) return {};
-  const out: Widths = {};
+  // Keyed by property ids from the stored view: a record without a prototype, so any id is only a key.
+  const out: Widths = Object.create(null) as Widths;
   for (const [id, w] of Object.entries(raw)) if (typeof w === 'number' && Number.isFinite(w)) out[id] = w;
   return out;
 }

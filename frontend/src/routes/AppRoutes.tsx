@@ -1,6 +1,8 @@
-// Renders the route table: each screen behind its guard and a spinner while its chunk loads.
+// Renders the route table: each screen behind its guard, loaded on first use and kept to itself
+// when it fails.
 import { lazy, Suspense, type ComponentType, type ReactNode } from 'react';
-import { Navigate, Route, Routes } from 'react-router-dom';
+import { Navigate, Route, Routes, useLocation } from 'react-router-dom';
+import { ErrorBoundary } from '../components/ErrorBoundary';
 import { Spinner } from '../components/Spinner';
 import { RequireAuth } from './RequireAuth';
 import { ROUTES, type RouteEntry, type RouteGuard, type ScreenLoader } from './routeTable';
@@ -16,6 +18,16 @@ function screenOf(load: ScreenLoader): ComponentType {
   return screen;
 }
 
+/** One screen: loaded on first use, and kept to itself when it fails (the frame around it stays). */
+function Chunk({ children }: { children: ReactNode }) {
+  const { pathname } = useLocation();
+  return (
+    <ErrorBoundary part="route" resetKey={pathname}>
+      <Suspense fallback={<Spinner />}>{children}</Suspense>
+    </ErrorBoundary>
+  );
+}
+
 function guarded(guard: RouteGuard | undefined, element: ReactNode): ReactNode {
   return guard === 'signedIn' ? <RequireAuth>{element}</RequireAuth> : element;
 }
@@ -27,9 +39,9 @@ function routeOf(entry: RouteEntry, key: number): ReactNode {
   const Screen = screenOf(entry.screen);
   const element = guarded(
     entry.guard,
-    <Suspense fallback={<Spinner />}>
+    <Chunk>
       <Screen />
-    </Suspense>,
+    </Chunk>,
   );
   const children = entry.children?.map(routeOf);
   return 'index' in entry ? (

@@ -17,10 +17,10 @@
 #include <string>
 #include <thread>
 
+#include "app/setup_hook.h"
 #include "devhost_server.h"
 #include "dispatch/command_runner.h"
 #include "dispatch/command_table.h"
-#include "app/setup_hook.h"
 #include "shell/secrets/secrets_commands.h"
 #include "sync_engine/sync_engine.h"
 

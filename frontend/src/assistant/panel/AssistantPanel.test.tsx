@@ -117,6 +117,29 @@ describe('assistant panel', { timeout: 30_000 }, () => {
     expect(useAiStore.getState().conversations[0]!.title).toBe('make a plan');
   });
 
+  it('shows tool calls under names of built-in properties as text, and stays usable', async () => {
+    useAiStore.getState().setApiKey('AIza1');
+    const names = ['__proto__', 'constructor', 'toString', 'hasOwnProperty'];
+    runAssistantTurn.mockResolvedValueOnce({
+      content: 'Tried odd tools',
+      toolCalls: names.map((toolName) => ({ toolName, args: {}, result: `Unknown tool: ${toolName}`, success: false })),
+    });
+    runAssistantTurn.mockResolvedValueOnce({ content: 'Still here', toolCalls: [] });
+    mount();
+    const input = await screen.findByTestId('assistant-input', {}, { timeout: 15000 });
+    fireEvent.change(input, { target: { value: 'call them' } });
+    fireEvent.keyDown(input, { key: 'Enter' });
+    await screen.findByText('Tried odd tools', {}, { timeout: 10_000 });
+    const chips = screen.getAllByTestId('tool-chip').map((chip) => chip.textContent ?? '');
+    expect(chips).toHaveLength(4);
+    for (const [i, label] of ['  proto  ', 'constructor', 'toString', 'hasOwnProperty'].entries()) {
+      expect(chips[i]).toContain(label);
+    }
+    fireEvent.change(screen.getByTestId('assistant-input'), { target: { value: 'again' } });
+    fireEvent.keyDown(screen.getByTestId('assistant-input'), { key: 'Enter' });
+    await screen.findByText('Still here', {}, { timeout: 10_000 });
+  });
+
   it('cancels a confirmation without calling the engine again', async () => {
     useAiStore.getState().setApiKey('AIza1');
     runAssistantTurn.mockResolvedValue({

@@ -24,7 +24,10 @@ describe('chat panel rules', () => {
     ['batch_add_database_rows', 'Adding rows', 'Ajout de lignes'],
     ['get_chart_help', 'Chart reference', 'Référence des graphiques'],
     ['some_new_tool', 'some new tool', 'some new tool'],
+    ['__proto__', '  proto  ', '  proto  '],
     ['constructor', 'constructor', 'constructor'],
+    ['toString', 'toString', 'toString'],
+    ['hasOwnProperty', 'hasOwnProperty', 'hasOwnProperty'],
   ])('labels %s in English and French', (name, english, inFrench) => {
     expect(toolLabel(name, englishCommon)).toBe(english);
     expect(toolLabel(name, french)).toBe(inFrench);
