@@ -32,8 +32,11 @@ void sync_directory(const fs::path& dir) {
 class StagingDir {
  public:
   static std::expected<StagingDir, std::string> create_beside(const fs::path& install_dir) {
-    std::string pattern =
-        (install_dir.parent_path() / ("." + install_dir.filename().string() + ".update-XXXXXX")).string();
+    // Appended rather than concatenated: GCC 12 misreads "." + name + "..." at -O3 (-Wrestrict).
+    std::string name = ".";
+    name += install_dir.filename().string();
+    name += ".update-XXXXXX";
+    std::string pattern = (install_dir.parent_path() / name).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       return std::unexpected("cannot create a staging directory beside " + install_dir.string() + ": " + errno_text());
     }

@@ -186,8 +186,9 @@ std::expected<int, std::string> ApplicationBuilder::run(Context context) {
   // names the installed desktop entry and icon, so a desktop groups the window under the
   // program's own name and icon.
   g_set_prgname(context.identifier.c_str());
-  gdk_set_program_class(context.identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
+  // After the display is open: GTK sets the class from the name while it opens it.
+  gdk_set_program_class(context.identifier.c_str());
   gtk_window_set_default_icon_name(context.identifier.c_str());
 
   const auto data_dir = app_.app_data_dir();
