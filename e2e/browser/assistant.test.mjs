@@ -25,6 +25,7 @@ let service;
 let standIn;
 let workspaceId;
 let plan;
+let userId;
 const serviceRequests = [];
 // The keyring writes the page asks the native layer for.
 const keyWrites = [];
@@ -85,7 +86,7 @@ before(async () => {
   standIn = await startProviderStandIn();
   stack = await startStack();
   service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
+  userId = (await service.register(EMAIL, PASSWORD)).user.id;
   [{ id: workspaceId }] = await service.call('GET', '/api/v1/workspaces');
   await service.call('PATCH', '/api/v1/me/preferences', { pinned_toolbar_items: ['bold', 'highlight'] });
   // In the page list before the window loads it, as a page the user made earlier.
@@ -124,9 +125,9 @@ scenario(
     await page.getByTestId('ai-api-key').pressSequentially(KEY);
     await waitFor(
       'the key in the keyring',
-      async () => (await bridge('secrets.get', { provider: 'google' })).ok === KEY,
+      async () => (await bridge('secrets.get', { provider: 'google', user: userId })).ok === KEY,
     );
-    assert.deepEqual(keyWrites, [{ provider: 'google', secret: KEY }]);
+    assert.deepEqual(keyWrites, [{ provider: 'google', user: userId, secret: KEY }]);
     const stored = await page.evaluate(() =>
       Object.keys(localStorage)
         .map((k) => `${k}=${localStorage.getItem(k)}`)

@@ -45,6 +45,9 @@ export interface EditorProps {
 }
 
 const SEED_WAIT_MS = 2000;
+// Changes that arrive through the shared document come in bursts (another device typing, a merge
+// after a reconnect); the document is read and reported once they pause.
+export const REMOTE_REPORT_DELAY_MS = 600;
 
 /** A change typed (or undone) here, as opposed to one that arrived through the shared document. */
 export function isLocalChange(tr: Transaction): boolean {
@@ -98,6 +101,8 @@ function PageEditor(props: EditorProps) {
   const quiet = useRef(false);
   // Settles at once (seed and held typing) when the collaboration ends before it settled.
   const settleNow = useRef<(() => void) | null>(null);
+  // A report of changes that arrived through the shared document, waiting for them to pause.
+  const remoteReport = useRef<{ timer: ReturnType<typeof setTimeout>; run: () => void } | null>(null);
 
   const { sources: mentionSources, pages } = useMentionSources(workspace?.id ?? null, currentPageId);
   const [session, setSession] = useState<CollaborationSession | null>(null);
@@ -125,6 +130,8 @@ function PageEditor(props: EditorProps) {
     callbacks.current.onProvider?.(started.provider);
     return () => {
       settleNow.current?.();
+      // What arrived from others before the page closed is saved like the rest.
+      remoteReport.current?.run();
       started.destroy();
       setSession(null);
       callbacks.current.onProvider?.(null);
@@ -173,8 +180,13 @@ function PageEditor(props: EditorProps) {
           if (reporting.current) callbacks.current.onUpdate?.(documentJson(ed.state.doc));
           return;
         }
-        // Changes that arrived through the shared document, the seed among them, are not saved here.
-        if (quiet.current || !isLocalChange(transaction)) return;
+        if (quiet.current) return;
+        // Every view saves the merged document, so the stored content follows changes made on
+        // other devices too; before settling, the settle step decides what the shared copy needs.
+        if (!isLocalChange(transaction)) {
+          if (seeded.current) scheduleRemoteReport(ed);
+          return;
+        }
         if (!seeded.current) {
           if (holdEarlyChange(initialRef.current, holdsOnlyOwnChanges(collaboration.document))) {
             held.current = true;
@@ -194,9 +206,29 @@ function PageEditor(props: EditorProps) {
   usePageChips(editor, pages);
 
   function report(ed: TiptapEditor) {
+    cancelRemoteReport();
     const doc = documentJson(ed.state.doc);
     lastReported.current = doc;
     callbacks.current.onUpdate?.(doc);
+  }
+
+  function cancelRemoteReport() {
+    if (remoteReport.current) clearTimeout(remoteReport.current.timer);
+    remoteReport.current = null;
+  }
+
+  // Reading the document waits for the changes to pause, so a burst costs one read; a document
+  // equal to the one last reported (or stored) is not reported again.
+  function scheduleRemoteReport(ed: TiptapEditor) {
+    cancelRemoteReport();
+    const run = () => {
+      cancelRemoteReport();
+      if (ed.isDestroyed) return;
+      const doc = documentJson(ed.state.doc);
+      if (sameAsStoredContent(ed.schema, doc, lastReported.current ?? initialRef.current)) return;
+      report(ed);
+    };
+    remoteReport.current = { timer: setTimeout(run, REMOTE_REPORT_DELAY_MS), run };
   }
 
   // Hand each instance to the host; start reporting after the first frame when not collaborating.
