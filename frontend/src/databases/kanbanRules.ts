@@ -142,8 +142,8 @@ export interface CardMove {
   /** Cells to send: the grouping cell when the column changes, else none. */
   cells: JsonObject;
   position: number;
-  /** The grouping cell's new value. */
-  value: string | null;
+  /** The grouping cell's new value: the option's id, or the empty text for the no-value column. */
+  value: string;
 }
 
 /**
@@ -166,10 +166,10 @@ export function planCardMove(
   }
   const neighbours = cards.filter((c) => c.id !== row.id);
   const position = positionForIndex(neighbours, index);
-  // The no-value column stores null: an empty text would be a value of its own to the filters.
-  const value = target.columnId;
+  // The no-value column stores the empty text, which every filter and column counts as empty.
+  const value = target.columnId ?? '';
   const stored = row.cells[property.id];
-  const changed = !sameColumn || (value !== null && stored !== value);
+  const changed = !sameColumn || (target.columnId !== null && stored !== value);
   return { cells: changed ? { [property.id]: value } : {}, position, value };
 }
 

@@ -9,6 +9,7 @@ import { useTranslation } from 'react-i18next';
 import { useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from 'react-router-dom';
 import { apiClient, getToken, type JsonObject } from '../api';
+import { createNewPage } from '../pages/newPage';
 import { COLLAB_URL } from '../config';
 import { queryKeys } from '../app/queryClient';
 import { onWindowEvent } from '../app/windowEvents';
@@ -355,7 +356,7 @@ function PageEditor(props: EditorProps) {
     const pageId = callbacks.current.currentPageId;
     let created;
     try {
-      created = await apiClient.createPage(ws.id, pageId ? { title: '', parent_id: pageId } : { title: '' });
+      created = await createNewPage(ws.id, pageId ? { title: '', parent_id: pageId } : { title: '' });
     } catch (error) {
       console.error('Failed to create page:', error);
       return;

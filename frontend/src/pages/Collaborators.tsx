@@ -1,6 +1,7 @@
 // Avatars of everyone in the page's live collaboration, from the provider's awareness.
 import { useEffect, useRef, useState } from 'react';
 import type { HocuspocusProvider } from '@hocuspocus/provider';
+import { useOnline } from '../offline/useOnline';
 import {
   collaboratorAvatars,
   MAX_AVATARS,
@@ -19,7 +20,10 @@ interface AwarenessChange {
 }
 
 export function Collaborators({ provider }: { provider: HocuspocusProvider }) {
-  const [avatars, setAvatars] = useState<Avatar[]>([]);
+  const [known, setAvatars] = useState<Avatar[]>([]);
+  // Cut off from the service, this window knows nobody's presence, its own user's included.
+  const online = useOnline();
+  const avatars = online ? known : known.map((a) => ({ ...a, active: false, pulsing: false }));
   const activity = useRef(new Map<number, number>());
   const acts = useRef(new Map<number, number>());
 

@@ -13,6 +13,7 @@ import {
   trackActs,
   withPulses,
   PULSE_MS,
+  widthToSet,
 } from './pageRules';
 import { PAGE_TEMPLATES } from './templates';
 
@@ -38,6 +39,18 @@ describe('page rules', () => {
     expect(effectiveWidth('full', 'sm')).toBe('full');
     expect(effectiveWidth('huge', 'sm')).toBe('sm');
     expect(effectiveWidth(undefined, undefined)).toBe('lg');
+  });
+
+  // The service creates pages "md" wide and the local store "lg"; the user's default wins either way.
+  it.each<[string, unknown, unknown, string | null]>([
+    ['service default, narrow chosen', 'md', 'sm', 'sm'],
+    ['local default, full width chosen', 'lg', 'full', 'full'],
+    ['already the chosen width', 'lg', 'lg', null],
+    ['a page without a width', undefined, 'md', 'md'],
+    ['a stored preference that is no width', 'md', 'huge', null],
+    ['no stored preference', 'md', undefined, null],
+  ])('new page width: %s', (_name, created, preferred, expected) => {
+    expect(widthToSet(created, preferred)).toBe(expected);
   });
 
   it('recognises service cover files only', () => {

@@ -25,6 +25,15 @@ export function effectiveWidth(sharedWidth: unknown, pageWidth: unknown): PageWi
   return 'lg';
 }
 
+/**
+ * The width to give a page just created with the width `created`: the preferred default for new
+ * pages, or null when the page has it already or the stored preference is not a width.
+ */
+export function widthToSet(created: unknown, preferred: unknown): PageWidth | null {
+  if (!isPageWidth(preferred)) return null;
+  return created === preferred ? null : preferred;
+}
+
 /** The catalogue key of the lock entry of the "More options" menu. */
 export function lockEntryKey(
   page: Pick<Page, 'locked_by'>,

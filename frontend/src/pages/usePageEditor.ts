@@ -17,6 +17,7 @@ import { setCurrentEditor } from '../editor/currentEditor';
 import { useShortcut } from '../workspace/shortcutDispatcher';
 import { Autosave, type SaveStatus } from './autosave';
 import { effectiveWidth, isReadOnly, lockEntryKey } from './pageRules';
+import { createNewPage } from './newPage';
 import {
   acceptedPage,
   freedCoverFile,
@@ -237,7 +238,7 @@ export function usePageEditor(pageId: string): PageEditorScreen {
   const newPage = useCallback(async () => {
     if (!workspace) return;
     try {
-      const created = await apiClient.createPage(workspace.id, { title: '' });
+      const created = await createNewPage(workspace.id, { title: '' });
       void queryClient.invalidateQueries({ queryKey: queryKeys.pages(workspace.id) });
       navigate(`/app/page/${created.id}`);
     } catch (error) {

@@ -2,6 +2,7 @@
 import { Fragment, useEffect, useRef, useState, type ReactNode } from 'react';
 import type { Editor } from '@tiptap/core';
 import { useEditorState } from '@tiptap/react';
+import { SCREEN_ONLY } from '../../components/screenOnly';
 import {
   Bold,
   Code,
@@ -78,6 +79,7 @@ export function EditorToolbar({ editor, fullWidth }: { editor: Editor; fullWidth
       ref={bar}
       className={`editor-toolbar ${fullWidth ? 'sm:px-8' : ''}`}
       data-testid="editor-toolbar"
+      {...SCREEN_ONLY}
       onMouseDown={(e) => e.target === e.currentTarget && e.preventDefault()}
     >
       {TOOLBAR.map((entry, i) => {
