@@ -128,7 +128,8 @@ async function open(initialContent: JSONContent | null, pageId = `page-${++pageC
   };
 }
 
-describe('editor before and when the collaboration settles', { timeout: 30_000 }, () => {
+/** Each test signed in, with its sessions and mounted editors gone afterwards. */
+function signedInWithLiveSessions() {
   beforeEach(() => {
     localStorage.setItem('qv_access_token', 'token');
   });
@@ -137,6 +138,10 @@ describe('editor before and when the collaboration settles', { timeout: 30_000 }
     live.providers.length = 0;
     localStorage.clear();
   });
+}
+
+describe('editor before and when the collaboration settles', { timeout: 30_000 }, () => {
+  signedInWithLiveSessions();
 
   it('a new page: typing before the session settles is reported at once, and settling adds no report', async () => {
     const m = await open(EMPTY_DOC);
@@ -210,14 +215,7 @@ describe('editor before and when the collaboration settles', { timeout: 30_000 }
 });
 
 describe('changes that arrive through the shared document', { timeout: 30_000 }, () => {
-  beforeEach(() => {
-    localStorage.setItem('qv_access_token', 'token');
-  });
-  afterEach(() => {
-    cleanup();
-    live.providers.length = 0;
-    localStorage.clear();
-  });
+  signedInWithLiveSessions();
 
   /** Another device's session on the same shared document: its edits reach this one as updates. */
   function otherDevice(m: Awaited<ReturnType<typeof open>>) {

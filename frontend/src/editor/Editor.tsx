@@ -3,6 +3,8 @@
 import { useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { EditorContent, useEditor, type Editor as TiptapEditor, type JSONContent } from '@tiptap/react';
 import type { Transaction } from '@tiptap/pm/state';
+import type { Schema } from '@tiptap/pm/model';
+import { getSchema } from '@tiptap/core';
 import type { HocuspocusProvider } from '@hocuspocus/provider';
 import { ySyncPluginKey } from 'y-prosemirror';
 import { useTranslation } from 'react-i18next';
@@ -13,9 +15,10 @@ import { createNewPage } from '../pages/newPage';
 import { COLLAB_URL } from '../config';
 import { queryKeys } from '../app/queryClient';
 import { onWindowEvent } from '../app/windowEvents';
-import { useAuthStore, useLayoutStore, useWorkspaceStore } from '../stores';
+import { useAuthStore, useLayoutStore, useToastStore, useWorkspaceStore } from '../stores';
 import { ErrorBoundary } from '../components/ErrorBoundary';
-import { editorExtensions, type LiveCollaboration } from './extensions';
+import { documentExtensions, editorExtensions, type LiveCollaboration } from './extensions';
+import { keepUnknown } from './nodes/keptContent';
 import { startCollaboration, type CollaborationSession } from './collaboration';
 import { cursorColor } from './cursorColor';
 import { sameJson } from './documentRules';
@@ -26,6 +29,8 @@ import { holdEarlyChange, planSettle, sameAsStoredContent } from './settleRules'
 import { isImageFile, uploadInto } from './uploads';
 import { getCurrentEditor } from './currentEditor';
 import { followReplayedUploads } from './replayedUploads';
+import { pickFile } from './filePick';
+import { insertNewDatabase } from './databaseInsert';
 import type { ImageCleanupStorage } from './nodes';
 import { SlashCommands } from './menus/slashCommands';
 import { createMentions } from './menus/mentions';
@@ -49,6 +54,10 @@ const SEED_WAIT_MS = 2000;
 // Changes that arrive through the shared document come in bursts (another device typing, a merge
 // after a reconnect); the document is read and reported once they pause.
 export const REMOTE_REPORT_DELAY_MS = 600;
+
+let schema: Schema | null = null;
+/** The document schema, for stored content read before an editor exists. */
+const documentSchema = (): Schema => (schema ??= getSchema(documentExtensions()));
 
 /** A change typed (or undone) here, as opposed to one that arrived through the shared document. */
 export function isLocalChange(tr: Transaction): boolean {
@@ -158,7 +167,7 @@ function PageEditor(props: EditorProps) {
         placeholder: { heading: 'Heading…', other: t('typeToStart') },
         extra: [SlashCommands, createMentions(mentionSources)],
       }),
-      content: collaboration ? undefined : (initialRef.current ?? undefined),
+      content: collaboration ? undefined : (keepUnknown(initialRef.current, documentSchema()) ?? undefined),
       editable,
       editorProps: {
         attributes: { class: 'focus:outline-none', spellcheck: spellcheck ? 'true' : 'false' },
@@ -276,7 +285,8 @@ function PageEditor(props: EditorProps) {
       try {
         if (plan.seed === 'into-empty' && stored) {
           if (holdsOnlyOwnChanges(session.doc)) seedOverOwnChanges(session.doc, editor.schema, stored);
-          else if (!seedIfEmpty(session.doc, editor.schema, stored)) editor.commands.setContent(stored, false);
+          else if (!seedIfEmpty(session.doc, editor.schema, stored))
+            editor.commands.setContent(keepUnknown(stored, editor.schema), false);
         } else if (plan.seed === 'under-typing' && stored) {
           const typed = editor.getJSON().content ?? [];
           seedOverOwnChanges(session.doc, editor.schema, stored);
@@ -300,8 +310,8 @@ function PageEditor(props: EditorProps) {
   // Follow the stored content while not collaborating.
   useEffect(() => {
     if (!editor || collaboration || editor.isDestroyed) return;
-    if (!initialContent || sameJson(initialContent, editor.getJSON())) return;
-    editor.commands.setContent(initialContent, false);
+    if (!initialContent || sameJson(initialContent, documentJson(editor.state.doc))) return;
+    editor.commands.setContent(keepUnknown(initialContent, editor.schema), false);
   }, [editor, collaboration, initialContent]);
 
   useEffect(() => {
@@ -327,18 +337,18 @@ function PageEditor(props: EditorProps) {
       if (!actsOnMenuEvent(editor)) return;
       const ws = workspaceRef.current;
       if (!ws) return;
-      const input = document.createElement('input');
-      input.type = 'file';
-      input.accept = detail.type === 'image' ? 'image/*' : '*/*';
-      input.onchange = () => {
-        const file = input.files?.[0];
-        if (!file) return;
+      const image = detail.type === 'image';
+      const tell = (key: 'notImage' | 'uploadFailed', file: File) =>
+        useToastStore.getState().add(t(`filePick.${key}`, { name: file.name }), 'error');
+      void pickFile(image ? 'image/*' : '*/*').then((file) => {
+        if (!file || editor.isDestroyed) return;
+        if (image && !isImageFile(file)) return tell('notImage', file);
         void uploadInto(editor, [file], 'cursor', {
           ...uploadTo(ws.id),
-          as: detail.type === 'image' ? 'image' : 'file',
+          as: image ? 'image' : 'file',
+          onFailed: (failed) => tell('uploadFailed', failed),
         });
-      };
-      input.click();
+      });
     });
     const offNewPage = onWindowEvent('create-new-page', () => {
       if (!actsOnMenuEvent(editor)) return;
@@ -348,7 +358,7 @@ function PageEditor(props: EditorProps) {
       offPicker();
       offNewPage();
     };
-  }, [editor, editable]);
+  }, [editor, editable, t]);
 
   const createLinkedPage = async (ed: TiptapEditor) => {
     const ws = workspaceRef.current;
@@ -367,7 +377,7 @@ function PageEditor(props: EditorProps) {
       .run();
     if (pageId && !session) {
       try {
-        await apiClient.updatePage(pageId, { content: ed.getJSON() as JsonObject });
+        await apiClient.updatePage(pageId, { content: documentJson(ed.state.doc) as JsonObject });
       } catch (error) {
         console.error('Failed to save page mention:', error);
       }
@@ -415,27 +425,6 @@ function PageEditor(props: EditorProps) {
       />
     </div>
   );
-}
-
-/** Database picker hooks: an existing database, or a new one under the current page. */
-export async function insertNewDatabase(
-  editor: TiptapEditor,
-  workspaceId: string,
-  name: string,
-  pageId: string | null,
-  invalidatePages: () => void,
-): Promise<void> {
-  try {
-    const db = await apiClient.createDatabase(workspaceId, name, pageId);
-    invalidatePages();
-    editor.chain().focus().setDatabaseBlock(db.id).run();
-  } catch (error) {
-    console.error('Failed to create inline database:', error);
-  }
-}
-
-export function insertExistingDatabase(editor: TiptapEditor, databaseId: string): boolean {
-  return editor.chain().focus().setDatabaseBlock(databaseId).run();
 }
 
 const uploadTo = (workspaceId: string) => ({ upload: (file: File) => apiClient.uploadFile(workspaceId, file) });

@@ -3,9 +3,11 @@
 // read of `content`, not per key: until then the report holds the document it was made from, which
 // is immutable. Top-level blocks are immutable too and a key press replaces only the one it is in,
 // so each block's JSON is kept for as long as the block lives and only new blocks are converted.
-// Same value as `doc.toJSON()`, through JSON.stringify, spreading and structured cloning alike.
+// Same value as `doc.toJSON()`, through JSON.stringify, spreading and structured cloning alike, with
+// the originals of kept unknown content back in place of their stand-ins.
 import type { JSONContent } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
+import { restoreKept } from './nodes/keptContent';
 
 const blockJson = new WeakMap<PmNode, JSONContent>();
 
@@ -14,7 +16,7 @@ function blocksJson(doc: PmNode): JSONContent[] {
   doc.forEach((block) => {
     let converted = blockJson.get(block);
     if (!converted) {
-      converted = block.toJSON() as JSONContent;
+      converted = restoreKept(block.toJSON() as JSONContent);
       blockJson.set(block, converted);
     }
     content.push(converted);

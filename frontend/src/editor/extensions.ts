@@ -30,6 +30,7 @@ import {
   UserMention,
   Youtube,
 } from './nodes';
+import { KeptBlock, KeptInline, KeptMark } from './nodes/keptContent';
 import { CodeBlock } from './nodes/codeBlock';
 import { HighlightColour, TextColour } from './colourMarks';
 import { AttributeGuard } from './attributeGuard';
@@ -37,6 +38,8 @@ import { PastedHtml } from './pastedHtml';
 import { renderCollabCursor } from './collabCursor';
 import { CurrentBlockPlaceholder } from './placeholder';
 import { othersOnlyAwareness } from './othersAwareness';
+import { TaskCheckboxKey } from './taskCheckboxKey';
+import { TrailingParagraph } from './nodes/blockCaret';
 
 /** The Yjs field that holds the document. */
 export const COLLAB_FIELD = 'default';
@@ -89,12 +92,15 @@ export function documentExtensions(historyOn = true): AnyExtension[] {
     DateMention,
     AttributeGuard,
     PastedHtml,
+    KeptBlock,
+    KeptInline,
+    KeptMark,
   ];
 }
 
 export function editorExtensions(options: ExtensionOptions = {}): AnyExtension[] {
   const collab = options.collaboration ?? null;
-  const list = [...documentExtensions(collab === null), ...(options.extra ?? [])];
+  const list = [...documentExtensions(collab === null), TaskCheckboxKey, TrailingParagraph, ...(options.extra ?? [])];
   if (collab) {
     list.push(
       Collaboration.configure({ document: collab.document, field: COLLAB_FIELD }),

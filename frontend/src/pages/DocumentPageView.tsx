@@ -4,6 +4,8 @@ import { useTranslation } from 'react-i18next';
 import type { Page } from '../api';
 import { IconPicker } from '../components/iconPicker/IconPicker';
 import { Editor } from '../editor/Editor';
+import { focusEditorNow } from '../editor/focusNow';
+import { writeBelowLastBlock } from '../editor/nodes/blockCaret';
 import { clampIntoEditor } from './pageActions';
 import { SCREEN_ONLY } from '../components/screenOnly';
 import { CoverInput, PageCover } from './PageCover';
@@ -22,6 +24,7 @@ export function DocumentPageView({ screen, page }: { screen: PageEditorScreen; p
     if (!ed || !editable || ed.isDestroyed) return;
     if ((e.target as HTMLElement).closest(OWN_CLICKS)) return;
     if (window.getSelection()?.toString()) return;
+    if (writeBelowLastBlock(ed, e.clientY)) return;
     const at = ed.view.posAtCoords(clampIntoEditor(e.clientX, e.clientY, ed.view.dom.getBoundingClientRect()));
     if (at) ed.chain().focus().setTextSelection(at.pos).run();
     else ed.commands.focus('end');
@@ -69,7 +72,7 @@ export function DocumentPageView({ screen, page }: { screen: PageEditorScreen; p
                 onKeyDown={(e) => {
                   if (e.key === 'Enter') {
                     e.preventDefault();
-                    editorRef.current?.commands.focus('start');
+                    focusEditorNow(editorRef.current, 'start');
                   }
                 }}
                 data-testid="page-title"

@@ -23,6 +23,7 @@ import {
 } from 'lucide-react';
 import {
   HIGHLIGHT_COLORS,
+  HIGHLIGHT_TITLE,
   TEXT_COLORS,
   TOOLBAR,
   sameToolbarState,
@@ -109,7 +110,7 @@ export function EditorToolbar({ editor, fullWidth }: { editor: Editor; fullWidth
             <span className="editor-toolbar-menu" {...(menuOpen ? { 'data-open-menu': '' } : {})}>
               <button
                 type="button"
-                title={isText ? 'Text color' : 'Highlight (Ctrl+Shift+H)'}
+                title={isText ? 'Text color' : HIGHLIGHT_TITLE}
                 data-toolbar={entry.kind}
                 className={`editor-toolbar-button ${active ? 'is-active' : ''}`}
                 aria-pressed={active}
