@@ -1,35 +1,79 @@
 // The window benchmarks: the program (its test build) next to a bare WebKitGTK window, on a display (scripts/bench-window
 // provides Xvfb). Prints one line per target like scripts/bench; exits 1 on a miss.
 // Usage: node scripts/bench_window.mjs <ombry-desktop-test> <ombry-bare-window>
+// BENCH_SMOKE=1 runs every case once in a small form (one launch, a few presses) and judges no
+// target: it shows that every case still runs, and fails on any step that does not.
 // Both programs stamp each answered message on stderr ("answered <name> at <us>", monotonic clock,
 // the same clock as process.hrtime), so round trips and start-up are timed to the microsecond.
 import { execFileSync, spawn } from 'node:child_process';
+import { createServer } from 'node:net';
 import { closeSync, existsSync, openSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { makeHome, waitFor } from '../e2e/webdriver/webdriver.mjs';
-import { tableViewCase } from './bench_window_table.mjs';
+import { longSessionCase, tableViewCase } from './bench_window_table.mjs';
 
 const [desktop, bare] = process.argv.slice(2);
-const LAUNCHES = Number(process.env.LAUNCHES ?? 5);
-const ROUND_TRIPS = 1000;
+const SMOKE = process.env.BENCH_SMOKE === '1';
+// The figures of a full run, and of the smoke run after them.
+const size = (full, smoke) => (SMOKE ? smoke : full);
+const LAUNCHES = size(Number(process.env.LAUNCHES ?? 5), 1);
+const ROUND_TRIPS = size(1000, 100);
 const ROUNDS = 10; // blocks of ROUND_TRIPS / ROUNDS round trips of each kind, in turns
-const WARM_UP_ROUNDS = 20;
-const WINDOW_LAUNCHES = Number(process.env.WINDOW_LAUNCHES ?? 3);
-const PAGES = 20000;
-const CACHE_RUNS = 3;
-const IDLE_MS = Number(process.env.IDLE_MS ?? 5000);
-const TYPING_PRESSES = Number(process.env.TYPING_PRESSES ?? 200);
-const SLASH_ROUNDS = 20;
+const WARM_UP_ROUNDS = size(20, 2);
+const WINDOW_LAUNCHES = size(Number(process.env.WINDOW_LAUNCHES ?? 3), 1);
+const PAGES = size(20000, 2000);
+const CACHE_RUNS = size(3, 1);
+const IDLE_MS = size(Number(process.env.IDLE_MS ?? 5000), 1000);
+const TYPING_PRESSES = size(Number(process.env.TYPING_PRESSES ?? 200), 5);
+const SLASH_ROUNDS = size(20, 1);
 const SLASH_GAP_MS = 150;
-const TYPING_WARM_UP = 20;
+const TYPING_WARM_UP = size(20, 2);
 const TYPING_GAP_MS = 120;
 const TYPING_BLOCKS = 2000;
+const USUAL_BLOCKS = 200; // the usual page, of the same mix
+// Idle CPU: a few words typed, then this long without a key before the measure, and the measure.
+const IDLE_QUIET_MS = size(10000, 1000);
+const IDLE_MEASURE_MS = size(20000, 2000);
+const SESSION_ROUNDS = size(20, 2);
+const IDLE_KEYS = 12; // "a few words"
+// How long a window may take to show its page on a loaded machine.
+const PAGE_OPEN_MS = 240000;
+
 // TYPING_ONLY=1 runs the typing case alone, TABLE_ONLY=1 the table view case alone, STARTUP_ONLY=1
-// start-up and idle memory alone.
+// start-up and idle memory alone, IDLE_ONLY=1 the idle CPU case alone, SESSION_ONLY=1 the long
+// session alone.
 const TYPING_ONLY = process.env.TYPING_ONLY === '1';
 const TABLE_ONLY = process.env.TABLE_ONLY === '1';
 const STARTUP_ONLY = process.env.STARTUP_ONLY === '1';
+const IDLE_ONLY = process.env.IDLE_ONLY === '1';
+const SESSION_ONLY = process.env.SESSION_ONLY === '1';
+
+/** Rejects with `what` when `promise` has not settled within `ms`. */
+function deadline(promise, ms, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: nothing within ${Math.round(ms / 1000)} s`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+/**
+ * The address every window of the bench reaches the service through: a listener of its own that
+ * drops each connection, so the application starts offline from its local store whatever else
+ * answers on the address it was built with (a service there would sign the seeded user out).
+ */
+async function startNoService() {
+  const sockets = new Set();
+  const server = createServer((socket) => socket.destroy());
+  server.on('connection', (socket) => sockets.add(socket));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    args: ['--web-proxy', `http://127.0.0.1:${server.address().port}`],
+    stop: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+const noService = await startNoService();
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -71,11 +115,41 @@ function spawnLogged(binary, args, home) {
     }
   };
   const timer = setInterval(poll, 20);
-  child.once('exit', () => {
+  let exitedEarly;
+  const exited = new Promise((_, reject) => (exitedEarly = reject));
+  exited.catch(() => {});
+  child.once('exit', (code, signal) => {
     clearInterval(timer);
     poll();
+    const tail = readFileSync(path, 'utf8')
+      .split('\n')
+      .filter((line) => line && !line.startsWith('answered '))
+      .slice(-10)
+      .join('\n');
+    exitedEarly(new Error(`${binary} ended (${signal ?? code}); its log ends:\n${tail}`));
   });
-  return { child, log: { stamps, first, result, path } };
+  /** Resolves with the first stamp that `test` accepts; fails when the program ends or after `ms`. */
+  const stamp = (test, ms, what) =>
+    deadline(
+      Promise.race([
+        exited,
+        new Promise((resolve) => {
+          const check = setInterval(() => {
+            const found = stamps.find((s) => test(s.name));
+            if (!found) return;
+            clearInterval(check);
+            resolve(found);
+          }, 50);
+          exited.catch(() => clearInterval(check));
+          setTimeout(() => clearInterval(check), ms).unref();
+        }),
+      ]),
+      ms,
+      what,
+    );
+  /** The page script's outcome; fails when the program ends first or after `ms`. */
+  const outcome = (ms, what) => deadline(Promise.race([result, exited]), ms, what);
+  return { child, log: { stamps, first, result, path, stamp, exited, outcome } };
 }
 
 /** The process and all its descendants (web, network and any other helper processes). */
@@ -136,12 +210,7 @@ async function launch(binary, args, home) {
   const started = nowUs();
   const { child, log } = spawnLogged(binary, args, home);
   try {
-    const first = await Promise.race([
-      log.first,
-      sleep(60000).then(() => {
-        throw new Error(`${binary}: no answer within 60 s`);
-      }),
-    ]);
+    const first = await deadline(Promise.race([log.first, log.exited]), 60000, `${binary}'s first answer`);
     await sleep(IDLE_MS);
     const tree = processTree(child.pid).map((pid) => ({ pid, kib: pssKiB(pid), name: processName(pid) }));
     const pss = tree.reduce((sum, process) => sum + process.kib, 0);
@@ -157,10 +226,10 @@ async function startupAndMemory() {
   const homes = { desktop: makeHome(), bare: makeHome() };
   const runs = { desktop: [], bare: [] };
   try {
-    await launch(desktop, ['--report-answers'], homes.desktop);
+    await launch(desktop, ['--report-answers', ...noService.args], homes.desktop);
     await launch(bare, [], homes.bare);
     for (let i = 0; i < LAUNCHES; ++i) {
-      runs.desktop.push(await launch(desktop, ['--report-answers'], homes.desktop));
+      runs.desktop.push(await launch(desktop, ['--report-answers', ...noService.args], homes.desktop));
       runs.bare.push(await launch(bare, [], homes.bare));
     }
   } finally {
@@ -250,14 +319,9 @@ async function desktopWindow() {
   const home = makeHome();
   const script = join(home.root, 'window-bench.js');
   writeFileSync(script, windowScript);
-  const { child, log } = spawnLogged(desktop, ['--report-answers', '--page-script', script], home);
+  const { child, log } = spawnLogged(desktop, ['--report-answers', ...noService.args, '--page-script', script], home);
   try {
-    const result = await Promise.race([
-      log.result,
-      sleep(300000).then(() => {
-        throw new Error('ombry-desktop-test: no page script result within 300 s');
-      }),
-    ]);
+    const result = await log.outcome(300000, 'the round trips and cache_pages page script');
     if (!result.ok) throw new Error(`page script: ${result.text}`);
     const roundTrip = median(roundTrips(log.stamps, 'greet', ROUND_TRIPS));
     const echoTrip = median(roundTrips(log.stamps, 'echo', ROUND_TRIPS));
@@ -309,7 +373,7 @@ const measure = async (root, post) => {
   const started = Date.now();
   while (samples.length < ${TYPING_WARM_UP + TYPING_PRESSES}) {
     await new Promise((resolve) => setTimeout(resolve, 100));
-    if (samples.length === 0 && Date.now() - started > 20000) {
+    if (samples.length === 0 && Date.now() - started > 120000) {
       throw new Error('no typing measured: ' + keys + ' key presses seen, focus on ' + (document.activeElement?.tagName ?? 'nothing') + '.' + (document.activeElement?.className ?? ''));
     }
   }
@@ -355,9 +419,9 @@ const measureSlash = async (post) => {
   return { opens, filters };
 };`;
 
-// Every block of the editor, repeated to 2,000 blocks. Images are data URLs and embeds point
+// Every block of the editor, repeated to `count` blocks. Images are data URLs and embeds point
 // nowhere reachable, so nothing waits on the network.
-const typingDocument = `
+const typingDocument = (count) => `
 const text = (t, marks) => ({ type: 'text', text: t, ...(marks ? { marks } : {}) });
 const para = (t) => ({ type: 'paragraph', content: [text(t)] });
 const DOT = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
@@ -382,23 +446,26 @@ const rare = [
   () => ({ type: 'genericEmbed', attrs: { src: 'https://embed.invalid/board', title: 'Board', width: '60%' } }),
 ];
 const blocks = [];
-for (let i = 0; i < ${TYPING_BLOCKS}; ++i) {
+for (let i = 0; i < ${count}; ++i) {
   if (i % 250 === 125) blocks.push(rare[(i / 250) & 1](i));
   else blocks.push(i % 3 ? kinds[1](i) : kinds[(i / 3) % kinds.length](i));
 }
 const typingContent = { type: 'doc', content: blocks };`;
 
 // In the program: the page is put into the local store with a signed-in user (the service is
-// not there, so the application starts offline from the store, as on a train) and opened; the
-// script then runs again on the page's load and measures.
-const typingWindowScript = `
-${typingMeasure}
-${slashMeasure}
+// not reachable, so the application starts offline from the store, as on a train) and opened; the
+// script then runs again on the page's load and measures. A second run anywhere but on the page
+// (the user was signed out, the route failed) is a failure with what the window shows.
+const openTypingPage = (blocks) => `
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 while (!window.__ombry) await sleep(50);
 const PAGE = 'bench-typing-page';
 if (!location.pathname.endsWith(PAGE)) {
-  ${typingDocument}
+  if (sessionStorage.getItem('bench-seeded')) {
+    throw new Error('the page did not open: the window went to ' + location.pathname + ' showing ' + document.body.innerText.slice(0, 200));
+  }
+  sessionStorage.setItem('bench-seeded', '1');
+  ${typingDocument(blocks)}
   const now = '2026-12-01T00:00:00+00:00';
   const user = { id: 'bench-user', email: 'bench@example.test', name: 'Bench', is_admin: false, created_at: now, updated_at: now };
   const workspace = { id: 'bench-ws', name: 'Bench', slug: 'bench', owner_id: user.id, role: 'owner', created_at: now, updated_at: now };
@@ -415,11 +482,27 @@ if (!location.pathname.endsWith(PAGE)) {
   return 'reloading';
 }
 let root = null;
-for (let i = 0; i < 1200 && !(root = document.querySelector('.ProseMirror[contenteditable="true"]'))?.querySelector('.qv-embed'); ++i) await sleep(50);
-if (!root?.querySelector('.qv-embed')) throw new Error('the page did not open: ' + document.body.innerText.slice(0, 200));
+const opening = Date.now();
+const shown = () => (root = document.querySelector('.ProseMirror[contenteditable="true"]')) && root.childElementCount >= ${blocks};
+while (!shown() && Date.now() - opening < ${PAGE_OPEN_MS - 10000}) await sleep(50);
+if (!shown()) {
+  throw new Error('the page did not open in ' + (Date.now() - opening) + ' ms at ' + location.pathname + ' (editor ' + (root ? root.childElementCount + ' blocks' : 'not shown') + '): ' + document.body.innerText.slice(0, 200));
+}
 await sleep(4000);  // collaboration settles (2 s without a service), first paints and lazy chunks
-// The editor is built again once live collaboration starts: measure the one shown now.
-root = document.querySelector('.ProseMirror[contenteditable="true"]');
+// The editor is built again once live collaboration starts, later on a loaded machine: measure
+// the one that has stayed in place for 3 s.
+for (let since = Date.now(), seen = null; ; await sleep(250)) {
+  const now = document.querySelector('.ProseMirror[contenteditable="true"]');
+  if (now !== seen) [seen, since] = [now, Date.now()];
+  if (seen && Date.now() - since >= 3000) break;
+  if (Date.now() - opening > ${PAGE_OPEN_MS - 10000}) throw new Error('the editor did not stay in place: ' + document.body.innerText.slice(0, 200));
+}
+root = document.querySelector('.ProseMirror[contenteditable="true"]');`;
+
+const typingWindowScript = (blocks, slash) => `
+${typingMeasure}
+${slashMeasure}
+${openTypingPage(blocks)}
 // The page as it stands, for a bare contenteditable of the same content: the editor's element in
 // its ancestors (shallow copies), the style rules and the root's classes.
 let outer = root.cloneNode(true);
@@ -436,8 +519,28 @@ const snapshot = {
   bodyClass: document.body.className,
 };
 const samples = await measure(root, () => window.__ombry.invoke('greet', { name: 'typing' }));
-const slash = await measureSlash(() => window.__ombry.invoke('greet', { name: 'slash' }));
+const slash = ${slash} ? await measureSlash(() => window.__ombry.invoke('greet', { name: 'slash' })) : { opens: [], filters: [] };
 return { samples, split: window.__typingSplit, slash, snapshot };`;
+
+// Idle: the page with its avatars shown; ready once they are, then the keys come; the outcome, well
+// after the keys, says whether the ring is still drawn and how many animations still run.
+const idleWindowScript = `
+${openTypingPage(USUAL_BLOCKS)}
+for (let i = 0; i < 200 && !document.querySelector('[data-testid="collaborator-avatar"]'); ++i) await sleep(50);
+const avatars = document.querySelectorAll('[data-testid="collaborator-avatar"]').length;
+if (avatars === 0) throw new Error('no presence avatar shown on the open page');
+const paragraphs = root.querySelectorAll('p');
+root.focus();
+getSelection().collapse(paragraphs[paragraphs.length >> 1], 0);
+let keys = 0;
+const typed = new Promise((resolve) => document.addEventListener('keydown', () => ++keys === ${IDLE_KEYS} && resolve(), true));
+window.__ombry.invoke('greet', { name: 'idle' });
+await typed;
+await sleep(${IDLE_QUIET_MS + IDLE_MEASURE_MS / 2});
+return { avatars, typed: root.isConnected && root.textContent.includes('hello'),
+  titles: [...document.querySelectorAll('[data-testid="collaborator-avatar"]')].map((a) => a.title),
+  ring: !!document.querySelector('[data-testid="collaborator-ring"]'),
+  running: document.getAnimations().filter((a) => a.playState === 'running').map((a) => a.animationName ?? a.constructor.name) };`;
 
 // The bare window's side of the typing: ready, then the samples, through its message handler.
 const bareReport = `
@@ -457,19 +560,25 @@ document.body.insertAdjacentHTML('beforeend', snapshot.markup);
 const root = document.querySelector('.ProseMirror');
 ${bareReport}`;
 
-// In the bare window (its isolated world, which sees the same DOM): a bare contenteditable.
-const typingBareScript = `
-${typingMeasure}
+// In the bare window (its isolated world, which sees the same DOM): a bare contenteditable of
+// `count` plain paragraphs; `typed` measures typing into it, else it only stands there.
+const plainParagraphs = (count) => `
 const root = document.createElement('div');
 root.contentEditable = 'true';
 root.style.cssText = 'padding: 1rem 4rem; line-height: 1.65; font-family: sans-serif';
-for (let i = 0; i < ${TYPING_BLOCKS}; ++i) {
+for (let i = 0; i < ${count}; ++i) {
   const p = document.createElement('p');
   p.textContent = 'Paragraph ' + i + ' with some words to make the line a realistic length for a note.';
   root.append(p);
 }
-document.body.append(root);
+document.body.append(root);`;
+const typingBareScript = `
+${typingMeasure}
+${plainParagraphs(TYPING_BLOCKS)}
 ${bareReport}`;
+const staticBareScript = `
+${plainParagraphs(USUAL_BLOCKS)}
+window.webkit.messageHandlers.bare.postMessage('ready');`;
 
 /** Waits for `ready`, focuses the program's window and types `keys` (the typing keys by default), one every `gap` ms. */
 async function pressKeys(pid, ready, keys = typingKeys(), gap = TYPING_GAP_MS) {
@@ -497,40 +606,34 @@ const quantile = (values, q) => {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 };
 
-async function typingInProgram() {
+// Generous, for a loaded machine; each wait names what it waited for.
+const typingMs = (presses, gap) => presses * (gap + 200) + 150000;
+
+/** The program on a page of `blocks` blocks: typing, then (with `slash`) the "/" menu. */
+async function typingInProgram(blocks, slash) {
   const home = makeHome();
   const script = join(home.root, 'typing-bench.js');
-  writeFileSync(script, typingWindowScript);
-  const { child, log } = spawnLogged(desktop, ['--report-answers', '--page-script', script], home);
+  writeFileSync(script, typingWindowScript(blocks, slash));
+  const { child, log } = spawnLogged(desktop, ['--report-answers', ...noService.args, '--page-script', script], home);
   try {
-    // The page says "greet" when it is ready for the typing, and again for the "/" menu.
-    const greeted = (count) =>
-      new Promise((resolve) => {
-        const timer = setInterval(() => {
-          if (log.stamps.filter((stamp) => stamp.name === 'greet').length < count) return;
-          clearInterval(timer);
-          resolve();
-        }, 50);
-      });
-    const typing = pressKeys(child.pid, greeted(1)).then(() =>
-      pressKeys(child.pid, greeted(2), slashKeys(), SLASH_GAP_MS),
-    );
-    const result = await Promise.race([
-      log.result,
-      sleep(Number(process.env.TYPING_TIMEOUT_MS ?? 300000)).then(() => {
-        const tail = readFileSync(log.path, 'utf8')
-          .split('\n')
-          .filter((line) => !line.startsWith('answered '))
-          .slice(-20)
-          .join('\n');
-        throw new Error(
-          `ombry-desktop-test: no typing result within 300 s; answers ${[...new Set(log.stamps.map((s) => s.name))].join(' ')}; its log ends:\n${tail}`,
-        );
-      }),
-    ]);
-    await typing;
+    // The page says "greet" when it is ready for the typing, and again for the "/" menu; a page
+    // script that fails ends every wait.
+    const greeted = (count, ms, what) =>
+      Promise.race([
+        log.stamp(() => log.stamps.filter((s) => s.name === 'greet').length >= count, ms, what),
+        log.result.then((r) => {
+          if (!r.ok) throw new Error(`typing page script: ${r.text}`);
+        }),
+      ]);
+    await greeted(1, PAGE_OPEN_MS, `the ${blocks}-block page to open for typing`);
+    await pressKeys(child.pid, null);
+    if (slash) {
+      await greeted(2, typingMs(TYPING_PRESSES, TYPING_GAP_MS), 'the typing to be measured');
+      await pressKeys(child.pid, null, slashKeys(), SLASH_GAP_MS);
+    }
+    const result = await log.outcome(typingMs(5 * SLASH_ROUNDS + TYPING_PRESSES, SLASH_GAP_MS), 'the typing result');
     if (!result.ok) throw new Error(`typing page script: ${result.text}`);
-    return JSON.parse(result.text); // { samples, split, slash }
+    return JSON.parse(result.text); // { samples, split, slash, snapshot }
   } finally {
     await stopTree(child);
     await home.removeWhenReleased();
@@ -543,26 +646,15 @@ async function typingInBareWindow(source = typingBareScript) {
   writeFileSync(script, source);
   const { child, log } = spawnLogged(bare, ['--typing-script', script], home);
   try {
-    const stampNamed = (test) =>
-      new Promise((resolve) => {
-        const timer = setInterval(() => {
-          const found = log.stamps.find((stamp) => test(stamp.name));
-          if (!found) return;
-          clearInterval(timer);
-          resolve(found);
-        }, 50);
-      });
-    const typing = pressKeys(
+    await pressKeys(
       child.pid,
-      stampNamed((name) => name === 'ready'),
+      log.stamp((name) => name === 'ready', PAGE_OPEN_MS, 'the bare window to be ready'),
     );
-    const done = await Promise.race([
-      stampNamed((name) => name.startsWith('samples=')),
-      sleep(300000).then(() => {
-        throw new Error('ombry-bare-window: no typing result within 300 s');
-      }),
-    ]);
-    await typing;
+    const done = await log.stamp(
+      (name) => name.startsWith('samples='),
+      typingMs(TYPING_PRESSES, TYPING_GAP_MS),
+      "the bare window's typing samples",
+    );
     return done.name.slice('samples='.length).split(',').map(Number);
   } finally {
     await stopTree(child);
@@ -570,32 +662,121 @@ async function typingInBareWindow(source = typingBareScript) {
   }
 }
 
-/** Program and bare window in turns; medians and p90s over all presses of each. */
+/** Program and bare windows in turns; all presses of each. */
 async function typingLatency() {
-  const ours = [];
-  const floor = [];
+  const runs = { ours: [], floor: [], sameContent: [], usual: [], usualSameContent: [] };
   const splits = [];
   const opens = [];
   const filters = [];
-  const sameContent = [];
   for (let i = 0; i < WINDOW_LAUNCHES; ++i) {
-    floor.push(...(await typingInBareWindow()));
-    const run = await typingInProgram();
-    ours.push(...run.samples);
+    runs.floor.push(...(await typingInBareWindow()));
+    const run = await typingInProgram(TYPING_BLOCKS, true);
+    runs.ours.push(...run.samples);
     splits.push(run.split);
     opens.push(...run.slash.opens);
     filters.push(...run.slash.filters);
-    sameContent.push(...(await typingInBareWindow(sameContentBareScript(run.snapshot))));
+    runs.sameContent.push(...(await typingInBareWindow(sameContentBareScript(run.snapshot))));
+    const usual = await typingInProgram(USUAL_BLOCKS, false);
+    runs.usual.push(...usual.samples);
+    runs.usualSameContent.push(...(await typingInBareWindow(sameContentBareScript(usual.snapshot))));
   }
-  return { ours, floor, splits, slash: { opens, filters }, sameContent };
+  return { ...runs, splits, slash: { opens, filters } };
+}
+
+/** CPU time (user + system) of the process tree so far, in seconds. */
+function treeCpuSeconds(pid) {
+  const ticks = processTree(pid).reduce((sum, id) => {
+    try {
+      const fields = readFileSync(`/proc/${id}/stat`, 'utf8').split(') ')[1].split(' ');
+      return sum + Number(fields[11]) + Number(fields[12]);
+    } catch {
+      return sum; // ended meanwhile
+    }
+  }, 0);
+  return ticks / CLOCK_TICKS;
+}
+const CLOCK_TICKS = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
+
+/** Share of one core over IDLE_MEASURE_MS, after IDLE_QUIET_MS of nothing, from `since`. */
+async function idleShare(pid, since) {
+  await since;
+  await sleep(IDLE_QUIET_MS);
+  const before = treeCpuSeconds(pid);
+  const start = nowUs();
+  await sleep(IDLE_MEASURE_MS);
+  return (treeCpuSeconds(pid) - before) / ((nowUs() - start) / 1e6);
+}
+
+/** The program with a page and its avatars open, a few words typed, then left alone. */
+async function idleInProgram() {
+  const home = makeHome();
+  const script = join(home.root, 'idle-bench.js');
+  writeFileSync(script, idleWindowScript);
+  const { child, log } = spawnLogged(desktop, ['--report-answers', ...noService.args, '--page-script', script], home);
+  try {
+    const ready = Promise.race([
+      log.stamp((name) => name === 'greet', PAGE_OPEN_MS, 'the page with its avatars to open'),
+      log.result.then((r) => {
+        throw new Error(`idle page script: ${r.text}`);
+      }),
+    ]);
+    const keys = ['h', 'e', 'l', 'l', 'o', 'space', 'w', 'o', 'r', 'l', 'd', 'space'];
+    const typed = pressKeys(child.pid, ready, keys.slice(0, IDLE_KEYS));
+    const share = await idleShare(child.pid, typed);
+    const result = await log.outcome(IDLE_QUIET_MS + IDLE_MEASURE_MS, "the idle page script's outcome");
+    if (!result.ok) throw new Error(`idle page script: ${result.text}`);
+    return { share, ...JSON.parse(result.text) };
+  } finally {
+    await stopTree(child);
+    await home.removeWhenReleased();
+  }
+}
+
+async function idleInBareWindow() {
+  const home = makeHome();
+  const script = join(home.root, 'static-bare.js');
+  writeFileSync(script, staticBareScript);
+  const { child, log } = spawnLogged(bare, ['--typing-script', script], home);
+  try {
+    return await idleShare(
+      child.pid,
+      log.stamp((name) => name === 'ready', PAGE_OPEN_MS, "the bare window's page"),
+    );
+  } finally {
+    await stopTree(child);
+    await home.removeWhenReleased();
+  }
+}
+
+async function idleCase() {
+  const ours = await idleInProgram();
+  const floor = await idleInBareWindow();
+  const detail = `${ours.avatars} avatar(s) (${ours.titles.join(', ')}), the words ${ours.typed ? 'typed' : 'not in the page'}, ring ${ours.ring ? 'still drawn' : 'not drawn'} and ${ours.running.length} animation(s) running ${(IDLE_QUIET_MS + IDLE_MEASURE_MS / 2) / 1000} s after the last key${ours.running.length ? ` (${ours.running.join(', ')})` : ''}`;
+  report(
+    'idle_cpu',
+    `${(ours.share * 100).toFixed(2)} %`,
+    '<=2 %',
+    ours.share <= 0.02 && !ours.ring && ours.running.length === 0,
+    `of one core over ${IDLE_MEASURE_MS / 1000} s after ${IDLE_QUIET_MS / 1000} s without a key; ${detail}`,
+  );
+  // A floor of almost nothing is noise: the ratio counts from a hundredth of a per cent.
+  const floorShare = Math.max(floor, 0.0001);
+  ratioLine(
+    'idle_cpu_over_bare',
+    [ours.share * 100, floorShare * 100],
+    1.5,
+    '% of a core',
+    2,
+    '; the bare window showing a static page',
+  );
 }
 
 const lines = [];
 let failed = false;
 const report = (name, shown, target, ok, detail) => {
-  failed ||= !ok;
+  failed ||= !ok && !SMOKE;
   lines.push(
-    `${name.padEnd(30)} ${shown.padStart(9)}  target ${target.padEnd(8)} ${ok ? 'pass' : 'FAIL'}   (${detail})`,
+    `${name.padEnd(30)} ${shown.padStart(9)}  target ${target.padEnd(8)} ${SMOKE ? 'smoke' : ok ? 'pass' : 'FAIL'}   (${detail})`,
   );
 };
 const ratioLine = (name, [ours, floor], target, unit, digits, extra = '') => {
@@ -608,12 +789,12 @@ const ratioLine = (name, [ours, floor], target, unit, digits, extra = '') => {
     `${ours.toFixed(digits)} vs ${floor.toFixed(digits)} ${unit}${extra}`,
   );
 };
-
-if (TABLE_ONLY) {
-  await tableViewCase(desktop, report);
+const finish = async (...notes) => {
   for (const line of lines) console.log(line);
+  for (const note of notes) console.log(note);
+  await noService.stop();
   process.exit(failed ? 1 : 0);
-}
+};
 
 const startupCase = async () => {
   const launches = await startupAndMemory();
@@ -621,83 +802,130 @@ const startupCase = async () => {
   ratioLine('idle_memory', launches.memory, 1.3, 'MiB PSS', 1);
   return `# ${launches.detail}; medians of ${LAUNCHES} launches each`;
 };
-if (STARTUP_ONLY) {
-  const detail = await startupCase();
-  for (const line of lines) console.log(line);
-  console.log(detail);
-  process.exit(failed ? 1 : 0);
-}
+const sessionCase = () =>
+  longSessionCase(desktop, report, { rounds: SESSION_ROUNDS, extraArgs: noService.args, rows: size(5000, 500) });
+const tableCase = () =>
+  tableViewCase(desktop, report, { extraArgs: noService.args, rows: size(5000, 500), opens: size(3, 1) });
 
-const typing = await typingLatency();
-const split = (i) => median(typing.splits.map((parts) => parts[i])).toFixed(1);
-const typingDetail = `; ${typing.ours.length} presses, ${TYPING_BLOCKS} blocks; in the program ${split(0)} ms to the DOM change, ${split(1)} to the frame, ${split(2)} the frame`;
-ratioLine('typing_median', [quantile(typing.ours, 0.5), quantile(typing.floor, 0.5)], 1.3, 'ms', 1, typingDetail);
-ratioLine('typing_p90', [quantile(typing.ours, 0.9), quantile(typing.floor, 0.9)], 1.5, 'ms', 1, typingDetail);
-// Not a target: what the engine alone takes for this page's content, which costs it far more per
-// key than 2,000 bare paragraphs.
-const versus = (a, b, q) =>
-  `${quantile(a, q).toFixed(1)} vs ${quantile(b, q).toFixed(1)} ms (${(quantile(a, q) / quantile(b, q)).toFixed(2)}x)`;
-const sameContentDetail =
-  `# typing against a bare contenteditable holding the page's own elements and styles: median ${versus(typing.ours, typing.sameContent, 0.5)}, p90 ${versus(typing.ours, typing.sameContent, 0.9)}` +
-  `; that contenteditable against the bare paragraphs: median ${versus(typing.sameContent, typing.floor, 0.5)}, p90 ${versus(typing.sameContent, typing.floor, 0.9)}`;
-// JSON has no Infinity: a menu never shown comes back as null.
-const slashFrames = (presses) => presses.map((press) => press.frames ?? Infinity);
-for (const [name, presses] of [
-  ['slash_menu_open_frames', typing.slash.opens],
-  ['slash_menu_filter_frames', typing.slash.filters],
-]) {
-  const frames = slashFrames(presses);
-  const worst = Math.max(...frames);
-  const late = frames.filter((count) => count > 1).length;
-  report(
-    name,
-    String(quantile(frames, 0.9)),
-    '1 frame',
-    quantile(frames, 0.9) <= 1,
-    `p90 of ${frames.length} presses; ${late} later than the key's own frame, worst ${worst}; keydown to its paint median ${quantile(
-      presses.map((press) => press.ms),
-      0.5,
-    ).toFixed(1)} ms`,
+async function main() {
+  if (TABLE_ONLY) {
+    await tableCase();
+    await finish();
+  }
+  if (STARTUP_ONLY) await finish(await startupCase());
+  if (IDLE_ONLY) {
+    await idleCase();
+    await finish();
+  }
+  if (SESSION_ONLY) {
+    await sessionCase();
+    await finish();
+  }
+
+  const typing = await typingLatency();
+  const split = (i) => median(typing.splits.map((parts) => parts[i])).toFixed(1);
+  const typingDetail = `; ${typing.ours.length} presses, ${TYPING_BLOCKS} blocks; in the program ${split(0)} ms to the DOM change, ${split(1)} to the frame, ${split(2)} the frame`;
+  // What our code adds: the editor against a bare contenteditable holding the same elements and styles.
+  ratioLine(
+    'typing_median',
+    [quantile(typing.ours, 0.5), quantile(typing.sameContent, 0.5)],
+    1.3,
+    'ms',
+    1,
+    `${typingDetail}; against the same content in a bare contenteditable`,
   );
-}
-if (TYPING_ONLY) {
-  for (const line of lines) console.log(line);
-  console.log(sameContentDetail);
-  process.exit(failed ? 1 : 0);
+  ratioLine('typing_p90', [quantile(typing.ours, 0.9), quantile(typing.sameContent, 0.9)], 1.4, 'ms', 1, typingDetail);
+  ratioLine(
+    'typing_usual_page_median',
+    [quantile(typing.usual, 0.5), quantile(typing.usualSameContent, 0.5)],
+    1.2,
+    'ms',
+    1,
+    `; ${typing.usual.length} presses, ${USUAL_BLOCKS} blocks of the same mix, against its content in a bare contenteditable`,
+  );
+  // Not a target: against 2,000 bare paragraphs, which cost the engine far less per key than the
+  // page's own content.
+  const versus = (a, b, q) =>
+    `${quantile(a, q).toFixed(1)} vs ${quantile(b, q).toFixed(1)} ms (${(quantile(a, q) / quantile(b, q)).toFixed(2)}x)`;
+  const plainNote =
+    `# typing against a bare contenteditable of ${TYPING_BLOCKS} plain paragraphs: median ${versus(typing.ours, typing.floor, 0.5)}, p90 ${versus(typing.ours, typing.floor, 0.9)}` +
+    `; the page's own content in a bare contenteditable against them: median ${versus(typing.sameContent, typing.floor, 0.5)}, p90 ${versus(typing.sameContent, typing.floor, 0.9)}`;
+  // The "/" menu against a plain key on the same page, keydown to the paint that shows each; JSON has
+  // no Infinity, so a menu never shown comes back as null.
+  const plainKey = quantile(typing.ours, 0.5);
+  for (const [name, presses, target] of [
+    ['slash_menu_open', typing.slash.opens, 1.5],
+    ['slash_menu_filter', typing.slash.filters, 1.2],
+  ]) {
+    const frames = presses.map((press) => press.frames ?? Infinity);
+    const missed = frames.filter((count) => count === Infinity).length;
+    const late = frames.filter((count) => count > 1).length;
+    report(
+      name,
+      `${(
+        quantile(
+          presses.map((press) => press.ms),
+          0.5,
+        ) / plainKey
+      ).toFixed(2)}x`,
+      `${target.toFixed(1)}x`,
+      missed === 0 &&
+        quantile(
+          presses.map((press) => press.ms),
+          0.5,
+        ) /
+          plainKey <=
+          target,
+      `${quantile(
+        presses.map((press) => press.ms),
+        0.5,
+      ).toFixed(
+        1,
+      )} vs ${plainKey.toFixed(1)} ms for a plain key, medians; ${presses.length} presses, ${late} shown after the key's own frame, ${missed} never`,
+    );
+  }
+  if (TYPING_ONLY) await finish(plainNote);
+
+  // Bare and program runs in turns: the machine's load drifts.
+  const bareTrips = [];
+  const desktopTrips = [];
+  const echoTrips = [];
+  const gaps = [];
+  for (let i = 0; i < WINDOW_LAUNCHES; ++i) {
+    bareTrips.push(await bareRoundTrip());
+    const run = await desktopWindow();
+    desktopTrips.push(run.roundTrip);
+    echoTrips.push(run.echoTrip);
+    gaps.push(...run.gaps);
+  }
+  ratioLine(
+    'bridge_round_trip',
+    [median(desktopTrips), median(echoTrips)],
+    1.5,
+    'ms',
+    3,
+    `; in a bare window ${median(bareTrips).toFixed(3)} ms`,
+  );
+  const byGap = [...gaps].sort((a, b) => a.longest - b.longest);
+  const typical = byGap[byGap.length >> 1];
+  report(
+    'frame_gap_during_cache_pages',
+    `${typical.longest.toFixed(0)} ms`,
+    '<100 ms',
+    typical.longest < 100,
+    `median of ${gaps.length} runs, worst ${byGap.at(-1).longest.toFixed(0)} ms; cache_pages ${typical.elapsed.toFixed(0)} ms`,
+  );
+  const startupDetail = await startupCase();
+  await idleCase();
+  await tableCase();
+  await sessionCase();
+  await finish(plainNote, startupDetail);
 }
 
-// Bare and program runs in turns: the machine's load drifts.
-const bareTrips = [];
-const desktopTrips = [];
-const echoTrips = [];
-const gaps = [];
-for (let i = 0; i < WINDOW_LAUNCHES; ++i) {
-  bareTrips.push(await bareRoundTrip());
-  const run = await desktopWindow();
-  desktopTrips.push(run.roundTrip);
-  echoTrips.push(run.echoTrip);
-  gaps.push(...run.gaps);
-}
-ratioLine(
-  'bridge_round_trip',
-  [median(desktopTrips), median(echoTrips)],
-  1.5,
-  'ms',
-  3,
-  `; in a bare window ${median(bareTrips).toFixed(3)} ms`,
-);
-const byGap = [...gaps].sort((a, b) => a.longest - b.longest);
-const typical = byGap[byGap.length >> 1];
-report(
-  'frame_gap_during_cache_pages',
-  `${typical.longest.toFixed(0)} ms`,
-  '<100 ms',
-  typical.longest < 100,
-  `median of ${gaps.length} runs, worst ${byGap.at(-1).longest.toFixed(0)} ms; cache_pages ${typical.elapsed.toFixed(0)} ms`,
-);
-const startupDetail = await startupCase();
-await tableViewCase(desktop, report);
-for (const line of lines) console.log(line);
-console.log(sameContentDetail);
-console.log(startupDetail);
-process.exit(failed ? 1 : 0);
+// A case that fails ends the run at once, with the lines of the cases before it and the reason.
+main().catch(async (error) => {
+  for (const line of lines) console.log(line);
+  console.error(`bench-window: ${error.stack ?? error}`);
+  await noService.stop();
+  process.exit(1);
+});

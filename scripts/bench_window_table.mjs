@@ -3,12 +3,15 @@
 // WebKitWebDriver. Floor, in the same window and run: a plain HTML table of the same visible rows,
 // read from the local cache by the same command. Memory: the window's process tree with the view
 // open and scrolled, against the same window before the view was opened; the floor runs after it.
+// The long session: rounds of a document page typed into, the table view opened, scrolled to its
+// end and left again, with the tree's memory after the second round and after the last.
 import { readFileSync, readdirSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Session, makeHome, startDriver, waitFor } from '../e2e/webdriver/webdriver.mjs';
 
 const ROWS = 5000;
 const OPENS = 3;
+const SESSION_KEYS = 50;
 const NOW = '2026-01-05T10:00:00+00:00';
 const USER = { id: 'bench-user', email: 'bench@example.test', name: 'Bench User', is_admin: false };
 const WORKSPACE = {
@@ -57,26 +60,27 @@ const PROPERTIES = [
 ].map((p, position) => ({ ...p, position }));
 
 const day = (i) => new Date(Date.UTC(2026, 0, 1) + (i % 365) * 86_400_000).toISOString().slice(0, 10);
-const ROW_RECORDS = Array.from({ length: ROWS }, (_, i) => ({
-  id: `bench-row-${i}`,
-  database_id: DATABASE_ID,
-  cells: {
-    name: `Item number ${i}`,
-    notes: `Notes for row ${i}: keep it short`,
-    owner: ['Ada', 'Grace', 'Linus', 'Barbara'][i % 4],
-    qty: i % 97,
-    price: (i % 50) + 0.5,
-    score: i % 10,
-    status: STATUS[i % 3].id,
-    priority: PRIORITY[i % 2].id,
-    due: day(i),
-    start: day(i + 30),
-  },
-  position: i + 1,
-  created_by: USER.id,
-  created_at: NOW,
-  updated_at: NOW,
-}));
+const rowRecords = (rows) =>
+  Array.from({ length: rows }, (_, i) => ({
+    id: `bench-row-${i}`,
+    database_id: DATABASE_ID,
+    cells: {
+      name: `Item number ${i}`,
+      notes: `Notes for row ${i}: keep it short`,
+      owner: ['Ada', 'Grace', 'Linus', 'Barbara'][i % 4],
+      qty: i % 97,
+      price: (i % 50) + 0.5,
+      score: i % 10,
+      status: STATUS[i % 3].id,
+      priority: PRIORITY[i % 2].id,
+      due: day(i),
+      start: day(i + 30),
+    },
+    position: i + 1,
+    created_by: USER.id,
+    created_at: NOW,
+    updated_at: NOW,
+  }));
 const DATABASE = {
   id: DATABASE_ID,
   workspace_id: WORKSPACE.id,
@@ -108,7 +112,18 @@ const PAGES = [
     title: 'Notes',
     icon: '📄',
     cover_image: '',
-    content: { type: 'doc', content: [{ type: 'paragraph' }] },
+    // The usual page: a couple of hundred blocks to type into.
+    content: {
+      type: 'doc',
+      content: Array.from({ length: 200 }, (_, i) =>
+        i % 10
+          ? {
+              type: 'paragraph',
+              content: [{ type: 'text', text: `Line ${i} of the notes, a sentence of usual length.` }],
+            }
+          : { type: 'heading', attrs: { level: 2 }, content: [{ type: 'text', text: `Part ${i / 10}` }] },
+      ),
+    },
     position: 1,
     page_type: 'document',
     page_width: 'md',
@@ -295,15 +310,15 @@ async function invoke(session, name, args) {
 }
 
 /**
- * Runs the case in `desktop` (the test build) and reports through `report(name, shown, target, ok,
- * detail)`.
+ * The window of `desktop` (the test build) under WebDriver, signed in offline over a local store
+ * that holds the document page and the database of `rows` rows, showing the document page.
  */
-export async function tableViewCase(desktop, report, { scrollStep = 330 } = {}) {
+async function openSeededWindow(desktop, { rows, extraArgs }) {
   const home = makeHome();
   const driver = await startDriver(home.env);
   let session;
   try {
-    session = await Session.create(driver.base, desktop);
+    session = await Session.create(driver.base, desktop, extraArgs);
     await session.cmd('POST', '/timeouts', { script: 600000 });
     await session.setRect({ width: 1200, height: 800 });
     await session.navigate('ombry://localhost/login');
@@ -316,7 +331,7 @@ export async function tableViewCase(desktop, report, { scrollStep = 330 } = {}) 
     await invoke(session, 'cache_workspaces', { workspaces: JSON.stringify([WORKSPACE]) });
     await invoke(session, 'cache_pages', { pages: JSON.stringify(PAGES) });
     await invoke(session, 'cache_database', { database: JSON.stringify(DATABASE) });
-    await invoke(session, 'cache_database_rows', { database_id: DATABASE_ID, rows: JSON.stringify(ROW_RECORDS) });
+    await invoke(session, 'cache_database_rows', { database_id: DATABASE_ID, rows: JSON.stringify(rowRecords(rows)) });
     await session.execute(`
       localStorage.setItem('qv_access_token', 'bench-token');
       localStorage.setItem('qv_refresh_token', 'bench-refresh');
@@ -329,23 +344,52 @@ export async function tableViewCase(desktop, report, { scrollStep = 330 } = {}) 
       60000,
     );
     await sleep(2000);
+  } catch (error) {
+    await session?.end().catch(() => {});
+    await driver.stop();
+    await home.removeWhenReleased();
+    throw error;
+  }
+  return {
+    driver,
+    session,
+    close: async () => {
+      await session.end().catch(() => {});
+      await driver.stop();
+      await home.removeWhenReleased();
+    },
+  };
+}
+
+/**
+ * Runs the case in `desktop` (the test build) and reports through `report(name, shown, target, ok,
+ * detail)`. `extraArgs` go to the program (its service address).
+ */
+export async function tableViewCase(
+  desktop,
+  report,
+  { scrollStep = 330, extraArgs = [], rows: ROWS_SHOWN = ROWS, opens: OPEN_COUNT = OPENS } = {},
+) {
+  const { driver, session, close } = await openSeededWindow(desktop, { rows: ROWS_SHOWN, extraArgs });
+  try {
     const closedMiB = await settledPss(driver.pid);
 
     const opens = [];
     let visible = 0;
-    for (let i = 0; i < OPENS; ++i) {
+    for (let i = 0; i < OPEN_COUNT; ++i) {
       const open = await run(session, OPEN_VIEW);
       opens.push(open.ms);
       await waitFor('the rows in the box', async () => (visible = await session.execute(VISIBLE_ROWS)) > 0);
-      if (i < OPENS - 1) await run(session, CLOSE_VIEW);
+      if (i < OPEN_COUNT - 1) await run(session, CLOSE_VIEW);
     }
     const scroll = await run(session, SCROLL, [scrollStep]);
-    if (scroll.bottom && scroll.lastRow !== `bench-row-${ROWS - 1}`)
+    if (scroll.bottom && scroll.lastRow !== `bench-row-${ROWS_SHOWN - 1}`)
       throw new Error(`scrolled to the bottom but the last row shown is ${scroll.lastRow}`);
     const openMiB = await settledPss(driver.pid);
     // The floor after the memory figure: its reads of the whole cache would count as the view's.
     const floors = [];
-    for (let i = 0; i < OPENS; ++i) floors.push((await run(session, FLOOR, [visible, PROPERTIES.map((p) => p.id)])).ms);
+    for (let i = 0; i < OPEN_COUNT; ++i)
+      floors.push((await run(session, FLOOR, [visible, PROPERTIES.map((p) => p.id)])).ms);
 
     const ours = median(opens);
     const floor = median(floors);
@@ -354,7 +398,7 @@ export async function tableViewCase(desktop, report, { scrollStep = 330 } = {}) 
       `${(ours / floor).toFixed(2)}x`,
       '2.0x',
       ours / floor <= 2,
-      `${ours.toFixed(0)} vs ${floor.toFixed(0)} ms, medians of ${OPENS}; opens ${opens.map((ms) => ms.toFixed(0)).join('/')} ms, ${visible} rows in sight`,
+      `${ours.toFixed(0)} vs ${floor.toFixed(0)} ms, medians of ${OPEN_COUNT}; opens ${opens.map((ms) => ms.toFixed(0)).join('/')} ms, ${visible} rows in sight`,
     );
     const sorted = [...scroll.gaps].sort((a, b) => a - b);
     const longest = sorted.at(-1);
@@ -364,7 +408,7 @@ export async function tableViewCase(desktop, report, { scrollStep = 330 } = {}) 
       `${longest.toFixed(0)} ms`,
       '<=50 ms',
       scroll.bottom && longest <= 50,
-      `${scroll.gaps.length} frames over ${ROWS} rows at ${scrollStep} px a frame, p50 ${median(sorted).toFixed(1)} ms, p95 ${sorted[Math.floor(sorted.length * 0.95)].toFixed(1)} ms; ${scroll.rendered} rows in the document at the end${reached}`,
+      `${scroll.gaps.length} frames over ${ROWS_SHOWN} rows at ${scrollStep} px a frame, p50 ${median(sorted).toFixed(1)} ms, p95 ${sorted[Math.floor(sorted.length * 0.95)].toFixed(1)} ms; ${scroll.rendered} rows in the document at the end${reached}`,
     );
     const over = openMiB - closedMiB;
     report(
@@ -375,8 +419,73 @@ export async function tableViewCase(desktop, report, { scrollStep = 330 } = {}) 
       `${openMiB.toFixed(1)} MiB PSS open and scrolled vs ${closedMiB.toFixed(1)} MiB before opening`,
     );
   } finally {
-    await session?.end().catch(() => {});
-    await driver.stop();
-    await home.removeWhenReleased();
+    await close();
+  }
+}
+
+// Back to the document page, its editor shown, the caret in the middle of it.
+const OPEN_DOCUMENT = `
+const done = arguments[arguments.length - 1];
+history.pushState(null, '', '/app/page/bench-home');
+dispatchEvent(new PopStateEvent('popstate'));
+const began = performance.now();
+const wait = () => {
+  const root = document.querySelector('.ProseMirror[contenteditable="true"]');
+  if (root && root.querySelectorAll('p').length > 100 && !document.querySelector('[data-testid="table-view"]')) {
+    const paragraphs = root.querySelectorAll('p');
+    root.focus();
+    getSelection().collapse(paragraphs[paragraphs.length >> 1].firstChild, 0);
+    return done(true);
+  }
+  if (performance.now() - began > 60000) return done({ error: 'the document page did not open: ' + document.body.innerText.slice(0, 200) });
+  requestAnimationFrame(wait);
+};
+wait();`;
+
+/**
+ * The long session: `rounds` rounds of the document page typed into, the database page opened,
+ * its table scrolled to the end, back; the tree's PSS after the last round against after the second.
+ */
+export async function longSessionCase(
+  desktop,
+  report,
+  { rounds = 20, extraArgs = [], scrollStep = 990, rows = ROWS } = {},
+) {
+  const { driver, session, close } = await openSeededWindow(desktop, { rows, extraArgs });
+  try {
+    const after = [];
+    for (let round = 1; round <= rounds; ++round) {
+      const text = Array.from({ length: SESSION_KEYS }, (_, i) => (i % 6 === 5 ? ' ' : 'abcde'[i % 5])).join('');
+      // The editor is built again once live collaboration has settled: type into the one shown then.
+      for (let attempt = 1; ; ++attempt) {
+        await run(session, OPEN_DOCUMENT);
+        try {
+          await session.type(await session.find('.ProseMirror[contenteditable="true"]'), text);
+          break;
+        } catch (error) {
+          if (attempt === 5 || !/stale element/.test(String(error))) throw error;
+          await sleep(1000);
+        }
+      }
+      await run(session, OPEN_VIEW);
+      const scroll = await run(session, SCROLL, [scrollStep]);
+      if (!scroll.bottom)
+        throw new Error(
+          `round ${round}: the table did not scroll to its end (${scroll.reached} of ${scroll.height} px)`,
+        );
+      await run(session, CLOSE_VIEW);
+      if (round === 2 || round === rounds) after[round] = await settledPss(driver.pid);
+    }
+    const second = after[2];
+    const last = after[rounds];
+    report(
+      'long_session_memory',
+      `${(last / second).toFixed(2)}x`,
+      '1.25x',
+      last / second <= 1.25,
+      `${last.toFixed(1)} MiB PSS after round ${rounds} vs ${second.toFixed(1)} after round 2; each round ${SESSION_KEYS} keys typed, ${rows} rows scrolled`,
+    );
+  } finally {
+    await close();
   }
 }

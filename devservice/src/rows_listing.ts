@@ -1,10 +1,10 @@
 // Row listing with the view's filters and sorts, shared by the signed-in and the public endpoints.
-import { computeFormulaCells, type FormulaProperty } from "#formula";
+import { computeFormulaCells } from "#formula";
 import type { Ctx } from "./context.js";
 import { listProperties, listStoredRows, rowsToJson, type PropertyRecord, type StoredRow } from "./db/databases.js";
 import { applyRowQuery, parseRowQuery, type RowQuery } from "./rules/row_query.js";
 import { badRequest } from "./http/errors.js";
-import { isObject } from "./util.js";
+import { engineProperties } from "./formula_cycles.js";
 
 /** The matching rows in order, as JSON text. */
 export function listRowsWithQuery(ctx: Ctx, databaseId: string, query: Record<string, unknown>): string {
@@ -23,12 +23,7 @@ function queryRows(rows: StoredRow[], properties: PropertyRecord[], query: RowQu
   const formulas = new Set(properties.filter((p) => p.type === "formula").map((p) => p.id));
   const asked = [...query.filters.map((f) => f.property_id), ...query.sorts.map((s) => s.property_id)];
   if (!asked.some((id) => formulas.has(id))) return applyRowQuery(rows, properties, query);
-  const engineProperties: FormulaProperty[] = properties.map((p) => ({
-    id: p.id,
-    name: p.name,
-    type: p.type,
-    config: isObject(p.config) ? p.config : null,
-  }));
-  const computed = rows.map((row) => ({ row, cells: computeFormulaCells(engineProperties, row) }));
+  const formulaProperties = engineProperties(properties);
+  const computed = rows.map((row) => ({ row, cells: computeFormulaCells(formulaProperties, row) }));
   return applyRowQuery(computed, properties, query).map((c) => c.row);
 }

@@ -109,13 +109,22 @@ describe("row sorts", () => {
     ["text ignores case", [{ property_id: "name", direction: "asc" }], "abcd"],
     ["select follows the option order", [{ property_id: "status", direction: "desc" }], "cbad"],
     ["dates", [{ property_id: "due", direction: "asc" }], "cabd"],
+    // a and b share a calendar day: the time of day decides before the next sort does.
     [
-      "earlier sorts decide first, ties keep position",
+      "earlier sorts decide first, by the whole instant",
       [
         { property_id: "due", direction: "asc" },
         { property_id: "name", direction: "desc" },
       ],
-      "cbad",
+      "cabd",
+    ],
+    [
+      "ties of the first sort go to the next",
+      [
+        { property_id: "done", direction: "asc" },
+        { property_id: "name", direction: "desc" },
+      ],
+      "cbda",
     ],
   ];
   for (const [name, sorts, expected] of cases) {

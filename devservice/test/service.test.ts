@@ -202,6 +202,53 @@ describe("formula columns in row queries", () => {
   });
 });
 
+describe("formula cycles", () => {
+  let h: Harness;
+  let a: Account;
+  before(async () => {
+    h = await startService();
+    a = await h.signUp("cycles@example.com");
+  });
+  after(() => h.close());
+
+  it("refuses a formula that references itself or closes a cycle, on update and on a type change, and keeps the old one", async () => {
+    const database = (
+      await h.api("POST", `/api/v1/workspaces/${a.workspaceId}/databases`, { token: a.token, body: { title: "Loop" } })
+    ).body;
+    const url = `/api/v1/databases/${database.id}/properties`;
+    const create = (body: object) => h.api("POST", url, { token: a.token, body });
+    const qty = (await create({ name: "Qty", type: "number", config: {} })).body;
+    const a1 = (await create({ name: "A", type: "formula", config: { formula: `{${qty.id}} + 1` } })).body;
+    const b1 = (await create({ name: "B", type: "formula", config: { formula: `{${a1.id}} * 2` } })).body;
+    const c1 = (await create({ name: "C", type: "text", config: { formula: `{${b1.id}}` } })).body;
+    assert.deepEqual([qty.id, a1.id, b1.id, c1.id].map(Boolean), [true, true, true, true]);
+
+    const cases: [string, string, object, number, string | undefined][] = [
+      ["itself", a1.id, { config: { formula: `{${a1.id}} + 1` } }, 400, "Formula cannot reference itself"],
+      ["through B", a1.id, { config: { formula: `{${b1.id}} - 1` } }, 400, "Circular reference detected"],
+      [
+        "through B, with the type",
+        a1.id,
+        { type: "formula", config: { formula: `{${b1.id}}` } },
+        400,
+        "Circular reference detected",
+      ],
+      // C's stored text config becomes a formula by the type alone: {B} -> {A} -> {Qty}, no cycle.
+      ["a type change over a stored config", c1.id, { type: "formula" }, 200, undefined],
+      ["then A through C", a1.id, { config: { formula: `{${c1.id}}` } }, 400, "Circular reference detected"],
+      ["a chain without a cycle", b1.id, { config: { formula: `{${a1.id}} + {${qty.id}}` } }, 200, undefined],
+      ["a renamed formula of the cycle stays a name change", a1.id, { name: "A2" }, 200, undefined],
+    ];
+    for (const [what, id, body, status, error] of cases) {
+      const res = await h.api("PATCH", `${url}/${id}`, { token: a.token, body });
+      assert.equal(res.status, status, what);
+      if (error !== undefined) assert.deepEqual(res.body, { error }, what);
+    }
+    const stored = (await h.api("GET", url, { token: a.token })).body as { id: string; config: { formula?: string } }[];
+    assert.equal(stored.find((p) => p.id === a1.id)?.config.formula, `{${qty.id}} + 1`);
+  });
+});
+
 describe("files, preferences, notifications and export", () => {
   let h: Harness;
   let a: Account;

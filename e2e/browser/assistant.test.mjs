@@ -4,7 +4,12 @@
 // and the database tools on an open database view.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
-import { gemini, serviceReply, startProviderStandIn } from '../../frontend/src/assistant/testing/providerStandIn.mjs';
+import {
+  gemini,
+  hang,
+  serviceReply,
+  startProviderStandIn,
+} from '../../frontend/src/assistant/testing/providerStandIn.mjs';
 import { scenario } from '../support/scenario.mjs';
 import { ServiceClient } from '../support/service.mjs';
 import { startStack, waitFor } from '../support/stack.mjs';
@@ -20,7 +25,10 @@ let service;
 let standIn;
 let workspaceId;
 let plan;
+let userId;
 const serviceRequests = [];
+// The keyring writes the page asks the native layer for.
+const keyWrites = [];
 
 /** Answers a cross-origin request of the page from the stand-in, with the CORS headers it lacks. */
 async function fromStandIn(route, path) {
@@ -32,16 +40,25 @@ async function fromStandIn(route, path) {
     'access-control-allow-methods': 'POST, OPTIONS',
   };
   if (request.method() === 'OPTIONS') return route.fulfill({ status: 204, headers: cors });
-  const response = await fetch(standIn.url + path, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: request.postData() ?? '',
-  });
-  return route.fulfill({
-    status: response.status,
-    headers: { ...cors, 'content-type': 'application/json' },
-    body: await response.text(),
-  });
+  try {
+    const response = await fetch(standIn.url + path, {
+      method: 'POST',
+      headers: {
+        'content-type': 'application/json',
+        ...(request.headers().authorization ? { authorization: request.headers().authorization } : {}),
+      },
+      body: request.postData() ?? '',
+    });
+    const body = await response.text();
+    return await route.fulfill({
+      status: response.status,
+      headers: { ...cors, 'content-type': 'application/json' },
+      body,
+    });
+  } catch {
+    // A request the stand-in left hanging ends with the test, or the page gave up on it first.
+    return route.abort().catch(() => {});
+  }
 }
 
 const panel = () => stack.page.getByTestId('assistant-panel');
@@ -69,7 +86,7 @@ before(async () => {
   standIn = await startProviderStandIn();
   stack = await startStack();
   service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
+  userId = (await service.register(EMAIL, PASSWORD)).user.id;
   [{ id: workspaceId }] = await service.call('GET', '/api/v1/workspaces');
   await service.call('PATCH', '/api/v1/me/preferences', { pinned_toolbar_items: ['bold', 'highlight'] });
   // In the page list before the window loads it, as a page the user made earlier.
@@ -83,6 +100,10 @@ before(async () => {
   stack.page.on('request', (request) => {
     if (request.url().startsWith('http://localhost:8080/'))
       serviceRequests.push({ method: request.method(), url: request.url(), body: request.postData() ?? '' });
+    if (request.url().endsWith('/__bridge/invoke')) {
+      const call = JSON.parse(request.postData() ?? '{}');
+      if (call.name === 'secrets.set') keyWrites.push(call.args);
+    }
   });
   await signIn(stack, EMAIL, PASSWORD);
 });
@@ -93,7 +114,7 @@ after(async () => {
 });
 
 scenario(
-  'a typed key goes to the keyring only, the test reaches the provider, and settings reach the service once',
+  'a key typed one character at a time goes to the keyring whole and once, the test reaches the provider, and settings reach the service once',
   () => stack?.page,
   async () => {
     const page = stack.page;
@@ -101,11 +122,12 @@ scenario(
     await page.getByTestId('settings-tab-ai').click();
     await page.getByTestId('switch-ai-enabled').click();
     await page.getByTestId('access-mode-byok').click();
-    await page.getByTestId('ai-api-key').fill(KEY);
+    await page.getByTestId('ai-api-key').pressSequentially(KEY);
     await waitFor(
       'the key in the keyring',
-      async () => (await bridge('secrets.get', { provider: 'google' })).ok === KEY,
+      async () => (await bridge('secrets.get', { provider: 'google', user: userId })).ok === KEY,
     );
+    assert.deepEqual(keyWrites, [{ provider: 'google', user: userId, secret: KEY }]);
     const stored = await page.evaluate(() =>
       Object.keys(localStorage)
         .map((k) => `${k}=${localStorage.getItem(k)}`)
@@ -177,6 +199,7 @@ scenario(
 
     standIn.script(
       'gemini',
+      gemini.calls(['list_pages', {}]),
       gemini.text(
         `Created [Plan]([[page:${plan.id}]]) and [[page:${plan.id.slice(0, 4)}ffff-0000]].\n\n<script>window.__pwned = 1</script><img src="x" onerror="window.__pwned = 2"><a href="javascript:window.__pwned=3">x</a>`,
       ),
@@ -185,6 +208,12 @@ scenario(
     const chips = lastAssistant().locator('[data-page-id]');
     await chips.first().waitFor();
     assert.deepEqual(await chips.allTextContents(), ['🗺️ Plan', `[page] Untitled #${plan.id.slice(0, 4)}`]);
+    assert.deepEqual(await lastAssistant().getByTestId('tool-chip').allTextContents(), ['Listing pages']);
+    assert.deepEqual(
+      standIn.requests.filter((r) => r.route === 'gemini').map((r) => r.refusal),
+      [null, null, null],
+      'the connection test and both requests of the turn are taken',
+    );
     assert.equal(await lastAssistant().locator('script, img, a[href^="javascript"]').count(), 0);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
     await chips.first().click();
@@ -236,6 +265,13 @@ scenario(
     );
     await notice.getByRole('button', { name: 'Flash Lite' }).click();
     await lastAssistant().getByText('Switched to').waitFor();
+
+    standIn.script('gemini', gemini.text('Hello, here I am.'));
+    await say('Hello once more');
+    await lastAssistant().getByText('Hello, here I am.').waitFor();
+    const sent = standIn.requests.at(-1);
+    assert.equal(sent.refusal, null);
+    assert.equal(sent.path, '/v1beta/models/gemini-3.1-flash-lite:generateContent');
   },
 );
 
@@ -331,5 +367,43 @@ scenario(
       { property_id: status.id, operator: 'equals', value: done },
     ]);
     assert.ok(task.id);
+  },
+);
+
+scenario(
+  'a long error wraps in its bubble; a provider that takes the message and never answers ends the turn with a message, and the panel goes on',
+  () => stack?.page,
+  async () => {
+    const page = stack.page;
+    // The page's own clock, so that the two minutes the provider is given pass at once.
+    await page.clock.install();
+    await page.goto(`${stack.devhost.url}/app`);
+    await page.getByTestId('assistant-launcher').waitFor();
+    await page.keyboard.press('Control+Shift+A');
+    await input().waitFor();
+
+    // A provider's error path is one long word; it wraps inside the bubble.
+    const path = 'GenerateContentRequest.tools[0].function_declarations[18].parameters.properties[cells].properties';
+    standIn.script('service', serviceReply.error(400, `* ${path}: should be non-empty for OBJECT type`));
+    await say('Add a row');
+    const bubble = lastAssistant().getByTestId('assistant-markdown');
+    await bubble.getByText(path, { exact: false }).waitFor();
+    const [inner, outer] = [await bubble.boundingBox(), await panel().boundingBox()];
+    assert.ok(inner.x + inner.width <= outer.x + outer.width, 'the error text stays inside the panel');
+    assert.equal(await bubble.evaluate((e) => e.scrollWidth <= e.clientWidth), true, 'nothing runs past the bubble');
+
+    standIn.script('service', hang);
+    await say('Are you there?');
+    await page.getByTestId('assistant-busy').waitFor();
+    await waitFor('the request taken', () => standIn.hanging > 0);
+    await page.clock.fastForward('02:01');
+    await lastAssistant()
+      .getByText('❌ Error: The AI provider did not answer within 120 seconds. Try again, or switch to another model.')
+      .waitFor();
+    await page.getByTestId('assistant-busy').waitFor({ state: 'detached' });
+
+    standIn.script('service', serviceReply.text('Yes, back now.'));
+    await say('Again?');
+    await lastAssistant().getByText('Yes, back now.').waitFor();
   },
 );

@@ -6,7 +6,7 @@ import { after, before } from 'node:test';
 import { signIn, syncBadge } from '../support/app.mjs';
 import { scenario } from '../support/scenario.mjs';
 import { ServiceClient } from '../support/service.mjs';
-import { startStack } from '../support/stack.mjs';
+import { startStack, waitFor } from '../support/stack.mjs';
 
 const EMAIL = 'frame@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-e2e';
@@ -96,5 +96,40 @@ scenario(
 
     await stack.context.setOffline(false);
     await page.getByText(BANNER).waitFor({ state: 'hidden' });
+  },
+);
+
+// The dot's colour as drawn: green means "active", which an offline window cannot know.
+const dotColour = (locator) => locator.evaluate((el) => getComputedStyle(el).backgroundColor);
+const GREEN = 'rgb(34, 197, 94)';
+
+scenario(
+  'offline, neither the account row nor the page’s avatars show the green active dot; back online they do',
+  () => stack?.page,
+  async () => {
+    const { page } = stack;
+    await page.setViewportSize({ width: 1200, height: 800 });
+    const [workspace] = await service.call('GET', '/api/v1/workspaces');
+    const { id } = await service.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, {
+      title: 'Present',
+      content: { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Here.' }] }] },
+    });
+    await page.goto(`${stack.devhost.url}/app/page/${id}`);
+    await page.locator('.ProseMirror p').click();
+    await page.keyboard.type(' Typing.');
+    const own = page.getByTestId('collaborator-avatar').first();
+    await waitFor('my avatar active', async () => (await own.getAttribute('title'))?.endsWith('(active)'));
+    const accountDot = page.getByTestId('presence-dot');
+    assert.equal(await dotColour(accountDot), GREEN);
+
+    await stack.context.setOffline(true);
+    await page.getByText(BANNER).waitFor();
+    await waitFor('the account dot no longer green', async () => (await dotColour(accountDot)) !== GREEN);
+    await waitFor('my avatar no longer active', async () => (await own.getAttribute('title'))?.endsWith('(idle)'));
+    assert.notEqual(await dotColour(own.locator('span').first()), GREEN);
+
+    await stack.context.setOffline(false);
+    await page.getByText(BANNER).waitFor({ state: 'hidden' });
+    await waitFor('the account dot green again', async () => (await dotColour(accountDot)) === GREEN);
   },
 );

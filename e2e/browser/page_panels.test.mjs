@@ -10,6 +10,7 @@ import { signIn } from '../support/app.mjs';
 import { scenario } from '../support/scenario.mjs';
 import { ServiceClient } from '../support/service.mjs';
 import { openSecondBrowser, outDir, startStack, waitFor } from '../support/stack.mjs';
+import { expectMenuItemsVisible, expectVisible } from '../support/visibility.mjs';
 
 const EMAIL = 'panels@example.test';
 const FRIEND = 'friend-of-panels@example.test';
@@ -199,6 +200,53 @@ scenario(
 );
 
 scenario(
+  'the first press of Comments answers at once while the panel is still loading, and typing goes into the new comment',
+  () => stack?.page,
+  async () => {
+    const page = stack.page;
+    const id = await createPage({ title: 'Talked about', content: paragraph('body') });
+    // The panel's code is held back until released, as on a slow first load.
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    const pattern = '**/assets/CommentsPanel-*.js';
+    await page.route(pattern, async (route) => {
+      await held;
+      await route.fallback();
+    });
+    try {
+      await openPage(page, id);
+      await page.locator('.ProseMirror p').click();
+      await page.getByTestId('comments-button').click();
+      await expectVisible(page, page.getByTestId('comments-panel-loading'), {
+        label: 'the comments column while loading',
+      });
+      release();
+      await expectMenuItemsVisible(page, page.getByTestId('comments-panel'), 'button, textarea');
+      // No click into the field: the press put the typing there.
+      await page.keyboard.type('Typed right after the press');
+      await page.keyboard.press('Control+Enter');
+      await page.getByTestId('comment-content').getByText('Typed right after the press', { exact: true }).waitFor();
+      const stored = await service.call('GET', `/api/v1/pages/${id}/comments`);
+      assert.deepEqual(
+        stored.map((c) => c.content),
+        ['Typed right after the press'],
+      );
+      for (const size of [
+        { width: 1200, height: 800 },
+        { width: 800, height: 600 },
+      ]) {
+        await page.setViewportSize(size);
+        await expectMenuItemsVisible(page, page.getByTestId('comments-panel'), 'button, textarea');
+      }
+    } finally {
+      release();
+      await page.unroute(pattern);
+      await page.setViewportSize({ width: 1280, height: 800 });
+    }
+  },
+);
+
+scenario(
   'comments: post with Ctrl+Enter, reply, edit, resolve two, "Show 2 resolved", and a deep link that shows and blinks a resolved one',
   () => stack?.page,
   async () => {
@@ -361,6 +409,96 @@ scenario(
     await page.getByTestId('pdf-export-menu').click();
     assert.equal(await page.getByTestId('pdf-margins-full').isChecked(), true);
     assert.equal(await page.evaluate(() => localStorage.getItem('ombry:pdf-export-config')), '{"margins":"full"}');
+  },
+);
+
+/** Page 1 of a PDF as RGB pixels (pdftoppm's PPM), kept as a PNG beside it for a look. */
+function firstPage(file, name) {
+  const args = ['-r', '40', '-f', '1', '-l', '1', '-singlefile', file];
+  execFileSync('pdftoppm', ['-png', ...args, join(outDir, name)]);
+  const ppm = execFileSync('pdftoppm', args, { maxBuffer: 64 << 20 });
+  const [, width, height] = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(ppm.subarray(0, 40).toString('latin1')).map(Number);
+  const start = ppm.length - width * height * 3;
+  return {
+    width,
+    height,
+    at: (x, y) => [...ppm.subarray(start + (y * width + x) * 3, start + (y * width + x) * 3 + 3)],
+  };
+}
+
+function pixelsWhere(shot, test) {
+  let count = 0;
+  for (let y = 0; y < shot.height; y++) for (let x = 0; x < shot.width; x++) if (test(...shot.at(x, y))) count++;
+  return count;
+}
+
+scenario(
+  'a PDF exported with the view scrolled down starts at the title, leaves the toolbar out, and the menu closes',
+  () => stack?.page,
+  async () => {
+    const page = stack.page;
+    const red = (text) => ({ type: 'text', marks: [{ type: 'textStyle', attrs: { color: '#ef4444' } }], text });
+    const id = await createPage({
+      title: 'Scrolled export',
+      content: {
+        type: 'doc',
+        content: [
+          { type: 'heading', attrs: { level: 1 }, content: [red('The top of the page')] },
+          ...Array.from({ length: 70 }, (_, i) => ({
+            type: 'paragraph',
+            content: [{ type: 'text', text: `Line ${i + 1} of a long page that needs scrolling.` }],
+          })),
+        ],
+      },
+    });
+    await page.setViewportSize({ width: 1200, height: 800 });
+    await openPage(page, id);
+    await page.locator('.ProseMirror p').last().waitFor();
+    // Read down to the end, with the caret there, as before a real export.
+    await page.locator('.ProseMirror p').last().click();
+    await page.getByTestId('document-area').evaluate((area) => area.scrollTo(0, area.scrollHeight));
+    await waitFor('the view scrolled down', () =>
+      page.getByTestId('document-area').evaluate((area) => area.scrollTop > 1000),
+    );
+    await page.getByTestId('more-options').click();
+    await expectMenuItemsVisible(page, page.getByTestId('more-options-menu'), 'button');
+    await page.getByTestId('pdf-export-menu').click();
+    await expectMenuItemsVisible(page, page.getByTestId('more-options-menu'), 'button, input');
+    await page.getByTestId('pdf-margins-printing').check();
+    const [download] = await Promise.all([
+      page.waitForEvent('download', { timeout: 60_000 }),
+      page.getByTestId('pdf-export-run').click(),
+    ]);
+    const file = join(outDir, 'scrolled-export.pdf');
+    await download.saveAs(file);
+    await toast(page, 'PDF exported ✓').waitFor();
+
+    const shot = firstPage(file, 'scrolled-export');
+    // The red heading right under the title is on page 1 only when the copy starts at the top.
+    const redPixels = pixelsWhere(shot, (r, g, b) => r > 200 && g < 120 && b < 120);
+    assert.ok(redPixels > 20, `page 1 lacks the page's first heading (${redPixels} red pixels)`);
+    // The formatting toolbar is a band of grey buttons between the rule and the first heading:
+    // nothing grey-blue (its icons) may be drawn above the heading's first red row.
+    let firstRed = shot.height;
+    for (let y = 0; y < shot.height && firstRed === shot.height; y++)
+      for (let x = 0; x < shot.width; x++) {
+        const [r, g, b] = shot.at(x, y);
+        if (r > 200 && g < 120 && b < 120) {
+          firstRed = y;
+          break;
+        }
+      }
+    let ink = 0;
+    for (let y = 0; y < firstRed; y++)
+      for (let x = 0; x < shot.width; x++) {
+        const [r, g, b] = shot.at(x, y);
+        if (r < 235 && Math.abs(r - g) < 25 && Math.abs(g - b) < 25) ink++;
+      }
+    // The title and the rule under it, no more: at 40 dpi with printing margins they come to about
+    // 550 grey pixels, and the toolbar's buttons and the page glyph add some 700.
+    assert.ok(ink < 900, `grey above the first heading: ${ink} pixels, a toolbar or glyph drawn`);
+    // The export is done with the menu: it closes.
+    await page.getByTestId('more-options-menu').waitFor({ state: 'detached' });
   },
 );
 

@@ -7,6 +7,7 @@ import { signIn } from '../support/app.mjs';
 import { scenario } from '../support/scenario.mjs';
 import { ServiceClient } from '../support/service.mjs';
 import { startStack, waitFor } from '../support/stack.mjs';
+import { expectMenuItemsVisible } from '../support/visibility.mjs';
 
 const EMAIL = 'pageview@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-e2e';
@@ -218,5 +219,39 @@ scenario(
     // The window's own focus event, as the program's web view sends it when the window is raised.
     await page.evaluate(() => window.dispatchEvent(new Event('focus')));
     await rows.filter({ hasText: 'Made on another device' }).waitFor({ timeout: 5000 });
+  },
+);
+
+scenario(
+  'the editor toolbar, its colour menu, the "/" and "@" menus and the icon picker can be seen at 1200x800 and 800x600',
+  () => stack?.page,
+  async () => {
+    const { page } = stack;
+    const id = await createPage({ title: 'Menus in sight', content: paragraph('Menus open here.') });
+    for (const size of [
+      { width: 1200, height: 800 },
+      { width: 800, height: 600 },
+    ]) {
+      await page.setViewportSize(size);
+      await openPage(id);
+      await expectMenuItemsVisible(page, page.getByTestId('editor-toolbar'), '.editor-toolbar-button');
+      await page.getByTestId('editor-toolbar').getByTitle('Text color').click();
+      await expectMenuItemsVisible(page, page.getByTestId('text-color-menu'), 'button');
+      await page.getByTestId('editor-toolbar').getByTitle('Text color').click();
+      await page.getByTestId('text-color-menu').waitFor({ state: 'detached' });
+      await page.locator('.ProseMirror p').last().click();
+      await page.keyboard.press('End');
+      await page.keyboard.press('Enter');
+      await page.keyboard.type('/');
+      await expectMenuItemsVisible(page, page.locator('.slash-menu'), '.menu-row');
+      await page.keyboard.press('Escape');
+      await page.keyboard.type(' @');
+      await expectMenuItemsVisible(page, page.locator('.mention-menu'), '.menu-row');
+      await page.keyboard.press('Escape');
+      await page.getByTestId('page-icon').getByTestId('icon-picker-trigger').click();
+      await expectMenuItemsVisible(page, page.getByTestId('icon-picker'), 'input, button[title]');
+      await page.keyboard.press('Escape');
+    }
+    await page.setViewportSize({ width: 1280, height: 800 });
   },
 );

@@ -1,6 +1,6 @@
 // The real window's local files (ombry-local://localhost/<id>): the page shows and downloads them,
-// frames of other origins and cached documents opened at the top level read none of them, and the
-// data directory is private to the user. Needs a display (Xvfb).
+// frames of other origins and cached documents read none of them, the top frame never shows a
+// cached document, and the data directory is private to the user. Needs a display (Xvfb).
 // Usage: node --test local_files.wd.mjs, with OMBRY_DESKTOP pointing at the test build (ombry-desktop-test).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -177,7 +177,7 @@ test('a frame of another origin reads no cached file and no pending upload', asy
   assert.deepEqual(own, [SECRET, 'pending ' + SECRET]);
 });
 
-test('a cached HTML file opened at the top level runs no script', async () => {
+test('a cached HTML file is never opened at the top level, and runs no script in a frame', async () => {
   // Were its script to run, it would read a neighbour and report it to the foreign site.
   const html = `<!doctype html><title>cached page</title>
     <img src="${foreignOrigin}/loaded">
@@ -193,14 +193,18 @@ test('a cached HTML file opened at the top level runs no script', async () => {
     server_url: '',
   });
   const before = foreignHits.length;
-  await session.navigate('ombry-local://localhost/wd-html');
-  // The document loaded: its image reached the site.
+  // The top frame keeps the app: the cached document is refused there.
+  await session.execute(`location.href = 'ombry-local://localhost/wd-html'`);
+  await session.execute(`const frame = document.createElement('iframe');
+    frame.src = 'ombry-local://localhost/wd-html';
+    document.body.append(frame);`);
+  // The document loaded in its frame: its image reached the site.
   await waitFor('the cached page', () => foreignHits.slice(before).includes('/loaded'));
   // Give a script that would run the same time again to report.
   await new Promise((resolve) => setTimeout(resolve, 1000));
   assert.deepEqual(foreignHits.slice(before), ['/loaded']);
-  await session.navigate('ombry://localhost/');
-  await waitFor('the bridge again', () => session.execute('return typeof window.__ombry === "object"'));
+  assert.match(await session.execute('return location.href'), /^ombry:\/\/localhost\//);
+  assert.equal(await session.execute('return typeof window.__ombry'), 'object');
 });
 
 test('the data directory and what the program made in it are private to the user', async () => {

@@ -8,11 +8,13 @@ import './api/client';
 import { setupI18n } from './i18n';
 import { queryClient } from './app/queryClient';
 import { answerCloseRequests } from './app/flushRegistry';
+import { pauseLoopsWhileAway } from './app/awayPause';
 import App from './App';
 import './index.css';
 
 const languageReady = setupI18n();
 answerCloseRequests();
+pauseLoopsWhileAway();
 if (import.meta.env.MODE === 'e2e') void import('./app/testHooks').then((m) => m.installTestHooks());
 
 void languageReady.then(() =>

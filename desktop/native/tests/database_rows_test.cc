@@ -227,6 +227,34 @@ TEST(DatabaseRows, UpdatePositionOnlyWhenGiven) {
       app.invoke("update_row_locally", {{"database_id", "d1"}, {"row_id", "r"}, {"cells", "{}"}, {"position", "2"}}));
 }
 
+TEST(DatabaseRows, AnObjectBaseRidesAlongInTheQueueEntryAndNothingElseDoes) {
+  struct Case {
+    const char* base;         // nullptr: not given
+    const char* queued_base;  // the member as queued, or empty
+  } const cases[] = {
+      {nullptr, ""},
+      {R"({"made_at":"2026-01-01T00:00:00.000Z","cells":{"a":null}})",
+       R"("base":{"cells":{"a":null},"made_at":"2026-01-01T00:00:00.000Z"},)"},
+      {R"([1])", ""},
+      {"not json", ""},
+      {R"("text")", ""},
+  };
+  TestApp app;
+  cache_database(app, "d1");
+  for (const auto& c : cases) {
+    ASSERT_TRUE(cache_rows(app, "d1", R"([{"id":"r","position":1,"cells":{"a":0}}])"));
+    Json update = {{"database_id", "d1"}, {"row_id", "r"}, {"cells", R"({"a":1})"}};
+    Json remove = {{"database_id", "d1"}, {"row_id", "r"}};
+    if (c.base) update["base"] = remove["base"] = c.base;
+    ASSERT_TRUE(app.invoke("update_row_locally", update)) << c.base;
+    EXPECT_EQ(queue(app).back()[3], std::string("{") + c.queued_base + R"("cells":{"a":1},"database_id":"d1"})");
+    // The local row takes the change alone, never the base.
+    EXPECT_EQ(app.query("SELECT cells FROM database_rows"), (Rows{{R"({"a":1})"}}));
+    ASSERT_TRUE(app.invoke("delete_row_locally", remove));
+    EXPECT_EQ(queue(app).back()[3], std::string("{") + c.queued_base + R"("database_id":"d1"})");
+  }
+}
+
 TEST(DatabaseRows, EditsOfUncachedRowsStillQueue) {
   TestApp app;
   cache_database(app, "d1");

@@ -95,16 +95,22 @@ TEST(PageCache, ContentAbsentNullAndInvalid) {
   expect_null(cache_page(app, with_content));
   EXPECT_EQ(cached(app, "p1")["content"], (Json{{"type", "doc"}}));
 
-  // A list reply carries no content: the cached content goes.
-  expect_null(cache_pages(app, Json::array({page("p1")})));
-  EXPECT_EQ(cached(app, "p1")["content"], Json::object());
-  EXPECT_EQ(app.query("SELECT content IS NULL FROM pages"), (Rows{{"1"}}));
+  // A list reply, or any other reply without content, keeps the cached content and takes the rest.
+  expect_null(cache_pages(app, Json::array({page("p1", "Renamed")})));
+  EXPECT_EQ(cached(app, "p1")["content"], (Json{{"type", "doc"}}));
+  EXPECT_EQ(cached(app, "p1")["title"], "Renamed");
+  expect_null(cache_page(app, page("p1", "Renamed again")));
+  EXPECT_EQ(cached(app, "p1")["content"], (Json{{"type", "doc"}}));
+  EXPECT_EQ(app.query("SELECT title, content FROM pages"), (Rows{{"Renamed again", R"({"type":"doc"})"}}));
+  // A page first seen in a list has no content until a full reply brings it.
+  expect_null(cache_pages(app, Json::array({page("p2")})));
+  EXPECT_EQ(cached(app, "p2")["content"], Json::object());
 
   Json null_content = page("p1");
   null_content["content"] = nullptr;
   expect_null(cache_page(app, null_content));
   EXPECT_TRUE(cached(app, "p1")["content"].is_null());
-  EXPECT_EQ(app.query("SELECT content FROM pages"), (Rows{{"null"}}));
+  EXPECT_EQ(app.query("SELECT content FROM pages WHERE id = 'p1'"), (Rows{{"null"}}));
 
   app.query("UPDATE pages SET content = '{not json'");
   EXPECT_EQ(cached(app, "p1")["content"], Json::object());

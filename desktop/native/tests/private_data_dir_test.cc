@@ -2,8 +2,12 @@
 // umask the program was started with.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +90,72 @@ TEST(PrivateDataDir, CreatesMissingParentsPrivateAndNarrowsAnExistingDirectoryAn
   std::ofstream(dir / "plain") << "x";
   EXPECT_FALSE(shell::ensure_private_dir(dir / "plain"));
   EXPECT_FALSE(shell::ensure_private_dir(dir / "plain" / "below"));
+}
+
+// An installation from before everything was private: open folders and files, a folder even the
+// user could not enter, and links that lead out of the tree.
+TEST(PrivateDataDir, AnExistingTreeIsMadePrivateWithoutFollowingLinks) {
+  const WithUmask umask(022);
+  TempDir temp;
+  const auto dir = temp.path() / "app.ombry.desktop";
+  const auto outside = temp.path() / "outside";
+  std::filesystem::create_directories(dir / "webview" / "storage" / "IndexedDB");
+  std::filesystem::create_directories(dir / "closed" / "inner");
+  std::filesystem::create_directories(outside);
+  std::ofstream(dir / "webview" / "storage" / "localstorage.sqlite3") << "tokens";
+  std::ofstream(dir / "webview" / "storage" / "IndexedDB" / "page.sqlite3") << "page";
+  std::ofstream(dir / "closed" / "inner" / "record") << "r";
+  std::ofstream(dir / "run.sh") << "#!/bin/sh";
+  std::ofstream(outside / "shared.txt") << "s";
+  std::filesystem::permissions(dir / "run.sh", std::filesystem::perms(0755));
+  std::filesystem::create_symlink(outside / "shared.txt", dir / "link-to-file");
+  std::filesystem::create_directory_symlink(outside, dir / "link-to-dir");
+  std::filesystem::permissions(dir / "closed" / "inner", std::filesystem::perms(0644));
+  std::filesystem::permissions(dir / "closed", std::filesystem::perms(0));
+
+  EXPECT_EQ(shell::make_tree_private(dir), std::vector<std::string>());
+
+  struct Case {
+    std::filesystem::path path;
+    mode_t mode;
+  } const cases[] = {
+      {dir, 0700},
+      {dir / "webview", 0700},
+      {dir / "webview" / "storage" / "IndexedDB", 0700},
+      {dir / "webview" / "storage" / "localstorage.sqlite3", 0600},
+      {dir / "webview" / "storage" / "IndexedDB" / "page.sqlite3", 0600},
+      {dir / "closed", 0700},
+      {dir / "closed" / "inner", 0700},
+      {dir / "closed" / "inner" / "record", 0600},
+      {dir / "run.sh", 0600},
+      // What the links lead to is no part of the tree.
+      {outside, 0755},
+      {outside / "shared.txt", 0644},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mode_of(c.path), c.mode) << c.path;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link-to-dir"));
+
+  EXPECT_EQ(shell::make_tree_private(temp.path() / "missing"), std::vector<std::string>());
+}
+
+// The umask set at start is what web processes inherit: a child started afterwards creates
+// private files and folders too.
+TEST(PrivateDataDir, NewFilesOfTheProcessAndItsChildrenArePrivate) {
+  const WithUmask umask(022);
+  TempDir temp;
+  shell::restrict_new_files_to_owner();
+  std::filesystem::create_directory(temp.path() / "own");
+  std::ofstream(temp.path() / "own" / "file") << "x";
+  const std::string child = "mkdir '" + (temp.path() / "child").string() + "' && echo x > '" +
+                            (temp.path() / "child" / "file").string() + "'";
+  ASSERT_EQ(std::system(child.c_str()), 0);
+  for (const auto& [path, mode] :
+       std::vector<std::pair<std::filesystem::path, mode_t>>{{temp.path() / "own", 0700},
+                                                             {temp.path() / "own" / "file", 0600},
+                                                             {temp.path() / "child", 0700},
+                                                             {temp.path() / "child" / "file", 0600}}) {
+    EXPECT_EQ(mode_of(path), mode) << path;
+  }
 }
 
 }  // namespace

@@ -324,7 +324,8 @@ class UpdaterInstallTest : public ::testing::Test {
     const std::string archive = make_package(release_files(version));
     feed_.put("/p.tar.gz", {.body = archive});
     feed_.put("/p.deb", {.body = deb});
-    auto manifest = nlohmann::json::parse(manifest_json(version, feed_.url("/p.tar.gz"), key_.sign(archive, true, comment)));
+    auto manifest =
+        nlohmann::json::parse(manifest_json(version, feed_.url("/p.tar.gz"), key_.sign(archive, true, comment)));
     manifest["packages"]["deb"] = {{"url", feed_.url("/p.deb")},
                                    {"signature", base64((signer ? *signer : key_).sign(deb, true, comment))}};
     feed_.put("/latest.json", {.body = manifest.dump()});
@@ -535,8 +536,7 @@ TEST_F(UpdaterInstallTest, PackageManagedInstallationRefusesWhatIsNotAVerifiedNe
       {"no deb in the release", [&] { serve_release("0.2.0", make_package(release_files("0.2.0"))); },
        "release 0.2.0 has no deb package for this installation"},
       {"authorisation dismissed", [&] { serve_deb_release("0.2.0", deb); }, "authorisation was dismissed", 126},
-      {"installer failed", [&] { serve_deb_release("0.2.0", deb); }, "package installer failed (exit status 100)",
-       100},
+      {"installer failed", [&] { serve_deb_release("0.2.0", deb); }, "package installer failed (exit status 100)", 100},
   };
   for (const Case& c : cases) {
     c.serve();

@@ -27,7 +27,8 @@ import { insertPage } from "../db/pages.js";
 import { requireDatabase, requirePage, requireWorkspace } from "../access.js";
 import { badRequest, notFound } from "../http/errors.js";
 import { listRowsWithQuery } from "../rows_listing.js";
-import { bodyObject, isObject, optionalNumber, optionalString, type Json, type JsonObject } from "../util.js";
+import { refuseFormulaCycle } from "../formula_cycles.js";
+import { bodyObject, isObject, newId, optionalNumber, optionalString, type Json, type JsonObject } from "../util.js";
 
 function readConfig(body: JsonObject): Json | undefined {
   if (body.config === undefined) return undefined;
@@ -112,11 +113,10 @@ export function registerDatabaseRoutes(app: FastifyInstance, ctx: Ctx): void {
     const body = bodyObject(request.body);
     const name = optionalString(body, "name") ?? "";
     const type = readType(body) ?? "text";
-    const property = insertProperty(
-      ctx.db,
-      { databaseId: database.id, name, type, config: readConfig(body) ?? {} },
-      ctx.nowIso(),
-    );
+    const config = readConfig(body) ?? {};
+    const id = newId();
+    refuseFormulaCycle(listProperties(ctx.db, database.id), { id, type, config });
+    const property = insertProperty(ctx.db, { id, databaseId: database.id, name, type, config }, ctx.nowIso());
     touchDatabase(ctx.db, database.id, ctx.nowIso());
     reply.code(201);
     return property;
@@ -136,13 +136,17 @@ export function registerDatabaseRoutes(app: FastifyInstance, ctx: Ctx): void {
 
   app.patch<ItemParams>("/api/v1/databases/:id/properties/:itemId", async (request) => {
     const { database } = requireDatabase(ctx.db, currentUser(request).id, request.params.id, "edit");
-    if (!findProperty(ctx.db, database.id, request.params.itemId)) throw notFound("Property not found");
+    const stored = findProperty(ctx.db, database.id, request.params.itemId);
+    if (!stored) throw notFound("Property not found");
     const body = bodyObject(request.body);
-    updateProperty(ctx.db, request.params.itemId, {
-      name: optionalString(body, "name"),
-      type: readType(body),
-      config: readConfig(body),
+    const type = readType(body);
+    const config = readConfig(body);
+    refuseFormulaCycle(listProperties(ctx.db, database.id), {
+      id: stored.id,
+      type: type ?? stored.type,
+      config: config ?? stored.config,
     });
+    updateProperty(ctx.db, request.params.itemId, { name: optionalString(body, "name"), type, config });
     touchDatabase(ctx.db, database.id, ctx.nowIso());
     return findProperty(ctx.db, database.id, request.params.itemId);
   });

@@ -2,7 +2,15 @@
 // development service.
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { makeAccount, missingPrerequisite, signIn, startHarness, type Account, type Harness } from './harness';
+import {
+  makeAccount,
+  missingPrerequisite,
+  signIn,
+  startHarness,
+  topBlocks,
+  type Account,
+  type Harness,
+} from './harness';
 
 const missing = missingPrerequisite();
 
@@ -11,16 +19,7 @@ interface PageRecord {
   title: string;
 }
 
-/** The top-level blocks as short texts: tag, then text. */
-const blocks = (page: Page) =>
-  page
-    .locator('.ProseMirror')
-    .evaluate((root) =>
-      Array.from(root.children).map(
-        (el) =>
-          `${el.tagName.toLowerCase()}${el.getAttribute('data-type') ? `[${el.getAttribute('data-type')}]` : ''}:${(el.textContent ?? '').trim()}`,
-      ),
-    );
+const blocks = (page: Page) => topBlocks(page);
 
 describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () => {
   let h: Harness;
@@ -183,7 +182,7 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
       ['Bold (Ctrl+B)', '.ProseMirror strong', true],
       ['Italic (Ctrl+I)', '.ProseMirror em', true],
       ['Underline (Ctrl+U)', '.ProseMirror u', true],
-      ['Strikethrough (Ctrl+Shift+X)', '.ProseMirror s', true],
+      ['Strikethrough (Ctrl+Shift+S)', '.ProseMirror s', true],
       ['Inline code (Ctrl+E)', '.ProseMirror code', true],
       ['Heading 1 (Ctrl+Alt+1)', '.ProseMirror h1'],
       ['Heading 2 (Ctrl+Alt+2)', '.ProseMirror h2'],
@@ -204,6 +203,60 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
       await button.click();
       await page.locator(selector).first().waitFor({ state: 'detached' });
       await expect.poll(() => button.getAttribute('aria-pressed')).toBe('false');
+    });
+
+    // The keys a tooltip names, pressed as a user reads them there.
+    const keysOf = (title: string) =>
+      /\(([^)]+)\)$/
+        .exec(title)![1]
+        .split('+')
+        .map((k) => (k === 'Ctrl' ? 'Control' : k))
+        .join('+');
+
+    it.each([
+      ['Bold', '.ProseMirror strong', true],
+      ['Italic', '.ProseMirror em', true],
+      ['Underline', '.ProseMirror u', true],
+      ['Strikethrough', '.ProseMirror s', true],
+      ['Inline code', '.ProseMirror code', true],
+      ['Highlight', '.ProseMirror mark', true],
+      ['Heading 1', '.ProseMirror h1'],
+      ['Heading 2', '.ProseMirror h2'],
+      ['Heading 3', '.ProseMirror h3'],
+      ['Bullet list', '.ProseMirror ul:not([data-type])'],
+      ['Numbered list', '.ProseMirror ol'],
+      ['Task list', '.ProseMirror ul[data-type="taskList"]'],
+      ['Blockquote', '.ProseMirror blockquote'],
+      ['Code block', '.ProseMirror pre'],
+    ])('the key in the "%s" tooltip toggles %s too', async (label, selector, mark = false) => {
+      const title = await page.locator(`.editor-toolbar [title^="${label} ("]`).getAttribute('title');
+      expect(title).toMatch(/\(Ctrl\+[^)⌘]+\)$/);
+      await page.locator('.ProseMirror').getByText('format me').click();
+      if (mark) await page.keyboard.press('Control+A');
+      await page.keyboard.press(keysOf(title!));
+      await page.locator(selector).first().waitFor();
+      await page.keyboard.press(keysOf(title!));
+      await page.locator(selector).first().waitFor({ state: 'detached' });
+    });
+
+    it('the shortcut reference names Ctrl, never ⌘, and its Ctrl+Enter ticks a task', async () => {
+      await page.keyboard.press('Control+.');
+      const reference = page.getByTestId('shortcut-reference');
+      await reference.waitFor();
+      const caps = await reference.locator('kbd').allTextContents();
+      expect(caps).toContain('Ctrl');
+      expect(caps.join(' ')).not.toContain('⌘');
+      await page.keyboard.press('Escape');
+      await reference.waitFor({ state: 'detached' });
+      await page.locator('.ProseMirror').getByText('format me').click();
+      await page.keyboard.press('Control+Shift+9');
+      await page.locator('.ProseMirror li[data-checked="false"]').waitFor();
+      await page.keyboard.press('Control+Enter');
+      await page.locator('.ProseMirror li[data-checked="true"]').waitFor();
+      await page.keyboard.press('Control+Enter');
+      await page.locator('.ProseMirror li[data-checked="false"]').waitFor();
+      await page.keyboard.press('Control+Shift+9');
+      await page.locator('.ProseMirror li[data-checked]').waitFor({ state: 'detached' });
     });
 
     it('colours text and removes the colour with "Default"; highlights and removes with "None"', async () => {
@@ -227,7 +280,7 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
     });
   });
 
-  it('the URL dialog refuses a host without a dot and an in-app path, never as https:///, and embeds a bare host with https', async () => {
+  it('the URL dialog refuses a host without a dot, takes a leading "/" as https, and embeds a bare host with https', async () => {
     const page = await openEditor();
     await typeInEmptyEditor(page, '/iframe');
     await expect.poll(() => page.locator('.slash-menu .menu-row-title').allTextContents()).toEqual(['Web Embed']);
@@ -238,25 +291,58 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
     await page.keyboard.press('Enter');
     await dialog.getByRole('alert').getByText('Please enter a valid URL').waitFor();
     await page.keyboard.press('Control+A');
-    await page.keyboard.type('/app/page/123');
-    await page.keyboard.press('Enter');
-    // A path of this application is never made into "https:///..."; embeds take web addresses only.
-    expect(await page.locator('.ProseMirror').innerHTML()).not.toContain('https:///');
-    await dialog.getByRole('alert').getByText('Please enter a valid URL').waitFor();
-    await page.keyboard.press('Control+A');
-    await page.keyboard.type('www.figma.com/file/abc');
+    await page.keyboard.type('/www.figma.com/file/abc');
     await page.keyboard.press('Enter');
     await dialog.waitFor({ state: 'detached' });
     await expect
       .poll(() => page.locator('.ProseMirror .qv-embed iframe').getAttribute('src'))
       .toContain(encodeURIComponent('https://www.figma.com/file/abc'));
+    expect(await page.locator('.ProseMirror').innerHTML()).not.toContain('https:///');
 
     await page.locator('.ProseMirror').press('Control+End');
+    await page.keyboard.type('www.figma.com/file/def');
     await page.evaluate(() => window.dispatchEvent(new CustomEvent('open-url-input', { detail: { type: 'embed' } })));
     await dialog.waitFor();
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
     await page.context().close();
+  });
+
+  it.each([
+    [
+      'https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=1m30s',
+      'https://www.youtube.com/embed/dQw4w9WgXcQ?modestbranding=1&rel=0&start=90',
+    ],
+    ['/youtu.be/dQw4w9WgXcQ', 'https://www.youtube.com/embed/dQw4w9WgXcQ?modestbranding=1&rel=0'],
+  ])('a YouTube address %s confirmed in the dialog is stored as %s', async (typed, stored) => {
+    const id = await newPage('Video');
+    const { context, page } = await h.newPage();
+    open.push(context);
+    await signIn(page, h, a);
+    await page.goto(`${h.appUrl}/app/page/${id}`);
+    await typeInEmptyEditor(page, '/youtube');
+    await expect.poll(() => page.locator('.slash-menu .menu-row-title').allTextContents()).toEqual(['YouTube']);
+    await page.keyboard.press('Enter');
+    await page.getByTestId('url-dialog').getByText('Embed YouTube video').waitFor();
+    await page.keyboard.type(typed);
+    await page.keyboard.press('Enter');
+    await page.locator('.ProseMirror .qv-youtube-embed iframe').waitFor();
+    // The caret went on below the video: these words are a paragraph after it.
+    await page.keyboard.type('below');
+    const read = async () =>
+      (
+        await h.service<{ content: { content?: { type: string; attrs?: { src?: string } }[] } }>(
+          'GET',
+          `/api/v1/pages/${id}`,
+          undefined,
+          a.token,
+        )
+      ).content.content ?? [];
+    await expect
+      .poll(async () => (await read()).map((b) => b.type), { timeout: 15_000 })
+      .toEqual(['youtube', 'paragraph']);
+    expect((await read())[0].attrs?.src).toBe(stored);
+    await context.close();
   });
 
   it('the database picker creates "Untitled Database" with Enter', async () => {
@@ -429,9 +515,12 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
       async (_name, content, from, to, where, expected) => {
         const page = await openEditor({ type: 'doc', content });
         const before = await blocks(page);
+        // The focus is in the title, as after naming a new page.
+        await page.getByTestId('page-title').click();
         await dragHandle(page, from, to, where);
         await expect.poll(() => blocks(page)).toEqual(expected);
-        await page.locator('.ProseMirror').press('Control+z');
+        // Ctrl+Z right after the drop, wherever the focus was before.
+        await page.keyboard.press('Control+z');
         await expect.poll(() => blocks(page)).toEqual(before);
         await page.context().close();
       },

@@ -210,3 +210,15 @@ export async function signIn(page: Page, h: Harness, account: Account): Promise<
   await page.click('button[type=submit]');
   await page.waitForURL(`${h.appUrl}/app`);
 }
+
+/** The top-level blocks of the editor under `root` as short texts: tag (and data-type), then text. */
+export const topBlocks = (page: Page, root = '') =>
+  page
+    .locator(`${root} .ProseMirror`.trim())
+    .first()
+    .evaluate((editor) =>
+      Array.from(editor.children).map(
+        (el) =>
+          `${el.tagName.toLowerCase()}${el.getAttribute('data-type') ? `[${el.getAttribute('data-type')}]` : ''}:${(el.textContent ?? '').trim()}`,
+      ),
+    );

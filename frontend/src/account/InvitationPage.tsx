@@ -1,6 +1,7 @@
 // Accepting a workspace invitation, for signed-in users and for visitors.
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useRoleWords } from '../i18n/roleWords';
 import { Link, useNavigate, useParams } from 'react-router-dom';
 import { apiClient, messageOf, type Invitation } from '../api';
 import { useAuthStore } from '../stores/authStore';
@@ -13,6 +14,7 @@ const secondary = `${button} border border-ink-200 bg-white text-ink-700 hover:b
 
 export default function InvitationPage() {
   const { t } = useTranslation('auth');
+  const roles = useRoleWords();
   const { token = '' } = useParams();
   const navigate = useNavigate();
   const user = useAuthStore((s) => s.user);
@@ -96,7 +98,7 @@ export default function InvitationPage() {
         </p>
         <div className="mt-4 rounded-lg bg-ink-50 px-3 py-2 text-sm">
           <div className="font-medium text-ink-900">{invitation.workspace_name}</div>
-          <div className="text-ink-500">{t('invitation.joinAs', { role: invitation.role })}</div>
+          <div className="text-ink-500">{t('invitation.joinAs', { role: roles.inSentence(invitation.role) })}</div>
         </div>
       </div>
       {user ? (

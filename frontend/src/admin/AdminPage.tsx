@@ -71,42 +71,45 @@ function AdminConsole() {
           </div>
           <section className="rounded-xl border border-ink-150 bg-white p-5 shadow-soft">
             <h2 className="mb-3 text-sm font-semibold text-ink-900">Users</h2>
-            <table className="w-full text-left text-sm" data-testid="admin-users">
-              <thead className="text-xs text-ink-500">
-                <tr>
-                  {['Name', 'Email', 'Joined', 'Workspaces', 'Disk usage', 'Collaborators'].map((c) => (
-                    <th key={c} className="px-2 py-1.5 font-medium">
-                      {c}
-                    </th>
-                  ))}
-                </tr>
-              </thead>
-              <tbody>
-                {stats.users.map((u) => (
-                  <tr key={u.id} className="border-t border-ink-100" data-testid="admin-user">
-                    <td className="px-2 py-2">
-                      <span className="flex items-center gap-2">
-                        <Initial name={u.name} />
-                        {u.name}
-                      </span>
-                    </td>
-                    <td className="px-2 text-ink-600">{u.email}</td>
-                    <td className="px-2 text-ink-600">{new Date(u.created_at).toLocaleDateString()}</td>
-                    <td className="px-2">{u.workspace_count}</td>
-                    <td className="px-2">{formatBytes(u.disk_usage_bytes)}</td>
-                    <td className="px-2">
-                      {u.collaborators.length === 0
-                        ? '—'
-                        : u.collaborators.map((c) => (
-                            <span key={c} className="mr-1 rounded-full bg-ink-100 px-2 py-0.5 text-xs">
-                              {c}
-                            </span>
-                          ))}
-                    </td>
+            {/* A narrow window scrolls the table inside its card instead of spilling out of it. */}
+            <div className="overflow-x-auto" data-testid="admin-users-scroll">
+              <table className="w-full whitespace-nowrap text-left text-sm" data-testid="admin-users">
+                <thead className="text-xs text-ink-500">
+                  <tr>
+                    {['Name', 'Email', 'Joined', 'Workspaces', 'Disk usage', 'Collaborators'].map((c) => (
+                      <th key={c} className="px-2 py-1.5 font-medium">
+                        {c}
+                      </th>
+                    ))}
                   </tr>
-                ))}
-              </tbody>
-            </table>
+                </thead>
+                <tbody>
+                  {stats.users.map((u) => (
+                    <tr key={u.id} className="border-t border-ink-100" data-testid="admin-user">
+                      <td className="px-2 py-2">
+                        <span className="flex items-center gap-2">
+                          <Initial name={u.name} />
+                          {u.name}
+                        </span>
+                      </td>
+                      <td className="px-2 text-ink-600">{u.email}</td>
+                      <td className="px-2 text-ink-600">{new Date(u.created_at).toLocaleDateString()}</td>
+                      <td className="px-2">{u.workspace_count}</td>
+                      <td className="px-2">{formatBytes(u.disk_usage_bytes)}</td>
+                      <td className="px-2">
+                        {u.collaborators.length === 0
+                          ? '—'
+                          : u.collaborators.map((c) => (
+                              <span key={c} className="mr-1 rounded-full bg-ink-100 px-2 py-0.5 text-xs">
+                                {c}
+                              </span>
+                            ))}
+                      </td>
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
+            </div>
           </section>
         </>
       )}

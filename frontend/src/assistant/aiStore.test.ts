@@ -1,29 +1,44 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { KeyProviderId } from './aiCatalogue';
-import { keyWritesSettled, loadKeys, resetAiStoreForTests, useAiStore } from './aiStore';
-import type { KeyResult, KeyStore } from './keyStore';
+import { keysLoaded, keyWritesSettled, resetAiStoreForTests, useAiStore } from './aiStore';
+import { forgetUnownedKeys, type KeyResult, type KeyStore } from './keyStore';
 
-function fakeKeyring(initial: Partial<Record<KeyProviderId, string>> = {}, refuse: string | null = null) {
-  const keys = new Map(Object.entries(initial) as [KeyProviderId, string][]);
+// As strict as the native key store: keys live under their user; nobody signed in reads and
+// stores nothing, and a removal for nobody takes the keys that belong to nobody (user '').
+function fakeKeyring(initial: Record<string, string> = {}, refuse: string | null = null) {
+  const keys = new Map(Object.entries(initial));
   const calls: string[] = [];
+  const slot = (user: string | null, provider: KeyProviderId) => `${user ?? ''}/${provider}`;
+  let holdReads: Promise<void> | null = null;
   const store: KeyStore = {
-    async get(provider): Promise<KeyResult<string | null>> {
-      calls.push(`get ${provider}`);
-      return { ok: true, value: keys.get(provider) ?? null };
+    async get(user, provider): Promise<KeyResult<string | null>> {
+      calls.push(`get ${user} ${provider}`);
+      if (holdReads) await holdReads;
+      if (user === null) return { ok: true, value: null };
+      return { ok: true, value: keys.get(slot(user, provider)) ?? null };
     },
-    async set(provider, secret): Promise<KeyResult<null>> {
-      calls.push(`set ${provider} ${secret}`);
+    async set(user, provider, secret): Promise<KeyResult<null>> {
+      calls.push(`set ${user} ${provider} ${secret}`);
       if (refuse) return { ok: false, error: refuse };
-      keys.set(provider, secret);
+      if (user === null) return { ok: false, error: 'Nobody is signed in: the key was not stored' };
+      keys.set(slot(user, provider), secret);
       return { ok: true, value: null };
     },
-    async delete(provider): Promise<KeyResult<null>> {
-      calls.push(`delete ${provider}`);
-      keys.delete(provider);
+    async delete(user, provider): Promise<KeyResult<null>> {
+      calls.push(`delete ${user} ${provider}`);
+      keys.delete(slot(user, provider));
       return { ok: true, value: null };
     },
   };
-  return { store, keys, calls };
+  const hold = () => {
+    let release = () => {};
+    holdReads = new Promise<void>((resolve) => (release = resolve));
+    return () => {
+      holdReads = null;
+      release();
+    };
+  };
+  return { store, keys, calls, hold };
 }
 
 const stored = () => localStorage.getItem('qv-ai') ?? '';
@@ -41,17 +56,18 @@ describe('aiStore keys', () => {
     useAiStore.getState().setEnabled(true);
     for (const key of ['A', 'AI', 'AIza-secret']) useAiStore.getState().setApiKey(key);
     await keyWritesSettled();
-    expect(ring.keys.get('google')).toBe('AIza-secret');
+    expect(ring.keys.get('u1/google')).toBe('AIza-secret');
     expect(useAiStore.getState().apiKey).toBe('AIza-secret');
     expect(stored()).not.toContain('AIza');
     expect(stored()).toContain('"enabled":true');
     // Keys typed while a write runs collapse into one later write.
-    expect(ring.calls.filter((c) => c.startsWith('set'))).toEqual(['set google A', 'set google AIza-secret']);
+    expect(ring.calls.filter((c) => c.startsWith('set'))).toEqual(['set u1 google A', 'set u1 google AIza-secret']);
   });
 
   it('shows the keyring refusal and keeps no copy elsewhere', async () => {
     const ring = fakeKeyring({}, 'no Secret Service is running');
     resetAiStoreForTests(ring.store);
+    useAiStore.getState().bindUser('u1');
     useAiStore.getState().setApiKeyForProvider('deepseek', 'sk-x');
     await keyWritesSettled();
     expect(useAiStore.getState().keyError).toBe('no Secret Service is running');
@@ -59,11 +75,14 @@ describe('aiStore keys', () => {
   });
 
   it('an emptied key is deleted from the keyring', async () => {
-    const ring = fakeKeyring({ google: 'AIza1' });
+    const ring = fakeKeyring({ 'u1/google': 'AIza1' });
     resetAiStoreForTests(ring.store);
+    useAiStore.getState().bindUser('u1');
+    await keysLoaded();
+    expect(useAiStore.getState().apiKey).toBe('AIza1');
     useAiStore.getState().setApiKey('');
     await keyWritesSettled();
-    expect(ring.keys.has('google')).toBe(false);
+    expect(ring.keys.has('u1/google')).toBe(false);
   });
 
   it('moves the key of an old record into the keyring, then out of qv-ai', async () => {
@@ -74,20 +93,102 @@ describe('aiStore keys', () => {
     const ring = fakeKeyring();
     resetAiStoreForTests(ring.store);
     expect(stored()).toContain('sk-old');
-    await loadKeys();
-    expect(ring.keys.get('deepseek')).toBe('sk-old');
+    useAiStore.getState().bindUser('u1');
+    await keysLoaded();
+    expect(ring.keys.get('u1/deepseek')).toBe('sk-old');
     expect(useAiStore.getState().apiKeys).toEqual({ deepseek: 'sk-old' });
     expect(useAiStore.getState().apiKey).toBe('sk-old');
     expect(stored()).not.toContain('sk-old');
     expect(useAiStore.getState().enabled).toBe(true);
   });
 
-  it('leaves the old key in qv-ai while the keyring refuses it', async () => {
-    localStorage.setItem('qv-ai', JSON.stringify({ state: { apiKeys: { google: 'AIza-old' } }, version: 0 }));
-    resetAiStoreForTests(fakeKeyring({}, 'locked').store);
-    await loadKeys();
-    expect(stored()).toContain('AIza-old');
-    expect(useAiStore.getState().keyError).toBe('locked');
+  it.each<[string, KeyStore, string | null]>([
+    ['refuses to take it', fakeKeyring({}, 'locked').store, 'locked'],
+    [
+      'is not there at all',
+      {
+        get: async () => ({ ok: false, error: 'No Secret Service is running' }),
+        set: async () => ({ ok: false, error: 'No Secret Service is running' }),
+        delete: async () => ({ ok: false, error: 'No Secret Service is running' }),
+      },
+      null,
+    ],
+  ])('keeps the old key for this run only when the keyring %s, never writing it back', async (_name, ring, error) => {
+    localStorage.setItem(
+      'qv-ai',
+      JSON.stringify({ state: { apiKeys: { google: 'AIza-old' }, enabled: true }, version: 0 }),
+    );
+    resetAiStoreForTests(ring);
+    useAiStore.getState().bindUser('u1');
+    await keysLoaded();
+    expect(useAiStore.getState().keyError).toBe(error);
+    expect(useAiStore.getState().apiKey).toBe('AIza-old');
+    expect(stored()).not.toContain('AIza-old');
+    useAiStore.getState().setModel('gemini-2.5-flash');
+    expect(stored()).toContain('"model":"gemini-2.5-flash"');
+    expect(stored()).not.toContain('AIza-old');
+  });
+});
+
+describe('aiStore keys of several users', () => {
+  it('shows a user only their own keys, and gives them back after signing in again', async () => {
+    const ring = fakeKeyring();
+    resetAiStoreForTests(ring.store);
+    const s = useAiStore.getState();
+    s.bindUser('alice');
+    await keysLoaded();
+    s.setApiKeyForProvider('google', 'AIza-alice');
+    await keyWritesSettled();
+
+    s.bindUser(null);
+    expect(useAiStore.getState()).toMatchObject({ apiKeys: {}, apiKey: '' });
+    s.bindUser('bob');
+    expect(useAiStore.getState().apiKey).toBe('');
+    await keysLoaded();
+    expect(useAiStore.getState()).toMatchObject({ apiKeys: {}, apiKey: '' });
+
+    // Signing out keeps the keys in the keyring, under their user.
+    s.bindUser(null);
+    s.bindUser('alice');
+    await keysLoaded();
+    expect(useAiStore.getState().apiKeys).toEqual({ google: 'AIza-alice' });
+    expect([...ring.keys.keys()]).toEqual(['alice/google']);
+  });
+
+  it('stores a key typed just before signing out for the user who typed it', async () => {
+    const ring = fakeKeyring();
+    resetAiStoreForTests(ring.store);
+    const s = useAiStore.getState();
+    s.bindUser('alice');
+    s.setApiKeyForProvider('deepseek', 'sk-alice');
+    s.bindUser(null);
+    s.bindUser('bob');
+    await keyWritesSettled();
+    await keysLoaded();
+    expect(ring.keys.get('alice/deepseek')).toBe('sk-alice');
+    expect(ring.keys.has('bob/deepseek')).toBe(false);
+    expect(useAiStore.getState().apiKeys).toEqual({});
+  });
+
+  it('drops a keyring answer that arrives after another user signed in', async () => {
+    const ring = fakeKeyring({ 'alice/google': 'AIza-alice' });
+    resetAiStoreForTests(ring.store);
+    const release = ring.hold();
+    useAiStore.getState().bindUser('alice');
+    const aliceRead = keysLoaded();
+    useAiStore.getState().bindUser(null);
+    useAiStore.getState().bindUser('bob');
+    release();
+    await aliceRead;
+    await keysLoaded();
+    expect(useAiStore.getState()).toMatchObject({ userId: 'bob', apiKeys: {}, apiKey: '' });
+  });
+
+  it('removes the keys of nobody for every provider when asked', async () => {
+    const ring = fakeKeyring({ '/google': 'AIza-old', 'alice/google': 'AIza-alice' });
+    await forgetUnownedKeys(ring.store);
+    expect(ring.calls).toEqual(['delete null google', 'delete null deepseek']);
+    expect([...ring.keys.keys()]).toEqual(['alice/google']);
   });
 });
 

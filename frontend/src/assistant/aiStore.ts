@@ -1,5 +1,5 @@
-// The assistant's settings, the user's provider keys (in memory; kept by the keyring) and the
-// signed-in user's conversations. Settings and conversations persist in qv-ai after every change.
+// The assistant's settings, the signed-in user's provider keys (in memory; kept by the keyring
+// under that user) and conversations. Settings and conversations persist in qv-ai after every change.
 import { create } from 'zustand';
 import { STORAGE_KEYS } from '../app/storageKeys';
 import { PROVIDER_IDS, type KeyProviderId } from './aiCatalogue';
@@ -68,6 +68,8 @@ function safeRead(): string | null {
 }
 
 const keyOf = (keys: KeyMap, provider: KeyProviderId) => keys[provider] ?? '';
+const NO_KEYS = { apiKeys: {}, apiKey: '', keyError: null } as const;
+let keysLoading: Promise<void> = Promise.resolve();
 const updateConversation = (list: Conversation[], id: string, change: (c: Conversation) => Conversation) =>
   list.map((c) => (c.id === id ? change(c) : c));
 
@@ -154,7 +156,14 @@ export const useAiStore = create<AiState>()((set, get) => ({
       loaded = readRecord(safeRead());
       others = { ...loaded.byUser };
       legacyKeys = { ...loaded.legacyKeys };
-      set({ ...loaded.settings, userId: null, conversations: [], activeConversationId: null, chatOpen: false });
+      set({
+        ...loaded.settings,
+        ...NO_KEYS,
+        userId: null,
+        conversations: [],
+        activeConversationId: null,
+        chatOpen: false,
+      });
       return;
     }
     if (s.userId !== null) others[s.userId] = s.conversations;
@@ -165,8 +174,9 @@ export const useAiStore = create<AiState>()((set, get) => ({
     ];
     loaded = { ...loaded, unowned: [] };
     delete others[userId];
-    set({ userId, conversations: own, activeConversationId: null, chatOpen: false });
-    void loadKeys();
+    // The keys shown are the new user's only, once the keyring has answered.
+    set({ ...NO_KEYS, userId, conversations: own, activeConversationId: null, chatOpen: false });
+    keysLoading = loadKeys();
   },
 }));
 
@@ -205,27 +215,35 @@ useAiStore.subscribe((s, prev) => {
   if (s.conversations !== prev.conversations || !sameSettings(s, prev) || s.userId !== prev.userId) persist(s);
 });
 
-// Key writes run one at a time per provider; a key typed meanwhile replaces the waiting one.
-const waiting = new Map<KeyProviderId, string>();
-const draining = new Map<KeyProviderId, Promise<void>>();
+// Key writes run one at a time per user and provider; a key typed meanwhile replaces the waiting
+// one. A write goes to the user who typed the key, even when another has signed in since.
+interface KeyWrite {
+  user: string | null;
+  provider: KeyProviderId;
+  key: string;
+}
+const waiting = new Map<string, KeyWrite>();
+const draining = new Map<string, Promise<void>>();
 
 // Counts the keys typed per provider, so that a keyring read never undoes a later typed key.
 const typedCount = new Map<KeyProviderId, number>();
 
 function saveKey(provider: KeyProviderId, key: string): void {
+  const user = useAiStore.getState().userId;
+  const slot = `${user ?? ''}\u0000${provider}`;
   typedCount.set(provider, (typedCount.get(provider) ?? 0) + 1);
-  waiting.set(provider, key);
-  if (!draining.has(provider)) draining.set(provider, drain(provider));
+  waiting.set(slot, { user, provider, key });
+  if (!draining.has(slot)) draining.set(slot, drain(slot));
 }
 
-async function drain(provider: KeyProviderId): Promise<void> {
-  while (waiting.has(provider)) {
-    const key = waiting.get(provider)!;
-    waiting.delete(provider);
-    const outcome = key === '' ? await keyStore.delete(provider) : await keyStore.set(provider, key);
-    useAiStore.setState({ keyError: outcome.ok ? null : outcome.error });
+async function drain(slot: string): Promise<void> {
+  for (let write = waiting.get(slot); write; write = waiting.get(slot)) {
+    waiting.delete(slot);
+    const { user, provider, key } = write;
+    const outcome = key === '' ? await keyStore.delete(user, provider) : await keyStore.set(user, provider, key);
+    if (useAiStore.getState().userId === user) useAiStore.setState({ keyError: outcome.ok ? null : outcome.error });
   }
-  draining.delete(provider);
+  draining.delete(slot);
 }
 
 /** Resolves when every key typed so far has reached the keyring (or was refused). */
@@ -233,33 +251,42 @@ export async function keyWritesSettled(): Promise<void> {
   while (draining.size > 0) await Promise.all([...draining.values()]);
 }
 
-/** Reads the keys from the keyring; keys of an older record move there first. */
+/** Resolves once the signed-in user's keys have been read from the keyring. */
+export function keysLoaded(): Promise<void> {
+  return keysLoading;
+}
+
+/**
+ * Reads the signed-in user's keys from the keyring; keys of an older record move there first, to
+ * the first user who signs in. Nobody signed in has no keys. Whatever the keyring answers, such a
+ * key leaves the record: keys are never written into local storage, so one the keyring cannot
+ * take is kept in memory for this run only.
+ */
 export async function loadKeys(): Promise<void> {
+  const user = useAiStore.getState().userId;
+  if (user === null) return;
   const typedBefore = new Map(typedCount);
   const keys: KeyMap = {};
   for (const provider of PROVIDER_IDS) {
-    const stored = await keyStore.get(provider);
+    const stored = await keyStore.get(user, provider);
+    // Another user signed in meanwhile: what was read is not theirs.
+    if (useAiStore.getState().userId !== user) return;
     const legacy = legacyKeys[provider];
-    if (!stored.ok) {
-      if (legacy) keys[provider] = legacy;
-      continue;
-    }
-    if (legacy && stored.value === null) {
-      const moved = await keyStore.set(provider, legacy);
-      keys[provider] = legacy;
-      if (!moved.ok) {
-        useAiStore.setState({ keyError: moved.error });
-        continue;
-      }
-    } else if (stored.value !== null) {
-      keys[provider] = stored.value;
-    }
-    // The keyring has the key now: it may leave the stored record.
     if (legacy) {
-      const { [provider]: _moved, ...rest } = legacyKeys;
+      const { [provider]: _leaving, ...rest } = legacyKeys;
       legacyKeys = rest;
     }
+    if (stored.ok && stored.value !== null) {
+      keys[provider] = stored.value;
+      continue;
+    }
+    if (!legacy) continue;
+    keys[provider] = legacy;
+    if (!stored.ok) continue;
+    const moved = await keyStore.set(user, provider, legacy);
+    if (!moved.ok) useAiStore.setState({ keyError: moved.error });
   }
+  if (useAiStore.getState().userId !== user) return;
   useAiStore.setState((s) => {
     // Keys typed while the keyring was being read win over what it answered.
     const apiKeys = { ...keys };
@@ -279,6 +306,7 @@ export function resetAiStoreForTests(store: KeyStore = nativeKeyStore): void {
   waiting.clear();
   draining.clear();
   typedCount.clear();
+  keysLoading = Promise.resolve();
   loaded = readRecord(safeRead());
   others = { ...loaded.byUser };
   legacyKeys = { ...loaded.legacyKeys };

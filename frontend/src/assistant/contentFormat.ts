@@ -1,6 +1,8 @@
 // The assistant's markdown dialect and its two converters to and from the editor's document JSON,
 // and the pipe-delimited batch text of the row tools. Pure: nothing here touches the service.
 import type { JSONContent } from '@tiptap/core';
+import { ownEntry } from '../app/ownEntry';
+import { readDate } from '../databases/dateReading';
 
 export interface PageTitle {
   id: string;
@@ -198,7 +200,7 @@ export function inlineToMarkdown(nodes: JSONContent[] | undefined, pages: PageTi
     .map((node) => {
       if (node.type === 'pageMention') return pageToken(node, pages);
       if (node.type === 'text')
-        return (node.marks ?? []).reduce((t, mark) => WRAP[mark.type]?.(t) ?? t, node.text ?? '');
+        return (node.marks ?? []).reduce((t, mark) => ownEntry(WRAP, mark.type)?.(t) ?? t, node.text ?? '');
       if (node.content) return inlineToMarkdown(node.content, pages);
       return node.text ?? '';
     })
@@ -293,8 +295,9 @@ export function coerceCellValue(value: string, propertyType: string): CellValue 
         .map((piece) => piece.trim())
         .filter((piece) => piece !== '');
     case 'date': {
+      // A text that names no date (30 February, say) stays text, as a number column keeps a non-number.
       const start = value.trim();
-      return start ? { start } : value;
+      return start && readDate(start) !== null ? { start } : value;
     }
     default:
       return value;

@@ -3,7 +3,6 @@ export {
   runAssistantTurn,
   executeConfirmedTools,
   testAiConnection,
-  toolCallsOf,
   TOOL_ROUND_LIMIT,
   MAX_ACTIONS_TEXT,
   type TurnOptions,
@@ -18,7 +17,13 @@ export {
   TOOL_RESULT_TRIM_THRESHOLD,
 } from './contextTrim';
 export { buildConfirmationMessage } from './confirmation';
-export { getProvider, configureProviders, providerSettings, type ProviderSettings } from './providers';
+export {
+  getProvider,
+  configureProviders,
+  providerSettings,
+  ProviderTimeoutError,
+  type ProviderSettings,
+} from './providers';
 export { RateLimitError } from './rateLimit';
 export { executeTool } from './tools/executeTool';
 export { TOOL_TABLE, isDestructiveTool, toolDefinition } from './tools/toolTable';

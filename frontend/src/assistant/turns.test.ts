@@ -1,16 +1,16 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { chatReply, startProviderStandIn, type ProviderStandIn } from './testing/providerStandIn.mjs';
-import type { AssistantApi } from './assistantApi';
-import { configureProviders } from './providers';
-import { RateLimitError } from './rateLimit';
 import {
-  MAX_ACTIONS_TEXT,
-  executeConfirmedTools,
-  runAssistantTurn,
-  testAiConnection,
-  toolCallsOf,
-  type TurnOptions,
-} from './turns';
+  chatReply,
+  gemini,
+  hang,
+  startProviderStandIn,
+  type ProviderStandIn,
+  type ScriptedAnswer,
+} from './testing/providerStandIn.mjs';
+import type { AssistantApi } from './assistantApi';
+import { configureProviders, providerSettings, ProviderTimeoutError } from './providers';
+import { RateLimitError } from './rateLimit';
+import { MAX_ACTIONS_TEXT, executeConfirmedTools, runAssistantTurn, testAiConnection, type TurnOptions } from './turns';
 import type { AssistantContext, ToolProgress } from './types';
 import { englishCommon } from './testing/englishCommon';
 
@@ -156,43 +156,36 @@ describe('a turn', { timeout: 30_000 }, () => {
     expect((await turn()).pendingConfirmation?.toolName).toBe(name);
   });
 
-  it('reports a call whose arguments did not parse as a failure without running it', async () => {
+  it('runs a call whose arguments are not JSON with empty ones, so the tool names what it misses', async () => {
     standIn.script(
       'chat',
-      chatReply.calls([{ name: 'create_page', arguments: '{"title": "Draft' }]),
+      chatReply.calls([{ name: 'navigate_to_page', arguments: '{"page_id": "p1' }]),
       chatReply.text('Sorry.'),
     );
     const result = await turn();
-    expect(calls).toEqual([]);
-    expect(result.toolCalls[0]).toMatchObject({ toolName: 'create_page', success: false });
-    expect(result.toolCalls[0]!.result).toMatch(
-      /^Tool "create_page" was not run: its arguments could not be read as JSON/,
-    );
+    expect(result.toolCalls).toEqual([
+      { toolName: 'navigate_to_page', args: {}, result: 'Missing required parameter: page_id', success: false },
+    ]);
+    expect(sentMessages(1).at(-1)).toMatchObject({ role: 'tool', content: 'Missing required parameter: page_id' });
   });
 
-  it('says which changes were made when the provider fails after tools ran', async () => {
-    standIn.script(
-      'chat',
-      chatReply.calls([{ name: 'create_page', arguments: { title: 'Draft' } }, { name: 'list_pages' }]),
+  it.each<[string, ScriptedAnswer, { type: new (...args: never[]) => Error; message: string }]>([
+    [
+      'an error',
       { status: 500, body: { error: { message: 'overloaded' } } },
-    );
-    const error = await turn().catch((e: unknown) => e);
-    expect(error).toBeInstanceOf(Error);
-    expect((error as Error).message).toBe(
-      'DeepSeek API error: overloaded\n\nBefore this error, these actions were completed:\n- create_page: Created page "Draft" (id: new)',
-    );
-    expect(toolCallsOf(error).map((r) => r.toolName)).toEqual(['create_page', 'list_pages']);
-  });
-
-  it('keeps a rate limit a rate limit after tools ran', async () => {
-    standIn.script('chat', chatReply.calls([{ name: 'create_page', arguments: { title: 'Draft' } }]), {
-      status: 429,
-      body: { error: { message: 'retry in 4s' } },
-    });
-    const error = await turn({ t: (key) => `<${key}>` }).catch((e: unknown) => e);
-    expect(error).toBeInstanceOf(RateLimitError);
-    expect(error).toMatchObject({ model: 'deepseek-chat', retryAfterSeconds: 4 });
-    expect((error as Error).message).toContain('<ai.changesBeforeError>\n- create_page:');
+      { type: Error, message: 'DeepSeek API error: overloaded' },
+    ],
+    [
+      'a rate limit',
+      { status: 429, body: { error: { message: 'retry in 4s' } } },
+      { type: RateLimitError, message: 'retry in 4s' },
+    ],
+  ])('passes on %s after tools ran as the provider gave it', async (_name, failure, expected) => {
+    standIn.script('chat', chatReply.calls([{ name: 'create_page', arguments: { title: 'Draft' } }]), failure);
+    const error = await turn({ t: englishCommon }).catch((e: unknown) => e);
+    expect(calls).toEqual(['createPage Draft']);
+    expect(error).toBeInstanceOf(expected.type);
+    expect((error as Error).message).toBe(expected.message);
   });
 
   it('passes on a provider failure before any tool ran unchanged', async () => {
@@ -217,25 +210,31 @@ describe('a confirmed round whose model asks for more', { timeout: 30_000 }, () 
       ctx,
     });
 
-  it('runs nothing further and does not claim to be done', async () => {
+  it.each<[string, Array<{ name: string; args: Record<string, unknown> }>, string, string[]]>([
+    [
+      'Done! and the results when every call succeeded',
+      [
+        { name: 'delete_page', args: { page_id: 'p1' } },
+        { name: 'list_pages', args: {} },
+      ],
+      `Done! Page p1 moved to trash. ${JSON.stringify([{ id: 'p1', title: 'Plan', icon: '', parent_id: null, page_type: 'document' }], null, 2)}`,
+      ['deletePage p1', 'listPages'],
+    ],
+    [
+      'Some actions failed: and the results when one failed',
+      [
+        { name: 'delete_page', args: {} },
+        { name: 'delete_page', args: { page_id: 'p1' } },
+      ],
+      'Some actions failed: Missing required parameter: page_id. Page p1 moved to trash',
+      ['deletePage p1'],
+    ],
+  ])('runs nothing further when the model asks for more, and says %s', async (_name, allCalls, content, ran) => {
     standIn.script('chat', chatReply.calls([{ name: 'list_pages' }]));
-    const result = await confirm([{ name: 'delete_page', args: { page_id: 'p1' } }]);
-    expect(calls).toEqual(['deletePage p1']);
-    expect(result.content).toBe(
-      "The confirmed actions ran: Page p1 moved to trash. The next steps I asked for (list_pages) were not run; send a message if you'd like me to continue.",
-    );
-    expect(result.content).not.toMatch(/^Done!/);
-  });
-
-  it('says some actions failed when one did', async () => {
-    standIn.script('chat', chatReply.calls([{ name: 'list_pages' }]));
-    const result = await confirm([
-      { name: 'delete_page', args: {} },
-      { name: 'delete_page', args: { page_id: 'p1' } },
-    ]);
-    expect(result.content).toMatch(
-      /^Some actions failed: Missing required parameter: page_id\. Page p1 moved to trash\./,
-    );
+    const result = await confirm(allCalls);
+    expect(calls).toEqual(ran);
+    expect(result.content).toBe(content);
+    expect(standIn.requests).toHaveLength(1);
   });
 
   it('sends the held calls and their results after the text history, untrimmed', async () => {
@@ -288,5 +287,79 @@ describe('the connection test', { timeout: 30_000 }, () => {
 
   it('turns an unknown provider into a failure', async () => {
     expect(await testAiConnection('nope', '', 'm')).toEqual({ success: false, error: 'Unknown AI provider: nope' });
+  });
+});
+
+describe('turns on Gemini, which refuses empty objects and empty parts', { timeout: 30_000 }, () => {
+  const onGemini = (over: Partial<TurnOptions> = {}) =>
+    turn({ providerId: 'google', model: 'gemini-3.1-flash-lite', apiKey: 'AIza-k', ...over });
+  const refusals = () => standIn.requests.map((r) => r.refusal).filter((r) => r !== null);
+
+  it('answers a first message with the whole tool table, calling a tool and reading its result', async () => {
+    standIn.script('gemini', gemini.calls(['list_pages', {}]), gemini.text('You have one page.'));
+    const result = await onGemini();
+    expect(refusals()).toEqual([]);
+    expect(result).toMatchObject({
+      content: 'You have one page.',
+      toolCalls: [{ toolName: 'list_pages', success: true }],
+    });
+    expect(calls).toEqual(['listPages']);
+  });
+
+  it('goes on after a rate-limit notice and a switch of model, leaving the empty notice out', async () => {
+    standIn.script('gemini', gemini.text('Here it is.'));
+    const result = await onGemini({
+      model: 'gemini-2.5-flash',
+      messages: [
+        { role: 'user', content: 'Make a plan' },
+        { role: 'assistant', content: '' },
+        { role: 'assistant', content: '✅ Switched to **2.5 Flash**. You can continue your conversation.' },
+        { role: 'user', content: 'Make a plan, please' },
+      ],
+    });
+    expect(refusals()).toEqual([]);
+    expect(result.content).toBe('Here it is.');
+    expect(standIn.requests[0]!.body.contents).toEqual([
+      { role: 'user', parts: [{ text: 'Make a plan' }] },
+      { role: 'model', parts: [{ text: '✅ Switched to **2.5 Flash**. You can continue your conversation.' }] },
+      { role: 'user', parts: [{ text: 'Make a plan, please' }] },
+    ]);
+  });
+
+  it('ends a turn whose provider never answers with the time-limit failure', async () => {
+    const limit = providerSettings().replyTimeoutMs;
+    configureProviders({ replyTimeoutMs: 300 });
+    try {
+      standIn.script('gemini', hang);
+      const error = await onGemini().catch((e: unknown) => e);
+      expect(error).toBeInstanceOf(ProviderTimeoutError);
+      expect(error).toMatchObject({ seconds: 1, message: 'The AI provider did not answer within 1 s.' });
+    } finally {
+      configureProviders({ replyTimeoutMs: limit });
+    }
+  });
+});
+
+describe('turns on a DeepSeek model that thinks', { timeout: 30_000 }, () => {
+  const onV4 = { providerId: 'deepseek', model: 'deepseek-v4-flash', apiKey: 'sk' };
+
+  it('sends the reasoning behind its calls back through the tool round and the confirmed round', async () => {
+    standIn.script('chat', chatReply.calls([{ name: 'list_pages' }]), chatReply.text('One page.'));
+    expect((await turn(onV4)).content).toBe('One page.');
+    standIn.script(
+      'chat',
+      chatReply.calls([{ name: 'delete_page', arguments: { page_id: 'p1' } }]),
+      chatReply.text('Gone.'),
+    );
+    const paused = await turn({ ...onV4, t: englishCommon });
+    const confirmed = await executeConfirmedTools({
+      ...onV4,
+      messages: [{ role: 'user', content: 'Hi' }],
+      pendingConfirmation: paused.pendingConfirmation!,
+      ctx,
+    });
+    expect(confirmed.content).toBe('Gone.');
+    expect(standIn.requests.map((r) => r.refusal)).toEqual([null, null, null, null]);
+    expect(sentMessages(3)[2]).toMatchObject({ role: 'assistant', reasoning_content: 'Thinking it over.' });
   });
 });

@@ -10,13 +10,11 @@ import { TOOL_TABLE, isDestructiveTool } from './tools/toolTable';
 import type {
   AiProvider,
   AssistantContext,
-  FunctionCall,
   FunctionResponse,
   PendingConfirmation,
   ProviderMessage,
   ProviderReply,
   ToolCallRecord,
-  ToolOutcome,
   ToolProgress,
   Translate,
   TurnResult,
@@ -27,7 +25,6 @@ export const MAX_ACTIONS_TEXT =
   "I've reached the maximum number of actions I can take in a single turn. Please let me know if you'd like me to continue.";
 const CONNECTION_TEST_MESSAGE = 'Hello! Reply with just "OK" to confirm the connection works.';
 const CONNECTION_TEST_PROMPT = 'You are a helpful assistant. Reply briefly.';
-const CHANGES_BEFORE_ERROR = 'Before this error, these actions were completed:';
 
 export interface TurnOptions {
   messages: Array<Pick<ProviderMessage, 'role' | 'content'>>;
@@ -47,79 +44,26 @@ export interface ConfirmedOptions {
   model: string;
   apiKey: string;
   ctx: AssistantContext;
-  t?: Translate;
 }
 
-/** Only the text of earlier messages is sent, never their tool calls or results. */
+/**
+ * Only the text of earlier messages is sent, never their tool calls or results. A message with no
+ * text (a rate-limit notice, an empty model reply) tells the model nothing and some providers
+ * refuse it, so it is left out.
+ */
 function textHistory(messages: TurnOptions['messages']): ProviderMessage[] {
-  return messages.filter((m) => m.role !== 'system').map((m) => ({ role: m.role, content: m.content }));
-}
-
-/** A call whose arguments could not be read is answered with a failure, never run with defaults. */
-async function runCall(call: FunctionCall, ctx: AssistantContext): Promise<ToolOutcome> {
-  if (call.argumentsError !== undefined) {
-    return {
-      success: false,
-      result: `Tool "${call.name}" was not run: its arguments could not be read as JSON (${call.argumentsError}). Call it again with valid arguments.`,
-    };
-  }
-  return executeTool(call.name, call.args, ctx);
-}
-
-const READ_ONLY_TOOLS = new Set([
-  'list_pages',
-  'search_pages',
-  'navigate_to_page',
-  'get_page_content',
-  'get_database',
-  'get_content_format_help',
-  'get_database_help',
-  'get_chart_help',
-]);
-
-function changeLine(record: ToolCallRecord): string {
-  let text = record.result;
-  try {
-    const parsed: unknown = JSON.parse(record.result);
-    const message = (parsed as { message?: unknown } | null)?.message;
-    if (typeof message === 'string') text = message;
-  } catch {
-    // A sentence already.
-  }
-  return `- ${record.toolName}: ${text.length > 300 ? `${text.slice(0, 300)}…` : text}`;
-}
-
-/** The provider's failure, telling which changes the tools of this turn already made. */
-function interrupted(error: unknown, records: ToolCallRecord[], t?: Translate): unknown {
-  const changes = records.filter((r) => r.success && !READ_ONLY_TOOLS.has(r.toolName));
-  if (changes.length === 0) return error;
-  const original = error instanceof Error ? error.message : String(error);
-  const message = `${original}\n\n${t ? t('ai.changesBeforeError') : CHANGES_BEFORE_ERROR}\n${changes.map(changeLine).join('\n')}`;
-  const carried =
-    error instanceof RateLimitError
-      ? new RateLimitError(message, error.model, error.retryAfterSeconds)
-      : new Error(message, { cause: error });
-  return Object.assign(carried, { toolCalls: records });
-}
-
-/** The tool calls that ran before a turn failed, when the failure carries them. */
-export function toolCallsOf(error: unknown): ToolCallRecord[] {
-  const calls = (error as { toolCalls?: unknown } | null)?.toolCalls;
-  return Array.isArray(calls) ? (calls as ToolCallRecord[]) : [];
+  return messages
+    .filter((m) => m.role !== 'system' && m.content.trim() !== '')
+    .map((m) => ({ role: m.role, content: m.content }));
 }
 
 async function ask(
   provider: AiProvider,
   history: ProviderMessage[],
   systemPrompt: string,
-  options: { apiKey: string; model: string; t?: Translate },
-  records: ToolCallRecord[],
+  options: { apiKey: string; model: string },
 ): Promise<ProviderReply> {
-  try {
-    return await provider.chat(history, [...TOOL_TABLE], systemPrompt, options.apiKey, options.model);
-  } catch (error) {
-    throw interrupted(error, records, options.t);
-  }
+  return provider.chat(history, [...TOOL_TABLE], systemPrompt, options.apiKey, options.model);
 }
 
 export async function runAssistantTurn(options: TurnOptions): Promise<TurnResult> {
@@ -128,7 +72,7 @@ export async function runAssistantTurn(options: TurnOptions): Promise<TurnResult
   const systemPrompt = buildSystemPrompt(ctx);
   const records: ToolCallRecord[] = [];
   let history = trimContext(systemPrompt, textHistory(options.messages));
-  let reply = await ask(provider, history, systemPrompt, options, records);
+  let reply = await ask(provider, history, systemPrompt, options);
 
   for (let round = 0; reply.type === 'function_call' && round < TOOL_ROUND_LIMIT; round++) {
     const calls = reply.functionCalls;
@@ -151,7 +95,7 @@ export async function runAssistantTurn(options: TurnOptions): Promise<TurnResult
     const responses: FunctionResponse[] = [];
     for (const call of calls) {
       onToolProgress?.({ toolName: call.name, status: 'running' });
-      const outcome = await runCall(call, ctx);
+      const outcome = await executeTool(call.name, call.args, ctx);
       onToolProgress?.({ toolName: call.name, status: outcome.success ? 'done' : 'error' });
       records.push({ toolName: call.name, args: call.args, result: outcome.result, success: outcome.success });
       responses.push({ name: call.name, result: outcome.result });
@@ -161,7 +105,7 @@ export async function runAssistantTurn(options: TurnOptions): Promise<TurnResult
       { role: 'assistant', content: '', functionCalls: calls, rawProviderParts: reply.rawProviderParts },
       { role: 'user', content: '', functionResponses: responses },
     ]);
-    reply = await ask(provider, history, systemPrompt, options, records);
+    reply = await ask(provider, history, systemPrompt, options);
   }
 
   if (reply.type === 'function_call') return { content: MAX_ACTIONS_TEXT, toolCalls: records };
@@ -176,7 +120,7 @@ export async function executeConfirmedTools(options: ConfirmedOptions): Promise<
   const records: ToolCallRecord[] = [];
   const responses: FunctionResponse[] = [];
   for (const call of calls) {
-    const outcome = await runCall(call, ctx);
+    const outcome = await executeTool(call.name, call.args, ctx);
     records.push({ toolName: call.name, args: call.args, result: outcome.result, success: outcome.success });
     responses.push({ name: call.name, result: outcome.result });
   }
@@ -187,18 +131,12 @@ export async function executeConfirmedTools(options: ConfirmedOptions): Promise<
     callMessage,
     { role: 'user', content: '', functionResponses: responses },
   ];
-  const reply = await ask(provider, history, buildSystemPrompt(ctx), options, records);
+  const reply = await ask(provider, history, buildSystemPrompt(ctx), options);
   if (reply.type === 'text') return { content: reply.content, toolCalls: records };
-  // The model wants to go on; saying "Done!" here would hide that its next steps never ran.
+  // No further round runs after a confirmed one; the results say what was done.
   const results = records.map((r) => r.result).join('. ');
-  const next = [...new Set(reply.functionCalls.map((c) => c.name))].join(', ');
-  const head = records.every((r) => r.success)
-    ? `The confirmed actions ran: ${results}.`
-    : `Some actions failed: ${results}.`;
-  return {
-    content: `${head} The next steps I asked for (${next}) were not run; send a message if you'd like me to continue.`,
-    toolCalls: records,
-  };
+  const head = records.every((r) => r.success) ? 'Done! ' : 'Some actions failed: ';
+  return { content: `${head}${results}`, toolCalls: records };
 }
 
 export async function testAiConnection(

@@ -8,11 +8,6 @@ export type ProviderId = 'google' | 'deepseek' | 'builtin';
 export interface FunctionCall {
   name: string;
   args: Record<string, unknown>;
-  /**
-   * Set when the provider's argument text could not be read as a JSON object: the call is then
-   * answered with a failure instead of being run with empty arguments.
-   */
-  argumentsError?: string;
 }
 
 export interface FunctionResponse {

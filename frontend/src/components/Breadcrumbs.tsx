@@ -7,6 +7,7 @@ import { apiClient } from '../api/client';
 import { queryKeys } from '../app/queryClient';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { ancestorChain, collapseChain, crumbLabel, ROUTE_CRUMBS } from './search/breadcrumbTrail';
+import { ownEntry } from '../app/ownEntry';
 
 const itemClass = 'max-w-[160px] truncate rounded px-1.5 py-0.5';
 const linkClass = `${itemClass} text-ink-500 hover:bg-ink-100 hover:text-ink-800`;
@@ -79,7 +80,7 @@ export function Breadcrumbs() {
   } else if (pathname.replace(/\/+$/, '') === '/app') {
     content = homeItem(true);
   } else {
-    const route = ROUTE_CRUMBS[pathname.replace(/\/+$/, '')];
+    const route = ownEntry(ROUTE_CRUMBS, pathname.replace(/\/+$/, ''));
     if (!route) return null;
     content = (
       <>

@@ -10,7 +10,7 @@ export function AddViewMenu({ onChoose, onClose }: { onChoose(type: string): voi
     <div
       ref={ref}
       role="menu"
-      className="absolute left-0 top-full z-40 mt-1 w-44 rounded-lg border border-ink-200 bg-white p-1 shadow-elevated"
+      className="w-44 rounded-lg border border-ink-200 bg-white p-1 shadow-elevated"
       data-testid="add-view-menu"
     >
       {VIEW_KINDS.map(({ type, labelKey, icon: Icon }) => (

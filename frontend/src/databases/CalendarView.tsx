@@ -2,6 +2,7 @@
 // to another day and edited in a dialog.
 import { Calendar, ChevronLeft, ChevronRight, Plus, Settings2, Trash2, X } from 'lucide-react';
 import { useState } from 'react';
+import { FloatingLayer } from '../components/FloatingLayer';
 import type { Property, Row } from '../api';
 import {
   VISIBLE_EVENTS,
@@ -18,10 +19,14 @@ import { computeFormulaCells } from './formula';
 import { PropertyTypeIcon } from './PropertyTypeIcon';
 import { useCalendarView, type CalendarState, type CalendarViewProps } from './useCalendarView';
 import { useClickOutside } from './useClickOutside';
+import { ownEntry } from '../app/ownEntry';
 
 export type { CalendarViewProps };
 
 // Whole class names, so that the style sheet generator finds them: background, text, dot, hover ring.
+// Saturday and Sunday, wherever the week starts.
+const isWeekend = (date: Date) => date.getDay() === 0 || date.getDay() === 6;
+
 const EVENT_COLORS: Record<string, string> = {
   indigo: 'bg-indigo-100 text-indigo-700 hover:ring-indigo-300 [--dot:theme(colors.indigo.500)]',
   gray: 'bg-ink-100 text-ink-700 hover:ring-ink-300 [--dot:theme(colors.ink.400)]',
@@ -38,6 +43,7 @@ export function CalendarView(props: CalendarViewProps) {
   const c = useCalendarView(props);
   const { t } = c;
   const [options, setOptions] = useState(false);
+  const [optionsButton, setOptionsButton] = useState<HTMLButtonElement | null>(null);
   if (!c.chosen.date) {
     return (
       <div className="flex flex-col items-center gap-2 p-10 text-center text-ink-500" data-testid="calendar-no-date">
@@ -98,8 +104,9 @@ export function CalendarView(props: CalendarViewProps) {
         </button>
         <span className="flex-1" />
         {!c.readOnly && (
-          <div className="relative">
+          <div>
             <button
+              ref={setOptionsButton}
               type="button"
               className="flex items-center gap-1 rounded px-2 py-1 text-xs text-ink-600 hover:bg-ink-100"
               onClick={() => setOptions(!options)}
@@ -107,13 +114,17 @@ export function CalendarView(props: CalendarViewProps) {
             >
               <Settings2 size={14} /> {t('calendar.options')}
             </button>
-            {options && <OptionsPanel props={props} c={c} onClose={() => setOptions(false)} />}
+            {options && (
+              <FloatingLayer anchor={optionsButton} placement="below-end">
+                <OptionsPanel props={props} c={c} onClose={() => setOptions(false)} />
+              </FloatingLayer>
+            )}
           </div>
         )}
       </div>
       <div className="grid grid-cols-7 border-b border-ink-100 text-center text-[11px] font-medium uppercase">
         {weekdays.map((name, i) => (
-          <div key={name} className={`py-1 ${i >= 5 ? 'text-ink-300' : 'text-ink-500'}`}>
+          <div key={name} className={`py-1 ${isWeekend(c.days[i]!) ? 'text-ink-300' : 'text-ink-500'}`}>
             {name}
           </div>
         ))}
@@ -122,7 +133,7 @@ export function CalendarView(props: CalendarViewProps) {
         className="grid min-h-0 flex-1 auto-rows-[minmax(min-content,auto)] grid-cols-7 overflow-y-auto"
         data-testid="calendar-grid"
       >
-        {c.days.map((date, i) => {
+        {c.days.map((date) => {
           const key = dayKey(date);
           return (
             <Day
@@ -131,7 +142,7 @@ export function CalendarView(props: CalendarViewProps) {
               date={date}
               dayKey={key}
               inMonth={date.getMonth() === c.month.month}
-              weekend={i % 7 >= 5}
+              weekend={isWeekend(date)}
               today={key === todayKey}
             />
           );
@@ -215,7 +226,8 @@ function EventChip({ c, row, onOpen }: { c: CalendarState; row: Row; onOpen?(): 
   const { title: titleProperty, color } = c.chosen;
   const title =
     eventTitle(titleProperty, titleProperty ? row.cells[titleProperty.id] : undefined) || c.t('calendar.untitled');
-  const colour = EVENT_COLORS[eventColor(color, color ? row.cells[color.id] : undefined)] ?? EVENT_COLORS.indigo;
+  const colour =
+    ownEntry(EVENT_COLORS, eventColor(color, color ? row.cells[color.id] : undefined)) ?? EVENT_COLORS.indigo;
   return (
     <button
       type="button"
@@ -292,7 +304,7 @@ function OptionsPanel({ props, c, onClose }: { props: CalendarViewProps; c: Cale
   return (
     <div
       ref={ref}
-      className="absolute right-0 top-full z-40 mt-1 flex w-60 flex-col gap-2 rounded-lg border border-ink-200 bg-white p-3 shadow-elevated"
+      className="flex w-60 flex-col gap-2 rounded-lg border border-ink-200 bg-white p-3 shadow-elevated"
       data-testid="calendar-options-panel"
     >
       {line(

@@ -2,6 +2,7 @@
 // the end of editing through onStopEditing; saving is the caller's.
 import { Check } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
+import { FloatingLayer } from '../components/FloatingLayer';
 import { CellDisplay, CheckboxBox } from './CellDisplay';
 import {
   committedDate,
@@ -188,62 +189,66 @@ function OptionEditor({ property, value, onChange, onStopEditing }: CellEditorPr
   const [current, setCurrent] = useState<unknown>(value);
   const finish = useFinish({ onChange, onStopEditing });
   const ref = useRef<HTMLDivElement>(null);
-  useEffect(() => ref.current!.focus(), []);
+  const [cell, setCell] = useState<HTMLDivElement | null>(null);
+  // Focused once the layer has placed the list (it is drawn in the same commit as the cell).
+  useEffect(() => ref.current?.focus(), [cell]);
   return (
-    <div className="relative">
+    <div ref={setCell}>
       <CellDisplay property={property} value={current} />
-      <div
-        ref={ref}
-        tabIndex={-1}
-        role="listbox"
-        aria-multiselectable={multi}
-        className="absolute left-0 top-full z-30 mt-1 max-h-[240px] min-w-[180px] overflow-y-auto rounded-md border border-ink-200 bg-white p-1 shadow-elevated outline-none"
-        // Pressing inside the list keeps the focus where it is.
-        onMouseDown={(e) => e.preventDefault()}
-        onKeyDown={(e) => {
-          if (e.key === 'Escape') finish.cancel();
-        }}
-      >
-        {options.length === 0 ? (
-          <p className="px-2 py-1.5 text-xs text-ink-500">No options configured. Edit the property to add options.</p>
-        ) : (
-          options.map((option) => {
-            const chosen = isChosen(current, option);
-            return (
+      <FloatingLayer anchor={cell}>
+        <div
+          ref={ref}
+          tabIndex={-1}
+          role="listbox"
+          aria-multiselectable={multi}
+          className="max-h-[240px] min-w-[180px] overflow-y-auto rounded-md border border-ink-200 bg-white p-1 shadow-elevated outline-none"
+          // Pressing inside the list keeps the focus where it is.
+          onMouseDown={(e) => e.preventDefault()}
+          onKeyDown={(e) => {
+            if (e.key === 'Escape') finish.cancel();
+          }}
+        >
+          {options.length === 0 ? (
+            <p className="px-2 py-1.5 text-xs text-ink-500">No options configured. Edit the property to add options.</p>
+          ) : (
+            options.map((option) => {
+              const chosen = isChosen(current, option);
+              return (
+                <button
+                  key={option.id}
+                  type="button"
+                  role="option"
+                  aria-selected={chosen}
+                  className="flex w-full items-center justify-between gap-2 rounded px-1.5 py-1 text-left hover:bg-ink-50"
+                  onClick={() => {
+                    if (!multi) {
+                      finish.commit(toggleSelect(current, option));
+                      return;
+                    }
+                    const next = toggleMulti(current, option);
+                    setCurrent(next);
+                    onChange(next);
+                  }}
+                >
+                  <OptionChip option={option} />
+                  {chosen && <Check size={14} className="shrink-0 text-indigo-600" aria-hidden="true" />}
+                </button>
+              );
+            })
+          )}
+          {multi && (
+            <div className="mt-1 border-t border-ink-100 pt-1 text-right">
               <button
-                key={option.id}
                 type="button"
-                role="option"
-                aria-selected={chosen}
-                className="flex w-full items-center justify-between gap-2 rounded px-1.5 py-1 text-left hover:bg-ink-50"
-                onClick={() => {
-                  if (!multi) {
-                    finish.commit(toggleSelect(current, option));
-                    return;
-                  }
-                  const next = toggleMulti(current, option);
-                  setCurrent(next);
-                  onChange(next);
-                }}
+                className="rounded px-2 py-0.5 text-xs font-medium text-indigo-600 hover:bg-indigo-50"
+                onClick={() => finish.cancel()}
               >
-                <OptionChip option={option} />
-                {chosen && <Check size={14} className="shrink-0 text-indigo-600" aria-hidden="true" />}
+                Done
               </button>
-            );
-          })
-        )}
-        {multi && (
-          <div className="mt-1 border-t border-ink-100 pt-1 text-right">
-            <button
-              type="button"
-              className="rounded px-2 py-0.5 text-xs font-medium text-indigo-600 hover:bg-indigo-50"
-              onClick={() => finish.cancel()}
-            >
-              Done
-            </button>
-          </div>
-        )}
-      </div>
+            </div>
+          )}
+        </div>
+      </FloatingLayer>
     </div>
   );
 }

@@ -10,6 +10,7 @@ import {
   type LucideIcon,
 } from 'lucide-react';
 import { useMemo, useState } from 'react';
+import { FloatingLayer } from '../components/FloatingLayer';
 import { useTranslation } from 'react-i18next';
 import {
   Area,
@@ -138,6 +139,7 @@ function Toolbar({
 }) {
   const { t } = useTranslation('database');
   const [menu, setMenu] = useState(false);
+  const [menuButton, setMenuButton] = useState<HTMLButtonElement | null>(null);
   const numeric = database.properties.filter((p) => p.type === 'number' || p.type === 'formula');
   return (
     <div className="flex flex-wrap items-center gap-2 border-b border-ink-100 px-3 py-1.5" data-testid="chart-toolbar">
@@ -214,8 +216,9 @@ function Toolbar({
           ))}
         </select>
       </label>
-      <div className="relative ml-auto">
+      <div className="ml-auto">
         <button
+          ref={setMenuButton}
           type="button"
           className="rounded p-1 text-ink-500 hover:bg-ink-100"
           onClick={() => setMenu(!menu)}
@@ -224,16 +227,21 @@ function Toolbar({
           <MoreHorizontal size={14} />
         </button>
         {menu && (
-          <SchemeMenu
-            current={settings.scheme}
-            onChoose={(scheme) => onConfigChange({ chart_color_scheme: scheme })}
-            onClose={() => setMenu(false)}
-          />
+          <FloatingLayer anchor={menuButton} placement="below-end">
+            <SchemeMenu
+              current={settings.scheme}
+              onChoose={(scheme) => onConfigChange({ chart_color_scheme: scheme })}
+              onClose={() => setMenu(false)}
+            />
+          </FloatingLayer>
         )}
       </div>
     </div>
   );
 }
+
+/** Legend labels in the text colour: the pale colours of a scheme are for the marks, not for words. */
+const legendLabel = (value: string) => <span className="text-ink-700">{value}</span>;
 
 function SchemeMenu({
   current,
@@ -248,7 +256,7 @@ function SchemeMenu({
   return (
     <div
       ref={ref}
-      className="absolute right-0 top-full z-40 mt-1 w-48 rounded-lg border border-ink-200 bg-white p-1 shadow-elevated"
+      className="w-48 rounded-lg border border-ink-200 bg-white p-1 shadow-elevated"
       data-testid="chart-scheme-menu"
     >
       <div className="px-2 py-1 text-xs font-semibold text-ink-500">Color scheme</div>
@@ -308,7 +316,7 @@ function Drawing({
         label={{ value: valueName, angle: -90, position: 'insideLeft', ...axisLabel }}
       />
       <Tooltip formatter={(value) => [tooltipValue(value), valueName]} />
-      <Legend />
+      <Legend formatter={legendLabel} />
     </>
   );
   const total = data.reduce((sum, p) => sum + p.value, 0);
@@ -376,7 +384,7 @@ function Drawing({
               ))}
             </Pie>
             <Tooltip formatter={(value) => [tooltipValue(value), valueName]} />
-            <Legend />
+            <Legend formatter={legendLabel} />
           </PieChart>
         )}
       </ResponsiveContainer>

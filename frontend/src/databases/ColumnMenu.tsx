@@ -13,6 +13,7 @@ import {
   Shapes,
 } from 'lucide-react';
 import { useState } from 'react';
+import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import type { Property } from '../api';
 import { InlineRename } from './InlineRename';
@@ -59,7 +60,8 @@ export function ColumnMenu(props: ColumnMenuProps) {
     onClose();
     fn();
   };
-  return (
+  // On the body: a table header clips nothing here, but a transformed or scrolling ancestor would.
+  return createPortal(
     <div
       ref={ref}
       role="menu"
@@ -144,6 +146,7 @@ export function ColumnMenu(props: ColumnMenuProps) {
       >
         <Trash2 size={14} /> Delete column
       </button>
-    </div>
+    </div>,
+    document.body,
   );
 }

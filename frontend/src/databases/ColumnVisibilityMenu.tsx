@@ -24,7 +24,7 @@ export function ColumnVisibilityMenu({
   return (
     <div
       ref={ref}
-      className="absolute right-0 top-full z-40 mt-1 w-[224px] rounded-lg border border-ink-200 bg-white p-2 shadow-elevated"
+      className="w-[224px] rounded-lg border border-ink-200 bg-white p-2 shadow-elevated"
       data-testid="column-visibility"
     >
       <div className="mb-1 flex items-center justify-between px-1">

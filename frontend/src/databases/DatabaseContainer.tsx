@@ -13,6 +13,8 @@ import {
   X,
 } from 'lucide-react';
 import { lazy, Suspense, useRef, useState, type ReactNode } from 'react';
+import { ErrorBoundary } from '../components/ErrorBoundary';
+import { FloatingLayer } from '../components/FloatingLayer';
 import { AddViewMenu } from './AddViewMenu';
 import { ColumnVisibilityMenu } from './ColumnVisibilityMenu';
 import { FilterPanel } from './FilterPanel';
@@ -76,7 +78,7 @@ function ToolbarButton({
       title={title}
       onMouseDown={onPress}
       onClick={onClick}
-      className={`flex items-center gap-1 rounded px-2 py-1 text-xs ${active ? 'bg-indigo-50 text-indigo-700' : 'text-ink-600 hover:bg-ink-100'}`}
+      className={`flex shrink-0 items-center gap-1 whitespace-nowrap rounded px-2 py-1 text-xs ${active ? 'bg-indigo-50 text-indigo-700' : 'text-ink-600 hover:bg-ink-100'}`}
       data-testid={testId}
     >
       {icon}
@@ -88,7 +90,16 @@ function ToolbarButton({
   );
 }
 
+/** A database's views; an error inside them leaves the page around them in place. */
 export function DatabaseContainer(props: DatabaseContainerProps) {
+  return (
+    <ErrorBoundary part="database" resetKey={props.databaseId ?? props.pageId}>
+      <DatabaseViews {...props} />
+    </ErrorBoundary>
+  );
+}
+
+function DatabaseViews(props: DatabaseContainerProps) {
   const c = useDatabaseContainer(props);
   const { t, database, activeView, panel, setPanel } = c;
   const inline = !!props.inline;
@@ -97,6 +108,9 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
   const [csvOpen, setCsvOpen] = useState(false);
   const openOnPress = useRef<typeof panel>(null);
   const addMenuOnPress = useRef(false);
+  // The menus hang from these in a layer of their own, where the tab strip's scrolling cannot clip them.
+  const [addButton, setAddButton] = useState<HTMLButtonElement | null>(null);
+  const [toolbar, setToolbar] = useState<HTMLDivElement | null>(null);
 
   if (c.loading && !database) return <Skeleton inline={inline} />;
   if (c.failure || !database) {
@@ -145,13 +159,13 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
             return (
               <div
                 key={view.id}
-                className={`group flex items-center border-b-2 ${active ? 'border-indigo-500 text-ink-900' : 'border-transparent text-ink-500'}`}
+                className={`group flex shrink-0 items-center border-b-2 ${active ? 'border-indigo-500 text-ink-900' : 'border-transparent text-ink-500'}`}
                 data-testid="view-tab"
                 data-active={active}
               >
                 <button
                   type="button"
-                  className="flex items-center gap-1 px-2 py-1.5 text-sm"
+                  className="flex items-center gap-1 whitespace-nowrap px-2 py-1.5 text-sm"
                   onClick={() => !readOnly && c.activate(view)}
                 >
                   <Icon size={14} /> {view.name}
@@ -171,8 +185,9 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
             );
           })}
           {!readOnly && (
-            <div className="relative">
+            <div>
               <button
+                ref={setAddButton}
                 type="button"
                 title={t('addView')}
                 className="rounded p-1 text-ink-400 hover:bg-ink-100"
@@ -186,13 +201,15 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
                 <Plus size={14} />
               </button>
               {addMenu && (
-                <AddViewMenu onChoose={(type) => void c.createView(type)} onClose={() => setAddMenu(false)} />
+                <FloatingLayer anchor={addButton}>
+                  <AddViewMenu onChoose={(type) => void c.createView(type)} onClose={() => setAddMenu(false)} />
+                </FloatingLayer>
               )}
             </div>
           )}
         </div>
         {!readOnly && (
-          <div className="relative ml-auto flex items-center gap-0.5">
+          <div ref={setToolbar} className="ml-auto flex items-center gap-0.5">
             <ToolbarButton
               label={t('toolbar.columns')}
               title={t('showHideColumns')}
@@ -264,38 +281,42 @@ export function DatabaseContainer(props: DatabaseContainerProps) {
                 testId="toolbar-import"
               />
             )}
-            {panel === 'groupBy' && (
-              <GroupByMenu
-                properties={database.properties}
-                groupByPropertyId={c.kanbanProperty}
-                onChange={c.chooseGroupBy}
-                onClose={() => setPanel(null)}
-              />
-            )}
-            {panel === 'columns' && (
-              <ColumnVisibilityMenu
-                database={database}
-                hiddenColumns={c.hiddenColumns}
-                onHiddenColumnsChange={c.setHiddenColumns}
-                onClose={() => setPanel(null)}
-              />
-            )}
-            {panel === 'filter' && (
-              <FilterPanel
-                properties={database.properties}
-                filters={c.query.filters}
-                filterOp={c.query.filterOp}
-                onFiltersChange={(filters, filterOp) => c.applyQuery({ ...c.query, filters, filterOp })}
-                onClose={() => setPanel(null)}
-              />
-            )}
-            {panel === 'sort' && (
-              <SortPanel
-                properties={database.properties}
-                sorts={c.query.sorts}
-                onSortsChange={(sorts) => c.applyQuery({ ...c.query, sorts })}
-                onClose={() => setPanel(null)}
-              />
+            {panel !== null && (
+              <FloatingLayer anchor={toolbar} placement="below-end">
+                {panel === 'groupBy' && (
+                  <GroupByMenu
+                    properties={database.properties}
+                    groupByPropertyId={c.kanbanProperty}
+                    onChange={c.chooseGroupBy}
+                    onClose={() => setPanel(null)}
+                  />
+                )}
+                {panel === 'columns' && (
+                  <ColumnVisibilityMenu
+                    database={database}
+                    hiddenColumns={c.hiddenColumns}
+                    onHiddenColumnsChange={c.setHiddenColumns}
+                    onClose={() => setPanel(null)}
+                  />
+                )}
+                {panel === 'filter' && (
+                  <FilterPanel
+                    properties={database.properties}
+                    filters={c.query.filters}
+                    filterOp={c.query.filterOp}
+                    onFiltersChange={(filters, filterOp) => c.applyQuery({ ...c.query, filters, filterOp })}
+                    onClose={() => setPanel(null)}
+                  />
+                )}
+                {panel === 'sort' && (
+                  <SortPanel
+                    properties={database.properties}
+                    sorts={c.query.sorts}
+                    onSortsChange={(sorts) => c.applyQuery({ ...c.query, sorts })}
+                    onClose={() => setPanel(null)}
+                  />
+                )}
+              </FloatingLayer>
             )}
           </div>
         )}

@@ -34,7 +34,7 @@ export function FilterPanel({ properties, filters, filterOp, onFiltersChange, on
   return (
     <div
       ref={ref}
-      className="absolute right-0 top-full z-40 mt-1 w-[440px] rounded-lg border border-ink-200 bg-white p-3 shadow-elevated"
+      className="w-[440px] rounded-lg border border-ink-200 bg-white p-3 shadow-elevated"
       data-testid="filter-panel"
     >
       <div className="mb-2 flex items-center justify-between">

@@ -25,7 +25,7 @@ export function GroupByMenu({ properties, groupByPropertyId, onChange, onClose }
     <div
       ref={ref}
       role="menu"
-      className="absolute right-0 top-full z-40 mt-1 w-52 rounded-lg border border-ink-200 bg-white p-1 shadow-elevated"
+      className="w-52 rounded-lg border border-ink-200 bg-white p-1 shadow-elevated"
       data-testid="group-by-menu"
     >
       <div className="px-2 py-1 text-xs font-semibold text-ink-500">{t('kanban.groupBy')}</div>

@@ -64,7 +64,9 @@ export function KanbanView(props: KanbanViewProps) {
       className="flex h-full gap-3 overflow-x-auto p-3"
       data-testid="kanban-view"
       onMouseDown={(e) => {
-        if (!(e.target as HTMLElement).closest('[data-testid="kanban-card"]')) actions.setEditing(null);
+        // A cell editor's pop-up lies in a layer of its own, but its events still pass the board.
+        if (!(e.target as HTMLElement).closest('[data-testid="kanban-card"], [data-floating-layer]'))
+          actions.setEditing(null);
       }}
       onDragOver={(e) => k.overBoard(e, middles)}
       onDrop={k.dropColumn}

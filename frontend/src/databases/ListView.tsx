@@ -80,32 +80,43 @@ export function ListView({
     }
   };
 
+  // One grid for the header and the rows, the delete button's room included, so headers stand
+  // over their values; a narrow window scrolls sideways rather than cutting values to a letter.
+  const grid = { gridTemplateColumns: `224px repeat(${others.length}, minmax(120px, 1fr)) 28px` };
+  const line = 'grid min-w-max items-center gap-3 px-3 py-1.5';
   return (
     <div className="h-full overflow-auto" data-testid="list-view">
-      <div className="sticky top-0 z-10 flex items-center gap-3 border-b border-ink-200 bg-white px-3 py-1.5 text-[11px] font-semibold uppercase text-ink-500">
-        <span className="w-56 shrink-0 truncate">{titleProperty!.name || 'Name'}</span>
+      <div
+        className={`${line} sticky top-0 z-10 border-b border-ink-200 bg-white text-[11px] font-semibold uppercase text-ink-500`}
+        style={grid}
+      >
+        <span className="truncate">{titleProperty!.name || 'Name'}</span>
         {others.map((p) => (
-          <span key={p.id} className="flex min-w-0 flex-1 items-center gap-1 truncate">
-            <PropertyTypeIcon type={p.type} size={12} /> {p.name}
+          <span key={p.id} className="flex min-w-0 items-center gap-1 truncate" data-testid="list-header-cell">
+            <PropertyTypeIcon type={p.type} size={12} className="shrink-0" /> <span className="truncate">{p.name}</span>
           </span>
         ))}
+        <span />
       </div>
       {rows.length === 0 && <p className="p-6 text-sm text-ink-500">No rows yet. Click "+ New row" to add one.</p>}
       {rows.map((row) => (
         <div
           key={row.id}
-          className={`group flex items-center gap-3 border-b border-ink-100 px-3 py-1.5 text-sm hover:bg-ink-50 ${deleting.has(row.id) ? 'opacity-50' : ''}`}
+          className={`${line} group border-b border-ink-100 text-sm hover:bg-ink-50 ${deleting.has(row.id) ? 'opacity-50' : ''}`}
+          style={grid}
           data-testid="list-row"
         >
-          <span className="w-56 shrink-0 truncate text-ink-800">
+          <span className="truncate text-ink-800">
             {cellSummaryText(titleProperty!, row.cells[titleProperty!.id]) ?? 'Untitled'}
           </span>
           {others.map((p) => (
-            <span key={p.id} className="flex min-w-0 flex-1 items-center gap-1 truncate text-ink-600">
+            <span key={p.id} className="flex min-w-0 items-center gap-1 truncate text-ink-600" data-testid="list-cell">
               <ListCell property={p} value={row.cells[p.id]} />
             </span>
           ))}
-          {!readOnly && (
+          {readOnly ? (
+            <span />
+          ) : (
             <button
               type="button"
               className="invisible rounded p-1 text-ink-400 hover:text-red-600 group-hover:visible"

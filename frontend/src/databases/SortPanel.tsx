@@ -23,7 +23,7 @@ export function SortPanel({ properties, sorts, onSortsChange, onClose }: SortPan
   return (
     <div
       ref={ref}
-      className="absolute right-0 top-full z-40 mt-1 w-[288px] rounded-lg border border-ink-200 bg-white p-3 shadow-elevated"
+      className="w-[288px] rounded-lg border border-ink-200 bg-white p-3 shadow-elevated"
       data-testid="sort-panel"
     >
       <div className="mb-2 text-sm font-semibold text-ink-800">{t('sort')}</div>

@@ -2,6 +2,7 @@
 // and where the popover of a day's hidden events goes.
 import type { JsonObject } from '../api';
 import { findOption, isEmptyCell, optionsOf, textForm, type CellProperty } from './cellValues';
+import { readDate } from './dateReading';
 
 export const VISIBLE_EVENTS = 3;
 
@@ -21,14 +22,15 @@ export function dayKey(date: Date): string {
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 }
 
-const DAY_PREFIX = /^\d{4}-\d{2}-\d{2}/;
-
-/** The day an event sits on: the first ten characters of `start` (or of a plain text), or null. */
+/**
+ * The day an event sits on: the calendar date written in `start` (or in a plain text), whatever its
+ * time and zone; a text that is no date (30 February, say) places the row on no day.
+ */
 export function eventDay(value: unknown): string | null {
   const source =
     typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonObject).start : value;
   if (typeof source !== 'string') return null;
-  return DAY_PREFIX.test(source) ? source.slice(0, 10) : null;
+  return readDate(source)?.day ?? null;
 }
 
 /** The rows of each day, in the rows' order. */

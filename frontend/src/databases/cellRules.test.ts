@@ -140,6 +140,10 @@ describe('cell display rules', () => {
       vi.stubEnv('TZ', zone);
       expect(formatDateCell({ start: '2024-03-05' }, 'en-US')).toBe('Mar 5, 2024');
       expect(formatDateCell('2024-03-05', 'en-US')).toBe('Mar 5, 2024');
+      // Not dates: shown as written, never as the day the platform rolls them over to.
+      for (const text of ['2024-02-30', '2024-13-01', '2023-02-29T10:00:00Z'])
+        expect(formatDateCell({ start: text }, 'en-US')).toBe(text);
+      expect(formatDateCell({ start: '20240305' }, 'en-US', 'America/Los_Angeles')).toBe('Mar 5, 2024');
     });
 
     it('shows an instant on its local day and anything else unchanged', () => {

@@ -1,6 +1,7 @@
 // How a cell shows and what its editors commit, without a screen: number formats, dates, links,
 // option chips, page ids and formula values.
 import { findOption, normalizeOptions, textForm, type SelectOption } from './cellValues';
+import { readDate } from './dateReading';
 import { numberText, readNumber } from './formula';
 
 export type NumberFormat = 'number' | 'currency' | 'percent';
@@ -32,8 +33,6 @@ export function isWebLink(value: string): boolean {
   return /^https?:\/\//i.test(value);
 }
 
-const DATE_ONLY = /^(\d{4})-(\d{2})-(\d{2})$/;
-
 /** The text a date cell stands for: its `start`, or a plain text date. */
 export function dateSource(value: unknown): string {
   if (typeof value === 'object' && value !== null && !Array.isArray(value)) {
@@ -49,15 +48,9 @@ export function dateSource(value: unknown): string {
  */
 export function formatDateCell(value: unknown, locale?: string, timeZone?: string): string {
   const source = dateSource(value);
-  const dateOnly = DATE_ONLY.exec(source);
-  if (dateOnly) {
-    const at = Date.UTC(Number(dateOnly[1]), Number(dateOnly[2]) - 1, Number(dateOnly[3]));
-    if (Number.isNaN(at)) return source;
-    return mediumDate(locale, 'UTC').format(at);
-  }
-  const at = Date.parse(source);
-  if (source === '' || Number.isNaN(at)) return source;
-  return mediumDate(locale, timeZone).format(at);
+  const reading = readDate(source);
+  if (reading === null) return source;
+  return mediumDate(locale, reading.dateOnly ? 'UTC' : timeZone).format(reading.ms);
 }
 
 // Building a formatter costs far more than using one; views format thousands of dates at a time.

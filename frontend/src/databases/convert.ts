@@ -2,6 +2,7 @@
 // preview that the type-change dialog shows, the options derived from existing values and the row
 // updates that the property editor sends.
 import { OPTION_COLORS, isEmptyCell, newOptionId, normalizeOptions, textForm, type SelectOption } from './cellValues';
+import { readDate } from './dateReading';
 import { readNumber } from './formula';
 import { isTextLike } from './propertyTypes';
 
@@ -47,33 +48,14 @@ function looseNumber(value: unknown): number | null {
   return text === '' ? null : readNumber(text);
 }
 
-const ISO_DATE = /^\d{4}-\d{2}-\d{2}(?:[T ]\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?:Z|[+-]\d{2}:?\d{2})?)?$/i;
-const HAS_YEAR = /(?:^|\D)\d{4}(?:\D|$)/;
-
-/** The instant a text names, or null. ISO 8601 first; other forms the platform reads need a 4-digit year. */
-function parseDate(text: string): number | null {
-  const trimmed = text.trim();
-  if (trimmed === '') return null;
-  if (!ISO_DATE.test(trimmed) && !HAS_YEAR.test(trimmed)) return null;
-  const ms = Date.parse(trimmed);
-  return Number.isNaN(ms) ? null : ms;
-}
-
-const CALENDAR_DATE = /^(\d{4})-(\d{2})-(\d{2})$/;
-
 /**
  * The `start` of a date cell for a text: a date alone stays that calendar date (an instant at UTC
  * midnight would show as the day before west of UTC); a date with a time is its UTC timestamp.
  */
 export function dateOfText(text: string): string | null {
-  const trimmed = text.trim();
-  const day = CALENDAR_DATE.exec(trimmed);
-  if (day) {
-    const at = new Date(Date.UTC(Number(day[1]), Number(day[2]) - 1, Number(day[3])));
-    return at.getUTCMonth() === Number(day[2]) - 1 && at.getUTCDate() === Number(day[3]) ? trimmed : null;
-  }
-  const ms = parseDate(trimmed);
-  return ms === null ? null : new Date(ms).toISOString();
+  const reading = readDate(text);
+  if (reading === null) return null;
+  return reading.dateOnly ? reading.day : new Date(reading.ms).toISOString();
 }
 
 const toDate = (text: string): ConversionResult => {
@@ -81,9 +63,10 @@ const toDate = (text: string): ConversionResult => {
   return start === null ? lossy() : lossless({ start });
 };
 
+// JSON carries no Infinity: the service would store null, so such a value counts as emptied.
 const toNumber = (value: unknown): ConversionResult => {
   const n = looseNumber(value);
-  return n === null ? lossy() : lossless(n);
+  return n === null || !Number.isFinite(n) ? lossy() : lossless(n);
 };
 
 /** The option of `options` whose label matches the text, ignoring case and surrounding space. */
@@ -168,7 +151,7 @@ function fromDate(value: unknown, newType: string): ConversionResult {
       ? (value as Record<string, unknown>).start
       : undefined;
   const source = typeof start === 'string' && start !== '' ? start : textForm(value);
-  const ms = parseDate(source);
+  const ms = readDate(source)?.ms ?? null;
   if (isTextLike(newType)) return lossless(ms === null ? source : new Date(ms).toISOString().slice(0, 10));
   switch (newType) {
     case 'number':

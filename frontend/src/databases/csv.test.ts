@@ -83,6 +83,7 @@ describe('inferColumnType', () => {
     ['four dates are too few', dates.slice(0, 4), 'dot', 'text'],
     ['five dates', dates, 'dot', 'date'],
     ['an impossible month is no date', [...dates.slice(0, 4), '2024-13-01', '2024-14-01'], 'dot', 'text'],
+    ['an impossible day is no date', [...dates.slice(0, 4), '2024-02-30', '2023-02-29'], 'dot', 'text'],
     ['ten two-colour values are multi-select', tenMulti, 'dot', 'multi_select'],
     ['3 distinct parts of 5 is too many', ['red; blue', 'blue', 'red, green'], 'dot', 'text'],
     [
@@ -139,6 +140,7 @@ describe('csvCellValue', () => {
       [],
     ],
     ['a text that is no date stays text', 'soon', prop('date'), 'dot', 'soon', []],
+    ['an impossible day stays as written', ' 2024-02-30 ', prop('date'), 'dot', '2024-02-30', []],
     ['a select label in any case', 'blue', prop('select', options), 'dot', 'o2', []],
     ['an unmatched select label is reported', 'Green', prop('select', options), 'dot', undefined, ['Green']],
     [

@@ -2,6 +2,7 @@
 // column and the cell value of a field for its target property.
 import { OPTION_COLORS, newOptionId, optionsOf, type CellProperty, type SelectOption } from './cellValues';
 import { dateOfText } from './convert';
+import { readDate } from './dateReading';
 import { readNumber } from './formula';
 
 export type DecimalSeparator = 'dot' | 'comma';
@@ -131,7 +132,7 @@ export function inferColumnType(texts: readonly string[], separator: DecimalSepa
   if (most((v) => numberOf(v, separator) !== null)) return 'number';
   if (most((v) => EMAIL.test(v))) return 'email';
   if (most((v) => URL_START.test(v))) return 'url';
-  if (n >= 5 && most((v) => DATE.test(v) && !Number.isNaN(Date.parse(v.replace(' ', 'T'))))) return 'date';
+  if (n >= 5 && most((v) => DATE.test(v) && readDate(v) !== null)) return 'date';
   if (values.filter((v) => /[,;]/.test(v)).length >= n / 2) {
     const parts = values.flatMap(splitParts);
     const distinct = new Set(parts).size;

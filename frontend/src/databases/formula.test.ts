@@ -324,6 +324,62 @@ describe('evaluation', () => {
     expect(evaluateFormula(`{${id(140)}}`, props, { cells: { [id(100)]: 1 } })).toBe(2 ** 40);
   });
 
+  describe('cost of stored cycles', () => {
+    // Every formula reads the plain cell X once, so the reads of X count the formula evaluations.
+    const X = id(200);
+    const f = (n: number) => id(300 + n);
+    const chainWithBackEdge = (n: number) => [
+      prop(X, 'X', 'number'),
+      ...Array.from({ length: n }, (_, i) => prop(f(i), `F${i}`, 'formula', `{${f((i + 1) % n)}} + {${X}}`)),
+    ];
+    const allToAll = (n: number) => [
+      prop(X, 'X', 'number'),
+      ...Array.from({ length: n }, (_, i) => {
+        const others = Array.from({ length: n }, (_, j) => j).filter((j) => j !== i);
+        return prop(f(i), `F${i}`, 'formula', `MAX(${others.map((j) => `{${f(j)}}`).join(', ')}) + {${X}}`);
+      }),
+    ];
+    const countingRow = () => {
+      let reads = 0;
+      const cells = new Proxy({ [X]: 1 } as Record<string, unknown>, {
+        get(target, key, receiver) {
+          if (key === X) reads++;
+          return Reflect.get(target, key, receiver) as unknown;
+        },
+      });
+      return { row: { cells }, reads: () => reads };
+    };
+
+    it.each([
+      ['a 28-formula chain with one back edge', chainWithBackEdge(28), 28],
+      ['ten formulas that all reference each other', allToAll(10), 10],
+      ['one formula without a cycle', [prop(X, 'X', 'number'), prop(f(0), 'F0', 'formula', `{${X}}`)], 1],
+    ])('evaluates each formula once per row: %s', (_, props, formulas) => {
+      const { row, reads } = countingRow();
+      const cells = computeFormulaCells(props, row);
+      // One read more for copying the row's cells.
+      expect(reads()).toBe(formulas + 1);
+      expect(Object.keys(cells)).toHaveLength(formulas + 1);
+    });
+
+    it('cuts the back edge to null and computes the rest from there', () => {
+      const { row } = countingRow();
+      const cells = computeFormulaCells(chainWithBackEdge(3), row);
+      // F0 -> F1 -> F2 -> F0 (cut: null + 1 is null), so the whole chain is null.
+      expect([cells[f(0)], cells[f(1)], cells[f(2)]]).toEqual([null, null, null]);
+      const props = [
+        prop(X, 'X', 'number'),
+        prop(f(0), 'F0', 'formula', `CONCAT("a", {${f(1)}})`),
+        prop(f(1), 'F1', 'formula', `CONCAT("b", {${f(0)}}, {${X}})`),
+      ];
+      const texts = computeFormulaCells(props, { cells: { [X]: 1 } });
+      expect([texts[f(0)], texts[f(1)]]).toEqual(['ab1', 'b1']);
+      const single = countingRow();
+      expect(evaluateFormula(`{${f(0)}}`, allToAll(10), single.row)).toBeNull();
+      expect(single.reads()).toBe(10);
+    });
+  });
+
   it('gives null for a formula nested too deeply for the stack', () => {
     const deep = `${'('.repeat(100_000)}1${')'.repeat(100_000)}`;
     const F = id(60);

@@ -99,6 +99,41 @@ function extractReferencedIds(formula: string, properties: readonly FormulaPrope
 // ---------------------------------------------------------------------------------------------
 // Validation
 
+/**
+ * Whether a property whose formula references these ids would close a cycle of formula references:
+ * "Formula cannot reference itself", "Circular reference detected", or null. A depth-first walk over
+ * the stored formulas (ids only) of the properties given.
+ */
+function referenceCycleError(
+  referenced: Iterable<string>,
+  properties: readonly FormulaProperty[],
+  ownId: string,
+): string | null {
+  const counted = [...referenced];
+  if (counted.includes(ownId)) return 'Formula cannot reference itself';
+  const byId = new Map(properties.map((p) => [p.id, p]));
+  const stack = counted;
+  const visited = new Set<string>();
+  while (stack.length > 0) {
+    const id = stack.pop()!;
+    if (id === ownId) return 'Circular reference detected';
+    if (visited.has(id)) continue;
+    visited.add(id);
+    const property = byId.get(id);
+    if (property && isComputed(property)) stack.push(...extractReferencedIds(formulaOf(property), properties));
+  }
+  return null;
+}
+
+/** The cycle that a stored formula (references as ids) of property `ownId` would close, or null. */
+export function formulaCycleError(
+  formula: string,
+  properties: readonly FormulaProperty[],
+  ownId: string,
+): string | null {
+  return referenceCycleError(extractReferencedIds(formula, properties), properties, ownId);
+}
+
 export function validateFormula(
   formula: string | null | undefined,
   properties: readonly FormulaProperty[],
@@ -117,18 +152,8 @@ export function validateFormula(
   }
 
   if (ownId != null) {
-    if (counted.has(ownId)) return { valid: false, error: 'Formula cannot reference itself' };
-    const byId = new Map(properties.map((p) => [p.id, p]));
-    const stack = [...counted];
-    const visited = new Set<string>();
-    while (stack.length > 0) {
-      const id = stack.pop()!;
-      if (id === ownId) return { valid: false, error: 'Circular reference detected' };
-      if (visited.has(id)) continue;
-      visited.add(id);
-      const property = byId.get(id);
-      if (property && isComputed(property)) stack.push(...extractReferencedIds(formulaOf(property), properties));
-    }
+    const cycle = referenceCycleError(counted, properties, ownId);
+    if (cycle !== null) return { valid: false, error: cycle };
   }
 
   // Parentheses inside text literals and references count too.
@@ -469,15 +494,12 @@ function extreme(args: Value[], pick: (...n: number[]) => number): Value {
 /** Per-row state: the row's cells and the memo of formula properties (each computed once per row). */
 interface RowContext {
   cells: Record<string, unknown>;
-  state: Uint8Array; // 0 not yet, 1 being evaluated, 2 done
+  state: Uint8Array; // 0 not yet (a new array), 1 being evaluated, 2 done
   values: Value[];
-  /** Set when a reference was cut by a cycle: values that saw a cut depend on the path and are not kept. */
-  cut: boolean;
 }
 
 type Compiled = (ctx: RowContext) => Value;
 
-const NOT_YET = 0;
 const BUSY = 1;
 const DONE = 2;
 
@@ -617,29 +639,32 @@ function compileFormula(text: string, plan: Plan): Compiled {
   }
 }
 
-/** A formula property's value in the row, computed once; a cycle back to it is cut to null. */
+/**
+ * A formula property's value in the row, computed once. A reference back to a property still being
+ * evaluated (a cycle in stored data) is cut to null, and what was computed around the cut is kept
+ * like any other value: a row costs one evaluation per formula property, cycles or not, and the
+ * members of a cycle take the values seen from the first of them in property order.
+ */
 function formulaValue(plan: Plan, index: number, ctx: RowContext): Value {
   const state = ctx.state[index];
   if (state === DONE) return ctx.values[index];
-  if (state === BUSY) {
-    ctx.cut = true;
-    return null;
-  }
-  const outerCut = ctx.cut;
-  ctx.cut = false;
+  if (state === BUSY) return null;
   ctx.state[index] = BUSY;
-  let value = plan.compiled[index](ctx);
+  let value: Value;
+  try {
+    value = plan.compiled[index](ctx);
+  } catch {
+    value = null; // a stack overflow on a pathological formula, say
+  }
   if (typeof value === 'boolean') value = value ? 1 : 0;
-  const sawCut = ctx.cut;
-  ctx.state[index] = sawCut ? NOT_YET : DONE;
+  ctx.state[index] = DONE;
   ctx.values[index] = value;
-  ctx.cut = outerCut || sawCut;
   return value;
 }
 
 function contextFor(plan: Plan, row: FormulaRow): RowContext {
   const n = plan.formulaIds.length;
-  return { cells: row.cells ?? {}, state: new Uint8Array(n), values: new Array<Value>(n), cut: false };
+  return { cells: row.cells ?? {}, state: new Uint8Array(n), values: new Array<Value>(n) };
 }
 
 function finish(value: Value): FormulaResult {

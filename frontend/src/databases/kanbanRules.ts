@@ -2,6 +2,7 @@
 // column, positions between cards, and what a card or column drop changes.
 import type { JsonObject, Property } from '../api';
 import { formatDateCell } from './cellRules';
+import { readDate } from './dateReading';
 import { findOption, isEmptyCell, optionsOf, textForm, type CellProperty } from './cellValues';
 
 export interface KanbanColumn {
@@ -141,8 +142,8 @@ export interface CardMove {
   /** Cells to send: the grouping cell when the column changes, else none. */
   cells: JsonObject;
   position: number;
-  /** The grouping cell's new value. */
-  value: string | null;
+  /** The grouping cell's new value: the option's id, or the empty text for the no-value column. */
+  value: string;
 }
 
 /**
@@ -165,10 +166,10 @@ export function planCardMove(
   }
   const neighbours = cards.filter((c) => c.id !== row.id);
   const position = positionForIndex(neighbours, index);
-  // The no-value column stores null: an empty text would be a value of its own to the filters.
-  const value = target.columnId;
+  // The no-value column stores the empty text, which every filter and column counts as empty.
+  const value = target.columnId ?? '';
   const stored = row.cells[property.id];
-  const changed = !sameColumn || (value !== null && stored !== value);
+  const changed = !sameColumn || (target.columnId !== null && stored !== value);
   return { cells: changed ? { [property.id]: value } : {}, position, value };
 }
 
@@ -230,10 +231,7 @@ export function shortDate(value: unknown): string | null {
   const start =
     typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonObject).start : value;
   if (typeof start !== 'string' || start === '') return null;
-  if (/^\d{4}-\d{2}-\d{2}$/.test(start)) {
-    const at = Date.parse(`${start}T00:00:00Z`);
-    return Number.isNaN(at) ? start : SHORT_UTC.format(at);
-  }
-  const at = Date.parse(start);
-  return Number.isNaN(at) ? start : SHORT_LOCAL.format(at);
+  const reading = readDate(start);
+  if (reading === null) return start;
+  return (reading.dateOnly ? SHORT_UTC : SHORT_LOCAL).format(reading.ms);
 }

@@ -109,6 +109,47 @@ describe('filters on cached rows', () => {
   });
 });
 
+describe('dates on cached rows', () => {
+  const dated = [
+    row('evening', { due: '2024-03-05T18:00:00Z' }),
+    row('impossible', { due: { start: '2024-02-30' } }),
+    row('morning', { due: { start: '2024-03-05T09:00:00+01:00' } }),
+    row('midnight', { due: '2024-03-05' }),
+    row('basic', { due: { start: '20240304T2330Z' } }),
+  ];
+  const names = (query: { filters?: RowFilter[]; sorts?: RowSort[] }) =>
+    queryCachedRows(dated, props, { filters: query.filters ?? [], sorts: query.sorts ?? [], filterOp: 'and' }).map(
+      (r) => r.id,
+    );
+
+  it.each<[string, { filters?: RowFilter[]; sorts?: RowSort[] }, string[]]>([
+    [
+      'ascending by the whole instant, no date last',
+      { sorts: [s('due', 'asc')] },
+      ['basic', 'midnight', 'morning', 'evening', 'impossible'],
+    ],
+    [
+      'descending, no date still last',
+      { sorts: [s('due', 'desc')] },
+      ['evening', 'morning', 'midnight', 'basic', 'impossible'],
+    ],
+    // The written calendar day, whatever the time: a day the calendar lacks is no date.
+    ['is on the written day', { filters: [f('due', 'equals', '2024-03-05')] }, ['evening', 'morning', 'midnight']],
+    [
+      'after a day, without the impossible one',
+      { filters: [f('due', 'greater_than', '2024-02-01')] },
+      ['evening', 'morning', 'midnight', 'basic'],
+    ],
+    [
+      'not on a day keeps the impossible one',
+      { filters: [f('due', 'not_equals', '2024-03-05')] },
+      ['impossible', 'basic'],
+    ],
+  ])('%s', (_name, query, expected) => {
+    expect(names(query)).toEqual(expected);
+  });
+});
+
 describe('sorts on cached rows', () => {
   it.each<[string, RowSort[], string]>([
     ['numbers ascending, empty last', [s('qty', 'asc')], 'bacd'],
@@ -116,7 +157,9 @@ describe('sorts on cached rows', () => {
     ['text ignores case', [s('name', 'asc')], 'abcd'],
     ['select follows the option order', [s('status', 'desc')], 'cbad'],
     ['dates', [s('due', 'asc')], 'cabd'],
-    ['earlier sorts decide first, ties keep position', [s('due', 'asc'), s('name', 'desc')], 'cbad'],
+    // a and b share a calendar day: the time of day decides before the next sort does.
+    ['earlier sorts decide first, by the whole instant', [s('due', 'asc'), s('name', 'desc')], 'cabd'],
+    ['ties of the first sort go to the next', [s('done', 'asc'), s('name', 'desc')], 'cbda'],
     ['formula numbers descending, empty last', [s('twice', 'desc')], 'cabd'],
   ])('%s', (_name, sorts, expected) => {
     expect(ids([], sorts)).toBe(expected);

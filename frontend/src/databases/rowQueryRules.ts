@@ -1,6 +1,8 @@
 // Row filters and sorts of database views, evaluated by property type. Shared by the workspace
-// service's row query and the offline views, so that both show the same rows. Pure functions
-// without imports: the development service builds this file as it stands.
+// service's row query and the offline views, so that both show the same rows. Pure functions whose
+// one import is as pure: the development service builds these files as they stand (hence the .js
+// of the import, which the service's Node resolves as written).
+import { readDate } from './dateReading.js';
 
 export interface PropertyInfo {
   id: string;
@@ -79,7 +81,6 @@ function asNumber(value: unknown): number | null {
   return null;
 }
 
-/** The calendar date of a cell or filter value as YYYY-MM-DD, or null. */
 /** Equality and order of a number or date cell against the filter's value; null when it cannot be told. */
 function compareOrdered<T extends number | string>(op: string, target: T | null, cell: T | null): boolean | null {
   if (target === null) return null;
@@ -91,12 +92,22 @@ function compareOrdered<T extends number | string>(op: string, target: T | null,
   return null;
 }
 
-function asDate(value: unknown): string | null {
+function dateText(value: unknown): string | null {
   const raw =
     typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as { start?: unknown }).start : value;
-  if (typeof raw !== 'string') return null;
-  const m = /^(\d{4}-\d{2}-\d{2})/.exec(raw.trim());
-  return m ? m[1]! : null;
+  return typeof raw === 'string' ? raw : null;
+}
+
+/** The calendar date written in a cell or filter value, YYYY-MM-DD, or null when it names no date. */
+function asDate(value: unknown): string | null {
+  const raw = dateText(value);
+  return raw === null ? null : (readDate(raw)?.day ?? null);
+}
+
+/** The instant of a date cell in milliseconds, time of day included; null when it names no date. */
+function asInstant(value: unknown): number | null {
+  const raw = dateText(value);
+  return raw === null ? null : (readDate(raw)?.ms ?? null);
 }
 
 function asText(value: unknown): string {
@@ -169,8 +180,8 @@ function sortKey(value: unknown, property: PropertyInfo): SortKey {
       return n === null ? { kind: 'text', s: asText(value) } : { kind: 'number', n };
     }
     case 'date': {
-      const d = asDate(value);
-      return d === null ? { kind: 'empty' } : { kind: 'text', s: d };
+      const at = asInstant(value);
+      return at === null ? { kind: 'empty' } : { kind: 'number', n: at };
     }
     case 'formula':
       // A computed number sorts as a number, a computed text as text.

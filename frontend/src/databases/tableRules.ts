@@ -3,6 +3,7 @@
 import type { JsonObject, Row } from '../api';
 import { dateSource, formatDateCell } from './cellRules';
 import { findOption, isEmptyCell, optionsOf, textForm, type CellProperty } from './cellValues';
+import { readDate } from './dateReading';
 import { isTextLike } from './propertyTypes';
 
 export const DEFAULT_COLUMN_WIDTH = 200;
@@ -28,7 +29,8 @@ export function clampWidth(width: number): number {
 export function widthsOf(config: JsonObject | null | undefined): Widths {
   const raw = config?.property_widths;
   if (typeof raw !== 'object' || raw === null || Array.isArray(raw)) return {};
-  const out: Widths = {};
+  // Keyed by property ids from the stored view: a record without a prototype, so any id is only a key.
+  const out: Widths = Object.create(null) as Widths;
   for (const [id, w] of Object.entries(raw)) if (typeof w === 'number' && Number.isFinite(w)) out[id] = w;
   return out;
 }
@@ -64,8 +66,8 @@ function headerSortKey(property: CellProperty, value: unknown): SortKey {
         return { kind: 'number', n: Number(value) };
       return { kind: 'text', s: textForm(value) };
     case 'date': {
-      const at = Date.parse(dateSource(value));
-      return Number.isNaN(at) ? { kind: 'text', s: dateSource(value) } : { kind: 'number', n: at };
+      const reading = readDate(dateSource(value));
+      return reading === null ? { kind: 'text', s: dateSource(value) } : { kind: 'number', n: reading.ms };
     }
     case 'select':
     case 'multi_select': {

@@ -4,6 +4,7 @@ import { useMemo, useRef, useState, type DragEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Database, JsonObject, Row } from '../api';
 import { calendarDays, calendarProperties, eventsByDay, rescheduled } from './calendarRules';
+import { useLayoutStore } from '../stores/layoutStore';
 import type { CellSaveStatus } from './rowSaveQueue';
 import { useViewRows, type RowsUpdate } from './useViewRows';
 
@@ -51,7 +52,9 @@ export function useCalendarView(props: CalendarViewProps) {
 
   const chosen = calendarProperties(database.properties, datePropertyId, titlePropertyId, colorPropertyId);
   const dateId = chosen.date?.id ?? null;
-  const days = useMemo(() => calendarDays(month.year, month.month), [month]);
+  // The week starts on the day the user chose in the settings (Sunday unless Monday was chosen).
+  const firstWeekday = useLayoutStore((s) => s.startWeekOnMonday) ? 1 : 0;
+  const days = useMemo(() => calendarDays(month.year, month.month, firstWeekday), [month, firstWeekday]);
   const events = useMemo(() => (dateId ? eventsByDay(rows, dateId) : new Map<string, Row[]>()), [rows, dateId]);
 
   const shiftMonth = (delta: number) =>

@@ -106,21 +106,24 @@ export function usePropertyEditor(props: PropertyEditorProps) {
   const save = async (convert: boolean, optionList: SelectOption[] = options) => {
     if (savingRef.current) return;
     let formulaText: string | undefined;
-    if (type === 'formula') {
-      if (formula.trim() === '') {
-        toast.error('Formula cannot be empty');
-        return;
-      }
-      formulaText = resolved(formula);
-      const result = validateFormula(formulaText, properties ?? [], property.id);
-      if (!result.valid) {
-        toast.error(result.error || 'Invalid formula');
-        return;
-      }
+    if (type === 'formula' && formula.trim() === '') {
+      toast.error('Formula cannot be empty');
+      return;
     }
     savingRef.current = true;
     setSaving(true);
     try {
+      if (type === 'formula') {
+        // Checked against the properties as they are now: another user may have changed a formula
+        // since the dialog opened, and a cycle closed between two editors would be stored.
+        const current = await apiClient.listProperties(databaseId).catch(() => properties ?? []);
+        formulaText = current.length > 0 ? resolveFormulaNames(formula, current) : formula;
+        const result = validateFormula(formulaText, current, property.id);
+        if (!result.valid) {
+          toast.error(result.error || 'Invalid formula');
+          return;
+        }
+      }
       const config: JsonObject = { ...(property.config ?? {}) };
       if (isSelectType(type)) config.options = optionList;
       if (formulaText !== undefined) config.formula = formulaText;

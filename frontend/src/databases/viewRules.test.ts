@@ -154,11 +154,11 @@ describe('kanban', () => {
       { cells: { s: 'b' }, position: 1, value: 'b' },
     ],
     [
-      'to the no-value column stores null',
+      'to the no-value column stores the empty text',
       column[2],
       { columnId: null, index: 0 },
       [row('7', null, 4)],
-      { cells: { s: null }, position: 3, value: null },
+      { cells: { s: '' }, position: 3, value: '' },
     ],
     [
       'a label-held card moved in its column is stored by id',
@@ -207,6 +207,24 @@ describe('calendar', () => {
     expect(days).toHaveLength(42);
     expect(dayKey(days[0]!)).toBe(first);
     expect(days[0]!.getDay()).toBe(1);
+  });
+
+  // The settings' "Start week on Monday": 1 starts the grid on Monday, 0 on Sunday.
+  it.each<[string, number, number, 0 | 1, string]>([
+    ['September 2024 (1st a Sunday), week from Monday', 2024, 8, 1, '2024-08-26'],
+    ['September 2024 (1st a Sunday), week from Sunday', 2024, 8, 0, '2024-09-01'],
+    ['February 2021 (1st a Monday), week from Monday', 2021, 1, 1, '2021-02-01'],
+    ['February 2021 (1st a Monday), week from Sunday', 2021, 1, 0, '2021-01-31'],
+    ['June 2024 (1st a Saturday), week from Monday', 2024, 5, 1, '2024-05-27'],
+    ['June 2024 (1st a Saturday), week from Sunday', 2024, 5, 0, '2024-05-26'],
+    ['January 2025 across the year, week from Sunday', 2025, 0, 0, '2024-12-29'],
+  ])('grid by week start: %s', (_name, year, month, firstWeekday, first) => {
+    const days = calendarDays(year, month, firstWeekday);
+    expect(dayKey(days[0]!)).toBe(first);
+    expect(days[0]!.getDay()).toBe(firstWeekday);
+    expect(dayKey(days[41]!)).toBe(
+      dayKey(new Date(days[0]!.getFullYear(), days[0]!.getMonth(), days[0]!.getDate() + 41)),
+    );
   });
 
   it.each([

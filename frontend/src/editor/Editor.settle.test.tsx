@@ -128,7 +128,8 @@ async function open(initialContent: JSONContent | null, pageId = `page-${++pageC
   };
 }
 
-describe('editor before and when the collaboration settles', { timeout: 30_000 }, () => {
+/** Each test signed in, with its sessions and mounted editors gone afterwards. */
+function signedInWithLiveSessions() {
   beforeEach(() => {
     localStorage.setItem('qv_access_token', 'token');
   });
@@ -137,6 +138,10 @@ describe('editor before and when the collaboration settles', { timeout: 30_000 }
     live.providers.length = 0;
     localStorage.clear();
   });
+}
+
+describe('editor before and when the collaboration settles', { timeout: 30_000 }, () => {
+  signedInWithLiveSessions();
 
   it('a new page: typing before the session settles is reported at once, and settling adds no report', async () => {
     const m = await open(EMPTY_DOC);
@@ -206,5 +211,77 @@ describe('editor before and when the collaboration settles', { timeout: 30_000 }
     await m.settle();
     expect(texts(m.shared())).toEqual(['Copy more']);
     expect(m.onUpdate).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('changes that arrive through the shared document', { timeout: 30_000 }, () => {
+  signedInWithLiveSessions();
+
+  /** Another device's session on the same shared document: its edits reach this one as updates. */
+  function otherDevice(m: Awaited<ReturnType<typeof open>>) {
+    const other = new Y.Doc();
+    Y.applyUpdate(other, Y.encodeStateAsUpdate(m.provider.document));
+    other.on('update', (update: Uint8Array) => act(() => Y.applyUpdate(m.provider.document, update, m.provider)));
+    const fragment = other.getXmlFragment(COLLAB_FIELD);
+    return {
+      append: (text: string) => {
+        const paragraph = new Y.XmlElement('paragraph');
+        paragraph.insert(0, [new Y.XmlText(text)]);
+        fragment.insert(fragment.length, [paragraph]);
+      },
+      removeLast: () => fragment.delete(fragment.length - 1, 1),
+      typeInFirst: (text: string) => ((fragment.get(0) as Y.XmlElement).get(0) as Y.XmlText).insert(0, text),
+    };
+  }
+
+  const quietFor = (ms: number) => act(() => new Promise((r) => setTimeout(r, ms)));
+
+  it('a burst from another device is reported once, after it pauses, as the merged document', async () => {
+    const m = await open(STORED);
+    await m.settle(() => texts(m.editor().getJSON())[0] === 'Stored line');
+    m.type(' here');
+    expect(m.onUpdate).toHaveBeenCalledTimes(1);
+    const other = otherDevice(m);
+    other.append('From');
+    other.typeInFirst('>');
+    other.append('elsewhere');
+    expect(m.onUpdate).toHaveBeenCalledTimes(1);
+    await until('the merged document reported', () => m.onUpdate.mock.calls.length === 2);
+    expect(texts(m.onUpdate.mock.lastCall![0])).toEqual(['>Stored line here', 'From', 'elsewhere']);
+    await quietFor(900);
+    expect(m.onUpdate).toHaveBeenCalledTimes(2);
+  });
+
+  it('a remote change that leaves the document as stored or as last reported is not reported', async () => {
+    const m = await open(STORED);
+    await m.settle(() => texts(m.editor().getJSON())[0] === 'Stored line');
+    // Another client seeding the same stored content adds nothing to the document.
+    const seedOfOther = new Y.Doc();
+    seedIfEmpty(seedOfOther, schema, STORED);
+    act(() => Y.applyUpdate(m.provider.document, Y.encodeStateAsUpdate(seedOfOther), m.provider));
+    // A paragraph added and taken back elsewhere within one pause.
+    const other = otherDevice(m);
+    other.append('gone');
+    other.removeLast();
+    await quietFor(900);
+    expect(m.onUpdate).not.toHaveBeenCalled();
+
+    other.append('kept');
+    await until('the addition reported', () => m.onUpdate.mock.calls.length === 1);
+    other.append('brief');
+    other.removeLast();
+    await quietFor(900);
+    expect(m.onUpdate).toHaveBeenCalledTimes(1);
+    expect(texts(m.onUpdate.mock.lastCall![0])).toEqual(['Stored line', 'kept']);
+  });
+
+  it('a remote change still waiting when the page closes is reported on the way out', async () => {
+    const m = await open(STORED);
+    await m.settle(() => texts(m.editor().getJSON())[0] === 'Stored line');
+    otherDevice(m).append('Last words');
+    expect(m.onUpdate).not.toHaveBeenCalled();
+    act(() => m.close());
+    expect(m.onUpdate).toHaveBeenCalledTimes(1);
+    expect(texts(m.onUpdate.mock.lastCall![0])).toEqual(['Stored line', 'Last words']);
   });
 });

@@ -3,26 +3,34 @@
 import { useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { EditorContent, useEditor, type Editor as TiptapEditor, type JSONContent } from '@tiptap/react';
 import type { Transaction } from '@tiptap/pm/state';
+import type { Schema } from '@tiptap/pm/model';
+import { getSchema } from '@tiptap/core';
 import type { HocuspocusProvider } from '@hocuspocus/provider';
 import { ySyncPluginKey } from 'y-prosemirror';
 import { useTranslation } from 'react-i18next';
 import { useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from 'react-router-dom';
 import { apiClient, getToken, type JsonObject } from '../api';
+import { createNewPage } from '../pages/newPage';
 import { COLLAB_URL } from '../config';
 import { queryKeys } from '../app/queryClient';
 import { onWindowEvent } from '../app/windowEvents';
-import { useAuthStore, useLayoutStore, useWorkspaceStore } from '../stores';
-import { editorExtensions, type LiveCollaboration } from './extensions';
+import { useAuthStore, useLayoutStore, useToastStore, useWorkspaceStore } from '../stores';
+import { ErrorBoundary } from '../components/ErrorBoundary';
+import { documentExtensions, editorExtensions, type LiveCollaboration } from './extensions';
+import { keepUnknown } from './nodes/keptContent';
 import { startCollaboration, type CollaborationSession } from './collaboration';
 import { cursorColor } from './cursorColor';
 import { sameJson } from './documentRules';
+import { cleanDocumentJson } from './attributeRules';
 import { documentJson } from './documentJson';
 import { holdsOnlyOwnChanges, seedIfEmpty, seedOverOwnChanges } from './seed';
 import { holdEarlyChange, planSettle, sameAsStoredContent } from './settleRules';
 import { isImageFile, uploadInto } from './uploads';
 import { getCurrentEditor } from './currentEditor';
 import { followReplayedUploads } from './replayedUploads';
+import { pickFile } from './filePick';
+import { insertNewDatabase } from './databaseInsert';
 import type { ImageCleanupStorage } from './nodes';
 import { SlashCommands } from './menus/slashCommands';
 import { createMentions } from './menus/mentions';
@@ -43,6 +51,13 @@ export interface EditorProps {
 }
 
 const SEED_WAIT_MS = 2000;
+// Changes that arrive through the shared document come in bursts (another device typing, a merge
+// after a reconnect); the document is read and reported once they pause.
+export const REMOTE_REPORT_DELAY_MS = 600;
+
+let schema: Schema | null = null;
+/** The document schema, for stored content read before an editor exists. */
+const documentSchema = (): Schema => (schema ??= getSchema(documentExtensions()));
 
 /** A change typed (or undone) here, as opposed to one that arrived through the shared document. */
 export function isLocalChange(tr: Transaction): boolean {
@@ -57,8 +72,20 @@ function actsOnMenuEvent(editor: TiptapEditor): boolean {
   return !focusedEditor && getCurrentEditor() === editor;
 }
 
+/** The editor of one page; an error inside it leaves the page view and the rest in place. */
 export function Editor(props: EditorProps) {
-  const { initialContent, currentPageId, editable = true, fullWidth = false, shareToken } = props;
+  return (
+    <ErrorBoundary part="editor" resetKey={props.currentPageId}>
+      <PageEditor {...props} />
+    </ErrorBoundary>
+  );
+}
+
+function PageEditor(props: EditorProps) {
+  const { currentPageId, editable = true, fullWidth = false, shareToken } = props;
+  // Stored content comes from other writers: unsound attributes never enter the editor, so they
+  // are neither drawn nor saved back.
+  const initialContent = useMemo(() => cleanDocumentJson(props.initialContent), [props.initialContent]);
   const { t } = useTranslation('editor');
   const user = useAuthStore((s) => s.user);
   const workspace = useWorkspaceStore((s) => s.current);
@@ -84,6 +111,8 @@ export function Editor(props: EditorProps) {
   const quiet = useRef(false);
   // Settles at once (seed and held typing) when the collaboration ends before it settled.
   const settleNow = useRef<(() => void) | null>(null);
+  // A report of changes that arrived through the shared document, waiting for them to pause.
+  const remoteReport = useRef<{ timer: ReturnType<typeof setTimeout>; run: () => void } | null>(null);
 
   const { sources: mentionSources, pages } = useMentionSources(workspace?.id ?? null, currentPageId);
   const [session, setSession] = useState<CollaborationSession | null>(null);
@@ -111,6 +140,8 @@ export function Editor(props: EditorProps) {
     callbacks.current.onProvider?.(started.provider);
     return () => {
       settleNow.current?.();
+      // What arrived from others before the page closed is saved like the rest.
+      remoteReport.current?.run();
       started.destroy();
       setSession(null);
       callbacks.current.onProvider?.(null);
@@ -136,7 +167,7 @@ export function Editor(props: EditorProps) {
         placeholder: { heading: 'Heading…', other: t('typeToStart') },
         extra: [SlashCommands, createMentions(mentionSources)],
       }),
-      content: collaboration ? undefined : (initialRef.current ?? undefined),
+      content: collaboration ? undefined : (keepUnknown(initialRef.current, documentSchema()) ?? undefined),
       editable,
       editorProps: {
         attributes: { class: 'focus:outline-none', spellcheck: spellcheck ? 'true' : 'false' },
@@ -159,8 +190,13 @@ export function Editor(props: EditorProps) {
           if (reporting.current) callbacks.current.onUpdate?.(documentJson(ed.state.doc));
           return;
         }
-        // Changes that arrived through the shared document, the seed among them, are not saved here.
-        if (quiet.current || !isLocalChange(transaction)) return;
+        if (quiet.current) return;
+        // Every view saves the merged document, so the stored content follows changes made on
+        // other devices too; before settling, the settle step decides what the shared copy needs.
+        if (!isLocalChange(transaction)) {
+          if (seeded.current) scheduleRemoteReport(ed);
+          return;
+        }
         if (!seeded.current) {
           if (holdEarlyChange(initialRef.current, holdsOnlyOwnChanges(collaboration.document))) {
             held.current = true;
@@ -180,9 +216,29 @@ export function Editor(props: EditorProps) {
   usePageChips(editor, pages);
 
   function report(ed: TiptapEditor) {
+    cancelRemoteReport();
     const doc = documentJson(ed.state.doc);
     lastReported.current = doc;
     callbacks.current.onUpdate?.(doc);
+  }
+
+  function cancelRemoteReport() {
+    if (remoteReport.current) clearTimeout(remoteReport.current.timer);
+    remoteReport.current = null;
+  }
+
+  // Reading the document waits for the changes to pause, so a burst costs one read; a document
+  // equal to the one last reported (or stored) is not reported again.
+  function scheduleRemoteReport(ed: TiptapEditor) {
+    cancelRemoteReport();
+    const run = () => {
+      cancelRemoteReport();
+      if (ed.isDestroyed) return;
+      const doc = documentJson(ed.state.doc);
+      if (sameAsStoredContent(ed.schema, doc, lastReported.current ?? initialRef.current)) return;
+      report(ed);
+    };
+    remoteReport.current = { timer: setTimeout(run, REMOTE_REPORT_DELAY_MS), run };
   }
 
   // Hand each instance to the host; start reporting after the first frame when not collaborating.
@@ -229,7 +285,8 @@ export function Editor(props: EditorProps) {
       try {
         if (plan.seed === 'into-empty' && stored) {
           if (holdsOnlyOwnChanges(session.doc)) seedOverOwnChanges(session.doc, editor.schema, stored);
-          else if (!seedIfEmpty(session.doc, editor.schema, stored)) editor.commands.setContent(stored, false);
+          else if (!seedIfEmpty(session.doc, editor.schema, stored))
+            editor.commands.setContent(keepUnknown(stored, editor.schema), false);
         } else if (plan.seed === 'under-typing' && stored) {
           const typed = editor.getJSON().content ?? [];
           seedOverOwnChanges(session.doc, editor.schema, stored);
@@ -253,8 +310,8 @@ export function Editor(props: EditorProps) {
   // Follow the stored content while not collaborating.
   useEffect(() => {
     if (!editor || collaboration || editor.isDestroyed) return;
-    if (!initialContent || sameJson(initialContent, editor.getJSON())) return;
-    editor.commands.setContent(initialContent, false);
+    if (!initialContent || sameJson(initialContent, documentJson(editor.state.doc))) return;
+    editor.commands.setContent(keepUnknown(initialContent, editor.schema), false);
   }, [editor, collaboration, initialContent]);
 
   useEffect(() => {
@@ -280,18 +337,18 @@ export function Editor(props: EditorProps) {
       if (!actsOnMenuEvent(editor)) return;
       const ws = workspaceRef.current;
       if (!ws) return;
-      const input = document.createElement('input');
-      input.type = 'file';
-      input.accept = detail.type === 'image' ? 'image/*' : '*/*';
-      input.onchange = () => {
-        const file = input.files?.[0];
-        if (!file) return;
+      const image = detail.type === 'image';
+      const tell = (key: 'notImage' | 'uploadFailed', file: File) =>
+        useToastStore.getState().add(t(`filePick.${key}`, { name: file.name }), 'error');
+      void pickFile(image ? 'image/*' : '*/*').then((file) => {
+        if (!file || editor.isDestroyed) return;
+        if (image && !isImageFile(file)) return tell('notImage', file);
         void uploadInto(editor, [file], 'cursor', {
           ...uploadTo(ws.id),
-          as: detail.type === 'image' ? 'image' : 'file',
+          as: image ? 'image' : 'file',
+          onFailed: (failed) => tell('uploadFailed', failed),
         });
-      };
-      input.click();
+      });
     });
     const offNewPage = onWindowEvent('create-new-page', () => {
       if (!actsOnMenuEvent(editor)) return;
@@ -301,7 +358,7 @@ export function Editor(props: EditorProps) {
       offPicker();
       offNewPage();
     };
-  }, [editor, editable]);
+  }, [editor, editable, t]);
 
   const createLinkedPage = async (ed: TiptapEditor) => {
     const ws = workspaceRef.current;
@@ -309,7 +366,7 @@ export function Editor(props: EditorProps) {
     const pageId = callbacks.current.currentPageId;
     let created;
     try {
-      created = await apiClient.createPage(ws.id, pageId ? { title: '', parent_id: pageId } : { title: '' });
+      created = await createNewPage(ws.id, pageId ? { title: '', parent_id: pageId } : { title: '' });
     } catch (error) {
       console.error('Failed to create page:', error);
       return;
@@ -320,7 +377,7 @@ export function Editor(props: EditorProps) {
       .run();
     if (pageId && !session) {
       try {
-        await apiClient.updatePage(pageId, { content: ed.getJSON() as JsonObject });
+        await apiClient.updatePage(pageId, { content: documentJson(ed.state.doc) as JsonObject });
       } catch (error) {
         console.error('Failed to save page mention:', error);
       }
@@ -368,27 +425,6 @@ export function Editor(props: EditorProps) {
       />
     </div>
   );
-}
-
-/** Database picker hooks: an existing database, or a new one under the current page. */
-export async function insertNewDatabase(
-  editor: TiptapEditor,
-  workspaceId: string,
-  name: string,
-  pageId: string | null,
-  invalidatePages: () => void,
-): Promise<void> {
-  try {
-    const db = await apiClient.createDatabase(workspaceId, name, pageId);
-    invalidatePages();
-    editor.chain().focus().setDatabaseBlock(db.id).run();
-  } catch (error) {
-    console.error('Failed to create inline database:', error);
-  }
-}
-
-export function insertExistingDatabase(editor: TiptapEditor, databaseId: string): boolean {
-  return editor.chain().focus().setDatabaseBlock(databaseId).run();
 }
 
 const uploadTo = (workspaceId: string) => ({ upload: (file: File) => apiClient.uploadFile(workspaceId, file) });

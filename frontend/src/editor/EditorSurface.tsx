@@ -14,6 +14,9 @@ import { focusFromContainerClick } from './toolbar/contentClick';
 import { TableMenu, openTableMenu, type TableMenuAt } from './toolbar/TableMenu';
 import { URL_DIALOGS, UrlDialog } from './toolbar/UrlDialog';
 import { DatabasePicker } from './toolbar/DatabasePicker';
+import { urlDialogInsert } from './toolbar/pickerRules';
+import { caretAfterInsertedBlock } from './nodes/blockCaret';
+import { insertExistingDatabase } from './databaseInsert';
 import './surface.css';
 
 const NO_PAGES: Page[] = [];
@@ -96,18 +99,17 @@ export function EditorDialogs({
 
   // Asked first without focusing the editor, so a refused address leaves the focus in the dialog.
   const embed = (url: string): boolean => {
-    if (urlFor === 'youtube') {
+    if (!urlFor) return false;
+    const insert = urlDialogInsert(urlFor, url);
+    if (insert.kind === 'youtube') {
       // An address the video extension cannot read is kept as entered.
-      if (editor.can().setYoutubeVideo({ src: url })) editor.chain().focus().setYoutubeVideo({ src: url }).run();
-      else
-        editor
-          .chain()
-          .focus()
-          .insertContent({ type: 'youtube', attrs: { src: url } })
-          .run();
+      const attrs = { src: insert.src };
+      if (editor.can().setYoutubeVideo(attrs))
+        editor.chain().focus().setYoutubeVideo(attrs).command(caretAfterInsertedBlock).run();
+      else editor.chain().focus().insertContent({ type: 'youtube', attrs }).command(caretAfterInsertedBlock).run();
     } else {
-      if (!editor.can().insertEmbed(url)) return false;
-      editor.chain().focus().insertEmbed(url).run();
+      if (!editor.can().insertEmbed(insert.url)) return false;
+      editor.chain().focus().insertEmbed(insert.url).command(caretAfterInsertedBlock).run();
     }
     setUrlFor(null);
     return true;
@@ -120,7 +122,7 @@ export function EditorDialogs({
           workspaceId={workspaceId}
           onSelect={(db) => {
             setPicker(false);
-            editor.chain().focus().setDatabaseBlock(db.id).run();
+            insertExistingDatabase(editor, db.id);
           }}
           onCreate={(name) => {
             setPicker(false);
@@ -164,12 +166,11 @@ export function EditorContentArea({
     const handle = new DragHandle({
       editor,
       container,
-      fullWidth,
       scrollContainer: () => scroll.current?.current ?? null,
       onFileDrop: (files, pos) => drop.current(files, pos),
     });
     return () => handle.destroy();
-  }, [editor, editable, fullWidth]);
+  }, [editor, editable]);
 
   const closeTableMenu = useCallback(() => setTableMenu(null), []);
   return (

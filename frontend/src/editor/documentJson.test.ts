@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { getSchema, type JSONContent } from '@tiptap/core';
 import { Node as PmNode } from '@tiptap/pm/model';
 import { EditorState } from '@tiptap/pm/state';
@@ -32,5 +32,32 @@ describe('document JSON of the change report', () => {
     expect(before.content?.[1]).toEqual(para('two'));
     expect(after.content?.[0]).toBe(before.content?.[0]);
     expect(after.content?.[2]).toBe(before.content?.[2]);
+  });
+
+  it('converts nothing until the content is read, then once, and reads as the document it was made from', () => {
+    const start = EditorState.create({
+      schema,
+      doc: PmNode.fromJSON(schema, { type: 'doc', content: [para('one'), para('two')] }),
+    });
+    const typed = start.apply(start.tr.insertText('?', 1));
+    const toJSON = vi.spyOn(PmNode.prototype, 'toJSON');
+    try {
+      const report = documentJson(typed.doc);
+      // Later changes do not reach a report already made.
+      typed.apply(typed.tr.insertText('late', 1));
+      expect(toJSON).not.toHaveBeenCalled();
+      const expected = { type: 'doc', content: [para('?one'), para('two')] };
+      expect(JSON.parse(JSON.stringify(report))).toEqual(expected);
+      expect({ ...report }).toEqual(expected);
+      expect(structuredClone(report)).toEqual(expected);
+      expect(Object.keys(report)).toEqual(['type', 'content']);
+      // Converted on the first read only.
+      const calls = toJSON.mock.calls.length;
+      expect(calls).toBeGreaterThan(0);
+      expect(JSON.stringify(report)).toBe(JSON.stringify(expected));
+      expect(toJSON).toHaveBeenCalledTimes(calls);
+    } finally {
+      toJSON.mockRestore();
+    }
   });
 });

@@ -10,8 +10,6 @@ import TableRow from '@tiptap/extension-table-row';
 import TableHeader from '@tiptap/extension-table-header';
 import TableCell from '@tiptap/extension-table-cell';
 import TextStyle from '@tiptap/extension-text-style';
-import Color from '@tiptap/extension-color';
-import Highlight from '@tiptap/extension-highlight';
 import Collaboration from '@tiptap/extension-collaboration';
 import CollaborationCursor from '@tiptap/extension-collaboration-cursor';
 import type { HocuspocusProvider } from '@hocuspocus/provider';
@@ -32,10 +30,16 @@ import {
   UserMention,
   Youtube,
 } from './nodes';
+import { KeptBlock, KeptInline, KeptMark } from './nodes/keptContent';
 import { CodeBlock } from './nodes/codeBlock';
+import { HighlightColour, TextColour } from './colourMarks';
+import { AttributeGuard } from './attributeGuard';
+import { PastedHtml } from './pastedHtml';
 import { renderCollabCursor } from './collabCursor';
 import { CurrentBlockPlaceholder } from './placeholder';
 import { othersOnlyAwareness } from './othersAwareness';
+import { TaskCheckboxKey } from './taskCheckboxKey';
+import { TrailingParagraph } from './nodes/blockCaret';
 
 /** The Yjs field that holds the document. */
 export const COLLAB_FIELD = 'default';
@@ -70,8 +74,8 @@ export function documentExtensions(historyOn = true): AnyExtension[] {
     TableHeader,
     TableCell,
     TextStyle,
-    Color.configure({ types: ['textStyle'] }),
-    Highlight.configure({ multicolor: true }),
+    TextColour,
+    HighlightColour,
     Image,
     ImageCleanup,
     FileAttachment,
@@ -86,12 +90,17 @@ export function documentExtensions(historyOn = true): AnyExtension[] {
     PageMention,
     UserMention,
     DateMention,
+    AttributeGuard,
+    PastedHtml,
+    KeptBlock,
+    KeptInline,
+    KeptMark,
   ];
 }
 
 export function editorExtensions(options: ExtensionOptions = {}): AnyExtension[] {
   const collab = options.collaboration ?? null;
-  const list = [...documentExtensions(collab === null), ...(options.extra ?? [])];
+  const list = [...documentExtensions(collab === null), TaskCheckboxKey, TrailingParagraph, ...(options.extra ?? [])];
   if (collab) {
     list.push(
       Collaboration.configure({ document: collab.document, field: COLLAB_FIELD }),

@@ -4,6 +4,7 @@
 // URL and id to other devices.
 import type { Editor } from '@tiptap/core';
 import { onFileUrlsReplaced, type FileIdMap, type FileUrlMap } from '../offline/replayedUploads';
+import { ownEntry } from '../app/ownEntry';
 
 function replaced(value: string, urls: FileUrlMap): string {
   let out = value;
@@ -27,9 +28,9 @@ export function rewriteFileUrls(editor: Editor, urls: FileUrlMap, ids: FileIdMap
       const next = replaced(value, urls);
       if (next !== value) (attrs ??= { ...node.attrs })[key] = next;
     }
-    const idAttr = FILE_ID_ATTRS[node.type.name];
+    const idAttr = ownEntry(FILE_ID_ATTRS, node.type.name);
     const id = idAttr ? node.attrs[idAttr] : undefined;
-    if (typeof id === 'string' && Object.hasOwn(ids, id)) (attrs ??= { ...node.attrs })[idAttr] = ids[id];
+    if (idAttr && typeof id === 'string' && Object.hasOwn(ids, id)) (attrs ??= { ...node.attrs })[idAttr] = ids[id];
     if (attrs) {
       tr.setNodeMarkup(pos, undefined, attrs, node.marks);
       changed++;

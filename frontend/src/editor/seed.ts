@@ -7,6 +7,7 @@ import { prosemirrorJSONToYXmlFragment } from 'y-prosemirror';
 import * as Y from 'yjs';
 import { COLLAB_FIELD } from './extensions';
 import { canonicalJson } from './documentRules';
+import { keepUnknown } from './nodes/keptContent';
 
 /** FNV-1a of the canonical content; never 0 so it cannot clash with an unset id. */
 export function seedClientId(content: JSONContent): number {
@@ -22,7 +23,7 @@ export function seedClientId(content: JSONContent): number {
 export function seedUpdate(schema: Schema, content: JSONContent): Uint8Array {
   const doc = new Y.Doc();
   doc.clientID = seedClientId(content);
-  prosemirrorJSONToYXmlFragment(schema, content, doc.getXmlFragment(COLLAB_FIELD));
+  prosemirrorJSONToYXmlFragment(schema, keepUnknown(content, schema), doc.getXmlFragment(COLLAB_FIELD));
   const update = Y.encodeStateAsUpdate(doc);
   doc.destroy();
   return update;

@@ -6,6 +6,7 @@
 import type { JSONContent } from '@tiptap/core';
 import type { Schema } from '@tiptap/pm/model';
 import { hasStoredContent, isEmptyDocument, sameJson } from './documentRules';
+import { keepUnknown } from './nodes/keptContent';
 
 /** Stored content that seeding would put into an empty shared document. */
 export function seedable(stored: unknown): stored is JSONContent {
@@ -54,7 +55,7 @@ export function planSettle(input: SettleInput, sameAsStored: (doc: JSONContent) 
 export function sameAsStoredContent(schema: Schema, doc: JSONContent, stored: unknown): boolean {
   if (!hasStoredContent(stored)) return isEmptyDocument(doc);
   try {
-    return sameJson(doc, schema.nodeFromJSON(stored).toJSON());
+    return sameJson(doc, schema.nodeFromJSON(keepUnknown(stored, schema)).toJSON());
   } catch {
     return false;
   }

@@ -33,7 +33,7 @@ export async function insertUploadsInOrder<F>(
   files: readonly F[],
   upload: (file: F) => Promise<FileRecord>,
   insert: (file: F, record: FileRecord) => void,
-  onError: (error: unknown) => void,
+  onError: (error: unknown, file: F) => void,
 ): Promise<void> {
   const pending = files.map((file) =>
     upload(file).then(
@@ -44,13 +44,13 @@ export async function insertUploadsInOrder<F>(
   for (let i = 0; i < files.length; i++) {
     const result = await pending[i];
     if (!result.ok) {
-      onError(result.error);
+      onError(result.error, files[i]);
       continue;
     }
     try {
       insert(files[i], result.record);
     } catch (error) {
-      onError(error);
+      onError(error, files[i]);
     }
   }
 }
@@ -65,6 +65,8 @@ export interface UploadInto {
   upload(file: File): Promise<FileRecord>;
   /** The node kind the picker asked for; otherwise it follows each file's type. */
   as?: UploadKind;
+  /** Told of each file that could not be uploaded or inserted (after the console). */
+  onFailed?(file: File, error: unknown): void;
 }
 
 /**
@@ -75,7 +77,7 @@ export async function uploadInto(
   editor: Editor | (() => Editor | null),
   files: readonly File[],
   at: UploadPlace,
-  { upload, as }: UploadInto,
+  { upload, as, onFailed }: UploadInto,
 ): Promise<void> {
   const current = typeof editor === 'function' ? editor : () => editor;
   let pos = at;
@@ -106,7 +108,10 @@ export async function uploadInto(
         ed.view.dispatch(tr);
         pos = after;
       },
-      (error) => console.error('File upload failed:', error),
+      (error, file) => {
+        console.error('File upload failed:', error);
+        onFailed?.(file, error);
+      },
     );
   } finally {
     placed?.off('transaction', follow);

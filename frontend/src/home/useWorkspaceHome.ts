@@ -3,6 +3,7 @@ import { useQuery } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router-dom';
 import { apiClient } from '../api';
+import { createNewPage } from '../pages/newPage';
 import { queryKeys } from '../app/queryClient';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { recentPages, rootPages } from './homeRules';
@@ -22,7 +23,7 @@ export function useWorkspaceHome() {
   const newPage = async () => {
     if (!workspace) return;
     try {
-      const page = await apiClient.createPage(workspace.id, { title: '' });
+      const page = await createNewPage(workspace.id, { title: '' });
       navigate(`/app/page/${page.id}`);
     } catch (error) {
       console.error('[home] page not created:', error);

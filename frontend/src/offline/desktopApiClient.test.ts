@@ -87,10 +87,10 @@ describe('the per-call gate', () => {
       const call = client.updatePage('p1', { title: 'New' });
       if (c.local) {
         await expect(call).resolves.toMatchObject({ id: 'p1', title: 'New' });
-        expect(bridge.calls.find((x) => x.name === 'update_page_locally')?.args).toEqual({
-          page_id: 'p1',
-          params: '{"title":"New"}',
-        });
+        const args = bridge.calls.find((x) => x.name === 'update_page_locally')?.args as Record<string, string>;
+        expect(args.page_id).toBe('p1');
+        // The queued change carries what it started from, for the replay to weigh.
+        expect(JSON.parse(args.params)).toEqual({ title: 'New', base: { made_at: expect.any(String), title: 'Old' } });
       } else {
         await expect(call).rejects.toThrow(c.error);
         expect(bridge.names()).not.toContain('update_page_locally');

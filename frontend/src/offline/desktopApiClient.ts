@@ -4,7 +4,9 @@
 // methods that work offline are the entries of OFFLINE_METHODS; all others are the service
 // client's own. Every request, the replay's included, maps offline ids on its way out.
 import { isServiceUnavailable, messageOf, SignedOutError } from '../api/errors';
-import { hasSession, sessionGeneration } from '../api/tokens';
+import { getToken, hasSession, sessionGeneration } from '../api/tokens';
+import type { JsonObject } from '../api/types';
+import { COLLAB_URL } from '../config';
 import { ServerApiClient } from '../api/serverApiClient';
 import type { FileRecord, User } from '../api/types';
 import { invoke, isDesktop, listen } from '../native/bridge';
@@ -14,7 +16,7 @@ import { fileToBase64, invokeLocal, readFromCache } from './localCommands';
 import { OFFLINE_METHODS, type LayerContext } from './offlineMethods';
 import { replayOneEntry, SyncReplayer, type AfterReplay } from './replay';
 import { SYNC_REPLAY_REQUEST_EVENT, type SyncQueueEntry } from './syncTypes';
-import { recordPageAccess, yjsCacheJanitor } from './yjsCacheJanitor';
+import { hasSharedCopy, recordPageAccess, yjsCacheJanitor } from './yjsCacheJanitor';
 
 export interface DesktopApiClientOptions {
   /** Start the connectivity monitor, the replay listener and the janitor (off in tests). */
@@ -39,6 +41,13 @@ function networkFlag(): boolean {
   return typeof navigator === 'undefined' || navigator.onLine !== false;
 }
 
+/** A page's shared copy merged with the service's; the editor's modules load only when needed. */
+async function sharedContent(pageId: string): Promise<JsonObject | null> {
+  if (!(await hasSharedCopy(pageId))) return null;
+  const { mergedSharedContent } = await import('../editor/sharedCopy');
+  return (await mergedSharedContent(pageId, { url: COLLAB_URL, token: () => getToken() ?? '' })) as JsonObject | null;
+}
+
 export class DesktopApiClient extends ServerApiClient {
   /** Local id -> service id and local file URL -> service URL, applied to every request. */
   readonly ids: IdMap;
@@ -56,7 +65,7 @@ export class DesktopApiClient extends ServerApiClient {
     this.ids = ids;
     this.refreshIdleMs = options.refreshIdleMs ?? REFRESH_IDLE_MS;
     this.server = new ServerApiClient(this.baseUrl, { mapper: ids });
-    this.replayer = new SyncReplayer({ server: this.server, ids }, async () => {
+    this.replayer = new SyncReplayer({ server: this.server, ids, sharedContent }, async () => {
       await this.pruneIdMap();
     });
     this.layer = {
@@ -126,7 +135,7 @@ export class DesktopApiClient extends ServerApiClient {
   }
 
   replayOneEntry(entry: SyncQueueEntry): Promise<AfterReplay> {
-    return replayOneEntry({ server: this.server, ids: this.ids }, entry);
+    return replayOneEntry({ server: this.server, ids: this.ids, sharedContent }, entry);
   }
 
   /**

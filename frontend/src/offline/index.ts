@@ -2,6 +2,7 @@
 export { DesktopApiClient, type DesktopApiClientOptions } from './desktopApiClient';
 export { connectivityMonitor, createConnectivityMonitor, type ConnectivityMonitor } from './connectivityMonitor';
 export { SyncBadge } from './SyncBadge';
+export { useOnline } from './useOnline';
 export { OfflineBanner } from './OfflineBanner';
 export { failureAction } from './replayRules';
 export {

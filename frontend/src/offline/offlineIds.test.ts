@@ -402,10 +402,10 @@ describe('a page created offline after its create replayed', () => {
     vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
     await expect(client.getPage(QUEUED)).resolves.toMatchObject({ id: 'S-NEW', content: written });
     await client.updatePage(QUEUED, { title: 'Later' });
-    expect(bridge.calls.at(-1)).toEqual({
-      name: 'update_page_locally',
-      args: { page_id: 'S-NEW', params: '{"title":"Later"}' },
-    });
+    const last = bridge.calls.at(-1)!;
+    expect(last.name).toBe('update_page_locally');
+    expect(last.args.page_id).toBe('S-NEW');
+    expect(JSON.parse(last.args.params as string)).toMatchObject({ title: 'Later', base: { title: 'Offline' } });
   });
 });
 

@@ -2,12 +2,13 @@
 // writes when the service cannot be used, and what is copied into it after the service answered.
 // Ids in the service's road are mapped by the client itself; these entries only name the local ids.
 import type { ServerApiClient } from '../api/serverApiClient';
-import type { Favorite, FileRecord, Page, Property, Row, User, View } from '../api/types';
+import type { Favorite, FileRecord, JsonObject, Page, Property, Row, UpdatePageParams, User, View } from '../api/types';
 import { localFileUrl } from '../native/bridge';
 import type { IdMap } from './idMap';
 import { cacheInBackground, fileToBase64, invokeLocal, newLocalId, readFromCache } from './localCommands';
 import { dropCachedPage } from './localPages';
 import { SYNC_OPERATIONS } from './syncTypes';
+import { BASE_KEY, contentHash, type ChangeBase } from './conflictRules';
 
 /** What the table's entries may use. */
 export interface LayerContext {
@@ -74,6 +75,40 @@ async function uploadOffline(ctx: LayerContext, workspaceId: string, file: File)
     url: localFileUrl(tempId),
     created_at: new Date().toISOString(),
   };
+}
+
+/** What an offline page change starts from: the page as this device has it before the change. */
+async function pageBase(pageId: string, params: UpdatePageParams): Promise<ChangeBase | null> {
+  let page: Page;
+  try {
+    page = await cached<Page>('get_cached_page', { page_id: pageId });
+  } catch {
+    return null;
+  }
+  const base: ChangeBase = { made_at: new Date().toISOString() };
+  if (params.title !== undefined) base.title = page.title;
+  if (params.content !== undefined) base.content_hash = contentHash(page.content);
+  return base;
+}
+
+/** The row as this device has it, for what an offline row change starts from. */
+async function cachedRow(databaseId: string, rowId: string): Promise<Row | undefined> {
+  try {
+    return (await cached<Row[]>('get_cached_database_rows', { database_id: databaseId })).find((r) => r.id === rowId);
+  } catch {
+    return undefined;
+  }
+}
+
+async function rowBase(databaseId: string, rowId: string, cells?: JsonObject): Promise<string | null> {
+  const row = await cachedRow(databaseId, rowId);
+  if (!row) return null;
+  const base: ChangeBase = { made_at: new Date().toISOString(), updated_at: row.updated_at };
+  if (cells) {
+    base.cells = {};
+    for (const key of Object.keys(cells)) base.cells[key] = row.cells?.[key] ?? null;
+  }
+  return json(base);
 }
 
 export const OFFLINE_METHODS: OfflineTable = {
@@ -158,7 +193,14 @@ export const OFFLINE_METHODS: OfflineTable = {
   },
   updatePage: {
     // A page created offline is cached under the service's id once its create has replayed.
-    local: (c, [id, params]) => cached('update_page_locally', { page_id: c.ids.mapId(id), params: json(params) }),
+    local: async (c, [id, params]) => {
+      const pageId = c.ids.mapId(id);
+      const base = await pageBase(pageId, params);
+      return cached('update_page_locally', {
+        page_id: pageId,
+        params: json(base ? { ...params, [BASE_KEY]: base } : params),
+      });
+    },
     cache: (_c, page) => when(page, 'cache_page', { page: json(page) }),
   },
   deletePage: {
@@ -208,17 +250,23 @@ export const OFFLINE_METHODS: OfflineTable = {
     cache: (c, _row, [databaseId]) => c.inBackground(() => c.client.listRows(databaseId), `rows:${databaseId}`),
   },
   updateRow: {
-    local: (_c, [databaseId, rowId, cells, position]) =>
+    local: async (_c, [databaseId, rowId, cells, position]) =>
       cached('update_row_locally', {
         database_id: databaseId,
         row_id: rowId,
         cells: json(cells),
         position: position ?? null,
+        base: await rowBase(databaseId, rowId, cells),
       }),
     cache: (c, _row, [databaseId]) => c.inBackground(() => c.client.listRows(databaseId), `rows:${databaseId}`),
   },
   deleteRow: {
-    local: (_c, [databaseId, rowId]) => invokeLocal('delete_row_locally', { database_id: databaseId, row_id: rowId }),
+    local: async (_c, [databaseId, rowId]) =>
+      invokeLocal('delete_row_locally', {
+        database_id: databaseId,
+        row_id: rowId,
+        base: await rowBase(databaseId, rowId),
+      }),
   },
   createProperty: {
     local: async (c, [databaseId, params]) => {

@@ -3,6 +3,7 @@ import { saveTokens } from '../api/tokens';
 import { localFileUrl, setBridge } from '../native/bridge';
 import { DesktopApiClient } from './desktopApiClient';
 import { failureAction } from './replayRules';
+import { contentHash } from './conflictRules';
 import { ApiError } from '../api/errors';
 import { fakeBridge, fakeFetch, jsonReply, type FakeBridge, type Route } from './testing/fakes';
 import type { SyncQueueEntry } from './syncTypes';
@@ -327,5 +328,67 @@ describe('upload replay', () => {
     expect(JSON.stringify(service.sent[1].body)).toContain(url);
     expect(JSON.stringify(service.sent[1].body)).not.toContain(local);
     expect(q.entries).toEqual([]);
+  });
+});
+
+describe('offline page content against changes made elsewhere', () => {
+  const para = (text: string) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
+  const doc = (...texts: string[]) => ({ type: 'doc', content: texts.map(para) });
+  const MADE = new Date(Date.now() - 60_000).toISOString();
+
+  /** A fake service page that takes PATCHes, as the service stores them. */
+  function servicePage(content: unknown) {
+    const page = { id: 'p', title: 'T', content, updated_at: new Date(Date.now() - 120_000).toISOString() };
+    const service = useService({
+      'GET /api/v1/pages/p': () => jsonReply(200, page),
+      'PATCH /api/v1/pages/p': (sent) => {
+        Object.assign(page, sent.body as object, { updated_at: new Date().toISOString() });
+        return jsonReply(200, page);
+      },
+    });
+    const patches = () =>
+      service.sent.filter((s) => s.method === 'PATCH').map((s) => s.body as Record<string, unknown>);
+    return { page, patches };
+  }
+
+  it('a single device replays each queued snapshot as it is, one after the other', async () => {
+    const { patches } = servicePage(doc('a'));
+    queueBridge([
+      entry('updatePage', 'page', 'p', {
+        content: doc('a', 'b'),
+        base: { made_at: MADE, content_hash: contentHash(doc('a')) },
+      }),
+      entry('updatePage', 'page', 'p', {
+        content: doc('b'),
+        base: { made_at: MADE, content_hash: contentHash(doc('a', 'b')) },
+      }),
+    ]);
+    await client.replaySyncQueue();
+    expect(patches()).toEqual([{ content: doc('a', 'b') }, { content: doc('b') }]);
+  });
+
+  it('content changed elsewhere is joined once, at the last entry, keeping both sides', async () => {
+    const { patches } = servicePage(doc('a', 'theirs'));
+    queueBridge([
+      entry('updatePage', 'page', 'p', {
+        content: doc('a', 'x'),
+        base: { made_at: MADE, content_hash: contentHash(doc('a')) },
+      }),
+      entry('updatePage', 'page', 'p', {
+        content: doc('a', 'xy'),
+        icon: 'i',
+        base: { made_at: MADE, content_hash: contentHash(doc('a', 'x')) },
+      }),
+    ]);
+    await client.replaySyncQueue();
+    // No local shared copy here: the blocks are joined, and nothing is written before the join.
+    expect(patches()).toEqual([{ icon: 'i', content: doc('a', 'xy', 'theirs') }]);
+  });
+
+  it('an entry without a base (an older build) is sent as it is', async () => {
+    const { patches } = servicePage(doc('theirs'));
+    queueBridge([entry('updatePage', 'page', 'p', { content: doc('mine') })]);
+    await client.replaySyncQueue();
+    expect(patches()).toEqual([{ content: doc('mine') }]);
   });
 });

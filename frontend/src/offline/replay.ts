@@ -4,13 +4,24 @@
 import type { ServerApiClient } from '../api/serverApiClient';
 import { messageOf } from '../api/errors';
 import { isTokenExpired } from '../api/tokens';
-import type { JsonObject, Page, PropertyParams, ViewParams } from '../api/types';
+import type { JsonObject, Page, PropertyParams, Row, ViewParams } from '../api/types';
 import { invoke, localFileUrl } from '../native/bridge';
 import type { IdMap } from './idMap';
 import { base64ToBytes, invokeLocal, readFromCache } from './localCommands';
 import { dropCachedPage } from './localPages';
 import { notifyFileUrlsReplaced } from './replayedUploads';
 import { failureAction } from './replayRules';
+import {
+  baseOf,
+  contentHash,
+  keepsDeletedRow,
+  planPageChange,
+  planRowChange,
+  unionBlocks,
+  withoutBase,
+  type ChangeBase,
+} from './conflictRules';
+import { announceReplayNotices, type ReplayNotice } from './replayNotices';
 import { isSyncOperation, type SyncOperation, type SyncQueueEntry } from './syncTypes';
 
 /** Work to do once the entry has left the queue. */
@@ -19,9 +30,36 @@ export type AfterReplay = (() => Promise<void>) | undefined;
 export interface ReplayContext {
   server: ServerApiClient;
   ids: IdMap;
+  /** The page's shared document merged with the service's, or null without a local copy. */
+  sharedContent?: (pageId: string) => Promise<JsonObject | null>;
 }
 
-type Step = (ctx: ReplayContext, entry: SyncQueueEntry, payload: JsonObject) => Promise<AfterReplay>;
+/** What one run has learnt so far, for the entries after. */
+export interface RunState {
+  /** contentHash of the content this run last wrote, per page. */
+  written: Map<string, string>;
+  /** Pages whose offline content met changes from elsewhere: later content entries merge too. */
+  merging: Set<string>;
+  /** Each database's rows on the service, read once per run and kept up to date by the writes. */
+  rows: Map<string, Map<string, Row>>;
+  /** Entry ids followed, in this run, by a content entry of the same page. */
+  contentFollows: Set<number>;
+  notices: ReplayNotice[];
+}
+
+export function newRunState(entries: SyncQueueEntry[] = []): RunState {
+  const contentFollows = new Set<number>();
+  const lastContent = new Map<string, number>();
+  for (const entry of entries) {
+    if (entry.operation !== 'updatePage' || !entry.payload.includes('"content"')) continue;
+    const before = lastContent.get(entry.entity_id);
+    if (before !== undefined) contentFollows.add(before);
+    lastContent.set(entry.entity_id, entry.id);
+  }
+  return { written: new Map(), merging: new Set(), rows: new Map(), contentFollows, notices: [] };
+}
+
+type Step = (ctx: ReplayContext, entry: SyncQueueEntry, payload: JsonObject, run: RunState) => Promise<AfterReplay>;
 
 const text = (value: unknown): string => (typeof value === 'string' ? value : '');
 const object = (value: unknown): JsonObject =>
@@ -89,6 +127,89 @@ async function replayUpload(ctx: ReplayContext, entry: SyncQueueEntry, payload: 
   return undefined;
 }
 
+/** A page known to the service before this device changed it (not one created offline). */
+function weighsAgainstService(ctx: ReplayContext, entry: SyncQueueEntry, base: ChangeBase | null): base is ChangeBase {
+  return base !== null && ctx.ids.serverIdOf(entry.entity_id) === undefined && !ctx.ids.isPending(entry.entity_id);
+}
+
+/**
+ * A page change made offline, against the page as the service has it now: a title renamed
+ * elsewhere later stays; content that changed elsewhere since is merged with the offline copy
+ * before anything is written (through the shared document where this device keeps a copy, else
+ * block by block), once per run at the page's last content entry.
+ */
+async function replayPageChange(ctx: ReplayContext, entry: SyncQueueEntry, p: JsonObject, run: RunState) {
+  const base = baseOf(p);
+  const pageId = entry.entity_id;
+  if (!weighsAgainstService(ctx, entry, base)) {
+    const change = withoutBase(p);
+    return Object.keys(change).length > 0 || !base ? done(ctx.server.updatePage(pageId, change)) : undefined;
+  }
+  const service = await ctx.server.getPage(pageId);
+  const plan = planPageChange(service, p, base);
+  if (plan.titleLost) run.notices.push({ kind: 'title', name: typeof p.title === 'string' ? p.title : '' });
+  const send = plan.send;
+  if (send && 'content' in send) {
+    const unchanged = !plan.mergeContent || run.written.get(pageId) === contentHash(service.content);
+    if (!unchanged || run.merging.has(pageId)) {
+      run.merging.add(pageId);
+      if (run.contentFollows.has(entry.id)) {
+        delete send.content;
+      } else {
+        const offline = object(send.content);
+        send.content = (await ctx.sharedContent?.(pageId)) ?? unionBlocks(service.content, offline);
+      }
+    }
+  }
+  if (!send || Object.keys(send).length === 0) return undefined;
+  const reply = await ctx.server.updatePage(pageId, send);
+  if ('content' in send) run.written.set(pageId, contentHash(reply?.content ?? send.content));
+  return undefined;
+}
+
+async function serviceRows(ctx: ReplayContext, run: RunState, databaseId: string): Promise<Map<string, Row>> {
+  let rows = run.rows.get(databaseId);
+  if (!rows) {
+    rows = new Map((await ctx.server.listRows(databaseId)).map((row) => [row.id, row]));
+    run.rows.set(databaseId, rows);
+  }
+  return rows;
+}
+
+/** A cell change made offline: cells changed elsewhere later keep their value there. */
+async function replayRowChange(ctx: ReplayContext, entry: SyncQueueEntry, p: JsonObject, run: RunState) {
+  const databaseId = text(p.database_id);
+  const position = typeof p.position === 'number' ? p.position : undefined;
+  let cells = object(p.cells);
+  const base = baseOf(p);
+  if (weighsAgainstService(ctx, entry, base)) {
+    const rows = await serviceRows(ctx, run, databaseId);
+    const plan = planRowChange(rows.get(entry.entity_id), cells, base);
+    if (plan.lost.length > 0) run.notices.push({ kind: 'cell', name: plan.lost.join(', ') });
+    if (plan.lost.length > 0 && Object.keys(plan.cells).length === 0 && position === undefined) return undefined;
+    cells = plan.cells;
+  }
+  const reply = await ctx.server.updateRow(databaseId, entry.entity_id, cells, position);
+  if (reply?.id) run.rows.get(databaseId)?.set(reply.id, reply);
+  return undefined;
+}
+
+/** A row deleted offline stays when it was edited elsewhere after this device last saw it. */
+async function replayRowDelete(ctx: ReplayContext, entry: SyncQueueEntry, p: JsonObject, run: RunState) {
+  const databaseId = text(p.database_id);
+  const base = baseOf(p);
+  if (weighsAgainstService(ctx, entry, base)) {
+    const rows = await serviceRows(ctx, run, databaseId);
+    if (keepsDeletedRow(rows.get(entry.entity_id), base)) {
+      run.notices.push({ kind: 'rowKept', name: '' });
+      return undefined;
+    }
+  }
+  await ctx.server.deleteRow(databaseId, entry.entity_id);
+  run.rows.get(databaseId)?.delete(entry.entity_id);
+  return undefined;
+}
+
 /** Each operation's service call; ids are the queue's own, mapped by the client on the way out. */
 const REPLAY: Record<SyncOperation, Step> = {
   createPage: async (ctx, entry, p) => {
@@ -100,22 +221,14 @@ const REPLAY: Record<SyncOperation, Step> = {
     created(ctx, entry, page);
     return page?.id ? replaceLocalPage(ctx, entry.entity_id, page) : undefined;
   },
-  updatePage: (ctx, entry, p) => done(ctx.server.updatePage(entry.entity_id, p)),
+  updatePage: replayPageChange,
   deletePage: (ctx, entry) => done(ctx.server.deletePage(entry.entity_id)),
   createRow: async (ctx, entry, p) => {
     created(ctx, entry, await ctx.server.createRow(text(p.database_id), object(p.cells)));
     return undefined;
   },
-  updateRow: (ctx, entry, p) =>
-    done(
-      ctx.server.updateRow(
-        text(p.database_id),
-        entry.entity_id,
-        object(p.cells),
-        typeof p.position === 'number' ? p.position : undefined,
-      ),
-    ),
-  deleteRow: (ctx, entry, p) => done(ctx.server.deleteRow(text(p.database_id), entry.entity_id)),
+  updateRow: replayRowChange,
+  deleteRow: replayRowDelete,
   createProperty: async (ctx, entry, p) => {
     created(
       ctx,
@@ -170,14 +283,18 @@ function alreadySent(ctx: ReplayContext, entry: SyncQueueEntry): boolean {
   );
 }
 
-export async function replayOneEntry(ctx: ReplayContext, entry: SyncQueueEntry): Promise<AfterReplay> {
+export async function replayOneEntry(
+  ctx: ReplayContext,
+  entry: SyncQueueEntry,
+  run: RunState = newRunState(),
+): Promise<AfterReplay> {
   if (!isSyncOperation(entry.operation)) {
     console.warn(`[sync] unknown operation: ${entry.operation}`);
     return undefined;
   }
   const payload = object(JSON.parse(entry.payload));
   if (alreadySent(ctx, entry)) return undefined;
-  return REPLAY[entry.operation](ctx, entry, payload);
+  return REPLAY[entry.operation](ctx, entry, payload, run);
 }
 
 export class SyncReplayer {
@@ -212,9 +329,18 @@ export class SyncReplayer {
   }
 
   private async replayEntries(entries: SyncQueueEntry[]): Promise<void> {
+    const run = newRunState(entries);
+    try {
+      await this.replayInOrder(entries, run);
+    } finally {
+      announceReplayNotices(run.notices);
+    }
+  }
+
+  private async replayInOrder(entries: SyncQueueEntry[], run: RunState): Promise<void> {
     for (const entry of entries) {
       try {
-        const after = await replayOneEntry(this.ctx, entry);
+        const after = await replayOneEntry(this.ctx, entry, run);
         await invoke('delete_sync_queue_entry', { entry_id: entry.id });
         await invoke('clear_dirty_flag', { entity_type: entry.entity_type, entity_id: entry.entity_id });
         if (after) {

@@ -1,4 +1,6 @@
-// Drops the collaborative copies of pages not opened for 30 days, once per start.
+// Drops the collaborative copies of pages not opened for 30 days, once per start, and tells
+// whether a page has one.
+import { yjsAccessKey, yjsDatabaseName } from '../app/storageKeys';
 
 export const YJS_ACCESS_PREFIX = 'ombry-yjs-access-';
 export const YJS_MAX_AGE_MS = 2_592_000_000;
@@ -38,4 +40,17 @@ export function yjsCacheJanitor(now: number = Date.now()): number {
   }
   if (removed > 0) console.info(`[yjs-persistence] cleaned up ${removed} stale IndexedDB entries`);
   return removed;
+}
+
+/** Whether this device keeps a local shared copy of the page. */
+export async function hasSharedCopy(pageId: string): Promise<boolean> {
+  const name = yjsDatabaseName(pageId);
+  if (typeof indexedDB !== 'undefined' && typeof indexedDB.databases === 'function') {
+    try {
+      return (await indexedDB.databases()).some((db) => db.name === name);
+    } catch {
+      // Fall through to the opening record that the editor writes beside each copy.
+    }
+  }
+  return typeof localStorage !== 'undefined' && localStorage.getItem(yjsAccessKey(pageId)) !== null;
 }

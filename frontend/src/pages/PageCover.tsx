@@ -1,6 +1,7 @@
 // The cover image of a document page, with change and remove on hover while editable.
 import { useRef } from 'react';
 import { useTranslation } from 'react-i18next';
+import { SCREEN_ONLY } from '../components/screenOnly';
 
 export function PageCover({
   url,
@@ -19,7 +20,7 @@ export function PageCover({
     <div className="group relative h-48 w-full overflow-hidden bg-ink-100" data-testid="page-cover">
       <img src={url} alt="" className="h-full w-full object-cover" />
       {editable && (
-        <div className="absolute bottom-3 right-4 hidden gap-1 group-hover:flex">
+        <div className="absolute bottom-3 right-4 hidden gap-1 group-hover:flex" {...SCREEN_ONLY}>
           <button
             type="button"
             className="rounded bg-white/90 px-2 py-1 text-xs text-ink-700 shadow-soft hover:bg-white"

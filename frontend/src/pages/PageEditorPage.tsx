@@ -1,5 +1,5 @@
 // The page screen: the header over a document or a database page; usePageEditor holds the rest.
-import { lazy, Suspense } from 'react';
+import { lazy, Suspense, useEffect, useState } from 'react';
 import { useParams } from 'react-router-dom';
 import { useTranslation } from 'react-i18next';
 import { usePageEditor } from './usePageEditor';
@@ -8,10 +8,14 @@ import { PageSkeleton } from './PageSkeleton';
 import { TemplatePicker } from './TemplatePicker';
 import { DocumentPageView } from './DocumentPageView';
 import { DatabasePageView } from './DatabasePageView';
+import { CommentsPanelFrame } from './panels/CommentsPanelFrame';
 
 const VersionHistory = lazy(() => import('./panels/VersionHistory'));
 const ShareDialog = lazy(() => import('./panels/ShareDialog'));
-const CommentsPanel = lazy(() => import('./panels/CommentsPanel'));
+// The comments column's code is fetched while the page opens, so that a press of Comments shows
+// the column at once; until it is there the press is answered by the column's empty frame.
+const loadCommentsPanel = () => import('./panels/CommentsPanel');
+const CommentsPanel = lazy(loadCommentsPanel);
 const TableOfContents = lazy(() => import('./panels/TableOfContents'));
 
 export default function PageEditorPage() {
@@ -19,6 +23,12 @@ export default function PageEditorPage() {
   const { t } = useTranslation('editor');
   const screen = usePageEditor(pageId);
   const { page } = screen;
+  // Opened by the Comments button (not by a link to a comment): the typing goes to the new comment.
+  const [commentsPressed, setCommentsPressed] = useState(false);
+  const isDocument = !!page && screen.isDocument;
+  useEffect(() => {
+    if (isDocument) void loadCommentsPanel().catch(() => {});
+  }, [isDocument]);
 
   if (screen.loading) return <PageSkeleton />;
   if (!page) {
@@ -59,17 +69,24 @@ export default function PageEditorPage() {
         onToggleMute={() => screen.toggle('mute')}
         onOpenVersions={() => screen.togglePanel('versions')}
         onOpenShare={() => screen.togglePanel('share')}
-        onToggleComments={() => screen.setCommentsOpen(!screen.commentsOpen)}
+        onToggleComments={() => {
+          setCommentsPressed(!screen.commentsOpen);
+          screen.setCommentsOpen(!screen.commentsOpen);
+        }}
         onToggleToc={() => screen.togglePanel('toc')}
       />
       {screen.isDocument ? (
         <div className="flex min-h-0 flex-1">
           <DocumentPageView screen={screen} page={page} />
           {screen.commentsOpen && (
-            <Suspense fallback={null}>
+            <Suspense fallback={<CommentsPanelFrame />}>
               <CommentsPanel
                 pageId={page.id}
-                onClose={() => screen.setCommentsOpen(false)}
+                focusForm={commentsPressed}
+                onClose={() => {
+                  setCommentsPressed(false);
+                  screen.setCommentsOpen(false);
+                }}
                 highlightId={screen.highlightComment}
                 onHighlightDone={screen.clearHighlightComment}
               />

@@ -286,7 +286,12 @@ export function PageHeader(props: PageHeaderProps) {
                 <div className="flex items-start justify-between pr-2">
                   <div className="flex-1">
                     <Suspense fallback={null}>
-                      <PdfExport title={page.title} selector="[data-pdf-content]" variant="menu-item" />
+                      <PdfExport
+                        title={page.title}
+                        selector="[data-pdf-content]"
+                        variant="menu-item"
+                        onDone={() => setMenuOpen(false)}
+                      />
                     </Suspense>
                   </div>
                   {pinButton('export_pdf', 'pin-pdf')}

@@ -10,6 +10,7 @@ import * as Y from 'yjs';
 import { yjsDatabaseName } from '../app/storageKeys';
 import { COLLAB_FIELD } from '../editor/extensions';
 import { sameAsStoredContent } from '../editor/settleRules';
+import { keepUnknown } from '../editor/nodes/keptContent';
 
 const CONFIRM_TIMEOUT_MS = 20_000;
 
@@ -60,7 +61,7 @@ export async function replaceLiveContent(
 ): Promise<void> {
   const { editor, provider, pageId } = live;
   if (editor.isDestroyed) throw new Error('The editor closed before the restore');
-  editor.commands.setContent(content, false);
+  editor.commands.setContent(keepUnknown(content, editor.schema), false);
   if (!sameAsStoredContent(editor.schema, editor.getJSON(), content))
     throw new Error('The editor did not take the restored content');
   await serviceHoldsAll(provider, timeoutMs);

@@ -10,6 +10,10 @@ import {
   relativeTime,
   serviceFileId,
   trackActivity,
+  trackActs,
+  withPulses,
+  PULSE_MS,
+  widthToSet,
 } from './pageRules';
 import { PAGE_TEMPLATES } from './templates';
 
@@ -35,6 +39,18 @@ describe('page rules', () => {
     expect(effectiveWidth('full', 'sm')).toBe('full');
     expect(effectiveWidth('huge', 'sm')).toBe('sm');
     expect(effectiveWidth(undefined, undefined)).toBe('lg');
+  });
+
+  // The service creates pages "md" wide and the local store "lg"; the user's default wins either way.
+  it.each<[string, unknown, unknown, string | null]>([
+    ['service default, narrow chosen', 'md', 'sm', 'sm'],
+    ['local default, full width chosen', 'lg', 'full', 'full'],
+    ['already the chosen width', 'lg', 'lg', null],
+    ['a page without a width', undefined, 'md', 'md'],
+    ['a stored preference that is no width', 'md', 'huge', null],
+    ['no stored preference', 'md', undefined, null],
+  ])('new page width: %s', (_name, created, preferred, expected) => {
+    expect(widthToSet(created, preferred)).toBe(expected);
   });
 
   it('recognises service cover files only', () => {
@@ -77,6 +93,38 @@ describe('page rules', () => {
     avatars = collaboratorAvatars(idle, activity, 7000);
     expect(avatars[0].active).toBe(false);
     expect(sameAvatars(before, avatars)).toBe(false);
+  });
+
+  it('rings pulse only after an act: a changed state with a cursor or selection, for PULSE_MS', () => {
+    const ada = { user: { name: 'ada', color: '#34d399' }, cursor: { anchor: 1, head: 1 } };
+    const bob = { user: { name: 'bob', color: '#60a5fa' }, selection: { from: 1, to: 2 } };
+    const cy = { user: { name: 'cy', color: '#f472b6' } };
+    const states = new Map<number, Record<string, unknown>>([
+      [1, ada],
+      [2, bob],
+      [3, cy],
+    ]);
+    const at = (now: number, acts: Map<number, number>) =>
+      withPulses(collaboratorAvatars(states, trackActivity(new Map(), states, now), now), acts, now);
+
+    // Ada and cy changed, bob's state only stayed: ada acted, cy has nothing to point with.
+    const acts = trackActs(new Map(), [1, 3], states, 1000);
+    expect([...acts]).toEqual([[1, 1000]]);
+    const first = at(1000, acts);
+    expect(first.avatars.map((a) => [a.name, a.active, a.pulsing])).toEqual([
+      ['ada', true, true],
+      ['bob', true, false],
+      ['cy', false, false],
+    ]);
+    expect(first.stopsInMs).toBe(PULSE_MS);
+    expect(at(1000 + PULSE_MS - 1, acts).stopsInMs).toBe(1);
+    const after = at(1000 + PULSE_MS, acts);
+    expect(after.avatars.map((a) => a.pulsing)).toEqual([false, false, false]);
+    expect(after.stopsInMs).toBeNull();
+    // Unchanged avatars are the same objects, so a tick that stops nothing draws nothing.
+    expect(withPulses(after.avatars, acts, 1000 + PULSE_MS).avatars[1]).toBe(after.avatars[1]);
+    // A client that left is forgotten.
+    expect([...trackActs(acts, [], new Map([[2, bob]]), 2000)]).toEqual([]);
   });
 
   it('every template is a valid document that loads unchanged', () => {

@@ -25,6 +25,15 @@ export function effectiveWidth(sharedWidth: unknown, pageWidth: unknown): PageWi
   return 'lg';
 }
 
+/**
+ * The width to give a page just created with the width `created`: the preferred default for new
+ * pages, or null when the page has it already or the stored preference is not a width.
+ */
+export function widthToSet(created: unknown, preferred: unknown): PageWidth | null {
+  if (!isPageWidth(preferred)) return null;
+  return created === preferred ? null : preferred;
+}
+
 /** The catalogue key of the lock entry of the "More options" menu. */
 export function lockEntryKey(
   page: Pick<Page, 'locked_by'>,
@@ -63,6 +72,8 @@ export interface Avatar {
   name: string;
   color: string;
   active: boolean;
+  /** The active dot's ring: drawn only for a while after the collaborator acted. */
+  pulsing: boolean;
 }
 
 /** Whether two avatar lists draw the same, so an awareness change that alters none redraws nothing. */
@@ -75,7 +86,8 @@ export function sameAvatars(a: readonly Avatar[], b: readonly Avatar[]): boolean
         x.initial === b[i].initial &&
         x.name === b[i].name &&
         x.color === b[i].color &&
-        x.active === b[i].active,
+        x.active === b[i].active &&
+        x.pulsing === b[i].pulsing,
     )
   );
 }
@@ -114,9 +126,55 @@ export function collaboratorAvatars(
       initial: name ? name.charAt(0).toUpperCase() : '?',
       color: safeColor(user.color, '#888'),
       active: last !== undefined && now - last < ACTIVE_WINDOW_MS,
+      pulsing: false,
     });
   });
   return out;
 }
 
 export const MAX_AVATARS = 6;
+
+// The ring pulses while its collaborator acts and this long after. A state that merely stays (the
+// local user's cursor sitting still keeps it "active") is no act: an animation that never ends
+// makes the window redraw every frame for as long as the page is open.
+export const PULSE_MS = ACTIVE_WINDOW_MS;
+
+/**
+ * Remembers, per client, when it last acted: its state changed at an awareness change (`changed`:
+ * the change's added and updated clients) and carries a cursor or a selection. Clients gone from
+ * `states` are forgotten.
+ */
+export function trackActs(
+  previous: ReadonlyMap<number, number>,
+  changed: readonly number[],
+  states: ReadonlyMap<number, Record<string, unknown>>,
+  now: number,
+): Map<number, number> {
+  const next = new Map<number, number>();
+  states.forEach((_state, id) => {
+    const last = previous.get(id);
+    if (last !== undefined) next.set(id, last);
+  });
+  for (const id of changed) {
+    const state = states.get(id);
+    if (state && (state.cursor != null || state.selection != null)) next.set(id, now);
+  }
+  return next;
+}
+
+/** The avatars with their rings at `now`, and in how many ms the first ring shown stops (null: none shown). */
+export function withPulses(
+  avatars: readonly Avatar[],
+  acts: ReadonlyMap<number, number>,
+  now: number,
+): { avatars: Avatar[]; stopsInMs: number | null } {
+  let stopsInMs: number | null = null;
+  const out = avatars.map((avatar) => {
+    const acted = acts.get(avatar.clientId);
+    const left = acted === undefined ? 0 : acted + PULSE_MS - now;
+    const pulsing = avatar.active && left > 0;
+    if (pulsing) stopsInMs = Math.min(stopsInMs ?? left, left);
+    return pulsing === avatar.pulsing ? avatar : { ...avatar, pulsing };
+  });
+  return { avatars: out, stopsInMs };
+}

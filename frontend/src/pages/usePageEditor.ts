@@ -17,6 +17,7 @@ import { setCurrentEditor } from '../editor/currentEditor';
 import { useShortcut } from '../workspace/shortcutDispatcher';
 import { Autosave, type SaveStatus } from './autosave';
 import { effectiveWidth, isReadOnly, lockEntryKey } from './pageRules';
+import { createNewPage } from './newPage';
 import {
   acceptedPage,
   freedCoverFile,
@@ -30,7 +31,11 @@ import {
 } from './pageActions';
 import { useDeepLinks } from './useDeepLinks';
 import { replaceLiveContent } from './liveRestore';
+import { documentJson } from '../editor/documentJson';
 import type { PageTemplate } from './templates';
+
+const editorJson = (editor: TiptapEditor | null): JsonObject | undefined =>
+  editor && !editor.isDestroyed ? (documentJson(editor.state.doc) as JsonObject) : undefined;
 
 /** The service's message, else the screen's own. */
 function errorText(error: unknown, fallback: string): string {
@@ -226,7 +231,7 @@ export function usePageEditor(pageId: string): PageEditorScreen {
   const saveNow = useCallback(async () => {
     if (!page || readOnly) return;
     try {
-      const reply = await autosave.saveNow(saveNowFields(page, editorRef.current?.getJSON() as JsonObject | undefined));
+      const reply = await autosave.saveNow(saveNowFields(page, editorJson(editorRef.current)));
       acceptReply(reply);
       toast.success(t('saved'));
     } catch {
@@ -237,7 +242,7 @@ export function usePageEditor(pageId: string): PageEditorScreen {
   const newPage = useCallback(async () => {
     if (!workspace) return;
     try {
-      const created = await apiClient.createPage(workspace.id, { title: '' });
+      const created = await createNewPage(workspace.id, { title: '' });
       void queryClient.invalidateQueries({ queryKey: queryKeys.pages(workspace.id) });
       navigate(`/app/page/${created.id}`);
     } catch (error) {

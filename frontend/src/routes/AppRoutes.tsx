@@ -1,156 +1,60 @@
-// The route table. Every screen is its own chunk, loaded on first use.
-import { lazy, Suspense, type ReactNode } from 'react';
-import { Navigate, Route, Routes } from 'react-router-dom';
+// Renders the route table: each screen behind its guard, loaded on first use and kept to itself
+// when it fails.
+import { lazy, Suspense, type ComponentType, type ReactNode } from 'react';
+import { Navigate, Route, Routes, useLocation } from 'react-router-dom';
+import { ErrorBoundary } from '../components/ErrorBoundary';
 import { Spinner } from '../components/Spinner';
 import { RequireAuth } from './RequireAuth';
+import { ROUTES, type RouteEntry, type RouteGuard, type ScreenLoader } from './routeTable';
 
-const Login = lazy(() => import('./screens/LoginScreen'));
-const Register = lazy(() => import('./screens/RegisterScreen'));
-const SharedPage = lazy(() => import('./screens/SharedPageScreen'));
-const Invitation = lazy(() => import('./screens/InvitationScreen'));
-const ForgotPassword = lazy(() => import('./screens/ForgotPasswordScreen'));
-const ResetPassword = lazy(() => import('./screens/ResetPasswordScreen'));
-const Licenses = lazy(() => import('./screens/LicensesScreen'));
-const OAuthCallback = lazy(() => import('./screens/OAuthCallbackScreen'));
-const AppLayout = lazy(() => import('./screens/AppLayoutScreen'));
-const WorkspaceHome = lazy(() => import('./screens/WorkspaceHomeScreen'));
-const PageView = lazy(() => import('../pages/PageEditorPage'));
-const Settings = lazy(() => import('./screens/SettingsScreen'));
-const Files = lazy(() => import('./screens/FilesScreen'));
-const Admin = lazy(() => import('./screens/AdminScreen'));
-
-function Chunk({ children }: { children: ReactNode }) {
-  return <Suspense fallback={<Spinner />}>{children}</Suspense>;
+// lazy() must run once per loader, at module load: a component made during render would remount.
+const screens = new Map<ScreenLoader, ComponentType>();
+function screenOf(load: ScreenLoader): ComponentType {
+  let screen = screens.get(load);
+  if (!screen) {
+    screen = lazy(load);
+    screens.set(load, screen);
+  }
+  return screen;
 }
 
-export function AppRoutes() {
+/** One screen: loaded on first use, and kept to itself when it fails (the frame around it stays). */
+function Chunk({ children }: { children: ReactNode }) {
+  const { pathname } = useLocation();
   return (
-    <Routes>
-      <Route
-        path="/login"
-        element={
-          <Chunk>
-            <Login />
-          </Chunk>
-        }
-      />
-      <Route
-        path="/register"
-        element={
-          <Chunk>
-            <Register />
-          </Chunk>
-        }
-      />
-      <Route
-        path="/shared/:token"
-        element={
-          <Chunk>
-            <SharedPage />
-          </Chunk>
-        }
-      />
-      <Route
-        path="/invitation/:token"
-        element={
-          <Chunk>
-            <Invitation />
-          </Chunk>
-        }
-      />
-      <Route
-        path="/forgot-password"
-        element={
-          <Chunk>
-            <ForgotPassword />
-          </Chunk>
-        }
-      />
-      <Route
-        path="/reset-password"
-        element={
-          <Chunk>
-            <ResetPassword />
-          </Chunk>
-        }
-      />
-      <Route
-        path="/licenses"
-        element={
-          <Chunk>
-            <Licenses />
-          </Chunk>
-        }
-      />
-      <Route
-        path="/auth/callback/google"
-        element={
-          <Chunk>
-            <OAuthCallback />
-          </Chunk>
-        }
-      />
-      <Route
-        path="/auth/callback/github"
-        element={
-          <Chunk>
-            <OAuthCallback />
-          </Chunk>
-        }
-      />
-      <Route
-        path="/app"
-        element={
-          <RequireAuth>
-            <Chunk>
-              <AppLayout />
-            </Chunk>
-          </RequireAuth>
-        }
-      >
-        <Route
-          index
-          element={
-            <Chunk>
-              <WorkspaceHome />
-            </Chunk>
-          }
-        />
-        <Route
-          path="page/:pageId"
-          element={
-            <Chunk>
-              <PageView />
-            </Chunk>
-          }
-        />
-        <Route
-          path="settings"
-          element={
-            <Chunk>
-              <Settings />
-            </Chunk>
-          }
-        />
-        <Route
-          path="files"
-          element={
-            <Chunk>
-              <Files />
-            </Chunk>
-          }
-        />
-        <Route
-          path="admin"
-          element={
-            <Chunk>
-              <Admin />
-            </Chunk>
-          }
-        />
-        <Route path="*" element={<Navigate to="/app" replace />} />
-      </Route>
-      <Route path="*" element={<Navigate to="/app" replace />} />
-    </Routes>
+    <ErrorBoundary part="route" resetKey={pathname}>
+      <Suspense fallback={<Spinner />}>{children}</Suspense>
+    </ErrorBoundary>
   );
+}
+
+function guarded(guard: RouteGuard | undefined, element: ReactNode): ReactNode {
+  return guard === 'signedIn' ? <RequireAuth>{element}</RequireAuth> : element;
+}
+
+function routeOf(entry: RouteEntry, key: number): ReactNode {
+  if ('redirect' in entry) {
+    return <Route key={key} path={entry.path} element={<Navigate to={entry.redirect} replace />} />;
+  }
+  const Screen = screenOf(entry.screen);
+  const element = guarded(
+    entry.guard,
+    <Chunk>
+      <Screen />
+    </Chunk>,
+  );
+  const children = entry.children?.map(routeOf);
+  return 'index' in entry ? (
+    <Route key={key} index element={element} />
+  ) : (
+    <Route key={key} path={entry.path} element={element}>
+      {children}
+    </Route>
+  );
+}
+
+const routes = ROUTES.map(routeOf);
+
+export function AppRoutes() {
+  return <Routes>{routes}</Routes>;
 }

@@ -1,5 +1,6 @@
 // Account tab: pending invitations, password, data and privacy, about.
 import { useTranslation } from 'react-i18next';
+import { useRoleWords } from '../i18n/roleWords';
 import { Link } from 'react-router-dom';
 import { Download, Info, KeyRound, Mail, ShieldAlert } from 'lucide-react';
 import { APP_VERSION } from '../app/version';
@@ -9,6 +10,7 @@ import { useAccountTab } from './useSettings';
 
 export function AccountTab() {
   const { t } = useTranslation('settings');
+  const roles = useRoleWords();
   const a = useAccountTab();
   return (
     <div className="space-y-4">
@@ -32,7 +34,7 @@ export function AccountTab() {
                 <div className="min-w-0 flex-1">
                   <div className="truncate text-sm font-medium text-ink-900">{inv.workspace_name}</div>
                   <div className="text-xs text-ink-500">
-                    {inv.role}
+                    {roles.label(inv.role)}
                     {inv.invited_by_name && (
                       <> · {t('account.pendingInvitationsInvitedBy', { name: inv.invited_by_name })}</>
                     )}

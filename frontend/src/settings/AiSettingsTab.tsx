@@ -166,6 +166,7 @@ export function AiSettingsTab() {
                       placeholder={s.keyPlaceholder}
                       value={s.apiKey}
                       onChange={(e) => s.typeKey(e.target.value)}
+                      onBlur={s.leaveKey}
                     />
                     <button
                       type="button"

@@ -29,7 +29,8 @@ export default function SettingsPage() {
         <h1 className="mt-1 text-2xl font-semibold text-ink-900">{t('header.title')}</h1>
         <p className="mt-1 text-sm text-ink-500">{t('header.subtitle')}</p>
       </div>
-      <div role="tablist" className="mb-6 flex gap-1 border-b border-ink-150">
+      {/* Long tab names (French) wrap the strip to a second row rather than a word to a second line. */}
+      <div role="tablist" className="mb-6 flex flex-wrap gap-x-1 border-b border-ink-150">
         {s.tabs.map((id) => {
           const Icon = TAB_ICONS[id];
           const active = id === s.tab;
@@ -40,10 +41,10 @@ export default function SettingsPage() {
               role="tab"
               aria-selected={active}
               data-testid={`settings-tab-${id}`}
-              className={`-mb-px inline-flex items-center gap-1.5 border-b-2 px-3 py-2 text-sm ${active ? 'border-indigo-600 font-medium text-indigo-700' : 'border-transparent text-ink-500 hover:text-ink-800'}`}
+              className={`-mb-px inline-flex shrink-0 items-center gap-1.5 whitespace-nowrap border-b-2 px-2.5 py-2 text-sm ${active ? 'border-indigo-600 font-medium text-indigo-700' : 'border-transparent text-ink-500 hover:text-ink-800'}`}
               onClick={() => s.setTab(id)}
             >
-              <Icon size={15} />
+              <Icon size={15} className="shrink-0" />
               {t(`tabs.${id}`)}
             </button>
           );

@@ -2,6 +2,7 @@
 import { useTranslation } from 'react-i18next';
 import { Link2, Trash2, UserPlus, Users } from 'lucide-react';
 import type { Workspace, WorkspaceRole } from '../api';
+import { useRoleWords } from '../i18n/roleWords';
 import { useAuthStore } from '../stores/authStore';
 import { INVITE_ROLES, MEMBER_ROLES, memberHasControls, memberInitial } from './settingsRules';
 import { inputClass, primaryButton, SettingsCard } from './SettingsCard';
@@ -11,16 +12,14 @@ export function WorkspaceTab({ workspace }: { workspace: Workspace }) {
   const { t } = useTranslation('settings');
   const me = useAuthStore((s) => s.user);
   const w = useWorkspaceTab(workspace);
-  const roleLabel = (role: WorkspaceRole) =>
-    role === 'owner'
-      ? 'Owner'
-      : t(`workspace.role${role.charAt(0).toUpperCase()}${role.slice(1)}` as 'workspace.roleAdmin');
+  const roles = useRoleWords();
+  const roleLabel = (role: WorkspaceRole) => roles.label(role);
   return (
     <div className="space-y-4">
       <SettingsCard
         icon={Users}
         title={t('workspace.membersTitle')}
-        description={`${t('workspace.membersDescription')} ${workspace.name} · ${workspace.role}`}
+        description={`${t('workspace.membersDescription')} ${workspace.name} · ${roles.inSentence(workspace.role)}`}
       >
         <ul className="divide-y divide-ink-100" data-testid="member-list">
           {w.members.map((m) => (

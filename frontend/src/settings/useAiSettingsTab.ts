@@ -6,6 +6,7 @@ import type { AccessMode } from '../assistant/aiPersistence';
 import { useAiStore } from '../assistant/aiStore';
 import { testConnection } from '../assistant/engine';
 import { toast } from '../stores/toastStore';
+import { useKeyDraft } from './useKeyDraft';
 
 export type TestState =
   { status: 'idle' } | { status: 'testing' } | { status: 'ok' } | { status: 'failed'; error: string };
@@ -16,6 +17,7 @@ export function useAiSettingsTab() {
   const [test, setTest] = useState<TestState>({ status: 'idle' });
   const [showKey, setShowKey] = useState(false);
   const [tutorialOpen, setTutorialOpen] = useState(false);
+  const key = useKeyDraft(ai.provider, ai.apiKey, (provider, text) => ai.setApiKeyForProvider(provider, text));
 
   const setEnabled = (enabled: boolean) => {
     ai.setEnabled(enabled);
@@ -26,26 +28,29 @@ export function useAiSettingsTab() {
     toast.success(t(value ? 'ai.confirmDestructiveEnabled' : 'ai.confirmDestructiveDisabled'));
   };
   const chooseProvider = (provider: KeyProviderId) => {
+    key.commit();
     ai.setProvider(provider);
     const first = firstModelOf(provider);
     if (first) ai.setModel(first);
     setTest({ status: 'idle' });
     setShowKey(false);
   };
-  const typeKey = (key: string) => {
-    ai.setApiKey(key);
+  const typeKey = (text: string) => {
+    key.type(text);
     setTest({ status: 'idle' });
   };
   const runTest = async () => {
-    const key = ai.apiKey.trim();
-    if (key === '') {
+    // The test is of the key as typed, which is stored first.
+    const typed = key.shown.trim();
+    key.commit();
+    if (typed === '') {
       toast.error(t('ai.apiKeyRequired'));
       return;
     }
     setTest({ status: 'testing' });
     let outcome: { success: boolean; error?: string };
     try {
-      outcome = await testConnection(ai.provider, key, ai.model);
+      outcome = await testConnection(ai.provider, typed, ai.model);
     } catch (error) {
       outcome = { success: false, error: error instanceof Error ? error.message : String(error) };
     }
@@ -64,7 +69,7 @@ export function useAiSettingsTab() {
     accessMode: ai.accessMode,
     provider: ai.provider,
     model: ai.model,
-    apiKey: ai.apiKey,
+    apiKey: key.shown,
     keyError: ai.keyError,
     confirmDestructive: ai.confirmDestructive,
     models: modelsOf(ai.provider),
@@ -77,6 +82,7 @@ export function useAiSettingsTab() {
     chooseProvider,
     setModel: (model: string) => ai.setModel(model),
     typeKey,
+    leaveKey: key.leave,
     toggleShowKey: () => setShowKey((v) => !v),
     runTest,
     setConfirmDestructive,

@@ -3,6 +3,7 @@ import { create } from 'zustand';
 import { apiClient, clearTokens, hasSession, isTokenExpired, onSignInRequired, type User } from '../api';
 import { discardLocalData, leaveDevice, pendingChangeCount } from '../account/localData';
 import { flushAll } from '../app/flushRegistry';
+import { forgetUnownedKeys } from '../assistant/keyStore';
 import { resolveSession } from './session';
 
 export interface AuthState {
@@ -48,6 +49,9 @@ export const useAuthStore = create<AuthState>((set) => ({
       clearTokens,
     });
     set({ user, isLoading: false });
+    // Signed out for good (not merely offline with tokens kept): keyring keys that belong to
+    // nobody must not reach the next user who signs in.
+    if (user === null && !hasSession()) void forgetUnownedKeys();
   },
 }));
 

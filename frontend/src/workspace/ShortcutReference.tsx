@@ -1,11 +1,13 @@
 // The keyboard-shortcut reference dialog.
 import { X } from 'lucide-react';
-import { SHORTCUT_GROUPS } from './shortcutTable';
+import { keyCaps } from './shortcutKeys';
+import { shortcutGroups } from './shortcutTable';
 
 const cap =
   'inline-flex min-w-[22px] items-center justify-center rounded border border-ink-200 bg-ink-50 px-1.5 py-0.5 font-mono text-[11px] text-ink-600';
 
 export function ShortcutReference({ onClose }: { onClose(): void }) {
+  const groups = shortcutGroups();
   return (
     <div className="fixed inset-0 z-[55] flex items-center justify-center p-4" data-testid="shortcut-reference">
       <div className="absolute inset-0 bg-black/30 backdrop-blur-sm" onClick={onClose} />
@@ -29,7 +31,7 @@ export function ShortcutReference({ onClose }: { onClose(): void }) {
           </button>
         </div>
         <div className="custom-scroll grid gap-x-8 gap-y-5 overflow-y-auto px-5 py-4 md:grid-cols-2">
-          {SHORTCUT_GROUPS.map((g) => (
+          {groups.map((g) => (
             <section key={g.title}>
               <h3 className="mb-2 text-xs font-semibold uppercase tracking-wide text-ink-400">{g.title}</h3>
               {g.items.map((s) => (
@@ -51,8 +53,13 @@ export function ShortcutReference({ onClose }: { onClose(): void }) {
           ))}
         </div>
         <div className="border-t border-ink-100 px-5 py-2.5 text-center text-xs text-ink-400">
-          Press <kbd className={cap}>⌘</kbd> <kbd className={cap}>.</kbd> to toggle this panel · ⌘ = Ctrl on
-          Windows/Linux
+          Press{' '}
+          {keyCaps('toggleShortcuts').map((k) => (
+            <kbd key={k} className={cap}>
+              {k}
+            </kbd>
+          ))}{' '}
+          to toggle this panel
         </div>
       </div>
     </div>

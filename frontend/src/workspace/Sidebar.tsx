@@ -18,6 +18,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Link, useLocation, useNavigate } from 'react-router-dom';
 import { apiClient } from '../api/client';
+import { useOnline } from '../offline/useOnline';
 import { queryKeys } from '../app/queryClient';
 import { freshFavorites } from '../components/pageTitles';
 import { SearchPalette } from '../components/search/SearchPalette';
@@ -46,6 +47,7 @@ export function Sidebar() {
   const navigate = useNavigate();
   const { pathname } = useLocation();
   const user = useAuthStore((s) => s.user);
+  const online = useOnline();
   const logout = useAuthStore((s) => s.logout);
   const collapsed = useLayoutStore((s) => s.sidebarCollapsed);
   const toggleSidebar = useLayoutStore((s) => s.toggleSidebar);
@@ -291,7 +293,11 @@ export function Sidebar() {
       <div className="flex items-center gap-1 border-t border-ink-150 px-2 py-2" data-testid="account-row">
         <span className="relative flex h-7 w-7 shrink-0 items-center justify-center rounded-full bg-indigo-100 text-xs font-semibold text-indigo-700">
           {(user?.name?.trim()[0] ?? '?').toUpperCase()}
-          <span className="absolute -bottom-0.5 -right-0.5 h-2.5 w-2.5 rounded-full border-2 border-ink-50 bg-green-500" />
+          <span
+            className={`absolute -bottom-0.5 -right-0.5 h-2.5 w-2.5 rounded-full border-2 border-ink-50 ${online ? 'bg-green-500' : 'bg-ink-300'}`}
+            data-testid="presence-dot"
+            data-online={online ? 'true' : 'false'}
+          />
         </span>
         <span className="min-w-0 flex-1 truncate text-sm text-ink-700" data-testid="user-name">
           {user?.name}

@@ -1,62 +1,75 @@
-// The keyboard-shortcut reference; ⌘ stands for Ctrl outside macOS.
+// The keyboard-shortcut reference: labels over the keys of the one key table.
 import { frameShortcut } from './layoutRules';
+import { keyCaps, type ShortcutKeyId } from './shortcutKeys';
+
 export interface ShortcutGroup {
   title: string;
   items: { keys: string[]; label: string }[];
 }
 
-const row = (keys: string, label: string) => ({ keys: keys.split(' '), label });
+const row = (id: ShortcutKeyId, label: string) => ({ id, label });
 
-export const SHORTCUT_GROUPS: readonly ShortcutGroup[] = [
+/** The reference's rows; each row's keys come from the key table. */
+export const SHORTCUT_ROWS: readonly { title: string; items: readonly { id: ShortcutKeyId; label: string }[] }[] = [
   {
     title: 'Navigation',
     items: [
-      row('⌘ K', 'Open search'),
-      row('⌘ .', 'Show keyboard shortcuts'),
-      row('⌘ \\', 'Toggle sidebar'),
-      row('Alt ←', 'Navigate back'),
-      row('Alt →', 'Navigate forward'),
+      row('openSearch', 'Open search'),
+      row('toggleShortcuts', 'Show keyboard shortcuts'),
+      row('toggleSidebar', 'Toggle sidebar'),
+      row('navigateBack', 'Navigate back'),
+      row('navigateForward', 'Navigate forward'),
     ],
   },
   {
     title: 'Editor: Text',
     items: [
-      row('⌘ B', 'Bold'),
-      row('⌘ I', 'Italic'),
-      row('⌘ U', 'Underline'),
-      row('⌘ Shift S', 'Strikethrough'),
-      row('⌘ E', 'Inline code'),
-      row('⌘ K', 'Insert / edit link'),
+      row('bold', 'Bold'),
+      row('italic', 'Italic'),
+      row('underline', 'Underline'),
+      row('strike', 'Strikethrough'),
+      row('code', 'Inline code'),
+      row('highlight', 'Highlight'),
     ],
   },
   {
     title: 'Editor: Blocks',
     items: [
-      row('/', 'Open slash command menu'),
-      row('⌘ Enter', 'Toggle checkbox'),
-      row('Tab', 'Indent list item'),
-      row('Shift Tab', 'Outdent list item'),
-      row('⌘ Alt 1', 'Heading 1'),
-      row('⌘ Alt 2', 'Heading 2'),
-      row('⌘ Alt 3', 'Heading 3'),
-      row('⌘ Shift 7', 'Ordered list'),
-      row('⌘ Shift 8', 'Bullet list'),
-      row('⌘ Shift 9', 'Task list'),
+      row('slashMenu', 'Open slash command menu'),
+      row('toggleCheckbox', 'Toggle checkbox'),
+      row('indent', 'Indent list item'),
+      row('outdent', 'Outdent list item'),
+      row('h1', 'Heading 1'),
+      row('h2', 'Heading 2'),
+      row('h3', 'Heading 3'),
+      row('orderedList', 'Ordered list'),
+      row('bulletList', 'Bullet list'),
+      row('taskList', 'Task list'),
+      row('blockquote', 'Blockquote'),
+      row('codeBlock', 'Code block'),
     ],
   },
   {
     title: 'Editor: Actions',
     items: [
-      row('⌘ Z', 'Undo'),
-      row('⌘ Shift Z', 'Redo'),
-      row('⌘ A', 'Select all'),
-      row('⌘ C', 'Copy'),
-      row('⌘ X', 'Cut'),
-      row('⌘ V', 'Paste'),
-      row('⌘ Shift V', 'Paste as plain text'),
+      row('undo', 'Undo'),
+      row('redo', 'Redo'),
+      row('selectAll', 'Select all'),
+      row('copy', 'Copy'),
+      row('cut', 'Cut'),
+      row('paste', 'Paste'),
+      row('pastePlain', 'Paste as plain text'),
     ],
   },
 ];
+
+/** The reference as shown on this platform. */
+export function shortcutGroups(platform?: string): ShortcutGroup[] {
+  return SHORTCUT_ROWS.map((g) => ({
+    title: g.title,
+    items: g.items.map((i) => ({ label: i.label, keys: keyCaps(i.id, platform) })),
+  }));
+}
 
 // The keys the application listens for, one row per use. A row's layer decides who wins when
 // several rows match one key: only the highest layer that handles it runs (a dialog's Escape

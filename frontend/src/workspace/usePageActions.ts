@@ -11,6 +11,7 @@ import { removeRecentPage } from '../components/search/recentPages';
 import { useLayoutStore } from '../stores/layoutStore';
 import { toast } from '../stores/toastStore';
 import { useWorkspaceStore } from '../stores/workspaceStore';
+import { createNewPage } from '../pages/newPage';
 import { applyMove, planDrop, type DropZone } from './dropRules';
 import type { ConfirmOptions } from './useConfirm';
 
@@ -32,7 +33,7 @@ export function usePageActions(confirm: (o: ConfirmOptions) => Promise<boolean>)
 
   const createPage = async (parentId?: string) => {
     if (!workspaceId) return null;
-    const page = await apiClient.createPage(workspaceId, parentId ? { title: '', parent_id: parentId } : { title: '' });
+    const page = await createNewPage(workspaceId, parentId ? { title: '', parent_id: parentId } : { title: '' });
     await stalePages();
     navigate(`/app/page/${page.id}`);
     return page;

@@ -1,5 +1,5 @@
-// Start-up in its fixed order: builder, opener, updater, dialog, process, secrets, ombry-local,
-// setup hook, commands, context, event loop. Main thread.
+// Start-up in its fixed order: private file modes, builder, opener, context menu, updater, dialog,
+// process, secrets, ombry-local, setup hook, commands, context, event loop. Main thread.
 #include "lib/run.h"
 
 #include <unistd.h>
@@ -20,6 +20,7 @@
 #include "shell/app_paths.h"
 #include "shell/updater/system_installer.h"
 #include "shell/webkit/application.h"
+#include "shell/webkit/context_menu.h"
 #include "shell/webkit/embedded_assets.h"
 #include "shell/webkit/glib_util.h"
 #include "shell/webkit/plugins.h"
@@ -68,14 +69,18 @@ std::expected<void, std::string> setup(const shell::AppHandle& app, const std::o
 }  // namespace
 
 int run(int argc, char** argv, RunOptions options) {
+  // Before any thread or web process exists, so that all of them create private files only.
+  shell::restrict_new_files_to_owner();
   saved_arguments.assign(argv, argv + argc);
 
   webkit::ApplicationBuilder builder;
   builder.plugin(webkit::make_opener_plugin());
-  builder.plugin(webkit::make_updater_plugin({.endpoint = OMBRY_UPDATE_ENDPOINT,
-                                              .pubkey = OMBRY_UPDATE_PUBKEY,
-                                              .current_version = kVersion,
-                                              .system_installer = shell::updater::command_words(OMBRY_SYSTEM_INSTALLER)}));
+  builder.plugin(webkit::make_context_menu_plugin());
+  builder.plugin(
+      webkit::make_updater_plugin({.endpoint = OMBRY_UPDATE_ENDPOINT,
+                                   .pubkey = OMBRY_UPDATE_PUBKEY,
+                                   .current_version = kVersion,
+                                   .system_installer = shell::updater::command_words(OMBRY_SYSTEM_INSTALLER)}));
   builder.plugin(webkit::make_dialog_plugin());
   builder.plugin(webkit::make_process_plugin({
       .exit =

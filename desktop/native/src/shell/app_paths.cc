@@ -74,4 +74,37 @@ std::expected<void, std::string> ensure_private_file(const std::filesystem::path
   return {};
 }
 
+void restrict_new_files_to_owner() { ::umask(077); }
+
+std::vector<std::string> make_tree_private(const std::filesystem::path& dir) {
+  std::vector<std::string> failures;
+  const auto tighten = [&](const std::filesystem::path& path, const struct stat& info) {
+    const mode_t wanted = S_ISDIR(info.st_mode) ? kPrivateDirMode : kPrivateFileMode;
+    if ((info.st_mode & 07777) == wanted) return;
+    if (::chmod(path.c_str(), wanted) != 0) failures.push_back(path.string() + ": " + errno_message());
+  };
+  struct stat top {};
+  if (::lstat(dir.c_str(), &top) != 0) {
+    if (errno != ENOENT) failures.push_back(dir.string() + ": " + errno_message());
+    return failures;
+  }
+  if (!S_ISDIR(top.st_mode)) return failures;
+  tighten(dir, top);
+  std::error_code error;
+  // Folders are opened as they are met, so a folder closed to the user is tightened first.
+  std::filesystem::recursive_directory_iterator it(dir, std::filesystem::directory_options::none, error);
+  if (error) failures.push_back(dir.string() + ": " + error.message());
+  for (const std::filesystem::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) != 0) {
+      failures.push_back(it->path().string() + ": " + errno_message());
+      continue;
+    }
+    // Sockets, pipes and links keep their modes; a link is never followed.
+    if (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) tighten(it->path(), info);
+  }
+  if (error) failures.push_back(dir.string() + ": " + error.message());
+  return failures;
+}
+
 }  // namespace ombry::shell

@@ -27,6 +27,14 @@ void add_echo_handler(WebKitWebView* view) {
   g_signal_connect(manager, "script-message-with-reply-received::ombry_echo", G_CALLBACK(echo), nullptr);
 }
 
+// Every request of the page that leaves the program goes to `proxy` ("http://host:port").
+void route_through_proxy(WebKitWebContext* context, const std::string& proxy) {
+  WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
+  webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(context),
+                                                         WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+  webkit_network_proxy_settings_free(settings);
+}
+
 class TestHarness final : public shell::webkit::Harness {
  public:
   TestHarness(const TestSwitches& switches, std::string page_script)
@@ -34,6 +42,7 @@ class TestHarness final : public shell::webkit::Harness {
 
   void attach_context(WebKitWebContext* context, std::string_view product_name,
                       std::function<WebKitWebView*()> main_view) override {
+    if (switches_.web_proxy) route_through_proxy(context, *switches_.web_proxy);
     if (!switches_.automation) return;
     product_name_ = product_name;
     main_view_ = std::move(main_view);

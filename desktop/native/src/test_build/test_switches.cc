@@ -18,7 +18,8 @@ std::expected<TestSwitches, std::string> parse_test_switches(std::span<const cha
       switches.report_answers = true;
       continue;
     }
-    const bool takes_value = name == "--page-script" || name == "--sync-api-url" || name == "--sync-pause-ms";
+    const bool takes_value =
+        name == "--page-script" || name == "--sync-api-url" || name == "--sync-pause-ms" || name == "--web-proxy";
     if (!takes_value) return std::unexpected("unknown option " + std::string(name));
     if (i + 1 == arguments.size()) return std::unexpected(std::string(name) + " needs a value");
     const std::string_view value = arguments[++i];
@@ -26,6 +27,8 @@ std::expected<TestSwitches, std::string> parse_test_switches(std::span<const cha
       switches.page_script_path = value;
     } else if (name == "--sync-api-url") {
       switches.sync_api_url = std::string(value);
+    } else if (name == "--web-proxy") {
+      switches.web_proxy = std::string(value);
     } else {
       long long ms = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), ms);

@@ -16,6 +16,9 @@ struct TestSwitches {
   std::string page_script_path;             // --page-script FILE: run in the page after the first load
   std::optional<std::string> sync_api_url;  // --sync-api-url URL
   std::optional<std::chrono::milliseconds> sync_pause;  // --sync-pause-ms N (N > 0)
+  // --web-proxy URL: the page's requests that leave the program (the service, the collaboration
+  // socket) go through this proxy, so a benchmark never reaches what answers on the built address.
+  std::optional<std::string> web_proxy;
 };
 
 // `arguments` without the program name. An unknown switch, a missing value or a pause that is not

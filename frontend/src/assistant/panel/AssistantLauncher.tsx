@@ -3,6 +3,7 @@
 import { lazy, Suspense } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Sparkles } from 'lucide-react';
+import { ErrorBoundary } from '../../components/ErrorBoundary';
 import { useShortcut } from '../../workspace/shortcutDispatcher';
 import { useAiStore } from '../aiStore';
 
@@ -16,9 +17,15 @@ export function AssistantLauncher() {
   if (!enabled) return null;
   if (open)
     return (
-      <Suspense fallback={null}>
-        <AssistantPanel />
-      </Suspense>
+      <ErrorBoundary
+        part="assistant"
+        onClose={() => useAiStore.getState().setChatOpen(false)}
+        className="fixed bottom-6 right-6 z-40 flex items-center gap-3 rounded-md border border-ink-200 bg-white p-3 text-sm text-ink-700 shadow-lg"
+      >
+        <Suspense fallback={null}>
+          <AssistantPanel />
+        </Suspense>
+      </ErrorBoundary>
     );
   return (
     <button

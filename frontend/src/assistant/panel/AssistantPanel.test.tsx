@@ -20,7 +20,14 @@ class RateLimitError extends Error {
     super(message);
   }
 }
-vi.mock('../engine', () => ({ loadEngine: async () => ({ runAssistantTurn, executeConfirmedTools, RateLimitError }) }));
+class ProviderTimeoutError extends Error {
+  constructor(readonly seconds: number) {
+    super(`no answer within ${seconds} s`);
+  }
+}
+vi.mock('../engine', () => ({
+  loadEngine: async () => ({ runAssistantTurn, executeConfirmedTools, RateLimitError, ProviderTimeoutError }),
+}));
 
 const keyring: KeyStore = {
   get: async () => ({ ok: true, value: null }),
@@ -67,6 +74,21 @@ describe('assistant panel', { timeout: 30_000 }, () => {
     expect(screen.queryByTestId('assistant-input')).toBeNull();
   });
 
+  it('offers the three suggestions on an empty conversation, each only filling the input', async () => {
+    useAiStore.getState().setApiKey('AIza1');
+    mount();
+    const input = (await screen.findByTestId('assistant-input', {}, { timeout: 15000 })) as HTMLTextAreaElement;
+    const texts = [
+      'Create a project tracker database',
+      'Show me all my pages',
+      'Create a new page called "Meeting Notes"',
+    ];
+    for (const text of texts) screen.getByRole('button', { name: text });
+    fireEvent.click(screen.getByRole('button', { name: texts[2] }));
+    expect(input.value).toBe(texts[2]);
+    expect(runAssistantTurn).not.toHaveBeenCalled();
+  });
+
   it('sends a message and shows the reply with a page chip', async () => {
     useAiStore.getState().setApiKey('AIza1');
     runAssistantTurn.mockResolvedValue({
@@ -95,6 +117,29 @@ describe('assistant panel', { timeout: 30_000 }, () => {
     expect(useAiStore.getState().conversations[0]!.title).toBe('make a plan');
   });
 
+  it('shows tool calls under names of built-in properties as text, and stays usable', async () => {
+    useAiStore.getState().setApiKey('AIza1');
+    const names = ['__proto__', 'constructor', 'toString', 'hasOwnProperty'];
+    runAssistantTurn.mockResolvedValueOnce({
+      content: 'Tried odd tools',
+      toolCalls: names.map((toolName) => ({ toolName, args: {}, result: `Unknown tool: ${toolName}`, success: false })),
+    });
+    runAssistantTurn.mockResolvedValueOnce({ content: 'Still here', toolCalls: [] });
+    mount();
+    const input = await screen.findByTestId('assistant-input', {}, { timeout: 15000 });
+    fireEvent.change(input, { target: { value: 'call them' } });
+    fireEvent.keyDown(input, { key: 'Enter' });
+    await screen.findByText('Tried odd tools', {}, { timeout: 10_000 });
+    const chips = screen.getAllByTestId('tool-chip').map((chip) => chip.textContent ?? '');
+    expect(chips).toHaveLength(4);
+    for (const [i, label] of ['  proto  ', 'constructor', 'toString', 'hasOwnProperty'].entries()) {
+      expect(chips[i]).toContain(label);
+    }
+    fireEvent.change(screen.getByTestId('assistant-input'), { target: { value: 'again' } });
+    fireEvent.keyDown(screen.getByTestId('assistant-input'), { key: 'Enter' });
+    await screen.findByText('Still here', {}, { timeout: 10_000 });
+  });
+
   it('cancels a confirmation without calling the engine again', async () => {
     useAiStore.getState().setApiKey('AIza1');
     runAssistantTurn.mockResolvedValue({
@@ -121,5 +166,26 @@ describe('assistant panel', { timeout: 30_000 }, () => {
     await act(async () => fireEvent.keyDown(input, { key: 'Enter' }));
     const notice = await screen.findByTestId('rate-limit-notice');
     expect(notice.textContent).toContain('You can retry in ~12s, or');
+  });
+
+  it.each<[string, () => unknown, string]>([
+    [
+      'a provider that never answered',
+      () => new ProviderTimeoutError(120),
+      '❌ Error: The AI provider did not answer within 120 seconds. Try again, or switch to another model.',
+    ],
+    ['any other failure', () => new Error('Gemini API error: boom'), '❌ Error: Gemini API error: boom'],
+  ])('ends a turn failing with %s in the error text and takes the next message', async (_name, failure, text) => {
+    useAiStore.getState().setApiKey('AIza1');
+    runAssistantTurn.mockRejectedValueOnce(failure()).mockResolvedValueOnce({ content: 'Back again.', toolCalls: [] });
+    mount();
+    const input = await screen.findByTestId('assistant-input', {}, { timeout: 15000 });
+    fireEvent.change(input, { target: { value: 'hi' } });
+    await act(async () => fireEvent.keyDown(input, { key: 'Enter' }));
+    expect((await screen.findAllByTestId('assistant-markdown')).at(-1)!.textContent?.trim()).toBe(text);
+    await waitFor(() => expect(screen.queryByTestId('assistant-busy')).toBeNull());
+    fireEvent.change(input, { target: { value: 'again' } });
+    await act(async () => fireEvent.keyDown(input, { key: 'Enter' }));
+    await screen.findByText('Back again.');
   });
 });

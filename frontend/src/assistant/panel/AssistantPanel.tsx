@@ -145,14 +145,14 @@ export default function AssistantPanel() {
               className={`inline-flex items-center gap-1 rounded-full px-2 py-0.5 text-[11px] ${call.success ? 'bg-green-50 text-green-700' : 'bg-red-50 text-red-700'}`}
             >
               {call.success ? <Check size={11} /> : <X size={11} />}
-              {toolLabel(call.toolName)}
+              {toolLabel(call.toolName, t)}
             </span>
           ))}
         </div>
       )}
       {m.rateLimited && <RateLimitNotice mark={m.rateLimited} onSwitch={p.switchModel} onSetUpKey={p.openSettings} />}
       {m.content !== '' && (
-        <div className="max-w-[90%] rounded-2xl rounded-tl-sm bg-ink-50 px-3 py-2 text-ink-900">
+        <div className="max-w-[90%] rounded-2xl rounded-tl-sm bg-ink-50 px-3 py-2 text-ink-900 [overflow-wrap:anywhere]">
           <AssistantMarkdown content={m.content} pages={p.pages} />
         </div>
       )}
@@ -328,7 +328,7 @@ export default function AssistantPanel() {
                       ) : (
                         <X size={11} />
                       )}
-                      {toolLabel(e.name)}
+                      {toolLabel(e.name, t)}
                     </span>
                   ))}
                 </div>

@@ -10,13 +10,35 @@ import {
   turnFailureText,
   TOO_LARGE_MESSAGE,
 } from './panelRules';
+import frCommon from '../../i18n/locales/fr/common.json';
+import { englishCommon } from '../testing/englishCommon';
+import { TOOL_TABLE } from '../tools/toolTable';
 
 describe('chat panel rules', () => {
+  const french = (key: string) => {
+    const text = key.split('.').reduce<unknown>((node, part) => (node as Record<string, unknown>)?.[part], frCommon);
+    return typeof text === 'string' ? text : key;
+  };
   it.each([
-    ['create_page', 'Creating page'],
-    ['batch_add_database_rows', 'Adding rows'],
-    ['some_new_tool', 'some new tool'],
-  ])('labels %s', (name, label) => expect(toolLabel(name)).toBe(label));
+    ['create_page', 'Creating page', 'Création de la page'],
+    ['batch_add_database_rows', 'Adding rows', 'Ajout de lignes'],
+    ['get_chart_help', 'Chart reference', 'Référence des graphiques'],
+    ['some_new_tool', 'some new tool', 'some new tool'],
+    ['__proto__', '  proto  ', '  proto  '],
+    ['constructor', 'constructor', 'constructor'],
+    ['toString', 'toString', 'toString'],
+    ['hasOwnProperty', 'hasOwnProperty', 'hasOwnProperty'],
+  ])('labels %s in English and French', (name, english, inFrench) => {
+    expect(toolLabel(name, englishCommon)).toBe(english);
+    expect(toolLabel(name, french)).toBe(inFrench);
+  });
+
+  it('has a label in both catalogues for every tool of the table', () => {
+    for (const tool of TOOL_TABLE) {
+      expect(toolLabel(tool.name, englishCommon)).not.toMatch(/^ai\./);
+      expect(toolLabel(tool.name, french)).not.toMatch(/^ai\./);
+    }
+  });
 
   it('updates the running entry of a tool in place and keeps the last four', () => {
     let list = nextProgress([], { toolName: 'a', status: 'running' }, 1);

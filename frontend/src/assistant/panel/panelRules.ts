@@ -10,6 +10,8 @@ import {
   type ModelEntry,
 } from '../aiCatalogue';
 import type { KeyMap } from '../aiPersistence';
+import { toolDefinition } from '../tools/toolTable';
+import type { Translate } from '../types';
 
 export const INPUT_LIMIT = 16_000;
 export const COUNTER_FROM = Math.round(INPUT_LIMIT * 0.85);
@@ -17,45 +19,9 @@ export const STATUS_ROTATE_MS = 2800;
 export const STATUS_TEXTS = 5;
 export const PROGRESS_KEPT = 4;
 
-const TOOL_LABELS: Record<string, string> = {
-  list_pages: 'Listing pages',
-  search_pages: 'Searching',
-  navigate_to_page: 'Navigating',
-  get_page_content: 'Reading page',
-  set_page_content: 'Writing content',
-  append_to_page: 'Appending',
-  create_page: 'Creating page',
-  update_page: 'Updating page',
-  delete_page: 'Deleting page',
-  duplicate_page: 'Duplicating',
-  move_page: 'Moving page',
-  add_to_favorites: 'Adding to favorites',
-  remove_from_favorites: 'Removing from favorites',
-  lock_page: 'Locking',
-  unlock_page: 'Unlocking',
-  get_database: 'Loading database',
-  create_database: 'Creating database',
-  add_database_property: 'Adding column',
-  add_database_row: 'Adding row',
-  update_database_row: 'Updating row',
-  batch_add_database_rows: 'Adding rows',
-  batch_update_database_rows: 'Updating rows',
-  delete_database_row: 'Deleting row',
-  batch_delete_database_rows: 'Deleting rows',
-  create_database_view: 'Creating view',
-  update_database_view: 'Updating view',
-  delete_database_view: 'Deleting view',
-  insert_database_block: 'Embedding database',
-  replace_page_blocks: 'Editing section',
-  insert_page_blocks: 'Inserting content',
-  delete_page_blocks: 'Removing section',
-  get_content_format_help: 'Format reference',
-  get_database_help: 'Database reference',
-  get_chart_help: 'Chart reference',
-};
-
-export function toolLabel(name: string): string {
-  return TOOL_LABELS[name] ?? name.replace(/_/g, ' ');
+/** A tool's chip label from the `ai.toolLabels` group; a name the table does not know is shown as words. */
+export function toolLabel(name: string, t: Translate): string {
+  return toolDefinition(name) ? t(`ai.toolLabels.${name}`) : name.replace(/_/g, ' ');
 }
 
 export interface ProgressEntry {

@@ -41,6 +41,8 @@ const message = (
 const errorMessage = (error: unknown) =>
   error instanceof Error ? error.message : typeof error === 'string' ? error : '';
 
+type Engine = Awaited<ReturnType<typeof loadEngine>>;
+
 export function usePageList(workspaceId: string | null) {
   return useQuery({
     queryKey: queryKeys.pages(workspaceId ?? ''),
@@ -151,6 +153,16 @@ export function useAssistantPanel() {
   const rateLimitedMessage = (error: { model: string; retryAfterSeconds: number | null }) =>
     message('assistant', '', { rateLimited: { model: error.model, retryAfterSeconds: error.retryAfterSeconds } });
 
+  /** The assistant message of a failed turn or round: a rate-limit notice, else the error text. */
+  const failureMessage = (engine: Engine, error: unknown, text: (message: string) => string) => {
+    if (error instanceof engine.RateLimitError) return rateLimitedMessage(error);
+    const said =
+      error instanceof engine.ProviderTimeoutError
+        ? t('ai.providerNoAnswer', { count: error.seconds })
+        : errorMessage(error);
+    return message('assistant', text(said));
+  };
+
   const send = async (text: string = input) => {
     const trimmed = text.trim();
     const s = useAiStore.getState();
@@ -189,11 +201,7 @@ export function useAssistantPanel() {
           }),
         );
       } catch (error) {
-        const reply =
-          error instanceof engine.RateLimitError
-            ? rateLimitedMessage(error)
-            : message('assistant', turnFailureText(errorMessage(error)));
-        useAiStore.getState().addMessage(conversationId, reply);
+        useAiStore.getState().addMessage(conversationId, failureMessage(engine, error, turnFailureText));
       }
     } catch (error) {
       useAiStore.getState().addMessage(conversationId, message('assistant', turnFailureText(errorMessage(error))));
@@ -228,11 +236,7 @@ export function useAssistantPanel() {
             message('assistant', result.content, result.toolCalls.length > 0 ? { toolCalls: result.toolCalls } : {}),
           );
       } catch (error) {
-        const reply =
-          error instanceof engine.RateLimitError
-            ? rateLimitedMessage(error)
-            : message('assistant', confirmFailureText(errorMessage(error)));
-        useAiStore.getState().addMessage(conversationId, reply);
+        useAiStore.getState().addMessage(conversationId, failureMessage(engine, error, confirmFailureText));
       }
     } catch (error) {
       useAiStore.getState().addMessage(conversationId, message('assistant', confirmFailureText(errorMessage(error))));

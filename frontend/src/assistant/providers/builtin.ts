@@ -2,6 +2,7 @@
 import { builtinFailure } from '../rateLimit';
 import type { AiProvider, ProviderMessage, ProviderReply, ToolDefinition } from '../types';
 import { convertChatMessages, convertChatTools, parseChoice, type ChatMessage } from './chatCompletions';
+import { withinReplyLimit } from './replyLimit';
 import { serviceClient } from './settings';
 
 export { parseChoice };
@@ -22,12 +23,15 @@ export async function chat(
   const client = await serviceClient();
   let reply: { response?: { choices?: unknown[] } };
   try {
-    reply = await client.aiChat({
-      model,
-      messages: convertMessages(messages),
-      ...(tools.length > 0 ? { tools: convertTools(tools) } : {}),
-      system_prompt: systemPrompt,
-    });
+    // The service client takes no abort signal: past the limit its request is left to finish unread.
+    reply = await withinReplyLimit(() =>
+      client.aiChat({
+        model,
+        messages: convertMessages(messages),
+        ...(tools.length > 0 ? { tools: convertTools(tools) } : {}),
+        system_prompt: systemPrompt,
+      }),
+    );
   } catch (error) {
     throw builtinFailure(error, model);
   }

@@ -102,19 +102,21 @@ export function convertChatTools(tools: ToolDefinition[]): ChatTool[] {
   }));
 }
 
-/** The arguments text of a call as an object; a text that is no JSON object is reported, not run. */
+/**
+ * The arguments text of a call as an object. A text that is no JSON object gives empty arguments:
+ * the tool then reports the parameters it misses, and the model can call it again.
+ */
 function readArguments(name: string, value: unknown): FunctionCall {
   if (typeof value === 'object' && value !== null && !Array.isArray(value))
     return { name, args: value as Record<string, unknown> };
-  if (value === undefined || value === null || value === '') return { name, args: {} };
   try {
     const parsed: unknown = JSON.parse(String(value));
     if (typeof parsed === 'object' && parsed !== null && !Array.isArray(parsed))
       return { name, args: parsed as Record<string, unknown> };
-    return { name, args: {}, argumentsError: 'the arguments are not a JSON object' };
-  } catch (error) {
-    return { name, args: {}, argumentsError: error instanceof Error ? error.message : String(error) };
+  } catch {
+    // Not JSON: empty arguments, as below.
   }
+  return { name, args: {} };
 }
 
 /** The chosen choice of a chat-completions reply. */

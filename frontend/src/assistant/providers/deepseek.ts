@@ -2,6 +2,7 @@
 import { RateLimitError, deepseekRetrySeconds } from '../rateLimit';
 import type { AiProvider, ProviderMessage, ProviderReply, ToolDefinition } from '../types';
 import { convertChatMessages, convertChatTools, parseChoice, type ChatMessage } from './chatCompletions';
+import { withinReplyLimit } from './replyLimit';
 import { errorBody, providerSettings } from './settings';
 
 export { parseChoice };
@@ -23,18 +24,21 @@ export async function chat(
     body.tools = convertTools(tools);
     body.tool_choice = 'auto';
   }
-  const response = await fetch(`${providerSettings().deepseekApiUrl}/chat/completions`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${apiKey}` },
-    body: JSON.stringify(body),
+  const data = await withinReplyLimit(async (signal) => {
+    const response = await fetch(`${providerSettings().deepseekApiUrl}/chat/completions`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${apiKey}` },
+      body: JSON.stringify(body),
+      signal,
+    });
+    if (!response.ok) {
+      const error = await errorBody(response);
+      const message = error.message ?? `HTTP ${response.status}`;
+      if (response.status === 429) throw new RateLimitError(message, model, deepseekRetrySeconds(message));
+      throw new Error(`DeepSeek API error: ${message}`);
+    }
+    return (await response.json()) as { error?: { message?: unknown }; choices?: unknown[] };
   });
-  if (!response.ok) {
-    const error = await errorBody(response);
-    const message = error.message ?? `HTTP ${response.status}`;
-    if (response.status === 429) throw new RateLimitError(message, model, deepseekRetrySeconds(message));
-    throw new Error(`DeepSeek API error: ${message}`);
-  }
-  const data = (await response.json()) as { error?: { message?: unknown }; choices?: unknown[] };
   if (data.error) throw new Error(`DeepSeek API error: ${String(data.error.message ?? '')}`);
   if (!Array.isArray(data.choices) || data.choices.length === 0) throw new Error('DeepSeek returned no choices');
   return parseChoice(data.choices[0]);

@@ -1,6 +1,7 @@
 // Google Gemini's generateContent, called from the web view with the user's own key.
 import { RateLimitError, geminiRetrySeconds } from '../rateLimit';
 import type { AiProvider, FunctionCall, ProviderMessage, ProviderReply, ToolDefinition } from '../types';
+import { withinReplyLimit } from './replyLimit';
 import { errorBody, providerSettings } from './settings';
 
 type GeminiPart = Record<string, unknown>;
@@ -10,10 +11,18 @@ export interface GeminiContent {
   parts: unknown[];
 }
 
+type ObjectSchema = { type: 'object'; properties: Record<string, unknown>; required?: string[] };
+
+/**
+ * Gemini's `parameters` take its OpenAPI subset, which refuses an object without properties; a
+ * tool whose schema holds a free-form object goes as JSON Schema in `parametersJsonSchema`
+ * instead (the two are exclusive), and a tool without parameters declares none.
+ */
 export interface GeminiFunctionDeclaration {
   name: string;
   description: string;
-  parameters: { type: 'object'; properties: Record<string, unknown>; required?: string[] };
+  parameters?: ObjectSchema;
+  parametersJsonSchema?: ObjectSchema;
 }
 
 export function convertMessages(messages: ProviderMessage[]): GeminiContent[] {
@@ -35,25 +44,40 @@ export function convertMessages(messages: ProviderMessage[]): GeminiContent[] {
           functionResponse: { name: r.name, response: { result: r.result } },
         })),
       });
-    } else {
+    } else if (message.content !== '') {
+      // Gemini refuses an empty text part, and a message with nothing in it tells the model nothing.
       out.push({ role: message.role === 'assistant' ? 'model' : 'user', parts: [{ text: message.content }] });
     }
   }
   return out;
 }
 
+/** Whether a schema stays inside Gemini's OpenAPI subset: every object has properties, every array items. */
+function fitsOpenApiSubset(schema: unknown): boolean {
+  if (typeof schema !== 'object' || schema === null) return true;
+  const { type, properties, items } = schema as { type?: unknown; properties?: unknown; items?: unknown };
+  if (type === 'object') {
+    if (typeof properties !== 'object' || properties === null || Object.keys(properties).length === 0) return false;
+    return Object.values(properties).every(fitsOpenApiSubset);
+  }
+  if (type === 'array') return typeof items === 'object' && items !== null && fitsOpenApiSubset(items);
+  return true;
+}
+
 export function convertTools(tools: ToolDefinition[]): GeminiFunctionDeclaration[] {
-  return tools.map((tool) => ({
-    name: tool.name,
-    description: tool.description,
-    parameters: {
+  return tools.map((tool) => {
+    const declaration: GeminiFunctionDeclaration = { name: tool.name, description: tool.description };
+    const { properties, required } = tool.parameters;
+    if (Object.keys(properties).length === 0) return declaration;
+    const schema: ObjectSchema = {
       type: 'object',
-      properties: tool.parameters.properties,
-      ...(tool.parameters.required && tool.parameters.required.length > 0
-        ? { required: tool.parameters.required }
-        : {}),
-    },
-  }));
+      properties,
+      ...(required && required.length > 0 ? { required } : {}),
+    };
+    if (fitsOpenApiSubset(schema)) declaration.parameters = schema;
+    else declaration.parametersJsonSchema = schema;
+    return declaration;
+  });
 }
 
 /** The first candidate: its calls when it has any (all parts kept raw), else its non-thought text. */
@@ -98,18 +122,21 @@ export async function chat(
     body.toolConfig = { functionCallingConfig: { mode: 'AUTO' } };
   }
   const url = `${providerSettings().geminiApiUrl}/v1beta/models/${encodeURIComponent(model)}:generateContent?key=${encodeURIComponent(apiKey)}`;
-  const response = await fetch(url, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(body),
+  const data = await withinReplyLimit(async (signal) => {
+    const response = await fetch(url, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(body),
+      signal,
+    });
+    if (!response.ok) {
+      const error = await errorBody(response);
+      const message = error.message ?? `HTTP ${response.status}`;
+      if (response.status === 429) throw new RateLimitError(message, model, geminiRetrySeconds(error.details, message));
+      throw new Error(`Gemini API error: ${message}`);
+    }
+    return (await response.json()) as { error?: { message?: unknown }; candidates?: unknown[] };
   });
-  if (!response.ok) {
-    const error = await errorBody(response);
-    const message = error.message ?? `HTTP ${response.status}`;
-    if (response.status === 429) throw new RateLimitError(message, model, geminiRetrySeconds(error.details, message));
-    throw new Error(`Gemini API error: ${message}`);
-  }
-  const data = (await response.json()) as { error?: { message?: unknown }; candidates?: unknown[] };
   if (data.error) throw new Error(`Gemini API error: ${String(data.error.message ?? '')}`);
   if (!Array.isArray(data.candidates) || data.candidates.length === 0) throw new Error('Gemini returned no candidates');
   return parseCandidate(data.candidates[0]);

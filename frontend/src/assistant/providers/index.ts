@@ -13,3 +13,4 @@ export function getProvider(id: string): AiProvider {
 }
 
 export { configureProviders, providerSettings, type ProviderSettings } from './settings';
+export { ProviderTimeoutError } from './replyLimit';

@@ -3,6 +3,7 @@ import { ServerApiClient } from '../../api/serverApiClient';
 import {
   chatReply,
   gemini,
+  hang,
   serviceReply,
   startProviderStandIn,
   type ProviderStandIn,
@@ -11,7 +12,8 @@ import {
 import { RateLimitError, deepseekRetrySeconds, geminiRetrySeconds } from '../rateLimit';
 import { TOOL_TABLE } from '../tools/toolTable';
 import type { ProviderMessage, ToolDefinition } from '../types';
-import { configureProviders, getProvider } from './index';
+import { configureProviders, getProvider, ProviderTimeoutError } from './index';
+import { PROVIDER_REPLY_TIMEOUT_MS } from './settings';
 import * as google from './google';
 import * as deepseek from './deepseek';
 import { convertChatMessages, parseChoice } from './chatCompletions';
@@ -51,7 +53,7 @@ describe('request shapes', () => {
     expect(last().body.tools).toEqual([
       {
         functionDeclarations: [
-          { name: 'list_pages', description: tools[0]!.description, parameters: { type: 'object', properties: {} } },
+          { name: 'list_pages', description: tools[0]!.description },
           {
             name: 'delete_page',
             description: tools[1]!.description,
@@ -59,6 +61,58 @@ describe('request shapes', () => {
           },
         ],
       },
+    ]);
+  });
+
+  it('declares the whole tool table as Gemini takes it, telling the model the same', async () => {
+    standIn.script('gemini', gemini.text('hi'));
+    await getProvider('google').chat(hello, [...TOOL_TABLE], 'p', 'k', 'gemini-x');
+    expect(last().refusal).toBeNull();
+    const sent = ((last().body.tools as Array<{ functionDeclarations: unknown[] }>)[0]!.functionDeclarations ??
+      []) as Array<Record<string, unknown>>;
+    expect(sent.map((d) => d.name)).toEqual(TOOL_TABLE.map((t) => t.name));
+    const form = (d: Record<string, unknown>) =>
+      'parameters' in d ? 'parameters' : 'parametersJsonSchema' in d ? 'parametersJsonSchema' : 'none';
+    const byForm = (wanted: string) => sent.filter((d) => form(d) === wanted).map((d) => d.name);
+    expect(byForm('none')).toEqual(['list_pages', 'get_content_format_help', 'get_database_help', 'get_chart_help']);
+    expect(byForm('parametersJsonSchema')).toEqual([
+      'add_database_property',
+      'add_database_row',
+      'update_database_row',
+      'create_database_view',
+      'update_database_view',
+    ]);
+    // Whichever form, each tool's schema is the table's: names, types, descriptions and required.
+    for (const [i, tool] of TOOL_TABLE.entries()) {
+      const declared = sent[i]!;
+      expect(declared.description).toBe(tool.description);
+      const schema = (declared.parameters ?? declared.parametersJsonSchema) as ToolDefinition['parameters'] | undefined;
+      if (Object.keys(tool.parameters.properties).length === 0) expect(schema).toBeUndefined();
+      else expect(schema).toEqual(tool.parameters);
+    }
+  });
+
+  it('sends DeepSeek the whole tool table in JSON Schema as the table has it', async () => {
+    standIn.script('chat', chatReply.text('hi'));
+    await getProvider('deepseek').chat(hello, [...TOOL_TABLE], 'p', 'sk', 'deepseek-chat');
+    expect(last().refusal).toBeNull();
+    expect(
+      (last().body.tools as Array<{ function: { parameters: unknown } }>).map((t) => t.function.parameters),
+    ).toEqual(TOOL_TABLE.map((t) => t.parameters));
+  });
+
+  it('leaves messages without text out of what Gemini is sent', () => {
+    expect(
+      google.convertMessages([
+        { role: 'user', content: 'Hi' },
+        { role: 'assistant', content: '' },
+        { role: 'assistant', content: 'Switched.' },
+        { role: 'user', content: 'Go on' },
+      ]),
+    ).toEqual([
+      { role: 'user', parts: [{ text: 'Hi' }] },
+      { role: 'model', parts: [{ text: 'Switched.' }] },
+      { role: 'user', parts: [{ text: 'Go on' }] },
     ]);
   });
 
@@ -230,21 +284,18 @@ describe('replies', () => {
     ]);
   });
 
-  it.each<[string, unknown, unknown]>([
-    ['unparsable arguments are marked, not run as empty', '{"page_id": ', { name: 'x', args: {} }],
-    [
-      'arguments that are no object are marked',
-      '[1]',
-      { name: 'x', args: {}, argumentsError: 'the arguments are not a JSON object' },
-    ],
-    ['empty arguments are an empty object', '', { name: 'x', args: {} }],
-  ])('%s', (_name, args, expected) => {
+  it.each<[string, unknown, Record<string, unknown>]>([
+    ['arguments that are not JSON', '{"page_id": ', {}],
+    ['arguments that are no object', '[1]', {}],
+    ['empty arguments', '', {}],
+    ['arguments already an object', { page_id: 'p' }, { page_id: 'p' }],
+    ['a JSON object', '{"page_id":"p"}', { page_id: 'p' }],
+  ])('runs %s with the arguments read', (_name, args, expected) => {
     const reply = parseChoice({
       message: { content: null, tool_calls: [{ id: 'i', type: 'function', function: { name: 'x', arguments: args } }] },
     });
     if (reply.type !== 'function_call') throw new Error('no call');
-    expect(reply.functionCalls[0]).toMatchObject(expected as object);
-    if (args === '{"page_id": ') expect(reply.functionCalls[0]!.argumentsError).toBeTruthy();
+    expect(reply.functionCalls).toEqual([{ name: 'x', args: expected }]);
   });
 
   it('reads a text choice with and without reasoning', () => {
@@ -257,11 +308,7 @@ describe('replies', () => {
   });
 
   it('exports the conversions of each adapter', () => {
-    expect(google.convertTools(tools)[0]).toEqual({
-      name: 'list_pages',
-      description: tools[0]!.description,
-      parameters: { type: 'object', properties: {} },
-    });
+    expect(google.convertTools(tools)[0]).toEqual({ name: 'list_pages', description: tools[0]!.description });
     expect(deepseek.convertMessages(hello, 'p')[0]).toEqual({ role: 'system', content: 'p' });
     expect(google.parseCandidate({ content: { parts: [{ text: 'a' }] } })).toEqual({ type: 'text', content: 'a' });
   });
@@ -385,6 +432,20 @@ describe('failures', () => {
     const error = await rejection('deepseek', { text: 'not json' });
     expect(error).toBeInstanceOf(SyntaxError);
   });
+
+  it.each(['google', 'deepseek', 'builtin'])(
+    'gives up on %s when it takes the request and never answers',
+    async (providerId) => {
+      configureProviders({ replyTimeoutMs: 250 });
+      try {
+        const error = await rejection(providerId, hang);
+        expect(error).toBeInstanceOf(ProviderTimeoutError);
+        expect(error).toMatchObject({ name: 'ProviderTimeoutError', seconds: 1 });
+      } finally {
+        configureProviders({ replyTimeoutMs: PROVIDER_REPLY_TIMEOUT_MS });
+      }
+    },
+  );
 
   it('refuses an unknown provider id', () => {
     expect(() => getProvider('openai')).toThrow('Unknown AI provider: openai');

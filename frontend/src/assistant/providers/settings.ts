@@ -2,14 +2,22 @@
 import { DEEPSEEK_API_URL, GEMINI_API_URL } from '../../config';
 import { assistantApi, type AssistantApi } from '../assistantApi';
 
+/** How long a provider has to answer one request before the turn gives up on it. */
+export const PROVIDER_REPLY_TIMEOUT_MS = 120_000;
+
 export interface ProviderSettings {
   geminiApiUrl: string;
   deepseekApiUrl: string;
+  replyTimeoutMs: number;
   /** The service client of the built-in mode; the application's shared client when absent. */
   serviceClient?: Pick<AssistantApi, 'aiChat'>;
 }
 
-let settings: ProviderSettings = { geminiApiUrl: GEMINI_API_URL, deepseekApiUrl: DEEPSEEK_API_URL };
+let settings: ProviderSettings = {
+  geminiApiUrl: GEMINI_API_URL,
+  deepseekApiUrl: DEEPSEEK_API_URL,
+  replyTimeoutMs: PROVIDER_REPLY_TIMEOUT_MS,
+};
 
 export function configureProviders(changes: Partial<ProviderSettings>): void {
   settings = { ...settings, ...changes };

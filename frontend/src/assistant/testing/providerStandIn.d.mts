@@ -2,6 +2,8 @@
 export type Route = 'gemini' | 'chat' | 'service';
 
 export interface ScriptedAnswer {
+  /** Taken and never answered. */
+  hang?: true;
   status?: number;
   /** Sent as JSON unless `text` is given. */
   body?: unknown;
@@ -16,6 +18,8 @@ export interface RecordedRequest {
   query: URLSearchParams;
   headers: Record<string, string | string[] | undefined>;
   body: Record<string, unknown>;
+  /** The provider's refusal when the request broke one of its rules, else null. */
+  refusal: ScriptedAnswer | null;
 }
 
 export interface ProviderStandIn {
@@ -26,6 +30,8 @@ export interface ProviderStandIn {
   script(route: Route, ...answers: ScriptedAnswer[]): void;
   /** Answers every further request of a route alike once its queue is empty. */
   always(route: Route, answer: ScriptedAnswer): void;
+  /** Requests taken and not answered yet. */
+  readonly hanging: number;
   reset(): void;
   close(): Promise<void>;
 }
@@ -38,6 +44,9 @@ export interface ChatCall {
   arguments?: Record<string, unknown> | string;
   id?: string;
 }
+
+/** An answer that never comes. */
+export const hang: ScriptedAnswer;
 
 export const gemini: {
   parts(...parts: unknown[]): ScriptedAnswer;

@@ -1,7 +1,13 @@
 // Test support: a stand-in for the model providers on 127.0.0.1. It answers Gemini's
 // generateContent, chat completions and the service's ai/chat from a per-test script of replies,
-// and records every request.
+// and records every request. Gemini and chat completions first refuse what the real services
+// refuse, with their error bodies; a refused request uses up no scripted reply. Any route can be
+// told to hang: the request is taken and never answered.
 import http from 'node:http';
+import { asAnswered, chatRefusal } from './chatRules.mjs';
+import { geminiRefusal } from './geminiRules.mjs';
+
+const REFUSALS = { gemini: geminiRefusal, chat: chatRefusal, service: () => null };
 
 function routeOf(path) {
   if (/^\/v1beta\/models\/[^/]+:generateContent$/.test(path)) return 'gemini';
@@ -14,6 +20,7 @@ export async function startProviderStandIn() {
   const queues = new Map();
   const fallback = new Map();
   const requests = [];
+  const hanging = new Set();
 
   const server = http.createServer((req, res) => {
     const chunks = [];
@@ -32,16 +39,26 @@ export async function startProviderStandIn() {
       } catch {
         body = { unparsable: text };
       }
+      const path = decodeURIComponent(url.pathname);
+      const refusal = REFUSALS[route]({ path, query: url.searchParams, headers: req.headers, text });
       requests.push({
         route,
         method: req.method ?? '',
-        path: decodeURIComponent(url.pathname),
+        path,
         query: url.searchParams,
         headers: req.headers,
         body,
+        refusal,
       });
-      const answer = queues.get(route)?.shift() ??
+      const scripted = refusal ??
+        queues.get(route)?.shift() ??
         fallback.get(route) ?? { status: 500, body: { error: { message: `nothing scripted for ${route}` } } };
+      const answer = route === 'chat' && !refusal ? asAnswered(scripted, text) : scripted;
+      if (answer.hang) {
+        hanging.add(res);
+        res.on('close', () => hanging.delete(res));
+        return;
+      }
       res.writeHead(answer.status ?? 200, { 'Content-Type': 'application/json' });
       res.end(answer.text ?? JSON.stringify(answer.body ?? {}));
     });
@@ -58,6 +75,10 @@ export async function startProviderStandIn() {
     always(route, answer) {
       fallback.set(route, answer);
     },
+    /** Requests taken and not answered yet. */
+    get hanging() {
+      return hanging.size;
+    },
     reset() {
       queues.clear();
       fallback.clear();
@@ -71,12 +92,24 @@ export async function startProviderStandIn() {
   };
 }
 
+/** An answer that never comes: the request is taken and left open. */
+export const hang = { hang: true };
+
 // Reply bodies in each provider's shape.
 
+let signatures = 0;
+
 export const gemini = {
-  parts: (...parts) => ({ body: { candidates: [{ content: { role: 'model', parts } }] } }),
+  parts: (...parts) => ({ body: { candidates: [{ content: { role: 'model', parts }, finishReason: 'STOP' }] } }),
   text: (text) => gemini.parts({ text }),
-  calls: (...calls) => gemini.parts(...calls.map(([name, args]) => ({ functionCall: { name, args } }))),
+  // As the thinking models answer: the first call of a step carries a signature that must come back.
+  calls: (...calls) =>
+    gemini.parts(
+      ...calls.map(([name, args], i) => ({
+        functionCall: { name, args },
+        ...(i === 0 ? { thoughtSignature: `c2lnbmF0dXJl${++signatures}` } : {}),
+      })),
+    ),
 };
 
 function completion(message) {

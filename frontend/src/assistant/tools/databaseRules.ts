@@ -2,6 +2,7 @@
 // type only as a last, reported resort), option labels, new options, property names in views.
 import type { JsonObject, Property } from '../../api/types';
 import { coerceCellValue } from '../contentFormat';
+import { ownEntry } from '../../app/ownEntry';
 
 export type Cells = Record<string, unknown>;
 
@@ -115,7 +116,7 @@ function labelMatch(options: readonly SelectOption[], value: string): SelectOpti
 export function resolveOptionLabels(cells: Cells, properties: readonly Property[]): Cells {
   const out: Cells = { ...cells };
   for (const p of properties) {
-    if (!(p.id in out)) continue;
+    if (!Object.hasOwn(out, p.id)) continue;
     const options = optionsOf(p);
     if (options.length === 0) continue;
     const value = out[p.id];
@@ -147,7 +148,7 @@ export function planMissingOptions(
   const out: Cells = { ...cells };
   const changed: OptionPlan['changed'] = [];
   for (const p of properties) {
-    if (!(p.id in out) || !eligible.has(p.id)) continue;
+    if (!Object.hasOwn(out, p.id) || !eligible.has(p.id)) continue;
     if (p.type !== 'select' && p.type !== 'multi_select') continue;
     const options = [...optionsOf(p)];
     let grew = false;
@@ -229,7 +230,9 @@ export function resolveViewConfig(
       const { property, ...rest } = f as Record<string, unknown>;
       const propertyId = ref(rest.property_id ?? property);
       const operator =
-        typeof rest.operator === 'string' ? (OPERATOR_ALIASES[rest.operator] ?? rest.operator) : rest.operator;
+        typeof rest.operator === 'string'
+          ? (ownEntry(OPERATOR_ALIASES, rest.operator) ?? rest.operator)
+          : rest.operator;
       let value = rest.value;
       const target = properties.find((p) => p.id === propertyId);
       if (target && (target.type === 'select' || target.type === 'multi_select') && typeof value === 'string') {

@@ -9,15 +9,14 @@ import { PAGE_TOOL_EXECUTORS } from './pageTools';
 import { toolDefinition } from './toolTable';
 import { fail, firstMissing, missing, type ToolArgs } from './toolRules';
 
-const EXECUTORS: Record<string, ToolExecutor> = {
-  ...PAGE_TOOL_EXECUTORS,
-  ...HELP_TOOL_EXECUTORS,
-  ...DATABASE_TOOL_EXECUTORS,
-};
+// Keyed by the name the model sends: a Map, so that no name finds something it was not given.
+const EXECUTORS: ReadonlyMap<string, ToolExecutor> = new Map(
+  Object.entries({ ...PAGE_TOOL_EXECUTORS, ...HELP_TOOL_EXECUTORS, ...DATABASE_TOOL_EXECUTORS }),
+);
 
 export async function executeTool(name: string, args: ToolArgs, ctx: AssistantContext): Promise<ToolOutcome> {
   const definition = toolDefinition(name);
-  const executor = definition ? EXECUTORS[name] : undefined;
+  const executor = definition ? EXECUTORS.get(name) : undefined;
   if (!definition || !executor) return fail(`Unknown tool: ${name}`);
   const given: ToolArgs = typeof args === 'object' && args !== null && !Array.isArray(args) ? args : {};
   const absent = firstMissing(given, executor.check ?? definition.parameters.required ?? []);

@@ -226,6 +226,9 @@ describe.skipIf(!built)('page tools against the development service', { timeout:
 
   it('answers unknown tools, missing parameters and service failures as failures', async () => {
     expect(await run('format_disk', {})).toEqual({ success: false, result: 'Unknown tool: format_disk' });
+    for (const name of ['__proto__', 'constructor', 'toString', 'hasOwnProperty']) {
+      expect(await run(name, {})).toEqual({ success: false, result: `Unknown tool: ${name}` });
+    }
     expect(await run('get_page_content', { page_id: '' })).toEqual({
       success: false,
       result: 'Missing required parameter: page_id',

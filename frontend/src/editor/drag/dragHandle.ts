@@ -11,6 +11,7 @@ import { fileDropPosition } from './dropPlace';
 import {
   autoScrollStep,
   dropZone,
+  HOVER_SLACK_LEFT,
   handlePlace,
   indicatorBox,
   nearestExtent,
@@ -38,7 +39,6 @@ const GRIP =
 export interface DragHandleOptions {
   editor: Editor;
   container: HTMLElement;
-  fullWidth: boolean;
   scrollContainer: () => HTMLElement | null;
   onFileDrop(files: File[], pos: number): void;
 }
@@ -128,7 +128,6 @@ function scrollableAncestor(el: HTMLElement): HTMLElement | null {
 export class DragHandle {
   private readonly editor: Editor;
   private readonly container: HTMLElement;
-  private readonly fullWidth: boolean;
   private readonly options: DragHandleOptions;
   private readonly handle = this.makeHandle('drag-handle drag-handle--visible');
   private readonly listHandle = this.makeHandle('drag-handle drag-handle--visible drag-handle--parent');
@@ -146,7 +145,6 @@ export class DragHandle {
     this.options = options;
     this.editor = options.editor;
     this.container = options.container;
-    this.fullWidth = options.fullWidth;
     this.indicator.className = 'drag-drop-indicator';
     this.highlight.className = 'drag-handle-target-highlight';
     this.handle.title = 'Drag to reorder';
@@ -255,8 +253,9 @@ export class DragHandle {
     }
     if (!this.editor.isEditable) return this.hideHandles();
     if (target && (this.handle.contains(target) || this.listHandle.contains(target))) return;
+    // The handles stand in the margin left of the content, which counts as part of it.
     const c = box(this.container);
-    if (e.clientX < c.left || e.clientX > c.right || e.clientY < c.top || e.clientY > c.bottom)
+    if (e.clientX < c.left - HOVER_SLACK_LEFT || e.clientX > c.right || e.clientY < c.top || e.clientY > c.bottom)
       return this.hideHandles();
     if (
       this.hovered &&
@@ -309,17 +308,11 @@ export class DragHandle {
     const c = box(this.container);
     const scroll = { left: this.container.scrollLeft, top: this.container.scrollTop };
     const kind = h.block.list ? 'listItem' : h.block.column ? 'column' : 'block';
-    const at = handlePlace(kind, box(h.element), c, scroll, this.fullWidth);
+    const at = handlePlace(kind, box(h.element), c, scroll);
     Object.assign(this.handle.style, { left: `${at.left}px`, top: `${at.top}px` });
     if (!this.handle.isConnected) this.container.append(this.handle);
     if (h.list) {
-      const listAt = handlePlace(
-        h.list.block.column ? 'column' : 'block',
-        box(h.list.element),
-        c,
-        scroll,
-        this.fullWidth,
-      );
+      const listAt = handlePlace(h.list.block.column ? 'column' : 'list', box(h.list.element), c, scroll);
       const top = box(h.list.element).top - c.top + scroll.top;
       Object.assign(this.listHandle.style, { left: `${listAt.left}px`, top: `${top}px` });
       if (!this.listHandle.isConnected) this.container.append(this.listHandle);
@@ -501,7 +494,11 @@ export class DragHandle {
     const drag = this.cleanUp();
     if (!drag?.target) return;
     const tr = planMove(this.view.state, drag.source, drag.target);
-    if (tr) this.view.dispatch(tr.scrollIntoView());
+    if (!tr) return;
+    this.view.dispatch(tr.scrollIntoView());
+    // The press was on a handle outside the text, or the focus was elsewhere: the next key
+    // (Ctrl+Z above all) belongs to the editor that just changed.
+    this.view.focus();
   }
 
   // ---- files from outside ----

@@ -69,15 +69,22 @@ export function indicatorBox(
   return { left: target.left, top, width: target.right - target.left, height: 2, vertical: false };
 }
 
-export type HandleKind = 'column' | 'listItem' | 'block';
+export type HandleKind = 'column' | 'listItem' | 'list' | 'block';
 
-/** Where a handle goes, relative to the content container (scroll included). */
+/** The handle's width, and the space kept between it and the text it moves. */
+export const HANDLE_WIDTH = 18;
+export const HANDLE_GAP = 6;
+
+/**
+ * Where a handle goes, relative to the content container (scroll included): always left of the
+ * block's own left edge, in the page's margin or the gap between columns, so that it never lies
+ * over text and a press on the text places the caret.
+ */
 export function handlePlace(
   kind: HandleKind,
   block: Box,
   container: Box,
   scroll: { left: number; top: number },
-  fullWidth: boolean,
 ): { left: number; top: number } {
   const rel = {
     left: block.left - container.left + scroll.left,
@@ -86,8 +93,10 @@ export function handlePlace(
   };
   const middle = (rel.top + rel.bottom) / 2;
   if (kind === 'column') return { left: rel.left - 22, top: middle - 10 };
-  if (kind === 'listItem') return { left: rel.left - 30, top: rel.top + 4 };
-  return { left: fullWidth ? 28 : 14, top: middle - 10 };
+  if (kind === 'listItem') return { left: rel.left - 28, top: rel.top + 4 };
+  // A list's own handle stands one handle further out, clear of its first item's handle.
+  if (kind === 'list') return { left: rel.left - 2 * HANDLE_WIDTH - HANDLE_GAP, top: rel.top };
+  return { left: rel.left - HANDLE_WIDTH - HANDLE_GAP, top: middle - 10 };
 }
 
 /** Index of the first extent holding y, else of the closest one; -1 for none. Extents in vertical order. */

@@ -1,6 +1,7 @@
 // The blocks the "/" menu offers, in menu order, and how a query picks among them.
 import type { ChainedCommands } from '@tiptap/core';
 import type { WindowEventDetails } from '../../app/windowEvents';
+import { caretAfterInsertedBlock } from '../nodes/blockCaret';
 
 export type SlashCategory = 'Text' | 'Lists' | 'Code' | 'Media' | 'Callouts' | 'Layout' | 'Database' | 'Pages';
 
@@ -117,7 +118,7 @@ export const SLASH_ITEMS: readonly SlashItem[] = [
     '∑',
     'Code',
     'math,katex,latex,equation',
-    commands((c) => c.insertMath('E = mc^2')),
+    commands((c) => c.insertMath('E = mc^2').command(caretAfterInsertedBlock)),
   ),
   item('Image', 'Upload an image from your computer', '🖼', 'Media', 'photo,picture,img', {
     kind: 'event',

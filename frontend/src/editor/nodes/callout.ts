@@ -1,5 +1,7 @@
 // Callout: a coloured box of blocks (info, warning, tip or error) with the type's icon.
 import { Node } from '@tiptap/core';
+import { calloutType } from '../attributeRules';
+import { ownEntry } from '../../app/ownEntry';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -12,7 +14,7 @@ declare module '@tiptap/core' {
 const ICONS: Readonly<Record<string, string>> = { info: 'ℹ️', warning: '⚠️', tip: '💡', error: '🚨' };
 
 export function calloutIcon(type: unknown): string {
-  return (typeof type === 'string' && Object.hasOwn(ICONS, type) ? ICONS[type] : undefined) ?? '💡';
+  return ownEntry(ICONS, type) ?? '💡';
 }
 
 export const Callout = Node.create({
@@ -28,14 +30,17 @@ export const Callout = Node.create({
       {
         tag: 'div[data-callout]',
         contentElement: (el) => el.querySelector(':scope > .callout-content') ?? el,
-        getAttrs: (el) => ({ type: el.getAttribute('data-type') ?? 'info' }),
+        getAttrs: (el) => ({ type: calloutType(el.getAttribute('data-type')) }),
       },
       // Callouts saved before the current HTML form.
-      { tag: 'div[data-type="callout"]', getAttrs: (el) => ({ type: el.getAttribute('data-callout-type') ?? 'info' }) },
+      {
+        tag: 'div[data-type="callout"]',
+        getAttrs: (el) => ({ type: calloutType(el.getAttribute('data-callout-type')) }),
+      },
     ];
   },
   renderHTML({ node }) {
-    const type = String(node.attrs.type);
+    const type = calloutType(node.attrs.type);
     return [
       'div',
       { 'data-callout': '', 'data-type': type, class: `callout callout-${type}` },

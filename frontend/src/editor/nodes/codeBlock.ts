@@ -2,10 +2,12 @@
 // pages without code never load the grammars; until then blocks show plain text. Highlights are
 // recomputed only when a change reaches a code block, not at every key press elsewhere.
 import TiptapCodeBlock from '@tiptap/extension-code-block';
+import { mergeAttributes } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
 import { mayTouchNodes } from './touchedNodes';
+import { codeLanguage } from '../attributeRules';
 
 type Lowlight = ReturnType<(typeof import('lowlight'))['createLowlight']>;
 interface HastNode {
@@ -70,6 +72,15 @@ function decorations(doc: PmNode): DecorationSet {
 const isCode = (node: PmNode) => node.type.name === NAME;
 
 export const CodeBlock = TiptapCodeBlock.extend({
+  // The language becomes a class name: only a plain language name may, never a list of classes.
+  renderHTML({ node, HTMLAttributes }) {
+    const language = codeLanguage(node.attrs.language);
+    return [
+      'pre',
+      mergeAttributes(this.options.HTMLAttributes, HTMLAttributes),
+      ['code', { class: language ? this.options.languageClassPrefix + language : null }, 0],
+    ];
+  },
   addProseMirrorPlugins() {
     return [
       ...(this.parent?.() ?? []),

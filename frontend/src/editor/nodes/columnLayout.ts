@@ -5,6 +5,7 @@ import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/p
 import { Mapping } from '@tiptap/pm/transform';
 import { evenColumnWidth, planColumnCleanup, type ColumnState } from './columnRules';
 import { mayTouchNodes } from './touchedNodes';
+import { caretIntoFirstColumn } from './blockCaret';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -86,18 +87,18 @@ export const ColumnLayout = Node.create({
   },
   addCommands() {
     return {
-      insertColumnLayout:
-        (n) =>
-        ({ commands, state }) => {
-          const count = Math.max(1, Math.floor(n));
-          const { column, paragraph } = state.schema.nodes;
-          const width = evenColumnWidth(count);
-          const columns = Array.from(
-            { length: count },
-            () => column.create({ width }, paragraph.create()).toJSON() as Record<string, unknown>,
-          );
-          return commands.insertContent({ type: this.name, content: columns });
-        },
+      insertColumnLayout: (n) => (props) => {
+        const { commands, state } = props;
+        const count = Math.max(1, Math.floor(n));
+        const { column, paragraph } = state.schema.nodes;
+        const width = evenColumnWidth(count);
+        const columns = Array.from(
+          { length: count },
+          () => column.create({ width }, paragraph.create()).toJSON() as Record<string, unknown>,
+        );
+        // The first column is where the words of a new row begin.
+        return commands.insertContent({ type: this.name, content: columns }) && caretIntoFirstColumn(props);
+      },
     };
   },
   addProseMirrorPlugins() {

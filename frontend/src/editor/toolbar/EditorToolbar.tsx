@@ -2,6 +2,7 @@
 import { Fragment, useEffect, useRef, useState, type ReactNode } from 'react';
 import type { Editor } from '@tiptap/core';
 import { useEditorState } from '@tiptap/react';
+import { SCREEN_ONLY } from '../../components/screenOnly';
 import {
   Bold,
   Code,
@@ -22,6 +23,7 @@ import {
 } from 'lucide-react';
 import {
   HIGHLIGHT_COLORS,
+  HIGHLIGHT_TITLE,
   TEXT_COLORS,
   TOOLBAR,
   sameToolbarState,
@@ -78,6 +80,7 @@ export function EditorToolbar({ editor, fullWidth }: { editor: Editor; fullWidth
       ref={bar}
       className={`editor-toolbar ${fullWidth ? 'sm:px-8' : ''}`}
       data-testid="editor-toolbar"
+      {...SCREEN_ONLY}
       onMouseDown={(e) => e.target === e.currentTarget && e.preventDefault()}
     >
       {TOOLBAR.map((entry, i) => {
@@ -107,7 +110,7 @@ export function EditorToolbar({ editor, fullWidth }: { editor: Editor; fullWidth
             <span className="editor-toolbar-menu" {...(menuOpen ? { 'data-open-menu': '' } : {})}>
               <button
                 type="button"
-                title={isText ? 'Text color' : 'Highlight (Ctrl+Shift+H)'}
+                title={isText ? 'Text color' : HIGHLIGHT_TITLE}
                 data-toolbar={entry.kind}
                 className={`editor-toolbar-button ${active ? 'is-active' : ''}`}
                 aria-pressed={active}

@@ -25,6 +25,8 @@ const ITEM_COUNT = ITEMS.filter((i) => i !== 'separator').length;
 export interface TableMenuAt {
   left: number;
   top: number;
+  /** The position in the clicked cell that the menu's commands act on. */
+  pos: number | null;
 }
 
 /** For a right-click: the menu's place, with the cursor moved to the click, or null outside a table. */
@@ -32,12 +34,18 @@ export function openTableMenu(editor: Editor, event: ReactMouseEvent): TableMenu
   if (!editor.isEditable || !(event.target instanceof Element) || !event.target.closest('.ProseMirror table'))
     return null;
   event.preventDefault();
+  // The commands act on the cell clicked, whatever the browser does with the caret meanwhile:
+  // near a cell's edge its right-click caret can land in the paragraph after the table.
+  const cell = event.target.closest('td, th');
   const at = editor.view.posAtCoords({ left: event.clientX, top: event.clientY });
-  if (at) editor.chain().focus().setTextSelection(at.pos).run();
-  return tableMenuPosition(event.clientX, event.clientY, ITEM_COUNT, {
+  const inCell = !!cell && !!at && at.inside >= 0 && cell.contains(editor.view.domAtPos(at.pos).node);
+  const pos = cell && !inCell ? editor.view.posAtDOM(cell, 0) + 1 : (at?.pos ?? null);
+  if (pos !== null) editor.chain().focus().setTextSelection(pos).run();
+  const place = tableMenuPosition(event.clientX, event.clientY, ITEM_COUNT, {
     width: window.innerWidth,
     height: window.innerHeight,
   });
+  return { ...place, pos };
 }
 
 export function TableMenu({ editor, at, onClose }: { editor: Editor; at: TableMenuAt; onClose(): void }) {
@@ -72,7 +80,8 @@ export function TableMenu({ editor, at, onClose }: { editor: Editor; at: TableMe
             type="button"
             className={`table-menu-item ${item.danger ? 'table-menu-item--danger' : ''}`}
             onClick={() => {
-              item.run(editor.chain().focus()).run();
+              const chain = editor.chain().focus();
+              item.run(at.pos === null ? chain : chain.setTextSelection(at.pos)).run();
               onClose();
             }}
           >

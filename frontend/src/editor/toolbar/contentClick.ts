@@ -1,5 +1,6 @@
 // A click on the content area around the text puts the cursor at the nearest place in the document.
 import type { Editor } from '@tiptap/core';
+import { writeBelowLastBlock } from '../nodes/blockCaret';
 
 export function focusFromContainerClick(
   editor: Editor | null,
@@ -15,6 +16,7 @@ export function focusFromContainerClick(
   const dom = editor.view.dom;
   if (target && dom.contains(target)) return;
   if (!editor.state.selection.empty) return;
+  if (writeBelowLastBlock(editor, event.clientY)) return;
   const rect = dom.getBoundingClientRect();
   const left = Math.min(Math.max(event.clientX, rect.left + 1), rect.right - 1);
   const top = Math.min(Math.max(event.clientY, rect.top + 1), rect.bottom - 1);

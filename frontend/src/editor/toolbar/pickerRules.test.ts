@@ -6,6 +6,7 @@ import {
   movePickerHighlight,
   pickerChoice,
   tableMenuPosition,
+  urlDialogInsert,
 } from './pickerRules';
 
 describe('URL dialog', () => {
@@ -18,10 +19,37 @@ describe('URL dialog', () => {
     ['localhost', { kind: 'invalid' }],
     ['http://localhost:3000/x', { kind: 'invalid' }],
     ['not a url', { kind: 'invalid' }],
-    // A path of this application stays a path.
-    ['/app/page/123', { kind: 'ok', url: '/app/page/123' }],
+    // A leading "/" is an address without its scheme, stored as the browser would load it.
+    ['/app/page/123', { kind: 'ok', url: 'https://app/page/123' }],
+    ['//www.figma.com/file/x', { kind: 'ok', url: 'https://www.figma.com/file/x' }],
+    ['/', { kind: 'invalid' }],
   ])('%j gives %j', (input, expected) => {
     expect(checkUrl(input)).toEqual(expected);
+  });
+
+  const embedOf = (id: string, start = '') =>
+    `https://www.youtube.com/embed/${id}?modestbranding=1&rel=0${start ? `&start=${start}` : ''}`;
+
+  // What typing an address and confirming it stores, through both steps of the dialog.
+  it.each([
+    ['youtube', 'https://www.youtube.com/watch?v=dQw4w9WgXcQ', { kind: 'youtube', src: embedOf('dQw4w9WgXcQ') }],
+    ['youtube', 'youtu.be/dQw4w9WgXcQ?t=1m30s', { kind: 'youtube', src: embedOf('dQw4w9WgXcQ', '90') }],
+    ['youtube', 'm.youtube.com/shorts/dQw4w9WgXcQ', { kind: 'youtube', src: embedOf('dQw4w9WgXcQ') }],
+    ['youtube', '/www.youtube.com/watch?v=dQw4w9WgXcQ&start=7', { kind: 'youtube', src: embedOf('dQw4w9WgXcQ', '7') }],
+    // Already an embed address: the same address comes back.
+    ['youtube', embedOf('dQw4w9WgXcQ', '5'), { kind: 'youtube', src: embedOf('dQw4w9WgXcQ', '5') }],
+    // No video id to read: kept as entered (the block then says there is no video).
+    ['youtube', 'https://vimeo.com/123', { kind: 'youtube', src: 'https://vimeo.com/123' }],
+    ['embed', '/www.figma.com/file/abc', { kind: 'embed', url: 'https://www.figma.com/file/abc' }],
+    [
+      'embed',
+      'https://www.youtube.com/watch?v=dQw4w9WgXcQ',
+      { kind: 'embed', url: 'https://www.youtube.com/watch?v=dQw4w9WgXcQ' },
+    ],
+  ] as const)('the %s dialog stores %j as %j', (dialog, typed, expected) => {
+    const check = checkUrl(typed);
+    expect(check.kind).toBe('ok');
+    expect(urlDialogInsert(dialog, check.kind === 'ok' ? check.url : '')).toEqual(expected);
   });
 });
 

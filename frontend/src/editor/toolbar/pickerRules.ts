@@ -1,4 +1,5 @@
 // Pure rules of the URL dialog, the database picker and the table menu.
+import { youtubeEmbedUrl } from '../nodes/mediaUrls';
 
 export type UrlCheck = { kind: 'empty' } | { kind: 'invalid' } | { kind: 'ok'; url: string };
 
@@ -11,15 +12,27 @@ function hostHasDot(text: string): boolean {
 }
 
 /**
- * The URL dialog's answer for what was typed. A text beginning with "/" is a path of this
- * application and is handed on as it stands: "https://" in front would make "https:///path".
+ * The URL dialog's answer for what was typed. A text beginning with "/" is taken as an address
+ * with its scheme left off; its leading slashes go, so it is stored as the address a browser
+ * would load ("/host/x" is https://host/x, never "https:///host/x").
  */
 export function checkUrl(input: string): UrlCheck {
   const text = input.trim();
   if (!text) return { kind: 'empty' };
-  if (text.startsWith('/')) return { kind: 'ok', url: text };
+  if (text.startsWith('/')) {
+    const rest = text.replace(/^\/+/, '');
+    return rest ? { kind: 'ok', url: `https://${rest}` } : { kind: 'invalid' };
+  }
   if (!hostHasDot(text)) return { kind: 'invalid' };
   return { kind: 'ok', url: /^https?:\/\//i.test(text) ? text : `https://${text}` };
+}
+
+/** What a confirmed address becomes: a video keeps its embed address when one can be read from it. */
+export type UrlDialogInsert = { kind: 'youtube'; src: string } | { kind: 'embed'; url: string };
+
+export function urlDialogInsert(dialog: 'youtube' | 'embed', url: string): UrlDialogInsert {
+  if (dialog === 'embed') return { kind: 'embed', url };
+  return { kind: 'youtube', src: youtubeEmbedUrl(url) ?? url };
 }
 
 export interface PickerDatabase {

@@ -1,5 +1,6 @@
 // The formatting toolbar as a table: each button's title, what it does and when it shows active.
 import type { ChainedCommands, Editor } from '@tiptap/core';
+import { withKeys } from '../../workspace/shortcutKeys';
 
 export const TEXT_COLORS: readonly { label: string; value: string | null }[] = [
   { label: 'Default', value: null },
@@ -20,6 +21,9 @@ export const HIGHLIGHT_COLORS: readonly { label: string; value: string | null }[
   { label: 'Pink', value: '#fbcfe8' },
   { label: 'Orange', value: '#fed7aa' },
 ];
+
+/** The highlight button's tooltip. */
+export const HIGHLIGHT_TITLE = withKeys('Highlight', 'highlight');
 
 /** The swatch shown for a highlight without a colour of its own. */
 export const DEFAULT_HIGHLIGHT = '#fef08a';
@@ -62,31 +66,31 @@ const separator = { kind: 'separator' } as const;
 export const TOOLBAR: readonly ToolbarEntry[] = [
   button(
     'bold',
-    'Bold (Ctrl+B)',
+    withKeys('Bold', 'bold'),
     (c) => c.toggleBold(),
     (e) => e.isActive('bold'),
   ),
   button(
     'italic',
-    'Italic (Ctrl+I)',
+    withKeys('Italic', 'italic'),
     (c) => c.toggleItalic(),
     (e) => e.isActive('italic'),
   ),
   button(
     'underline',
-    'Underline (Ctrl+U)',
+    withKeys('Underline', 'underline'),
     (c) => c.toggleUnderline(),
     (e) => e.isActive('underline'),
   ),
   button(
     'strike',
-    'Strikethrough (Ctrl+Shift+X)',
+    withKeys('Strikethrough', 'strike'),
     (c) => c.toggleStrike(),
     (e) => e.isActive('strike'),
   ),
   button(
     'code',
-    'Inline code (Ctrl+E)',
+    withKeys('Inline code', 'code'),
     (c) => c.toggleCode(),
     (e) => e.isActive('code'),
   ),
@@ -95,51 +99,51 @@ export const TOOLBAR: readonly ToolbarEntry[] = [
   separator,
   button(
     'h1',
-    'Heading 1 (Ctrl+Alt+1)',
+    withKeys('Heading 1', 'h1'),
     (c) => c.toggleHeading({ level: 1 }),
     (e) => e.isActive('heading', { level: 1 }),
   ),
   button(
     'h2',
-    'Heading 2 (Ctrl+Alt+2)',
+    withKeys('Heading 2', 'h2'),
     (c) => c.toggleHeading({ level: 2 }),
     (e) => e.isActive('heading', { level: 2 }),
   ),
   button(
     'h3',
-    'Heading 3 (Ctrl+Alt+3)',
+    withKeys('Heading 3', 'h3'),
     (c) => c.toggleHeading({ level: 3 }),
     (e) => e.isActive('heading', { level: 3 }),
   ),
   separator,
   button(
     'bulletList',
-    'Bullet list (Ctrl+Shift+8)',
+    withKeys('Bullet list', 'bulletList'),
     (c) => c.toggleBulletList(),
     (e) => e.isActive('bulletList'),
   ),
   button(
     'orderedList',
-    'Numbered list (Ctrl+Shift+7)',
+    withKeys('Numbered list', 'orderedList'),
     (c) => c.toggleOrderedList(),
     (e) => e.isActive('orderedList'),
   ),
   button(
     'taskList',
-    'Task list (Ctrl+Shift+9)',
+    withKeys('Task list', 'taskList'),
     (c) => c.toggleTaskList(),
     (e) => e.isActive('taskList'),
   ),
   separator,
   button(
     'blockquote',
-    'Blockquote (Ctrl+Shift+B)',
+    withKeys('Blockquote', 'blockquote'),
     (c) => c.toggleBlockquote(),
     (e) => e.isActive('blockquote'),
   ),
   button(
     'codeBlock',
-    'Code block (Ctrl+Alt+C)',
+    withKeys('Code block', 'codeBlock'),
     (c) => c.toggleCodeBlock(),
     (e) => e.isActive('codeBlock'),
   ),

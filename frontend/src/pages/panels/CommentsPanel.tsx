@@ -6,6 +6,7 @@ import { RefreshCw, X } from 'lucide-react';
 import { apiClient } from '../../api';
 import { CommentCard, CommentForm, useBlink } from './CommentCard';
 import { openCount, resolvedCount, threadOf, visibleComments } from './panelRules';
+import { COMMENTS_COLUMN } from './CommentsPanelFrame';
 import './panels.css';
 
 const POLL_MS = 30_000;
@@ -15,9 +16,17 @@ export interface CommentsPanelProps {
   onClose(): void;
   highlightId: string | null;
   onHighlightDone(): void;
+  /** Focus the new comment's field when the panel opens. */
+  focusForm?: boolean;
 }
 
-export default function CommentsPanel({ pageId, onClose, highlightId, onHighlightDone }: CommentsPanelProps) {
+export default function CommentsPanel({
+  pageId,
+  onClose,
+  highlightId,
+  onHighlightDone,
+  focusForm = false,
+}: CommentsPanelProps) {
   const comments = useQuery({
     queryKey: ['comments', pageId],
     queryFn: () => apiClient.listComments(pageId),
@@ -50,7 +59,7 @@ export default function CommentsPanel({ pageId, onClose, highlightId, onHighligh
   }, [highlightId, comments.data, showResolved, blink, onHighlightDone]);
 
   return (
-    <aside className="flex w-80 shrink-0 flex-col border-l border-ink-100 bg-white" data-testid="comments-panel">
+    <aside className={COMMENTS_COLUMN} data-testid="comments-panel">
       <div className="flex items-center justify-between border-b border-ink-100 px-3 py-2">
         <div className="text-sm font-semibold text-ink-800">
           Comments{' '}
@@ -83,7 +92,7 @@ export default function CommentsPanel({ pageId, onClose, highlightId, onHighligh
         </div>
       </div>
       <div className="border-b border-ink-100 p-3">
-        <CommentForm pageId={pageId} placeholder="Add a page comment…" />
+        <CommentForm pageId={pageId} placeholder="Add a page comment…" autoFocus={focusForm} />
       </div>
       {resolved > 0 && (
         <button

@@ -32,9 +32,11 @@ export interface PdfExportProps {
   selector: string;
   variant?: 'toolbar' | 'menu-item';
   onContextMenu?(e: React.MouseEvent): void;
+  /** After an export, done or failed: the menu holding the menu-item variant closes. */
+  onDone?(): void;
 }
 
-export default function PdfExport({ title, selector, variant = 'toolbar', onContextMenu }: PdfExportProps) {
+export default function PdfExport({ title, selector, variant = 'toolbar', onContextMenu, onDone }: PdfExportProps) {
   const { t } = useTranslation('editor');
   const [open, setOpen] = useState(false);
   const [busy, setBusy] = useState(false);
@@ -74,6 +76,7 @@ export default function PdfExport({ title, selector, variant = 'toolbar', onCont
     } finally {
       setBusy(false);
       setOpen(false);
+      onDone?.();
     }
   };
 

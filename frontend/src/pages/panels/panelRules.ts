@@ -2,6 +2,7 @@
 // comment counts and lookup, ages, table-of-contents entries and the PDF export's settings.
 import type { Node as PmNode } from '@tiptap/pm/model';
 import type { Comment, Share } from '../../api';
+import { SCREEN_ONLY_SELECTOR } from '../../components/screenOnly';
 
 // Versions
 
@@ -125,12 +126,20 @@ export function pdfFileName(title: string): string {
   return `${base.replace(/[/\\?%*:|"<>]/g, '-')}.pdf`;
 }
 
+// What the export leaves out: the marked controls and the editor's drag handles and drop marks.
+const LEFT_OUT = `${SCREEN_ONLY_SELECTOR}, .drag-handle, .drag-drop-indicator, .drag-handle-target-highlight`;
+
+/** Whether the export leaves `element` out of the PDF. */
+export function leftOutOfPdf(element: Element): boolean {
+  return element.matches(LEFT_OUT);
+}
+
 export function pdfOptions(margins: PdfMargins, filename: string, windowWidth: number) {
   return {
     margin: margins === 'printing' ? 20 : 0,
     filename,
     image: { type: 'jpeg' as const, quality: 0.95 },
-    html2canvas: { scale: 2, useCORS: true, scrollY: 0, windowWidth },
+    html2canvas: { scale: 2, useCORS: true, scrollY: 0, windowWidth, ignoreElements: leftOutOfPdf },
     jsPDF: { unit: 'mm', format: 'a4', orientation: 'portrait' as const },
     pagebreak: { mode: ['avoid-all', 'css', 'legacy'] },
   };

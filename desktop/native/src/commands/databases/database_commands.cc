@@ -16,8 +16,8 @@ void add_database_commands(CommandTable& table) {
   table.push_back(
       pool_command("create_row_locally", &create_row_locally, {"row_id", "database_id", "cells", "created_by"}));
   table.push_back(
-      pool_command("update_row_locally", &update_row_locally, {"database_id", "row_id", "cells", "position"}));
-  table.push_back(pool_command("delete_row_locally", &delete_row_locally, {"database_id", "row_id"}));
+      pool_command("update_row_locally", &update_row_locally, {"database_id", "row_id", "cells", "position", "base"}));
+  table.push_back(pool_command("delete_row_locally", &delete_row_locally, {"database_id", "row_id", "base"}));
   table.push_back(pool_command("create_property_locally", &create_property_locally,
                                {"property_id", "database_id", "name", "property_type", "config"}));
   table.push_back(

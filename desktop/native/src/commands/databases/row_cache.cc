@@ -37,6 +37,13 @@ Json cells_or_empty(std::string_view text) {
   return parsed.is_discarded() ? Json::object() : parsed;
 }
 
+// The replay's record of what an offline change started from; only an object is carried.
+void add_base(Json& payload, const std::optional<std::string>& base) {
+  if (!base) return;
+  Json parsed = Json::parse(*base, nullptr, false);
+  if (parsed.is_object()) payload["base"] = std::move(parsed);
+}
+
 Json stored_cells(Connection& connection, std::string_view row_id) {
   auto statement = connection.prepare(kSelectStoredCells);
   if (!statement) return Json::object();
@@ -120,7 +127,8 @@ std::expected<std::string, std::string> create_row_locally(DbPool& db, std::stri
 }
 
 std::expected<std::string, std::string> update_row_locally(DbPool& db, std::string database_id, std::string row_id,
-                                                           std::string cells, std::optional<double> position) {
+                                                           std::string cells, std::optional<double> position,
+                                                           std::optional<std::string> base) {
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());
   Connection& sqlite = **connection;
@@ -143,6 +151,7 @@ std::expected<std::string, std::string> update_row_locally(DbPool& db, std::stri
     }
     Json payload = {{"cells", changes}, {"database_id", database_id}};
     if (position) payload["position"] = *position;
+    add_base(payload, base);
     // Queued even when no row matched: the replay decides what the service does with it.
     return local_store::append_queue_entry(sqlite, queue_kind::update_row, row_id,
                                            local_store::to_compact_json(payload));
@@ -151,7 +160,8 @@ std::expected<std::string, std::string> update_row_locally(DbPool& db, std::stri
   return load_row(sqlite, row_id);
 }
 
-std::expected<void, std::string> delete_row_locally(DbPool& db, std::string database_id, std::string row_id) {
+std::expected<void, std::string> delete_row_locally(DbPool& db, std::string database_id, std::string row_id,
+                                                    std::optional<std::string> base) {
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());
   Connection& sqlite = **connection;
@@ -161,7 +171,8 @@ std::expected<void, std::string> delete_row_locally(DbPool& db, std::string data
       if (!remove) return std::unexpected(remove.error());
       if (auto done = remove->bind(1, row_id).execute(); !done) return done;
     }
-    const Json payload = {{"database_id", database_id}};
+    Json payload = {{"database_id", database_id}};
+    add_base(payload, base);
     return local_store::append_queue_entry(sqlite, queue_kind::delete_row, row_id,
                                            local_store::to_compact_json(payload));
   });

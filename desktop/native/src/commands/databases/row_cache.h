@@ -19,9 +19,13 @@ std::expected<std::string, std::string> get_cached_database_rows(DbPool& db, std
 // Stores `cells` as received; queues the parsed cells ({} when they are not valid JSON).
 std::expected<std::string, std::string> create_row_locally(DbPool& db, std::string row_id, std::string database_id,
                                                            std::string cells, std::string created_by);
-// Merges the top-level keys of `cells` into the stored cells; queues the argument cells.
+// Merges the top-level keys of `cells` into the stored cells; queues the argument cells. `base`
+// (JSON text of an object: what the change started from and when it was made) rides along in the
+// queue entry for the replay to weigh against changes made elsewhere; anything else is left out.
 std::expected<std::string, std::string> update_row_locally(DbPool& db, std::string database_id, std::string row_id,
-                                                           std::string cells, std::optional<double> position);
-std::expected<void, std::string> delete_row_locally(DbPool& db, std::string database_id, std::string row_id);
+                                                           std::string cells, std::optional<double> position,
+                                                           std::optional<std::string> base);
+std::expected<void, std::string> delete_row_locally(DbPool& db, std::string database_id, std::string row_id,
+                                                    std::optional<std::string> base);
 
 }  // namespace ombry::commands::databases

@@ -17,12 +17,20 @@ namespace ombry::commands::pages {
 using local_store::Json;
 using local_store::Statement;
 
-// ?1..?16 are the page object's members in column order; a cached page is never dirty.
+// ?1..?16 are the page object's members in column order; a cached page is never dirty. A reply
+// without content (page lists, partial replies) binds NULL there and keeps the content already
+// cached: only a reply that carries content (even null) replaces it.
 inline constexpr const char* kUpsertPageSql =
-    "INSERT OR REPLACE INTO pages (id, workspace_id, parent_id, title, icon, cover_image, content, "
+    "INSERT INTO pages (id, workspace_id, parent_id, title, icon, cover_image, content, "
     "position, page_type, page_width, created_by, created_at, updated_at, locked_by, locked_at, "
     "locked_by_name, dirty) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-    "?15, ?16, 0)";
+    "?15, ?16, 0) ON CONFLICT (id) DO UPDATE SET workspace_id = excluded.workspace_id, "
+    "parent_id = excluded.parent_id, title = excluded.title, icon = excluded.icon, "
+    "cover_image = excluded.cover_image, content = COALESCE(excluded.content, pages.content), "
+    "position = excluded.position, page_type = excluded.page_type, page_width = excluded.page_width, "
+    "created_by = excluded.created_by, created_at = excluded.created_at, updated_at = excluded.updated_at, "
+    "locked_by = excluded.locked_by, locked_at = excluded.locked_at, locked_by_name = excluded.locked_by_name, "
+    "cached_at = datetime('now'), dirty = 0";
 
 inline constexpr const char* kReadPageSql =
     "SELECT id, workspace_id, parent_id, title, icon, cover_image, content, position, page_type, "

@@ -63,7 +63,8 @@ std::expected<ReleasePackage, std::string> read_package(const nlohmann::json& ob
   }
   auto encoded = text_member(object, "signature", true);
   if (!encoded) {
-    return std::unexpected(which.empty() ? encoded.error() : "release manifest's " + which + "package has no signature");
+    return std::unexpected(which.empty() ? encoded.error()
+                                         : "release manifest's " + which + "package has no signature");
   }
   auto signature = decode_base64(*encoded);
   if (!signature) return std::unexpected("release manifest's " + which + "signature is not base64");

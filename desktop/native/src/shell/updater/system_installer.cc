@@ -51,7 +51,8 @@ std::expected<void, std::string> run_system_installer(const std::vector<std::str
   if (code == 0) return {};
   // pkexec's own statuses: the prompt was dismissed, or the user may not install packages.
   if (code == 126) return std::unexpected(std::string("the update was not installed: authorisation was dismissed"));
-  if (code == 127) return std::unexpected(std::string("the update was not installed: not authorised to install packages"));
+  if (code == 127)
+    return std::unexpected(std::string("the update was not installed: not authorised to install packages"));
   return std::unexpected("the package installer failed (exit status " + std::to_string(code) + ")");
 }
 

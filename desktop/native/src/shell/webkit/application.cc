@@ -208,9 +208,19 @@ std::expected<int, std::string> ApplicationBuilder::run(Context context) {
                   .windows = {}};
   runtime.runner = std::make_unique<CommandRunner>(std::move(table_), app_);
 
-  // The web view's storage holds the sign-in tokens: private like the rest of the data directory.
+  // The web view's storage holds the sign-in tokens and copies of pages, its cache the service's
+  // files: private like the rest of the data directory. The umask keeps what WebKit creates later
+  // so; what an earlier installation left open is closed here, before WebKit opens any of it.
+  for (const auto& dir : {*data_dir, *cache_dir}) {
+    for (const std::string& failure : make_tree_private(dir)) {
+      std::fprintf(stderr, "cannot make private: %s\n", failure.c_str());
+    }
+  }
   if (auto made = ensure_private_dir(*data_dir / "webview"); !made) {
     return std::unexpected("cannot create the web view's storage: " + made.error());
+  }
+  if (auto made = ensure_private_dir(*cache_dir / "webview"); !made) {
+    return std::unexpected("cannot create the web view's cache: " + made.error());
   }
   const std::string storage = (*data_dir / "webview").string();
   const std::string cache = (*cache_dir / "webview").string();

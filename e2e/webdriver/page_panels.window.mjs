@@ -1,0 +1,148 @@
+// The page's side panels in the real program window (ombry-desktop-test under WebKitWebDriver,
+// Xvfb) against the development service, pressed with the real mouse and typed with the real
+// keyboard through the X server: the first press of Comments opens the panel, whose items can be
+// seen, and a comment typed there reaches the service. Usage: node --test page_panels.window.mjs,
+// OMBRY_DESKTOP = the test build.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { ServiceClient } from '../support/service.mjs';
+import { startDevservice } from '../support/stack.mjs';
+import { expectMenuItemsVisibleInWindow } from '../support/visibility.mjs';
+import { realInput } from './real_input.mjs';
+import { startServiceProxy } from './service_proxy.mjs';
+import { Session, startDriver, makeHome, waitFor, childPids } from './webdriver.mjs';
+
+const binary = process.env.OMBRY_DESKTOP;
+const here = dirname(fileURLToPath(import.meta.url));
+const outDir = join(here, '..', 'out');
+const EMAIL = 'panels-window@example.test';
+const PASSWORD = 'Sturdy-Passw0rd-window';
+const SIZES = [
+  { width: 1200, height: 800 },
+  { width: 800, height: 600 },
+];
+const body = (words) => ({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: words }] }] });
+
+let serviceDir;
+let service;
+let client;
+let workspace;
+let proxy;
+let home;
+let driver;
+let session;
+let program;
+
+before(async () => {
+  assert.ok(binary, 'OMBRY_DESKTOP must name the program');
+  serviceDir = mkdtempSync(join(tmpdir(), 'ombry-wd-panels-'));
+  service = await startDevservice(serviceDir);
+  client = new ServiceClient(service.url);
+  await client.register(EMAIL, PASSWORD);
+  [workspace] = await client.call('GET', '/api/v1/workspaces');
+  proxy = await startServiceProxy(service.url);
+  home = makeHome();
+  driver = await startDriver(home.env);
+  session = await Session.create(driver.base, binary, ['--sync-api-url', service.url, '--sync-pause-ms', '300'], {
+    proxy: proxy.capability,
+  });
+  [program] = childPids(driver.pid);
+  await session.navigate('ombry://localhost/login');
+  await waitFor('the sign-in form', () =>
+    session.execute(`return !!document.querySelector('[data-testid="login-form"] input[name="email"]')`),
+  );
+  await session.type(await session.find('[data-testid="login-form"] input[name="email"]'), EMAIL);
+  await session.type(await session.find('[data-testid="login-form"] input[name="password"]'), PASSWORD);
+  await session.click(await session.find('[data-testid="login-form"] button[type="submit"]'));
+  await waitFor('the signed-in frame', () =>
+    session.execute(`return !!document.querySelector('[data-testid="sidebar"]')`),
+  );
+});
+
+after(async () => {
+  await session?.end().catch(() => {});
+  await driver?.stop();
+  await proxy?.stop();
+  await service?.stop();
+  await home?.removeWhenReleased();
+  if (serviceDir) rmSync(serviceDir, { recursive: true, force: true });
+});
+
+async function resize(size) {
+  await session.setRect({ width: size.width, height: size.height });
+  await waitFor(`a ${size.width}x${size.height} window`, async () => {
+    const inner = await session.execute('return [window.innerWidth, window.innerHeight]');
+    return inner[0] === size.width && inner[1] === size.height;
+  });
+}
+
+const present = (css) =>
+  session.execute(`const el = document.querySelector(arguments[0]); return !!el && el.getClientRects().length > 0;`, [
+    css,
+  ]);
+
+async function keep(name) {
+  mkdirSync(outDir, { recursive: true });
+  const file = join(outDir, `window-${name}.png`);
+  writeFileSync(file, await session.screenshot());
+  console.log(`screenshot: ${file}`);
+}
+
+function windowTest(name, fn) {
+  test(name, async () => {
+    try {
+      await fn();
+    } catch (error) {
+      await keep(`failed-${name.replace(/[^a-z0-9]+/gi, '-')}`).catch(() => {});
+      throw error;
+    }
+  });
+}
+
+windowTest('the first real press of Comments opens the panel, and a comment typed there is posted', async () => {
+  for (const size of SIZES) {
+    const label = `${size.width}x${size.height}`;
+    const title = `Comments at ${label}`;
+    const id = (
+      await client.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, {
+        title,
+        content: body('Words to talk about.'),
+      })
+    ).id;
+    // A fresh load each time: the panel's code is fetched on its first opening in a window.
+    await session.navigate(`ombry://localhost/app/page/${id}`);
+    await resize(size);
+    await waitFor('the editor', () => present('[data-testid="editor"] .ProseMirror[contenteditable="true"]'));
+    const input = await realInput(session, program);
+
+    // As a person does: write in the page, then press Comments once.
+    await input.click('[data-testid="editor"] .ProseMirror p');
+    input.type(' More.');
+    await input.click('[data-testid="comments-button"]');
+    await waitFor(
+      `${label}: the comments panel after one press`,
+      () => present('[data-testid="comments-panel"]'),
+      5000,
+    );
+    await expectMenuItemsVisibleInWindow(session, '[data-testid="comments-panel"]', 'button, textarea');
+    await keep(`comments-panel-${label}`);
+
+    await input.click('[data-testid="comments-panel"] [data-testid="comment-form"] textarea');
+    const words = `Posted from the window at ${label}`;
+    input.type(words);
+    input.key('ctrl+Return');
+    await waitFor(`${label}: the comment on the service`, async () =>
+      (await client.call('GET', `/api/v1/pages/${id}/comments`)).some((c) => c.content === words),
+    );
+    await waitFor(`${label}: the comment in the panel`, () =>
+      session.execute(
+        `return document.querySelector('[data-testid="comments-panel"]')?.textContent.includes(arguments[0])`,
+        [words],
+      ),
+    );
+  }
+});

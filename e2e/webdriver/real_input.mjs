@@ -1,0 +1,66 @@
+// Mouse and keyboard through the X server (xdotool), as a person drives the window, instead of
+// the events WebDriver puts into the page. Positions are the page's CSS pixels: the offset of the
+// web view inside the window is measured once by moving the pointer and reading where the page
+// saw it. Called from the test's own thread only; needs the display the window runs on.
+import { execFileSync } from 'node:child_process';
+import { waitFor } from './webdriver.mjs';
+
+const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' }).trim();
+
+/** The program's visible top-level window and the web view's offset inside it. */
+export async function realInput(session, pid) {
+  const ids = await waitFor('the program window on the display', () => {
+    try {
+      return xdotool('search', '--onlyvisible', '--pid', pid).split('\n').filter(Boolean);
+    } catch {
+      return null;
+    }
+  });
+  const window = ids[ids.length - 1];
+  xdotool('windowfocus', '--sync', window);
+  await session.execute(`
+    window.__pointerSeen = null;
+    addEventListener('mousemove', (e) => { window.__pointerSeen = [e.clientX, e.clientY]; }, { capture: true });`);
+  // The first moves may reach the page before it listens or be merged; once it sees one, a
+  // single last move gives the offset.
+  let nudge = 0;
+  await waitFor('the page to see the pointer', async () => {
+    if (await session.execute('return window.__pointerSeen')) return true;
+    nudge = 1 - nudge;
+    xdotool('mousemove', '--window', window, 200 + nudge, 200);
+    return false;
+  });
+  await session.execute('window.__pointerSeen = null');
+  const probe = [260, 240];
+  xdotool('mousemove', '--window', window, probe[0], probe[1]);
+  const seen = await waitFor('the page to see the last move', () => session.execute('return window.__pointerSeen'));
+  const offset = [probe[0] - seen[0], probe[1] - seen[1]];
+
+  const centre = (css) =>
+    session.execute(
+      `const el = document.querySelector(arguments[0]);
+       if (!el) return null;
+       const r = el.getBoundingClientRect();
+       return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
+      [css],
+    );
+  return {
+    window,
+    /** Presses and releases the left button at the centre of the first element matching `css`. */
+    async click(css) {
+      const at = await waitFor(`${css} on screen`, () => centre(css));
+      xdotool('windowfocus', '--sync', window);
+      xdotool('mousemove', '--window', window, at[0] + offset[0], at[1] + offset[1]);
+      xdotool('click', 1);
+      return at;
+    },
+    /** Types `text` with the keyboard, one key at a time. */
+    type(text) {
+      xdotool('type', '--delay', 40, text);
+    },
+    /** Presses a key combination such as "ctrl+Return". */
+    key(combo) {
+      xdotool('key', combo);
+    },
+  };
+}

@@ -1,0 +1,63 @@
+// A page's shared document read outside any editor: its local copy (IndexedDB) joined with the
+// service's through the collaboration connection, then read as document JSON. The offline replay
+// writes this merge in place of a queued snapshot, so that what reached the service from other
+// devices is kept, exactly as the editors will show it. Script thread.
+import type { HocuspocusProvider } from '@hocuspocus/provider';
+import { getSchema, type JSONContent } from '@tiptap/core';
+import { Node as PmNode, type Schema } from '@tiptap/pm/model';
+import { yXmlFragmentToProsemirrorJSON } from 'y-prosemirror';
+import { hasSharedCopy } from '../offline/yjsCacheJanitor';
+import { startCollaboration } from './collaboration';
+import { COLLAB_FIELD, documentExtensions } from './extensions';
+
+export interface SharedCopyOptions {
+  url: string;
+  token: () => string;
+  /** How long the first sync with the service may take before the merge is given up. */
+  waitMs?: number;
+}
+
+const SYNC_WAIT_MS = 5000;
+// After the sync, the local copy's own changes are still on their way to the service.
+const SEND_WAIT_MS = 2000;
+
+let schema: Schema | null = null;
+
+/**
+ * The merged document, or null when there is no local copy, it is empty, or the service did not
+ * sync in time (the caller then decides without it).
+ */
+export async function mergedSharedContent(pageId: string, options: SharedCopyOptions): Promise<JSONContent | null> {
+  if (!(await hasSharedCopy(pageId))) return null;
+  const session = startCollaboration({ pageId, url: options.url, token: options.token });
+  try {
+    await new Promise<void>((resolve) => session.whenSettled(options.waitMs ?? SYNC_WAIT_MS, resolve));
+    if (!session.provider.isSynced) return null;
+    await untilSent(session.provider);
+    const fragment = session.doc.getXmlFragment(COLLAB_FIELD);
+    if (fragment.length === 0) return null;
+    schema ??= getSchema(documentExtensions());
+    return PmNode.fromJSON(schema, yXmlFragmentToProsemirrorJSON(fragment)).toJSON() as JSONContent;
+  } catch (error) {
+    console.warn(`[sync] the shared copy of ${pageId} could not be merged:`, error);
+    return null;
+  } finally {
+    session.destroy();
+  }
+}
+
+function untilSent(provider: HocuspocusProvider): Promise<void> {
+  if (!provider.hasUnsyncedChanges) return Promise.resolve();
+  return new Promise((resolve) => {
+    const done = () => {
+      clearTimeout(timer);
+      provider.off('unsyncedChanges', check);
+      resolve();
+    };
+    const check = () => {
+      if (!provider.hasUnsyncedChanges) done();
+    };
+    const timer = setTimeout(done, SEND_WAIT_MS);
+    provider.on('unsyncedChanges', check);
+  });
+}

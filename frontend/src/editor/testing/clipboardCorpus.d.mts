@@ -1,0 +1,5 @@
+export function loadClipboardCorpus(): {
+  dir: string;
+  vectors: Array<{ title: string; payload: string }>;
+  clipboards: Array<{ name: string; html: string }>;
+} | null;

@@ -1,2 +1,0 @@
-// The administration route.
-export { default } from '../../admin/AdminPage';

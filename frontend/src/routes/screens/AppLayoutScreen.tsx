@@ -1,2 +1,0 @@
-// The signed-in frame route.
-export { default } from '../../workspace/AppLayout';

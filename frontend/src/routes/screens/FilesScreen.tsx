@@ -1,2 +1,0 @@
-// The files route.
-export { default } from '../../files/FilesPage';

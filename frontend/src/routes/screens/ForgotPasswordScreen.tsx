@@ -1,2 +1,0 @@
-// The forgot password route.
-export { default } from '../../account/ForgotPasswordPage';

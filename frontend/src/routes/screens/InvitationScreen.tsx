@@ -1,2 +1,0 @@
-// The invitation route.
-export { default } from '../../account/InvitationPage';

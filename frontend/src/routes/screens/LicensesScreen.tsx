@@ -1,2 +1,0 @@
-// The licenses route.
-export { default } from '../../account/LicensesPage';

@@ -1,2 +1,0 @@
-// The login route.
-export { default } from '../../account/LoginPage';

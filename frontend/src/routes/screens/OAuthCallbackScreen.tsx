@@ -1,2 +1,0 @@
-// The oauth callback route.
-export { default } from '../../account/OAuthCallbackPage';

@@ -1,2 +1,0 @@
-// The register route.
-export { default } from '../../account/RegisterPage';

@@ -1,2 +1,0 @@
-// The reset password route.
-export { default } from '../../account/ResetPasswordPage';

@@ -1,2 +1,0 @@
-// The settings route.
-export { default } from '../../settings/SettingsPage';

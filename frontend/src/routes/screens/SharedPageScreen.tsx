@@ -1,2 +1,0 @@
-// The public view of a shared page.
-export { default } from '../../shared/SharedPageView';

@@ -1,2 +1,0 @@
-// The workspace home route.
-export { default } from '../../home/WorkspaceHomePage';
