@@ -489,7 +489,14 @@ if (!shown()) {
   throw new Error('the page did not open in ' + (Date.now() - opening) + ' ms at ' + location.pathname + ' (editor ' + (root ? root.childElementCount + ' blocks' : 'not shown') + '): ' + document.body.innerText.slice(0, 200));
 }
 await sleep(4000);  // collaboration settles (2 s without a service), first paints and lazy chunks
-// The editor is built again once live collaboration starts: measure the one shown now.
+// The editor is built again once live collaboration starts, later on a loaded machine: measure
+// the one that has stayed in place for 3 s.
+for (let since = Date.now(), seen = null; ; await sleep(250)) {
+  const now = document.querySelector('.ProseMirror[contenteditable="true"]');
+  if (now !== seen) [seen, since] = [now, Date.now()];
+  if (seen && Date.now() - since >= 3000) break;
+  if (Date.now() - opening > ${PAGE_OPEN_MS - 10000}) throw new Error('the editor did not stay in place: ' + document.body.innerText.slice(0, 200));
+}
 root = document.querySelector('.ProseMirror[contenteditable="true"]');`;
 
 const typingWindowScript = (blocks, slash) => `

@@ -131,7 +131,7 @@ scenario(
 );
 
 scenario(
-  'a card moved into an empty column gets position 1, and one moved to the no-value column stores null',
+  'a card moved into an empty column gets position 1, and one moved to the no-value column stores the empty text',
   () => stack?.page,
   async () => {
     await card('A').dragTo(column('done'));
@@ -144,7 +144,7 @@ scenario(
     await waitFor('B below E', async () => (await namesIn('')).join() === 'E,B');
     await waitFor('B without a status on the service', async () => {
       const row = await serviceRow('B');
-      return row.cells[props.status.id] === null && row.position === 5;
+      return row.cells[props.status.id] === '' && row.position === 5;
     });
   },
 );

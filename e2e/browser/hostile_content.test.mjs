@@ -108,9 +108,13 @@ async function expectDrawnWithoutStyles(page, control) {
   // The control image comes after the coloured words: once it was fetched, the words were drawn.
   await waitFor(`the ${control} image fetched`, () => beacon.hits.some((path) => path.startsWith(`/${control}`)));
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const words = ['Covered', 'Called', 'Evaluated', 'Lit', 'Still red'];
+  // The editor is built again when live collaboration starts; wait for the copy that stays.
+  await waitFor('every word shown', async () => {
+    const shown = await editor.innerText();
+    return words.every((text) => shown.includes(text));
+  });
   const drawn = await drawnColours(page);
-  const shown = await editor.innerText();
-  for (const text of ['Covered', 'Called', 'Evaluated', 'Lit', 'Still red']) assert.ok(shown.includes(text), text);
   for (const d of drawn) {
     assert.doesNotMatch(d.style, /position|url\(|expression|inset|z-index/, `${d.text}: ${d.style}`);
     assert.equal(d.position, 'static', `${d.text} stays in the text`);
@@ -168,8 +172,9 @@ scenario(
   async () => {
     const { page } = stack;
     await page.goto(`${stack.devhost.url}/app/page/${ids.edited}`);
-    await expectDrawnWithoutStyles(page, 'control-owner');
+    await page.locator('.ProseMirror').getByText('Covered').waitFor();
     await page.waitForTimeout(COLLAB_SETTLE_MS);
+    await expectDrawnWithoutStyles(page, 'control-owner');
 
     await page.locator('.ProseMirror').getByText('Still red').click();
     await page.keyboard.press('End');

@@ -83,7 +83,8 @@ target_link_libraries(ombry_run PUBLIC ombry_shell)
 target_compile_options(ombry_run PRIVATE ${OMBRY_WARNINGS})
 target_compile_definitions(ombry_run PRIVATE
   OMBRY_UPDATE_ENDPOINT="${OMBRY_UPDATE_ENDPOINT}"
-  OMBRY_UPDATE_PUBKEY="${OMBRY_UPDATE_PUBKEY}")
+  OMBRY_UPDATE_PUBKEY="${OMBRY_UPDATE_PUBKEY}"
+  OMBRY_SYSTEM_INSTALLER="${OMBRY_SYSTEM_INSTALLER}")
 
 # The program a user runs: no options, no test switches.
 add_executable(ombry-desktop src/app/main.cc)

@@ -18,6 +18,7 @@
 #include "shell/updater/installer.h"
 #include "shell/updater/minisign.h"
 #include "shell/updater/release_manifest.h"
+#include "shell/updater/system_installer.h"
 #include "shell/updater/updater.h"
 #include "test_support.h"
 #include "update_feed_server.h"
@@ -256,8 +257,21 @@ TEST(UpdaterManifest, ReadsTheFeedFormatAndRefusesMalformedOnes) {
   const auto good = parse_release_manifest(manifest_json("0.2.0", "https://example.test/p.tar.gz", "sig text"));
   ASSERT_TRUE(good.has_value()) << good.error();
   EXPECT_EQ(good->version, "0.2.0");
-  EXPECT_EQ(good->signature, "sig text");
+  EXPECT_EQ(good->archive.signature, "sig text");
   EXPECT_EQ(good->notes, "Fixes");
+  EXPECT_EQ(good->package_for(InstallForm::archive), &good->archive);
+  EXPECT_EQ(good->package_for(InstallForm::deb), nullptr);
+
+  // Each form's package; forms this copy does not know are left alone.
+  auto both = nlohmann::json::parse(manifest_json("0.2.0", "https://example.test/p.tar.gz", "sig text"));
+  both["packages"] = {{"deb", {{"url", "https://example.test/p.deb"}, {"signature", base64("deb sig")}}},
+                      {"rpm", {{"url", 1}}}};
+  const auto with_deb = parse_release_manifest(both.dump());
+  ASSERT_TRUE(with_deb.has_value()) << with_deb.error();
+  ASSERT_NE(with_deb->package_for(InstallForm::deb), nullptr);
+  EXPECT_EQ(with_deb->deb->url, "https://example.test/p.deb");
+  EXPECT_EQ(with_deb->deb->signature, "deb sig");
+
   const char* bad[] = {
       "not json",
       "[1]",
@@ -267,6 +281,10 @@ TEST(UpdaterManifest, ReadsTheFeedFormatAndRefusesMalformedOnes) {
       R"({"version":"0.2","url":"file:///etc/passwd","signature":"c2ln"})",
       R"({"version":"0.2","url":"https://x/p","signature":"%%%"})",
       R"({"version":2,"url":"https://x/p","signature":"c2ln"})",
+      R"({"version":"0.2","url":"https://x/p","signature":"c2ln","packages":[1]})",
+      R"({"version":"0.2","url":"https://x/p","signature":"c2ln","packages":{"deb":{"signature":"c2ln"}}})",
+      R"({"version":"0.2","url":"https://x/p","signature":"c2ln","packages":{"deb":{"url":"file:///x.deb","signature":"c2ln"}}})",
+      R"({"version":"0.2","url":"https://x/p","signature":"c2ln","packages":{"deb":{"url":"https://x/d","signature":"%%"}}})",
   };
   for (const char* text : bad) EXPECT_FALSE(parse_release_manifest(text).has_value()) << text;
 }
@@ -297,6 +315,36 @@ class UpdaterInstallTest : public ::testing::Test {
   Updater make_updater(const std::string& pubkey) {
     return Updater({.endpoint = feed_.url("/latest.json"), .pubkey = pubkey, .current_version = "0.1.90"},
                    {.install_dir = app_, .executable = "ombry-desktop"});
+  }
+
+  // A release of both forms: the archive as before and `deb` signed by `signer` for `signed_version`.
+  void serve_deb_release(const std::string& version, const std::string& deb, const TestKey* signer = nullptr,
+                         std::optional<std::string> signed_version = {}) {
+    const std::string comment = "ombry " + signed_version.value_or(version) + " 2026-12-16T00:00:00Z";
+    const std::string archive = make_package(release_files(version));
+    feed_.put("/p.tar.gz", {.body = archive});
+    feed_.put("/p.deb", {.body = deb});
+    auto manifest =
+        nlohmann::json::parse(manifest_json(version, feed_.url("/p.tar.gz"), key_.sign(archive, true, comment)));
+    manifest["packages"]["deb"] = {{"url", feed_.url("/p.deb")},
+                                   {"signature", base64((signer ? *signer : key_).sign(deb, true, comment))}};
+    feed_.put("/latest.json", {.body = manifest.dump()});
+  }
+
+  // An installation of the package manager's, whose installer is a stand-in that keeps a copy of
+  // what it was handed and its arguments, and exits with `status`.
+  Updater make_deb_updater(int status = 0) {
+    write_file(app_ / kInstallMarker, "Ombry 0.1.90\nform: deb\n");
+    const fs::path installer = temp_.path() / "installer";
+    write_file(installer,
+               "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (temp_.path() / "handed.args").string() + "'\ncp \"$2\" '" +
+                   (temp_.path() / "handed.deb").string() + "'\nexit " + std::to_string(status) + "\n",
+               fs::perms::owner_all);
+    return Updater({.endpoint = feed_.url("/latest.json"),
+                    .pubkey = key_.pubkey_setting(),
+                    .current_version = "0.1.90",
+                    .system_installer = {installer.string(), "install"}},
+                   {.install_dir = app_, .executable = "ombry-desktop", .form = install_form_of(app_)});
   }
 
   TempDir temp_;
@@ -444,6 +492,96 @@ TEST_F(UpdaterInstallTest, LowerVersionIsNoUpdateAndMissingKeyOrMarkerInstallsNo
   auto expected = before;
   expected.erase(std::string("ombry/") + kInstallMarker);
   EXPECT_EQ(snapshot(temp_.path() / "opt"), expected);
+}
+
+TEST_F(UpdaterInstallTest, PackageManagedInstallationHandsOnlyAVerifiedDebToTheSystemInstaller) {
+  const std::string deb = "!<arch>\ndebian-binary   0.2.0 package bytes";
+  serve_deb_release("0.2.0", deb);
+  Updater updater = make_deb_updater();
+  const auto before = snapshot(app_);
+  const auto found = updater.check();
+  ASSERT_TRUE(found.has_value()) << found.error();
+  ASSERT_TRUE(found->has_value());
+  const auto installed = updater.download_and_install();
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  EXPECT_EQ(installed->version, "0.2.0");
+  // The installer got the verified bytes under a .deb name; the files are the package manager's to change.
+  EXPECT_EQ(read_file(temp_.path() / "handed.deb"), deb);
+  const std::string args = read_file(temp_.path() / "handed.args");
+  EXPECT_TRUE(args.starts_with("install\n")) << args;
+  EXPECT_TRUE(args.ends_with(".deb\n")) << args;
+  EXPECT_EQ(snapshot(app_), before);
+  EXPECT_TRUE(fs::is_empty(temp_.path() / "tmp"));
+}
+
+TEST_F(UpdaterInstallTest, PackageManagedInstallationRefusesWhatIsNotAVerifiedNewerDeb) {
+  const TestKey stranger;
+  const std::string deb = "!<arch>\n0.2.0 package bytes";
+  struct Case {
+    const char* name;
+    std::function<void()> serve;
+    const char* error;
+    int installer_status = 0;
+  } cases[] = {
+      {"signed by another key", [&] { serve_deb_release("0.2.0", deb, &stranger); }, "made with another key"},
+      {"changed after signing",
+       [&] {
+         serve_deb_release("0.2.0", deb);
+         feed_.put("/p.deb", {.body = "!<arch>\n6.6.6 other bytes"});
+       },
+       "does not match the package"},
+      {"older signed version", [&] { serve_deb_release("0.2.0", deb, nullptr, "0.1.80"); },
+       "update signature is for version 0.1.80, not the manifest's 0.2.0"},
+      {"older release", [&] { serve_deb_release("0.1.80", deb); }, "no update is available"},
+      {"no deb in the release", [&] { serve_release("0.2.0", make_package(release_files("0.2.0"))); },
+       "release 0.2.0 has no deb package for this installation"},
+      {"authorisation dismissed", [&] { serve_deb_release("0.2.0", deb); }, "authorisation was dismissed", 126},
+      {"installer failed", [&] { serve_deb_release("0.2.0", deb); }, "package installer failed (exit status 100)", 100},
+  };
+  for (const Case& c : cases) {
+    c.serve();
+    fs::remove(temp_.path() / "handed.deb");
+    Updater updater = make_deb_updater(c.installer_status);
+    const auto before = snapshot(app_);
+    const auto installed = updater.download_and_install();
+    ASSERT_FALSE(installed.has_value()) << c.name;
+    EXPECT_NE(installed.error().find(c.error), std::string::npos) << c.name << ": " << installed.error();
+    // Nothing unverified reaches the installer; a failing installer leaves the files as they were.
+    EXPECT_EQ(fs::exists(temp_.path() / "handed.deb"), c.installer_status != 0) << c.name;
+    EXPECT_EQ(snapshot(app_), before) << c.name;
+    EXPECT_TRUE(fs::is_empty(temp_.path() / "tmp")) << c.name;
+  }
+}
+
+TEST(UpdaterInstallForm, MarkerNamesTheForm) {
+  TempDir temp;
+  struct Case {
+    const char* marker;  // null: no marker
+    InstallForm form;
+  } cases[] = {
+      {nullptr, InstallForm::archive},
+      {"Ombry 0.1.90\n", InstallForm::archive},
+      {"Ombry 0.1.90\nform: deb\n", InstallForm::deb},
+      {"Ombry 0.1.90\nform: debian\n", InstallForm::archive},
+  };
+  for (const Case& c : cases) {
+    fs::remove(temp.path() / kInstallMarker);
+    if (c.marker) write_file(temp.path() / kInstallMarker, c.marker);
+    EXPECT_EQ(install_form_of(temp.path()), c.form) << (c.marker ? c.marker : "(none)");
+  }
+}
+
+TEST(UpdaterSystemInstaller, SettingIsSplitIntoWordsAndAMissingProgramIsAnError) {
+  EXPECT_EQ(command_words("pkexec /usr/bin/apt-get  install --yes"),
+            (std::vector<std::string>{"pkexec", "/usr/bin/apt-get", "install", "--yes"}));
+  EXPECT_TRUE(command_words("   ").empty());
+  const auto none = run_system_installer({}, "/tmp/x.deb");
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error(), "no system package installer is configured");
+  const auto missing = run_system_installer({"/nonexistent/installer"}, "/tmp/x.deb");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_NE(missing.error().find("cannot start the package installer /nonexistent/installer"), std::string::npos)
+      << missing.error();
 }
 
 // The real tools end to end: scripts/package signs with minisign, an installed copy of the

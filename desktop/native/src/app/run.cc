@@ -18,6 +18,7 @@
 #include "dispatch/command_table.h"
 #include "protocol/local_file_scheme.h"
 #include "shell/app_paths.h"
+#include "shell/updater/system_installer.h"
 #include "shell/webkit/application.h"
 #include "shell/webkit/context_menu.h"
 #include "shell/webkit/embedded_assets.h"
@@ -75,8 +76,11 @@ int run(int argc, char** argv, RunOptions options) {
   webkit::ApplicationBuilder builder;
   builder.plugin(webkit::make_opener_plugin());
   builder.plugin(webkit::make_context_menu_plugin());
-  builder.plugin(webkit::make_updater_plugin(
-      {.endpoint = OMBRY_UPDATE_ENDPOINT, .pubkey = OMBRY_UPDATE_PUBKEY, .current_version = kVersion}));
+  builder.plugin(
+      webkit::make_updater_plugin({.endpoint = OMBRY_UPDATE_ENDPOINT,
+                                   .pubkey = OMBRY_UPDATE_PUBKEY,
+                                   .current_version = kVersion,
+                                   .system_installer = shell::updater::command_words(OMBRY_SYSTEM_INSTALLER)}));
   builder.plugin(webkit::make_dialog_plugin());
   builder.plugin(webkit::make_process_plugin({
       .exit =

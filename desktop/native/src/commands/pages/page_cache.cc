@@ -81,7 +81,10 @@ std::expected<std::string, std::string> search_cached_pages(DbPool& db, std::str
   auto connection = db.get();
   if (!connection) return std::unexpected(connection.error());
   // % and _ keep their LIKE meaning: the query is a pattern fragment, bound as a value.
-  const std::string pattern = "%" + to_lower_unicode(query) + "%";
+  // Appended rather than concatenated: GCC 12 misreads "%" + text + "%" at -O3 (-Wrestrict).
+  std::string pattern = "%";
+  pattern += to_lower_unicode(query);
+  pattern += '%';
   auto search = (*connection)->prepare(kSearchPagesSql);
   if (!search) return std::unexpected(search.error());
   search->bind(1, workspace_id).bind(2, pattern);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <utility>
 
 #include "shell/updater/package_archive.h"
@@ -31,8 +32,11 @@ void sync_directory(const fs::path& dir) {
 class StagingDir {
  public:
   static std::expected<StagingDir, std::string> create_beside(const fs::path& install_dir) {
-    std::string pattern =
-        (install_dir.parent_path() / ("." + install_dir.filename().string() + ".update-XXXXXX")).string();
+    // Appended rather than concatenated: GCC 12 misreads "." + name + "..." at -O3 (-Wrestrict).
+    std::string name = ".";
+    name += install_dir.filename().string();
+    name += ".update-XXXXXX";
+    std::string pattern = (install_dir.parent_path() / name).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       return std::unexpected("cannot create a staging directory beside " + install_dir.string() + ": " + errno_text());
     }
@@ -55,11 +59,21 @@ class StagingDir {
 
 }  // namespace
 
+InstallForm install_form_of(const fs::path& install_dir) {
+  std::ifstream marker(install_dir / kInstallMarker);
+  for (std::string line; std::getline(marker, line);) {
+    if (line == "form: deb") return InstallForm::deb;
+  }
+  return InstallForm::archive;
+}
+
 std::expected<InstallTarget, std::string> running_install_target() {
   std::error_code error;
   const fs::path exe = fs::read_symlink("/proc/self/exe", error);
   if (error) return std::unexpected("cannot find the running program: " + error.message());
-  return InstallTarget{.install_dir = exe.parent_path(), .executable = exe.filename().string()};
+  return InstallTarget{.install_dir = exe.parent_path(),
+                       .executable = exe.filename().string(),
+                       .form = install_form_of(exe.parent_path())};
 }
 
 std::expected<void, std::string> install_package(const fs::path& package, const InstallTarget& target) {

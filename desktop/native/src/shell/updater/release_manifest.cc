@@ -53,6 +53,26 @@ std::expected<std::string, std::string> text_member(const nlohmann::json& object
   return it->get<std::string>();
 }
 
+// A package's address and signature; `which` names it in messages ("" for the archive's, "deb ").
+std::expected<ReleasePackage, std::string> read_package(const nlohmann::json& object, const std::string& which) {
+  ReleasePackage package;
+  auto url = text_member(object, "url", true);
+  if (!url) return std::unexpected(which.empty() ? url.error() : "release manifest's " + which + "package has no url");
+  if (!url->starts_with("https://") && !url->starts_with("http://")) {
+    return std::unexpected("release manifest's " + which + "package URL is not http(s): " + *url);
+  }
+  auto encoded = text_member(object, "signature", true);
+  if (!encoded) {
+    return std::unexpected(which.empty() ? encoded.error()
+                                         : "release manifest's " + which + "package has no signature");
+  }
+  auto signature = decode_base64(*encoded);
+  if (!signature) return std::unexpected("release manifest's " + which + "signature is not base64");
+  package.url = std::move(*url);
+  package.signature = std::move(*signature);
+  return package;
+}
+
 }  // namespace
 
 std::expected<std::strong_ordering, std::string> compare_versions(std::string_view a, std::string_view b) {
@@ -85,6 +105,26 @@ std::expected<std::string, std::string> version_in_trusted_comment(std::string_v
   return std::string(version);
 }
 
+std::string_view form_name(InstallForm form) {
+  switch (form) {
+    case InstallForm::archive:
+      return "archive";
+    case InstallForm::deb:
+      return "deb";
+  }
+  return "archive";
+}
+
+const ReleasePackage* ReleaseManifest::package_for(InstallForm form) const {
+  switch (form) {
+    case InstallForm::archive:
+      return &archive;
+    case InstallForm::deb:
+      return deb ? &*deb : nullptr;
+  }
+  return nullptr;
+}
+
 std::expected<ReleaseManifest, std::string> parse_release_manifest(std::string_view json_text) {
   nlohmann::json document;
   try {
@@ -96,20 +136,29 @@ std::expected<ReleaseManifest, std::string> parse_release_manifest(std::string_v
   ReleaseManifest manifest;
   for (const auto& [key, target, required] :
        {std::tuple{"version", &manifest.version, true}, std::tuple{"date", &manifest.date, false},
-        std::tuple{"notes", &manifest.notes, false}, std::tuple{"url", &manifest.url, true},
-        std::tuple{"signature", &manifest.signature, true}}) {
+        std::tuple{"notes", &manifest.notes, false}}) {
     auto value = text_member(document, key, required);
     if (!value) return std::unexpected(value.error());
     *target = std::move(*value);
   }
   if (!parse_version(manifest.version))
     return std::unexpected("release manifest has an invalid version: " + manifest.version);
-  if (!manifest.url.starts_with("https://") && !manifest.url.starts_with("http://")) {
-    return std::unexpected("release manifest's package URL is not http(s): " + manifest.url);
+
+  // The archive's package stands at the top level, where copies installed before the other forms
+  // existed look for it; the other forms are read from "packages", and forms this copy does not
+  // know are left alone.
+  auto archive = read_package(document, "");
+  if (!archive) return std::unexpected(archive.error());
+  manifest.archive = std::move(*archive);
+  if (const auto packages = document.find("packages"); packages != document.end() && !packages->is_null()) {
+    if (!packages->is_object()) return std::unexpected(std::string("release manifest's \"packages\" is not an object"));
+    if (const auto deb = packages->find(std::string(form_name(InstallForm::deb))); deb != packages->end()) {
+      if (!deb->is_object()) return std::unexpected(std::string("release manifest's deb package is not an object"));
+      auto package = read_package(*deb, "deb ");
+      if (!package) return std::unexpected(package.error());
+      manifest.deb = std::move(*package);
+    }
   }
-  auto signature = decode_base64(manifest.signature);
-  if (!signature) return std::unexpected(std::string("release manifest's signature is not base64"));
-  manifest.signature = std::move(*signature);
   return manifest;
 }
 

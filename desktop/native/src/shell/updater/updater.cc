@@ -13,6 +13,7 @@
 
 #include "shell/updater/download.h"
 #include "shell/updater/minisign.h"
+#include "shell/updater/system_installer.h"
 
 namespace ombry::shell::updater {
 namespace {
@@ -47,8 +48,9 @@ class DownloadDir {
 };
 
 // The version in the signature's verified trusted comment must be the manifest's own.
-std::expected<void, std::string> check_signed_version(const MinisignPublicKey& key, const ReleaseManifest& release) {
-  const auto comment = verified_trusted_comment(key, release.signature);
+std::expected<void, std::string> check_signed_version(const MinisignPublicKey& key, const ReleaseManifest& release,
+                                                      const ReleasePackage& package) {
+  const auto comment = verified_trusted_comment(key, package.signature);
   if (!comment) return std::unexpected(comment.error());
   const auto version = version_in_trusted_comment(*comment);
   if (!version) return std::unexpected(version.error());
@@ -80,8 +82,15 @@ std::expected<std::optional<ReleaseManifest>, std::string> Updater::check_locked
   if (!order) return std::unexpected(order.error());
   pending_.reset();
   if (*order != std::strong_ordering::greater) return std::optional<ReleaseManifest>();
+  const ReleasePackage* package = manifest->package_for(target_.form);
+  if (package == nullptr) {
+    return std::unexpected("release " + manifest->version + " has no " + std::string(form_name(target_.form)) +
+                           " package for this installation");
+  }
   // The manifest is not signed: a release counts as newer only when the signed version says so.
-  if (auto vouched = check_signed_version(*key, *manifest); !vouched) return std::unexpected(vouched.error());
+  if (auto vouched = check_signed_version(*key, *manifest, *package); !vouched) {
+    return std::unexpected(vouched.error());
+  }
   pending_ = *manifest;
   return pending_;
 }
@@ -96,17 +105,30 @@ std::expected<ReleaseManifest, std::string> Updater::download_and_install() {
     if (!*found) return std::unexpected(std::string("no update is available"));
   }
   const ReleaseManifest release = *pending_;
+  // check_locked kept only a release with a package of this form.
+  const ReleasePackage& source = *release.package_for(target_.form);
 
   auto dir = DownloadDir::create();
   if (!dir) return std::unexpected(dir.error());
-  const fs::path package = dir->path() / "package.tar.gz";
-  if (auto fetched = fetch_to_file(release.url, package, limits_.package_bytes); !fetched) {
+  // The package manager takes a local file as a package only by its .deb name.
+  const fs::path package = dir->path() / (target_.form == InstallForm::deb ? "update.deb" : "package.tar.gz");
+  if (auto fetched = fetch_to_file(source.url, package, limits_.package_bytes); !fetched) {
     return std::unexpected(fetched.error());
   }
-  if (auto verified = verify_file_signature(*key, release.signature, package); !verified) {
+  // Nothing reaches the installation, or the system's installer, before this check.
+  if (auto verified = verify_file_signature(*key, source.signature, package); !verified) {
     return std::unexpected(verified.error());
   }
-  if (auto installed = install_package(package, target_); !installed) return std::unexpected(installed.error());
+  switch (target_.form) {
+    case InstallForm::archive:
+      if (auto installed = install_package(package, target_); !installed) return std::unexpected(installed.error());
+      break;
+    case InstallForm::deb:
+      if (auto installed = run_system_installer(settings_.system_installer, package); !installed) {
+        return std::unexpected(installed.error());
+      }
+      break;
+  }
   pending_.reset();
   return release;
 }

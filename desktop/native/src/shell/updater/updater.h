@@ -29,8 +29,10 @@ class Updater {
   // configured public key nothing is reported: such an update could never be verified.
   std::expected<std::optional<ReleaseManifest>, std::string> check();
 
-  // Downloads the release found by the last check (checking again when there was none), verifies
-  // its signature against the public key, and only then replaces the installed files.
+  // Downloads the package of this installation's form from the release found by the last check
+  // (checking again when there was none), verifies its signature against the public key, and only
+  // then replaces the installed files: in place for an archive installation, through the system's
+  // package installer (waiting for it) for a package-managed one.
   std::expected<ReleaseManifest, std::string> download_and_install();
 
   const InstallTarget& target() const { return target_; }

@@ -182,7 +182,14 @@ ApplicationBuilder& ApplicationBuilder::invoke_handler(CommandTable table) {
 
 std::expected<int, std::string> ApplicationBuilder::run(Context context) {
   prefer_cpu_painting_without_gpu();
+  // The window's class (X11 WM_CLASS) and application id (Wayland) are the identifier, which also
+  // names the installed desktop entry and icon, so a desktop groups the window under the
+  // program's own name and icon.
+  g_set_prgname(context.identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
+  // After the display is open: GTK sets the class from the name while it opens it.
+  gdk_set_program_class(context.identifier.c_str());
+  gtk_window_set_default_icon_name(context.identifier.c_str());
 
   const auto data_dir = app_.app_data_dir();
   if (!data_dir) return std::unexpected(data_dir.error());

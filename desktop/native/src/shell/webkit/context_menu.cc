@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "shell/webkit/glib_util.h"
 #include "shell/webkit/plugins.h"
 
 namespace ombry::shell::webkit {
@@ -32,6 +33,15 @@ bool is_kept(WebKitContextMenuAction action, bool external_link) {
   return std::ranges::find(kKeptActions, action) != std::end(kKeptActions);
 }
 
+void on_open_link(GSimpleAction*, GVariant* uri, gpointer) { open_with_system(g_variant_get_string(uri, nullptr)); }
+
+// The native layer has no catalogue of texts: the label is WebKit's own English one.
+WebKitContextMenuItem* open_link_item(const char* uri) {
+  const GObjectPtr<GSimpleAction> action(g_simple_action_new("open-link", G_VARIANT_TYPE_STRING));
+  g_signal_connect(action.get(), "activate", G_CALLBACK(on_open_link), nullptr);
+  return webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), "_Open Link", g_variant_new_string(uri));
+}
+
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer) {
   const char* link = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
   const bool external_link = link && is_external_uri(link);
@@ -45,7 +55,15 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
   }
   const std::vector<bool> kept = kept_menu_entries(entries, external_link);
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!kept[i]) webkit_context_menu_remove(menu, items[i]);
+    if (!kept[i]) {
+      webkit_context_menu_remove(menu, items[i]);
+    } else if (entries[i].action == WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK) {
+      // WebKit's own entry loads the link in the window, where it is refused (and a mail or phone
+      // link, which no user gesture carries there, would be dropped): the system opens it instead.
+      const gint at = g_list_index(webkit_context_menu_get_items(menu), items[i]);
+      webkit_context_menu_remove(menu, items[i]);
+      webkit_context_menu_insert(menu, open_link_item(link), at);
+    }
   }
   // Nothing left: no menu at all rather than an empty one.
   return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;

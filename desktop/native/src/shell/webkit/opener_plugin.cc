@@ -70,6 +70,20 @@ gboolean judge_response(WebKitWebView* view, WebKitResponsePolicyDecision* decis
   return TRUE;
 }
 
+// A top-frame load that failed before any response (an unknown host, a refused connection) would
+// show WebKit's error page in place of the app: the app stays, and a web address goes to the
+// system as a refused one does.
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error, gpointer) {
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+    return FALSE;
+  }
+  std::fprintf(stderr, "opener: the top frame's load of %s failed: %s\n", uri ? uri : "", error->message);
+  if (!uri || origin_of(uri) == kAppOrigin) return FALSE;
+  if (g_object_get_data(G_OBJECT(view), kSigningInKey) == nullptr) open_external(uri);
+  return TRUE;
+}
+
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
@@ -131,6 +145,7 @@ class OpenerPlugin final : public Plugin {
   void attach(WebKitWebView* view) override {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   }
 };
 
@@ -145,5 +160,7 @@ bool is_external_uri(std::string_view uri) {
 }
 
 std::unique_ptr<Plugin> make_opener_plugin() { return std::make_unique<OpenerPlugin>(); }
+
+void open_with_system(const char* uri) { open_external(uri); }
 
 }  // namespace ombry::shell::webkit

@@ -20,5 +20,7 @@ std::unique_ptr<Plugin> make_secrets_plugin();
 
 // http, https, mailto and tel addresses; the opener hands nothing else to the system.
 bool is_external_uri(std::string_view uri);
+// Hands such an address to the system's default program; anything else is ignored.
+void open_with_system(const char* uri);
 
 }  // namespace ombry::shell::webkit
