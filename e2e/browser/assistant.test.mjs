@@ -186,7 +186,8 @@ scenario(
     await page.getByTestId('assistant-launcher').waitFor();
     assert.equal(
       await page.evaluate(() =>
-        performance.getEntriesByType('resource').some((e) => /AssistantPanel|marked|purify/i.test(e.name)),
+        // The sanitiser is no sign of the panel: the editor's paste reads through it too.
+        performance.getEntriesByType('resource').some((e) => /AssistantPanel|marked/i.test(e.name)),
       ),
       false,
       'the panel is not loaded before it opens',

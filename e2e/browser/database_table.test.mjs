@@ -75,7 +75,9 @@ const editorFocused = () =>
   waitFor('a cell editor focused', () =>
     stack.page.evaluate(
       () =>
-        !!document.activeElement?.closest('td[data-testid="table-cell"]') && document.activeElement.tagName !== 'TD',
+        // An option list is drawn in the floating layer above the table, and holds the focus there.
+        (!!document.activeElement?.closest('td[data-testid="table-cell"]') && document.activeElement.tagName !== 'TD') ||
+        !!document.activeElement?.closest('[data-floating-layer] [role="listbox"]'),
     ),
   );
 const rowPatches = () => sent.filter((r) => r.method === 'PATCH' && /\/rows\//.test(r.url.pathname));

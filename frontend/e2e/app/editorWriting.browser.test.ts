@@ -131,7 +131,16 @@ describe.skipIf(missing !== null)('writing in the editor', () => {
     async function hoverEach(page: Page, root: string) {
       for (const words of HOVERED) {
         const target = page.locator(`${root} .ProseMirror`).getByText(words).first();
-        await target.scrollIntoViewIfNeeded();
+        // The peek panel's editor may be built again while its page loads: a block found just before
+        // that is gone, and the next look finds its successor.
+        for (let attempt = 0; ; attempt++) {
+          try {
+            await target.scrollIntoViewIfNeeded({ timeout: 5_000 });
+            break;
+          } catch (error) {
+            if (attempt >= 4) throw error;
+          }
+        }
         const box = (await target.boundingBox())!;
         await page.mouse.move(box.x + 3, box.y + box.height / 2);
         const handle = page.locator(`${root} .drag-handle`).first();

@@ -81,8 +81,9 @@ export function FloatingLayer({ anchor, placement = 'below-start', gap = 4, chil
       ref={layer}
       data-floating-layer=""
       className="fixed z-[55]"
-      // Measured first, then shown where it fits.
-      style={place ? { left: place.left, top: place.top } : { left: 0, top: 0, visibility: 'hidden' }}
+      // Measured first, then shown where it fits. Transparent rather than hidden meanwhile: what is
+      // inside may take the focus in the same commit, and a hidden element cannot.
+      style={place ? { left: place.left, top: place.top } : { left: 0, top: 0, opacity: 0, pointerEvents: 'none' }}
     >
       {children}
     </div>,

@@ -335,14 +335,16 @@ function PageEditor(props: EditorProps) {
     if (!editor || !editable) return;
     const offPicker = onWindowEvent('open-media-picker', (detail) => {
       if (!actsOnMenuEvent(editor)) return;
-      const ws = workspaceRef.current;
-      if (!ws) return;
       const image = detail.type === 'image';
       const tell = (key: 'notImage' | 'uploadFailed', file: File) =>
         useToastStore.getState().add(t(`filePick.${key}`, { name: file.name }), 'error');
+      // The chooser opens within the key's own task, whatever is still loading: a click on the input
+      // outside the user's gesture is ignored by the engine. The workspace is read once a file is chosen.
       void pickFile(image ? 'image/*' : '*/*').then((file) => {
         if (!file || editor.isDestroyed) return;
         if (image && !isImageFile(file)) return tell('notImage', file);
+        const ws = workspaceRef.current;
+        if (!ws) return tell('uploadFailed', file);
         void uploadInto(editor, [file], 'cursor', {
           ...uploadTo(ws.id),
           as: image ? 'image' : 'file',
