@@ -76,7 +76,8 @@ const editorFocused = () =>
     stack.page.evaluate(
       () =>
         // An option list is drawn in the floating layer above the table, and holds the focus there.
-        (!!document.activeElement?.closest('td[data-testid="table-cell"]') && document.activeElement.tagName !== 'TD') ||
+        (!!document.activeElement?.closest('td[data-testid="table-cell"]') &&
+          document.activeElement.tagName !== 'TD') ||
         !!document.activeElement?.closest('[data-floating-layer] [role="listbox"]'),
     ),
   );
