@@ -131,7 +131,7 @@ export class StandIns {
     return this.bump(this.walkShared(type, parentInline));
   }
 
-  private walkShared(type: Y.AbstractType<unknown>, parentInline: boolean): boolean {
+  private walkShared(type: unknown, parentInline: boolean): boolean {
     let found = false;
     if (type instanceof Y.XmlText) {
       for (const d of type.toDelta() as { attributes?: Json }[])
@@ -200,11 +200,10 @@ export class StandIns {
 
   /** Stand-in types for the names gathered so far, and the guard for names that come later. */
   extensions(): AnyExtension[] {
-    this.builtAt = this.version;
     return [
       ...[...this.nodes].map(([name, use]) => standInNode(name, use)),
       ...[...this.marks].map(([name, use]) => standInMark(name, use)),
-      lateNames(this),
+      lateNames(this, this.version),
     ];
   }
 
@@ -261,10 +260,11 @@ const present = (attrs: Json | null | undefined) =>
  * original in their place, and until the editor is rebuilt no local change goes out, so none of
  * them is written back under another name or left out.
  */
-function lateNames(standIns: StandIns): AnyExtension {
+function lateNames(standIns: StandIns, version: number): AnyExtension {
   return Extension.create({
     name: 'standInLateNames',
     onBeforeCreate() {
+      standIns.builtAt = Math.max(standIns.builtAt, version);
       const schema = this.editor.schema;
       const node = schema.node.bind(schema);
       const mark = schema.mark.bind(schema);
@@ -278,7 +278,7 @@ function lateNames(standIns: StandIns): AnyExtension {
           ...(Object.keys(kept).length ? { attrs: kept } : {}),
           ...(children.length ? { content: children } : {}),
         };
-        return node(standIns.inlineName(type) ? KEPT_INLINE : KEPT_BLOCK, { original }, null, marks);
+        return node(standIns.inlineName(type) ? KEPT_INLINE : KEPT_BLOCK, { original }, undefined, marks);
       };
       schema.mark = (type, attrs) => {
         if (typeof type !== 'string' || schema.marks[type]) return mark(type, attrs);
