@@ -25,7 +25,11 @@ export function seedUpdate(schema: Schema, content: JSONContent): Uint8Array {
   const doc = new Y.Doc();
   doc.clientID = seedClientId(content);
   // The shared document keeps no marks of inline nodes other than text, so they go in as attributes too.
-  prosemirrorJSONToYXmlFragment(schema, carryMarks(keepUnknown(content, schema), schema), doc.getXmlFragment(COLLAB_FIELD));
+  prosemirrorJSONToYXmlFragment(
+    schema,
+    carryMarks(keepUnknown(content, schema), schema),
+    doc.getXmlFragment(COLLAB_FIELD),
+  );
   const update = Y.encodeStateAsUpdate(doc);
   doc.destroy();
   return update;

@@ -51,7 +51,12 @@ function follow(transactions: readonly Transaction[], oldState: EditorState, sta
     const carried = carriedOf(node);
     if (remote) {
       const marks = marksOf(carried, schema);
-      if (!sameJson(marks.map((m) => m.toJSON()), node.marks.map((m) => m.toJSON())))
+      if (
+        !sameJson(
+          marks.map((m) => m.toJSON()),
+          node.marks.map((m) => m.toJSON()),
+        )
+      )
         (tr ??= state.tr).setNodeMarkup(pos, undefined, node.attrs, marks);
       return;
     }

@@ -93,7 +93,8 @@ export class StandIns {
   private noteCarried(value: unknown): boolean {
     if (!Array.isArray(value)) return false;
     let found = false;
-    for (const m of value) if (isObject(m) && typeof m.type === 'string') found = this.noteMark(m.type, m.attrs) || found;
+    for (const m of value)
+      if (isObject(m) && typeof m.type === 'string') found = this.noteMark(m.type, m.attrs) || found;
     return found;
   }
 
@@ -119,7 +120,8 @@ export class StandIns {
         inline = this.nodes.get(node.type)?.content === 'inline';
       }
       if (Array.isArray(node.marks))
-        for (const m of node.marks) if (isObject(m) && typeof m.type === 'string') found = this.noteMark(m.type, m.attrs) || found;
+        for (const m of node.marks)
+          if (isObject(m) && typeof m.type === 'string') found = this.noteMark(m.type, m.attrs) || found;
       for (const child of children) found = walk(child, inline) || found;
       return found;
     };
@@ -177,7 +179,8 @@ export class StandIns {
           if (content instanceof Y.ContentType) {
             const parent = target instanceof Y.XmlElement ? target : null;
             const parentInline = parent
-              ? (this.known.nodes[parent.nodeName]?.inlineContent ?? this.nodes.get(parent.nodeName)?.content === 'inline')
+              ? (this.known.nodes[parent.nodeName]?.inlineContent ??
+                this.nodes.get(parent.nodeName)?.content === 'inline')
               : false;
             found = this.addShared(content.type as Y.XmlElement, parentInline) || found;
           }
@@ -228,7 +231,8 @@ function standInNode(name: string, use: NodeUse): AnyExtension {
     selectable: true,
     draggable: !use.inline,
     addOptions: () => ({ standIn: true }),
-    extendNodeSchema: (extension) => ((extension.options as { standIn?: boolean } | undefined)?.standIn ? { standIn: true } : {}),
+    extendNodeSchema: (extension) =>
+      (extension.options as { standIn?: boolean } | undefined)?.standIn ? { standIn: true } : {},
     addAttributes: () => nullAttrs(use.attrs),
     parseHTML: () => [],
     renderHTML() {
@@ -245,7 +249,8 @@ function standInMark(name: string, use: MarkUse): AnyExtension {
     inclusive: false,
     ...(use.overlapping ? { excludes: '' } : {}),
     addOptions: () => ({ standIn: true }),
-    extendMarkSchema: (extension) => ((extension.options as { standIn?: boolean } | undefined)?.standIn ? { standIn: true } : {}),
+    extendMarkSchema: (extension) =>
+      (extension.options as { standIn?: boolean } | undefined)?.standIn ? { standIn: true } : {},
     addAttributes: () => nullAttrs(use.attrs),
     parseHTML: () => [],
     renderHTML: () => ['span', { 'data-kept-mark': name }, 0],
