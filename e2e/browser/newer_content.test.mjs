@@ -9,7 +9,9 @@ import { isDeepStrictEqual } from 'node:util';
 import { signIn } from '../support/app.mjs';
 import { scenario } from '../support/scenario.mjs';
 import { ServiceClient } from '../support/service.mjs';
-import { startStack, waitFor } from '../support/stack.mjs';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { outDir, startStack, waitFor } from '../support/stack.mjs';
 import { openSharedDocument } from '../../frontend/src/editor/testing/sharedDocument.mjs';
 
 const EMAIL = 'newer-content@example.test';
@@ -98,6 +100,8 @@ scenario(
     assert.equal(await editor.locator('[data-kept-mark="spoiler"]').innerText(), 'secret');
     assert.equal(await editor.locator('[data-kept-inline="emoji"]').count(), 1);
     assert.equal(await editor.locator('strong br').count(), 1, 'the hard break is bold');
+    mkdirSync(outDir, { recursive: true });
+    await page.screenshot({ path: join(outDir, 'newer-content.png') });
 
     await closePage();
     assert.deepEqual(await stored(), NEWER, 'opened and closed: the stored content is as it was');
