@@ -121,13 +121,21 @@ function writeNewer(fragment: Y.XmlFragment): void {
   emoji.setAttribute('name', 'wave');
   marked.insert(0, [words, emoji]);
 
+  // Attributes that known types do not declare.
   const first = new Y.XmlElement('paragraph');
-  first.insert(0, [new Y.XmlText('known')]);
+  first.setAttribute('align', 'center');
+  const known = new Y.XmlText();
+  known.insert(0, 'known', { italic: { tone: 'soft' } });
+  first.insert(0, [known]);
   fragment.insert(fragment.length, [first, board, marked]);
 }
 
 const NEWER_JSON = docOf(
-  para(text('known')),
+  {
+    type: 'paragraph',
+    attrs: { align: 'center' },
+    content: [text('known', [{ type: 'italic', attrs: { tone: 'soft' } }])],
+  },
   {
     type: 'kanbanBoard',
     attrs: { colour: '#123456', lanes: ['todo', 'done'] },

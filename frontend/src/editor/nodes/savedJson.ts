@@ -10,16 +10,21 @@ import { CARRIED_MARKS } from './inlineMarks';
 type Json = Record<string, unknown>;
 const isObject = (v: unknown): v is Json => typeof v === 'object' && v !== null && !Array.isArray(v);
 
-/** Whether a node or mark type is a named stand-in of a type this editor does not know. */
-export const isStandIn = (type: { spec: object }) => (type.spec as { standIn?: boolean }).standIn === true;
+type Spec = { standIn?: boolean; keptAttrs?: string[] };
 
-function attrsOf(attrs: Json, standIn: boolean): Json | undefined {
+/** Whether a node or mark type is a named stand-in of a type this editor does not know. */
+export const isStandIn = (type: { spec: object }) => (type.spec as Spec).standIn === true;
+
+/** The attributes as stored: of a stand-in, or declared only to keep another writer's, those that are set. */
+function attrsOf(attrs: Json, spec: Spec): Json | undefined {
   const keys = Object.keys(attrs);
   if (keys.length === 0) return undefined;
-  if (!standIn && !(CARRIED_MARKS in attrs)) return attrs;
+  const kept = spec.keptAttrs;
+  if (!spec.standIn && !kept && !(CARRIED_MARKS in attrs)) return attrs;
+  const unset = (key: string) => attrs[key] === null || attrs[key] === undefined;
   const out: Json = {};
   for (const key of keys) {
-    if (key === CARRIED_MARKS || (standIn && (attrs[key] === null || attrs[key] === undefined))) continue;
+    if (key === CARRIED_MARKS || ((spec.standIn || kept?.includes(key)) && unset(key))) continue;
     out[key] = attrs[key];
   }
   return Object.keys(out).length ? out : undefined;
@@ -27,8 +32,9 @@ function attrsOf(attrs: Json, standIn: boolean): Json | undefined {
 
 function markJson(mark: Mark): JSONContent['marks'] extends (infer M)[] | undefined ? M : never {
   if (mark.type.name === KEPT_MARK && isObject(mark.attrs.original)) return mark.attrs.original as never;
-  if (!isStandIn(mark.type)) return mark.toJSON() as never;
-  const attrs = attrsOf(mark.attrs as Json, true);
+  const spec = mark.type.spec as Spec;
+  if (!spec.standIn && !spec.keptAttrs) return mark.toJSON() as never;
+  const attrs = attrsOf(mark.attrs as Json, spec);
   return (attrs ? { type: mark.type.name, attrs } : { type: mark.type.name }) as never;
 }
 
@@ -37,7 +43,7 @@ export function savedJson(node: PmNode): JSONContent {
   if ((name === KEPT_BLOCK || name === KEPT_INLINE) && isObject(node.attrs.original))
     return node.attrs.original as JSONContent;
   const out: JSONContent = { type: name };
-  const attrs = attrsOf(node.attrs as Json, isStandIn(node.type));
+  const attrs = attrsOf(node.attrs as Json, node.type.spec as Spec);
   if (attrs) out.attrs = attrs;
   if (node.content.size) {
     const content: JSONContent[] = [];

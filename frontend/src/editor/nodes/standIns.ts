@@ -2,10 +2,12 @@
 // client or another tool). The binding to the shared document maps each element and mark by its
 // name and deletes, from the shared document itself, whatever the schema cannot build. So the names
 // found in the shared document (and in the stored content that will be seeded into it) get stand-in
-// types of the same name, shown as a labelled frame around what can be shown, which the binding maps
-// one to one. Names that arrive while an editor is bound are caught before the binding sees them:
-// until the editor is rebuilt with their types, the binding builds neutral stand-ins holding the
-// original, and no local change is let through to the shared document.
+// types of the same name, shown as a labelled frame around what can be shown, which the binding
+// maps one to one; attributes that known types do not declare are declared, unset by default, so
+// that none is dropped when the binding writes an element again. Names that arrive while an editor
+// is bound are caught before the binding sees them: until the editor is rebuilt with their types,
+// the binding builds neutral stand-ins holding the original, and no local change is let through to
+// the shared document.
 import { Extension, Mark, Node, type AnyExtension, type JSONContent } from '@tiptap/core';
 import { Fragment, type Mark as PmMark, type Node as PmNode, type Schema } from '@tiptap/pm/model';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
@@ -47,6 +49,9 @@ function usableName(name: string, known: Schema): boolean {
 export class StandIns {
   readonly nodes = new Map<string, NodeUse>();
   readonly marks = new Map<string, MarkUse>();
+  /** Attributes of known node and mark types that their schema does not declare. */
+  readonly nodeAttrs = new Map<string, Set<string>>();
+  readonly markAttrs = new Map<string, Set<string>>();
   /** Counts the additions; an editor built at an older count lacks types for some names. */
   version = 0;
   /** The count the bound editor was built at. */
@@ -59,12 +64,22 @@ export class StandIns {
     return this.builtAt < this.version;
   }
 
-  private isKnownNode(name: string) {
-    return !!this.known.nodes[name] || this.nodes.has(name);
+  private static noteAttrs(into: Map<string, Set<string>>, name: string, keys: string[]): boolean {
+    if (keys.length === 0) return false;
+    const set = into.get(name) ?? new Set<string>();
+    into.set(name, set);
+    const added = keys.filter((k) => !set.has(k));
+    added.forEach((k) => set.add(k));
+    return added.length > 0;
   }
 
   private noteNode(name: string, inline: boolean, content: Content, attrs: Iterable<string>): boolean {
-    if (this.known.nodes[name] || !usableName(name, this.known)) return false;
+    const known = this.known.nodes[name];
+    if (known) {
+      const extra = [...attrs].filter((k) => k !== CARRIED_MARKS && !(k in (known.spec.attrs ?? {})));
+      return StandIns.noteAttrs(this.nodeAttrs, name, extra);
+    }
+    if (!usableName(name, this.known)) return false;
     const use = this.nodes.get(name);
     const keys = [...attrs].filter((k) => k !== CARRIED_MARKS);
     if (!use) {
@@ -78,8 +93,15 @@ export class StandIns {
 
   private noteMark(key: string, attrs: unknown): boolean {
     const name = markName(key);
-    if (this.known.marks[name] || !usableName(name, this.known)) return false;
     const keys = isObject(attrs) ? Object.keys(attrs) : [];
+    const known = this.known.marks[name];
+    if (known)
+      return StandIns.noteAttrs(
+        this.markAttrs,
+        name,
+        keys.filter((k) => !(k in (known.spec.attrs ?? {}))),
+      );
+    if (!usableName(name, this.known)) return false;
     const use = this.marks.get(name);
     if (!use) {
       this.marks.set(name, { attrs: new Set(keys), overlapping: name !== key });
@@ -111,7 +133,8 @@ export class StandIns {
       const children = Array.isArray(node.content) ? node.content : [];
       const known = this.known.nodes[node.type];
       let inline = known ? known.inlineContent : false;
-      if (!known) {
+      if (known) found = this.noteNode(node.type, false, 'none', isObject(node.attrs) ? Object.keys(node.attrs) : []);
+      else {
         const holdsInline = children.some(
           (c) => isObject(c) && (c.type === 'text' || this.known.nodes[String(c.type)]?.isInline),
         );
@@ -148,8 +171,10 @@ export class StandIns {
       const attrs = type.getAttributes() as Json;
       found = this.noteCarried(attrs[CARRIED_MARKS]);
       const known = this.known.nodes[name];
-      if (known) inline = known.inlineContent;
-      else {
+      if (known) {
+        inline = known.inlineContent;
+        found = this.noteNode(name, false, 'none', Object.keys(attrs)) || found;
+      } else {
         const holdsInline = children.some(
           (c) => c instanceof Y.XmlText || (c instanceof Y.XmlElement && this.known.nodes[c.nodeName]?.isInline),
         );
@@ -196,9 +221,8 @@ export class StandIns {
   private walkAttributes(el: Y.XmlElement): boolean {
     const attrs = el.getAttributes() as Json;
     let found = this.noteCarried(attrs[CARRIED_MARKS]);
-    const use = this.isKnownNode(el.nodeName) ? this.nodes.get(el.nodeName) : undefined;
-    if (use) found = this.noteNode(el.nodeName, use.inline, use.content, Object.keys(attrs)) || found;
-    return found;
+    const use = this.nodes.get(el.nodeName);
+    return this.noteNode(el.nodeName, use?.inline ?? false, use?.content ?? 'none', Object.keys(attrs)) || found;
   }
 
   /** Stand-in types for the names gathered so far, and the guard for names that come later. */
@@ -206,6 +230,7 @@ export class StandIns {
     return [
       ...[...this.nodes].map(([name, use]) => standInNode(name, use)),
       ...[...this.marks].map(([name, use]) => standInMark(name, use)),
+      keptAttributes(this.nodeAttrs, this.markAttrs),
       lateNames(this, this.version),
     ];
   }
@@ -259,6 +284,19 @@ function standInMark(name: string, use: MarkUse): AnyExtension {
 
 const present = (attrs: Json | null | undefined) =>
   Object.fromEntries(Object.entries(attrs ?? {}).filter(([, v]) => v !== null && v !== undefined));
+
+/** The undeclared attributes of known types, declared (unset by default) so that none is dropped. */
+function keptAttributes(nodeAttrs: Map<string, Set<string>>, markAttrs: Map<string, Set<string>>): AnyExtension {
+  const all = [...nodeAttrs, ...markAttrs];
+  const keptOf = (name: string, of: Map<string, Set<string>>) =>
+    of.has(name) ? { keptAttrs: [...of.get(name)!] } : {};
+  return Extension.create({
+    name: 'standInAttributes',
+    addGlobalAttributes: () => all.map(([name, keys]) => ({ types: [name], attributes: nullAttrs(keys) })),
+    extendNodeSchema: (extension) => keptOf(extension.name, nodeAttrs),
+    extendMarkSchema: (extension) => keptOf(extension.name, markAttrs),
+  });
+}
 
 /**
  * Names the bound editor has no types for yet: the binding builds a neutral stand-in holding the
