@@ -1,7 +1,14 @@
 // Converting existing cells when a property changes type: the rule for every pair of types, the
 // preview that the type-change dialog shows, the options derived from existing values and the row
 // updates that the property editor sends.
-import { OPTION_COLORS, isEmptyCell, newOptionId, normalizeOptions, textForm, type SelectOption } from '../cells/cellValues';
+import {
+  OPTION_COLORS,
+  isEmptyCell,
+  newOptionId,
+  normalizeOptions,
+  textForm,
+  type SelectOption,
+} from '../cells/cellValues';
 import { readDate } from '../cells/dateReading';
 import { readNumber } from '../formula/formula';
 import { isTextLike } from '../cells/propertyTypes';
