@@ -229,9 +229,8 @@ windowTest(
     const patches = (await client.call('GET', '/__test/requests')).filter(
       (r) => r.method === 'PATCH' && r.path === `/api/v1/pages/${pageId}`,
     );
-    // The replay joins one page's snapshots into the last of them when their starting points differ,
-    // so fewer PATCHes than entries may carry them; never more, and each sentence arrived above.
-    assert.ok(patches.length >= 1 && patches.length <= queued, `${patches.length} PATCHes for ${queued} entries`);
+    // Nobody else changed the page: each snapshot is sent as it was queued, none joined or left out.
+    assert.equal(patches.length, queued, `${patches.length} PATCHes for ${queued} entries`);
     await closeBy('SIGTERM');
   },
 );
