@@ -51,7 +51,8 @@ describe('offline content against the service: changed elsewhere or not', () => 
     ['an empty document is content', doc(), {}, true],
   ])('%s', (_name, serviceContent, startedFrom, merge) => {
     const base: ChangeBase = { made_at: MADE, content_hash: contentHash(startedFrom) };
-    const service = serviceContent === undefined ? { updated_at: AFTER } : { content: serviceContent, updated_at: AFTER };
+    const service =
+      serviceContent === undefined ? { updated_at: AFTER } : { content: serviceContent, updated_at: AFTER };
     expect(planPageChange(service, { content: doc('mine'), base }, base).mergeContent).toBe(merge);
   });
 });
