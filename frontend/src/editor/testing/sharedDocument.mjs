@@ -25,6 +25,10 @@ export async function openSharedDocument(collabUrl, pageId, token, waitMs = 1500
         fragment.insert(0, (json.content ?? []).flatMap(toShared));
       });
     },
+    /** Adds blocks after the last one. */
+    append(blocks) {
+      fragment.insert(fragment.length, blocks.flatMap(toShared));
+    },
     read: () => ({ type: 'doc', content: fragment.toArray().flatMap(fromShared) }),
     /** Resolves once the service has every change made here. */
     sent: () => until('the shared document sent', () => !provider.hasUnsyncedChanges, waitMs),
