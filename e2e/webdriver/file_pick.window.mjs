@@ -24,11 +24,6 @@ const here = dirname(fileURLToPath(import.meta.url));
 const outDir = join(here, '..', 'out');
 const EMAIL = 'file-pick-window@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-pick';
-// A 1x1 PNG; each picture carries its own name after the image's end, so each upload is told apart.
-const PNG = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
-  'base64',
-);
 const PICTURES = ['harbour.png', 'meadow.png', 'lantern.png', 'orchard.png', 'glacier.png', 'village.png'];
 
 const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' }).trim();
@@ -116,7 +111,22 @@ before(async () => {
   assert.ok(binary, 'OMBRY_DESKTOP must name the program');
   serviceDir = mkdtempSync(join(tmpdir(), 'ombry-wd-pick-'));
   files = mkdtempSync(join(tmpdir(), 'ombry-wd-pick-files-'));
-  for (const name of PICTURES) writeFileSync(join(files, name), Buffer.concat([PNG, Buffer.from(name)]));
+  // Each picture shows its own name, so the screenshot tells which pick is which.
+  const font = execFileSync('fc-match', ['-f', '%{file}', 'sans'], { encoding: 'utf8' });
+  for (const name of PICTURES)
+    execFileSync(
+      'convert',
+      ['-size', '320x64', 'xc:#e8eefc', '-font', font, '-gravity', 'center'].concat([
+        '-pointsize',
+        '28',
+        '-fill',
+        '#223',
+        '-annotate',
+        '0',
+        name,
+        join(files, name),
+      ]),
+    );
   writeFileSync(join(files, 'minutes.txt'), 'Minutes of the meeting.\n');
   service = await startDevservice(serviceDir);
   client = new ServiceClient(service.url);
@@ -224,21 +234,24 @@ function windowTest(name, fn) {
   });
 }
 
-windowTest('every picture picked through the chooser for "/image" is uploaded and inserted, one after another', async () => {
-  const expected = [];
-  for (const [i, name] of PICTURES.entries()) {
-    const chooser = await openChooser('image');
-    if (i === 0) await keep('file-chooser');
-    await answerChooser(chooser, join(files, name));
-    expected.push(`image:${name}`);
-    const blocks = await expectStored(expected, `pick ${i + 1} (${name}) in the stored page`);
-    // The inserted block shows the file the service holds, byte for byte.
-    const uploaded = await fromService(blocks[i].url);
-    assert.equal(uploaded.status, 200, `${name}: ${blocks[i].url}`);
-    assert.deepEqual(Buffer.from(await uploaded.arrayBuffer()), readFileSync(join(files, name)));
-  }
-  await keep('file-pick-images');
-});
+windowTest(
+  'every picture picked through the chooser for "/image" is uploaded and inserted, one after another',
+  async () => {
+    const expected = [];
+    for (const [i, name] of PICTURES.entries()) {
+      const chooser = await openChooser('image');
+      if (i === 0) await keep('file-chooser');
+      await answerChooser(chooser, join(files, name));
+      expected.push(`image:${name}`);
+      const blocks = await expectStored(expected, `pick ${i + 1} (${name}) in the stored page`);
+      // The inserted block shows the file the service holds, byte for byte.
+      const uploaded = await fromService(blocks[i].url);
+      assert.equal(uploaded.status, 200, `${name}: ${blocks[i].url}`);
+      assert.deepEqual(Buffer.from(await uploaded.arrayBuffer()), readFileSync(join(files, name)));
+    }
+    await keep('file-pick-images');
+  },
+);
 
 windowTest('a closed chooser inserts nothing and the next pick works; "/file" attaches any file', async () => {
   const before = pickedBlocks(await stored()).map((b) => b.label);
