@@ -40,6 +40,8 @@ import { CurrentBlockPlaceholder } from './placeholder';
 import { othersOnlyAwareness } from './othersAwareness';
 import { TaskCheckboxKey } from './taskCheckboxKey';
 import { TrailingParagraph } from './nodes/blockCaret';
+import { InlineMarks } from './nodes/inlineMarks';
+import type { StandIns } from './nodes/standIns';
 
 /** The Yjs field that holds the document. */
 export const COLLAB_FIELD = 'default';
@@ -52,6 +54,8 @@ export interface LiveCollaboration {
 
 export interface ExtensionOptions {
   collaboration?: LiveCollaboration | null;
+  /** The unknown names of the shared document, given stand-in types during collaboration. */
+  standIns?: StandIns | null;
   placeholder?: { heading: string; other: string };
   /** Extensions of later features (menus, views), appended after the document nodes. */
   extra?: AnyExtension[];
@@ -103,6 +107,8 @@ export function editorExtensions(options: ExtensionOptions = {}): AnyExtension[]
   const list = [...documentExtensions(collab === null), TaskCheckboxKey, TrailingParagraph, ...(options.extra ?? [])];
   if (collab) {
     list.push(
+      InlineMarks,
+      ...(options.standIns?.extensions() ?? []),
       Collaboration.configure({ document: collab.document, field: COLLAB_FIELD }),
       CollaborationCursor.configure({
         provider: collab.provider.awareness

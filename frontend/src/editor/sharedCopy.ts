@@ -9,6 +9,9 @@ import { yXmlFragmentToProsemirrorJSON } from 'y-prosemirror';
 import { hasSharedCopy } from '../offline/yjsCacheJanitor';
 import { startCollaboration } from './collaboration';
 import { COLLAB_FIELD, documentExtensions } from './extensions';
+import { keepUnknown } from './nodes/keptContent';
+import { uncarryMarks } from './nodes/inlineMarks';
+import { savedJson } from './nodes/savedJson';
 
 export interface SharedCopyOptions {
   url: string;
@@ -37,7 +40,10 @@ export async function mergedSharedContent(pageId: string, options: SharedCopyOpt
     const fragment = session.doc.getXmlFragment(COLLAB_FIELD);
     if (fragment.length === 0) return null;
     schema ??= getSchema(documentExtensions());
-    return PmNode.fromJSON(schema, yXmlFragmentToProsemirrorJSON(fragment)).toJSON() as JSONContent;
+    // Content of types this client does not know, and marks carried by inline nodes, come out as
+    // they went in.
+    const read = uncarryMarks(yXmlFragmentToProsemirrorJSON(fragment) as JSONContent);
+    return savedJson(PmNode.fromJSON(schema, keepUnknown(read, schema)));
   } catch (error) {
     console.warn(`[sync] the shared copy of ${pageId} could not be merged:`, error);
     return null;
