@@ -189,3 +189,23 @@ describe('content of a newer client in the shared document', () => {
     expect(saved.content![2].content!.slice(0, 2)).toEqual(NEWER_JSON.content![2].content!.slice(0, 2));
   });
 });
+
+describe('names that cannot be types of their own', () => {
+  // A group name would change what the schema's content rules mean; an extension's name would
+  // collide with that extension.
+  it.each(['block', 'collaboration', 'imageCleanup'])('an element named %s is kept as it came', (name) => {
+    const [newer, here] = connected();
+    const fragment = newer.getXmlFragment(COLLAB_FIELD);
+    const odd = new Y.XmlElement(name);
+    odd.setAttribute('level', 'x');
+    const first = new Y.XmlElement('paragraph');
+    first.insert(0, [new Y.XmlText('known')]);
+    fragment.insert(0, [first, odd]);
+    const written = shared(newer);
+    const editor = bind(here);
+    expect(Object.keys(editor.schema.nodes)).not.toContain(name);
+    editor.chain().focus('start').insertContent('Still ').run();
+    expect(shared(newer)).toBe(written.replace('known', 'Still known'));
+    expect(documentJson(editor.state.doc).content![1]).toEqual({ type: name, attrs: { level: 'x' } });
+  });
+});

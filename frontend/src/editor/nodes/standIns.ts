@@ -225,11 +225,16 @@ export class StandIns {
     return this.noteNode(el.nodeName, use?.inline ?? false, use?.content ?? 'none', Object.keys(attrs)) || found;
   }
 
-  /** Stand-in types for the names gathered so far, and the guard for names that come later. */
-  extensions(): AnyExtension[] {
+  /**
+   * Stand-in types for the names gathered so far, and the guard for names that come later. A name
+   * that another extension of the editor goes by gets no type of its own (the guard's neutral
+   * stand-in shows it).
+   */
+  extensions(reserved: ReadonlySet<string> = new Set()): AnyExtension[] {
+    const free = <T>(uses: Map<string, T>) => [...uses].filter(([name]) => !reserved.has(name));
     return [
-      ...[...this.nodes].map(([name, use]) => standInNode(name, use)),
-      ...[...this.marks].map(([name, use]) => standInMark(name, use)),
+      ...free(this.nodes).map(([name, use]) => standInNode(name, use)),
+      ...free(this.marks).map(([name, use]) => standInMark(name, use)),
       keptAttributes(this.nodeAttrs, this.markAttrs),
       lateNames(this, this.version),
     ];
