@@ -103,7 +103,7 @@ export function documentExtensions(historyOn = true): AnyExtension[] {
 }
 
 /** The names of the extensions and of all that they add. */
-function extensionNames(list: readonly AnyExtension[]): string[] {
+export function extensionNames(list: readonly AnyExtension[]): string[] {
   return list.flatMap((extension) => {
     const context = { name: extension.name, options: extension.options, storage: extension.storage };
     const added = getExtensionField<() => AnyExtension[]>(extension, 'addExtensions', context);

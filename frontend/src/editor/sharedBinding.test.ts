@@ -1,6 +1,6 @@
 // The editor bound to a shared document, with the real binding and the real editor schema: what
 // another client (or a reload) reads back, and what the binding leaves in the shared document when
-// it holds content this editor does not know.
+// it holds content this editor does not know; and the shared document read without an editor.
 import { afterEach, describe, expect, it } from 'vitest';
 import { Editor, getSchema, type JSONContent } from '@tiptap/core';
 import type { HocuspocusProvider } from '@hocuspocus/provider';
@@ -10,6 +10,7 @@ import { COLLAB_FIELD, documentExtensions, editorExtensions } from './extensions
 import { documentJson } from './documentJson';
 import { seedIfEmpty } from './seed';
 import { StandIns } from './nodes/standIns';
+import { sharedDocumentJson } from './sharedCopy';
 
 const known = getSchema(documentExtensions());
 
@@ -60,13 +61,12 @@ function reloaded(doc: Y.Doc): Y.Doc {
 const shared = (doc: Y.Doc) => doc.getXmlFragment(COLLAB_FIELD).toString();
 const bold = { type: 'bold' };
 const italic = { type: 'italic' };
+const MARKED = docOf(
+  para(text('a', [bold]), { type: 'hardBreak', marks: [bold] }, text('b')),
+  para({ type: 'userMention', attrs: { userId: 'u1', userName: 'Ann' }, marks: [bold, italic] }),
+);
 
 describe('marks on inline nodes through the shared document', () => {
-  const MARKED = docOf(
-    para(text('a', [bold]), { type: 'hardBreak', marks: [bold] }, text('b')),
-    para({ type: 'userMention', attrs: { userId: 'u1', userName: 'Ann' }, marks: [bold, italic] }),
-  );
-
   it('reach another client and a reload, seeded or typed', () => {
     const [a, b] = connected();
     seedIfEmpty(a, bind(a).schema, MARKED);
@@ -207,5 +207,26 @@ describe('names that cannot be types of their own', () => {
     editor.chain().focus('start').insertContent('Still ').run();
     expect(shared(newer)).toBe(written.replace('known', 'Still known'));
     expect(documentJson(editor.state.doc).content![1]).toEqual({ type: name, attrs: { level: 'x' } });
+  });
+});
+
+describe('the shared document read outside any editor (the offline replay)', () => {
+  it('holds everything another client wrote, as stored content', () => {
+    const doc = new Y.Doc();
+    writeNewer(doc.getXmlFragment(COLLAB_FIELD));
+    const odd = new Y.XmlElement('block');
+    odd.setAttribute('level', 'x');
+    doc.getXmlFragment(COLLAB_FIELD).push([odd]);
+    expect(sharedDocumentJson(doc.getXmlFragment(COLLAB_FIELD))).toEqual({
+      ...NEWER_JSON,
+      content: [...NEWER_JSON.content!, { type: 'block', attrs: { level: 'x' } }],
+    });
+  });
+
+  it('reads marks carried by inline nodes as marks', () => {
+    const doc = new Y.Doc();
+    const editor = bind(doc);
+    editor.commands.setContent(MARKED);
+    expect(sharedDocumentJson(doc.getXmlFragment(COLLAB_FIELD))).toEqual(MARKED);
   });
 });
