@@ -5,16 +5,14 @@
 // OMBRY_DESKTOP = the test build.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { ServiceClient } from '../support/service.mjs';
-import { startDevservice } from '../support/stack.mjs';
 import { expectMenuItemsVisibleInWindow } from '../support/visibility.mjs';
 import { realInput } from './real_input.mjs';
-import { startServiceProxy } from './service_proxy.mjs';
 import { Session, startDriver, makeHome, waitFor, childPids } from './webdriver.mjs';
+import { signInThroughForm, startWindowService } from './window_service.mjs';
 
 const binary = process.env.OMBRY_DESKTOP;
 const here = dirname(fileURLToPath(import.meta.url));
@@ -27,11 +25,9 @@ const SIZES = [
 ];
 const body = (words) => ({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: words }] }] });
 
-let serviceDir;
 let service;
 let client;
 let workspace;
-let proxy;
 let home;
 let driver;
 let session;
@@ -39,25 +35,18 @@ let program;
 
 before(async () => {
   assert.ok(binary, 'OMBRY_DESKTOP must name the program');
-  serviceDir = mkdtempSync(join(tmpdir(), 'ombry-wd-panels-'));
-  service = await startDevservice(serviceDir);
+  service = await startWindowService('panels');
   client = new ServiceClient(service.url);
   await client.register(EMAIL, PASSWORD);
   [workspace] = await client.call('GET', '/api/v1/workspaces');
-  proxy = await startServiceProxy(service.url);
   home = makeHome();
   driver = await startDriver(home.env);
   session = await Session.create(driver.base, binary, ['--sync-api-url', service.url, '--sync-pause-ms', '300'], {
-    proxy: proxy.capability,
+    proxy: service.proxy.capability,
   });
   [program] = childPids(driver.pid);
   await session.navigate('ombry://localhost/login');
-  await waitFor('the sign-in form', () =>
-    session.execute(`return !!document.querySelector('[data-testid="login-form"] input[name="email"]')`),
-  );
-  await session.type(await session.find('[data-testid="login-form"] input[name="email"]'), EMAIL);
-  await session.type(await session.find('[data-testid="login-form"] input[name="password"]'), PASSWORD);
-  await session.click(await session.find('[data-testid="login-form"] button[type="submit"]'));
+  await signInThroughForm(session, EMAIL, PASSWORD);
   await waitFor('the signed-in frame', () =>
     session.execute(`return !!document.querySelector('[data-testid="sidebar"]')`),
   );
@@ -66,10 +55,8 @@ before(async () => {
 after(async () => {
   await session?.end().catch(() => {});
   await driver?.stop();
-  await proxy?.stop();
   await service?.stop();
   await home?.removeWhenReleased();
-  if (serviceDir) rmSync(serviceDir, { recursive: true, force: true });
 });
 
 async function resize(size) {
