@@ -44,16 +44,19 @@ export async function realInput(session, pid) {
        return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
       [css],
     );
+  const press = async (css, button) => {
+    const at = await waitFor(`${css} on screen`, () => centre(css));
+    xdotool('windowfocus', '--sync', window);
+    xdotool('mousemove', '--window', window, at[0] + offset[0], at[1] + offset[1]);
+    xdotool('click', button);
+    return at;
+  };
   return {
     window,
     /** Presses and releases the left button at the centre of the first element matching `css`. */
-    async click(css) {
-      const at = await waitFor(`${css} on screen`, () => centre(css));
-      xdotool('windowfocus', '--sync', window);
-      xdotool('mousemove', '--window', window, at[0] + offset[0], at[1] + offset[1]);
-      xdotool('click', 1);
-      return at;
-    },
+    click: (css) => press(css, 1),
+    /** The same with the right button, which opens the window's context menu there. */
+    rightClick: (css) => press(css, 3),
     /** Types `text` with the keyboard, one key at a time. */
     type(text) {
       xdotool('type', '--delay', 40, text);
