@@ -51,9 +51,9 @@ async function calendarWeek() {
   await view.getByTestId('calendar-day').first().waitFor();
   const firstDay = await view.getByTestId('calendar-day').first().getAttribute('data-day');
   const [y, m, d] = firstDay.split('-').map(Number);
-  const heads = await view.getByTestId('calendar-grid').evaluate((grid) =>
-    [...grid.previousElementSibling.children].map((el) => el.textContent.trim().toLowerCase()),
-  );
+  const heads = await view
+    .getByTestId('calendar-grid')
+    .evaluate((grid) => [...grid.previousElementSibling.children].map((el) => el.textContent.trim().toLowerCase()));
   return { heads, firstWeekday: new Date(y, m - 1, d).getDay() };
 }
 
@@ -68,7 +68,10 @@ scenario(
       await openPreferences();
       const toggle = page().getByTestId('switch-startWeekOnMonday');
       if ((await toggle.getAttribute('aria-checked')) !== String(monday)) await toggle.click();
-      await waitFor(`the switch ${monday ? 'on' : 'off'}`, async () => (await toggle.getAttribute('aria-checked')) === String(monday));
+      await waitFor(
+        `the switch ${monday ? 'on' : 'off'}`,
+        async () => (await toggle.getAttribute('aria-checked')) === String(monday),
+      );
       const week = await calendarWeek();
       assert.equal(week.firstWeekday, weekday, `the first day cell is weekday ${week.firstWeekday}`);
       assert.equal(week.heads.length, 7);
