@@ -55,14 +55,18 @@ before(async () => {
   await waitFor('the signed-in frame', () =>
     session.execute(`return !!document.querySelector('[data-testid="sidebar"]')`),
   );
-  // A second entry in the window's history, so that Back would have somewhere to go.
+  await session.setRect({ width: 1200, height: 800 });
+  await openPage();
+  input = await realInput(session, program);
+});
+
+/** The page in the window, loaded afresh: also a further entry in its history for Back to go to. */
+async function openPage() {
   await session.navigate(`ombry://localhost/app/page/${pageId}`);
   await waitFor('the editor', () =>
     session.execute(`return !!document.querySelector('[data-testid="editor"] .ProseMirror[contenteditable="true"] p')`),
   );
-  await session.setRect({ width: 1200, height: 800 });
-  input = await realInput(session, program);
-});
+}
 
 after(async () => {
   await session?.end().catch(() => {});
@@ -82,6 +86,8 @@ function windowTest(name, fn) {
       await fn();
     } catch (error) {
       await keep(`failed-${name.replace(/[^a-z0-9]+/gi, '-')}`).catch(() => {});
+      // The next case starts on the page again, wherever this one left the window.
+      await openPage().catch(() => {});
       throw error;
     }
   });
@@ -124,25 +130,31 @@ windowTest("the editor's menu cuts the selected words", async () => {
     const at = text.textContent.indexOf(' and cut the rest');
     p.closest('.ProseMirror').focus();
     getSelection().setBaseAndExtent(text, at, text, text.textContent.length);`);
-  await waitFor('the words selected', async () =>
-    (await session.execute('return getSelection().toString()')) === ' and cut the rest',
+  await waitFor(
+    'the words selected',
+    async () => (await session.execute('return getSelection().toString()')) === ' and cut the rest',
   );
   // The first entry of an editor's menu over a selection is Cut.
   await pickEntry('[data-testid="editor"] .ProseMirror p', 1);
-  await waitFor('the selected words cut', async () =>
-    (
-      await session.execute(`return document.querySelector('[data-testid="editor"] .ProseMirror p').textContent`)
-    ).trim() === 'Keep these words',
+  await waitFor(
+    'the selected words cut',
+    async () =>
+      (
+        await session.execute(`return document.querySelector('[data-testid="editor"] .ProseMirror p').textContent`)
+      ).trim() === 'Keep these words',
   );
 });
 
 windowTest('"Open link" on a web link hands it to the system, and the window stays in the app', async () => {
   const target = 'https://example.test/elsewhere';
-  await session.execute(`window.__menuMark = 'link';
+  await session.execute(
+    `window.__menuMark = 'link';
     const a = document.createElement('a');
     a.href = arguments[0]; a.textContent = 'a web link'; a.id = 'wd-link';
     a.style = 'position: fixed; top: 120px; left: 420px; z-index: 99999; font-size: 24px; background: white';
-    document.body.append(a);`, [target]);
+    document.body.append(a);`,
+    [target],
+  );
   await pickEntry('#wd-link', 1);
   await waitFor('the address handed to the system', () => home.opened().includes(target), 10000);
   const now = await stillHere('link');
