@@ -21,8 +21,8 @@ const outDir = join(here, '..', 'out');
 const EMAIL = 'context-menu@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-window';
 const WORDS = 'Keep these words and cut the rest';
-// GTK draws the menu a moment after the press; keys sent before it is up reach the page instead.
-const MENU_UP_MS = 700;
+// GTK maps the menu's windows a moment before it takes keys.
+const MENU_SETTLE_MS = 300;
 
 let service;
 let home;
@@ -63,8 +63,10 @@ before(async () => {
 /** The page in the window, loaded afresh: also a further entry in its history for Back to go to. */
 async function openPage() {
   await session.navigate(`ombry://localhost/app/page/${pageId}`);
-  await waitFor('the editor', () =>
-    session.execute(`return !!document.querySelector('[data-testid="editor"] .ProseMirror[contenteditable="true"] p')`),
+  await waitFor("the page's words in the editor", () =>
+    session.execute(
+      `return !!document.querySelector('[data-testid="editor"] .ProseMirror[contenteditable="true"] p')?.textContent.startsWith('Keep these words')`,
+    ),
   );
 }
 
@@ -100,15 +102,28 @@ const stillHere = (mark) =>
     .then(([seen, href, bridge]) => ({ seen, href, bridge }))
     .catch((error) => ({ seen: null, href: String(error), bridge: null }));
 
-/** Right-clicks `css`, then picks the menu's `nth` entry (1 = the first) with Down and Return. */
-async function pickEntry(css, nth) {
-  await input.rightClick(css);
-  await sleep(MENU_UP_MS);
+/**
+ * Right-clicks `css`, then picks the menu's `nth` entry (1 = the first) with Down and Return. The
+ * keys wait for the menu's windows to be on the display; where the window may rightly show no
+ * menu at all (`menu: false`) they go after a bound wait for one.
+ */
+async function pickEntry(where, nth, { menu = true } = {}) {
+  const before = input.windows().length;
+  await input.rightClick(where);
+  const up = await waitFor('the menu on the display', () => input.windows().length > before, menu ? 15000 : 3000).then(
+    () => true,
+    (error) => {
+      if (menu) throw error;
+      return false;
+    },
+  );
+  // Mapped is not yet drawn and taking keys.
+  if (up) await sleep(MENU_SETTLE_MS);
   for (let i = 0; i < nth; i++) input.key('Down');
   input.key('Return');
-  await sleep(MENU_UP_MS);
-  // Whatever is left open (a submenu, or no menu at all) is closed before the next step.
-  input.key('Escape');
+  await waitFor('the menu gone', () => input.windows().length <= before, 5000).catch(() => {});
+  // Whatever is left open (a submenu) is closed before the next step.
+  if (input.windows().length > before) input.key('Escape');
 }
 
 windowTest('no entry of the right-click menu on the page chrome reloads or leaves the application', async () => {
@@ -116,7 +131,7 @@ windowTest('no entry of the right-click menu on the page chrome reloads or leave
   // Beyond the length of a browser's page menu (Back, Forward, Stop, Reload, and the inspector).
   for (let nth = 1; nth <= 6; nth++) {
     await session.execute('window.__menuMark = arguments[0]; document.activeElement?.blur?.();', [nth]);
-    await pickEntry('[data-testid="user-name"]', nth);
+    await pickEntry('[data-testid="user-name"]', nth, { menu: false });
     await sleep(500);
     const now = await stillHere(nth);
     assert.deepEqual(now, { seen: nth, href, bridge: 'object' }, `entry ${nth} of the menu changed the window`);
@@ -124,18 +139,23 @@ windowTest('no entry of the right-click menu on the page chrome reloads or leave
 });
 
 windowTest("the editor's menu cuts the selected words", async () => {
-  await session.execute(`
-    const p = document.querySelector('[data-testid="editor"] .ProseMirror p');
-    const text = p.firstChild;
-    const at = text.textContent.indexOf(' and cut the rest');
-    p.closest('.ProseMirror').focus();
-    getSelection().setBaseAndExtent(text, at, text, text.textContent.length);`);
-  await waitFor(
-    'the words selected',
-    async () => (await session.execute('return getSelection().toString()')) === ' and cut the rest',
+  // Selected afresh on each look: the editor may be built again while the page settles.
+  const selected = await waitFor('the words selected', () =>
+    session.execute(`
+      const p = document.querySelector('[data-testid="editor"] .ProseMirror p');
+      const walker = document.createTreeWalker(p, NodeFilter.SHOW_TEXT);
+      let text = walker.nextNode();
+      while (text && !text.textContent.includes(' and cut the rest')) text = walker.nextNode();
+      if (!text) return null;
+      const at = text.textContent.indexOf(' and cut the rest');
+      p.closest('.ProseMirror').focus();
+      getSelection().setBaseAndExtent(text, at, text, text.textContent.length);
+      if (getSelection().toString() !== ' and cut the rest') return null;
+      const r = getSelection().getRangeAt(0).getBoundingClientRect();
+      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`),
   );
-  // The first entry of an editor's menu over a selection is Cut.
-  await pickEntry('[data-testid="editor"] .ProseMirror p', 1);
+  // Over the selected words, the first entry of an editor's menu is Cut.
+  await pickEntry(selected, 1);
   await waitFor(
     'the selected words cut',
     async () =>
