@@ -45,7 +45,7 @@ before(async () => {
     })
   ).id;
   home = makeHome();
-  driver = await startDriver(home.env);
+  driver = await startDriver({ ...home.env, ...service.env });
   session = await Session.create(driver.base, binary, ['--sync-api-url', service.url, '--sync-pause-ms', '300'], {
     proxy: service.proxy.capability,
   });

@@ -41,7 +41,7 @@ before(async () => {
   await client.register(EMAIL, PASSWORD);
   [workspace] = await client.call('GET', '/api/v1/workspaces');
   home = makeHome();
-  driver = await startDriver(home.env);
+  driver = await startDriver({ ...home.env, ...service.env });
   session = await Session.create(driver.base, binary, ['--sync-api-url', service.url, '--sync-pause-ms', '300'], {
     proxy: service.proxy.capability,
   });
@@ -50,6 +50,10 @@ before(async () => {
   await signInThroughForm(session, EMAIL, PASSWORD);
   await waitFor('the signed-in frame', () =>
     session.execute(`return !!document.querySelector('[data-testid="sidebar"]')`),
+  );
+  // The service answers, so the window must not say it is offline.
+  await waitFor('the window online', () =>
+    session.execute(`return !document.body.innerText.includes('You are offline')`),
   );
 });
 
