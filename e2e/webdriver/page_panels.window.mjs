@@ -1,7 +1,8 @@
 // The page's side panels in the real program window (ombry-desktop-test under WebKitWebDriver,
 // Xvfb) against the development service, pressed with the real mouse and typed with the real
 // keyboard through the X server: the first press of Comments opens the panel, whose items can be
-// seen, and a comment typed there reaches the service. Usage: node --test page_panels.window.mjs,
+// seen, and a comment typed right after the press, without a click into its field, reaches the
+// service, as does one typed after a click there. Usage: node --test page_panels.window.mjs,
 // OMBRY_DESKTOP = the test build.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -40,7 +41,7 @@ before(async () => {
   await client.register(EMAIL, PASSWORD);
   [workspace] = await client.call('GET', '/api/v1/workspaces');
   home = makeHome();
-  driver = await startDriver(home.env);
+  driver = await startDriver({ ...home.env, ...service.env });
   session = await Session.create(driver.base, binary, ['--sync-api-url', service.url, '--sync-pause-ms', '300'], {
     proxy: service.proxy.capability,
   });
@@ -49,6 +50,10 @@ before(async () => {
   await signInThroughForm(session, EMAIL, PASSWORD);
   await waitFor('the signed-in frame', () =>
     session.execute(`return !!document.querySelector('[data-testid="sidebar"]')`),
+  );
+  // The service answers, so the window must not say it is offline.
+  await waitFor('the window online', () =>
+    session.execute(`return !document.body.innerText.includes('You are offline')`),
   );
 });
 
@@ -118,18 +123,22 @@ windowTest('the first real press of Comments opens the panel, and a comment type
     await expectMenuItemsVisibleInWindow(session, '[data-testid="comments-panel"]', 'button, textarea');
     await keep(`comments-panel-${label}`);
 
+    const post = async (words) => {
+      input.type(words);
+      input.key('ctrl+Return');
+      await waitFor(`${label}: "${words}" on the service`, async () =>
+        (await client.call('GET', `/api/v1/pages/${id}/comments`)).some((c) => c.content === words),
+      );
+      await waitFor(`${label}: "${words}" in the panel`, () =>
+        session.execute(
+          `return document.querySelector('[data-testid="comments-panel"]')?.textContent.includes(arguments[0])`,
+          [words],
+        ),
+      );
+    };
+    // No click into the field: the press of Comments put the typing there.
+    await post(`Typed right after the press at ${label}`);
     await input.click('[data-testid="comments-panel"] [data-testid="comment-form"] textarea');
-    const words = `Posted from the window at ${label}`;
-    input.type(words);
-    input.key('ctrl+Return');
-    await waitFor(`${label}: the comment on the service`, async () =>
-      (await client.call('GET', `/api/v1/pages/${id}/comments`)).some((c) => c.content === words),
-    );
-    await waitFor(`${label}: the comment in the panel`, () =>
-      session.execute(
-        `return document.querySelector('[data-testid="comments-panel"]')?.textContent.includes(arguments[0])`,
-        [words],
-      ),
-    );
+    await post(`Posted from the window at ${label}`);
   }
 });

@@ -36,7 +36,7 @@ before(async () => {
   const [workspace] = await client.call('GET', '/api/v1/workspaces');
   pageId = (await client.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, { title: TITLE })).id;
   home = makeHome();
-  driver = await startDriver(home.env);
+  driver = await startDriver({ ...home.env, ...service.env });
 });
 
 after(async () => {

@@ -73,7 +73,7 @@ before(async () => {
     writeFileSync(join(dir, 'old', 'record'), 'from before', { mode: 0o644 });
     chmodSync(dir, 0o755);
   }
-  driver = await startDriver(home.env);
+  driver = await startDriver({ ...home.env, ...service.env });
   session = await Session.create(driver.base, binary, [], { proxy: service.proxy.capability });
   await session.cmd('POST', '/timeouts', { script: 30000 });
   await waitFor('the embedded page', async () => (await session.execute('return document.readyState')) === 'complete');

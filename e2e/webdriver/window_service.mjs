@@ -8,7 +8,8 @@ import { startDevservice } from '../support/stack.mjs';
 import { startServiceProxy } from './service_proxy.mjs';
 import { waitFor } from './webdriver.mjs';
 
-/** Starts the service and its proxy; `stop()` ends both and removes the service's data. */
+/** Starts the service and its proxy; `env` goes into the program's environment; `stop()` ends
+ * both and removes the service's data. */
 export async function startWindowService(prefix) {
   const dir = mkdtempSync(join(tmpdir(), `ombry-wd-${prefix}-`));
   let service;
@@ -25,7 +26,11 @@ export async function startWindowService(prefix) {
     await stop();
     throw error;
   }
-  return { url: service.url, proxy, stop };
+  // The program's own reachability check asks the built address as well (from the native side,
+  // which the web view's proxy does not cover): through the same proxy it finds this service, so
+  // the window counts as online while the service answers. The engine's own address stays direct.
+  const env = { http_proxy: proxy.url, no_proxy: '127.0.0.1' };
+  return { url: service.url, proxy, env, stop };
 }
 
 const FORM = '[data-testid="login-form"]';

@@ -233,6 +233,24 @@ describe.skipIf(missing !== null)('writing in the editor', () => {
       await page.context().close();
     });
 
+    it('after "/database" the next words go below the new database block, which stays', async () => {
+      const page = await belowAbove();
+      await page.keyboard.type('/database');
+      await page.locator('.slash-menu').getByText('Create or insert a database view').waitFor();
+      await page.keyboard.press('Enter');
+      const picker = page.getByTestId('database-picker');
+      await picker.getByText('Empty database as child of current page').waitFor();
+      await page.keyboard.press('Enter');
+      await picker.waitFor({ state: 'detached' });
+      const database = page.locator('.ProseMirror [data-type="database-block"], .ProseMirror .database-block');
+      await database.first().waitFor();
+      await page.keyboard.type('next words');
+      await expect.poll(() => lastBlock(page)).toBe('p:next words');
+      expect((await blocks(page))[0]).toBe('p:above');
+      expect(await database.count()).toBe(1);
+      await page.context().close();
+    });
+
     it('a table at the end has a paragraph after it to write in, also when it was stored that way', async () => {
       const page = await belowAbove();
       await page.keyboard.type('/table');
