@@ -6,6 +6,7 @@ import type { Editor as TiptapEditor, JSONContent } from '@tiptap/react';
 import { Editor, type EditorProps } from './Editor';
 import { EVERYTHING } from './fixtures';
 import { canonicalJson } from './documentRules';
+import { documentJson } from './documentJson';
 
 const frame = () => act(() => new Promise<void>((r) => requestAnimationFrame(() => r())));
 
@@ -96,6 +97,60 @@ describe('Editor', { timeout: 30_000 }, () => {
     m.rerender({ editable: false, initialContent: next });
     await frame();
     expect(m.editor()!.getJSON()).toEqual(next);
+    expect(m.onUpdate).not.toHaveBeenCalled();
+  });
+
+  // Stored content written by a newer client, another tool or the REST API, on the paths that read
+  // it as JSON (signed out, no collaboration): nothing of it is dropped on the way in or out.
+  const p = (attrs: Record<string, unknown> | null, ...content: JSONContent[]): JSONContent => ({
+    type: 'paragraph',
+    ...(attrs ? { attrs } : {}),
+    ...(content.length ? { content } : {}),
+  });
+  const t = (text: string, marks?: JSONContent['marks']): JSONContent => ({ type: 'text', text, ...(marks ? { marks } : {}) });
+  const NEWER: [string, JSONContent[]][] = [
+    ['node attributes', [p({ textAlign: 'center', blockId: 'b1' }, t('centred')), p({ blockId: 'b2' })]],
+    ['mark attributes', [p(null, t('heavy', [{ type: 'bold', attrs: { weight: 700 } }]), t(' plain'))]],
+    [
+      'attributes of an inline node',
+      [p(null, { type: 'userMention', attrs: { userId: 'u1', userName: 'Ann', email: 'ann@example.org' } })],
+    ],
+    [
+      'unknown blocks around known ones with attributes of their own',
+      [
+        {
+          type: 'kanbanBoard',
+          attrs: { boardId: 'k1' },
+          content: [{ type: 'lane', attrs: { title: 'Doing' }, content: [p({ blockId: 'c1' }, t('card'))] }],
+        },
+        p(null, t('after', [{ type: 'spoiler', attrs: { level: 2 } }])),
+      ],
+    ],
+  ];
+  const doc = (content: JSONContent[]): JSONContent => ({ type: 'doc', content });
+  const ADDED = p(null, t('added'));
+  const texts = (content: JSONContent[]): string[] =>
+    content.flatMap((node) => (node.text ? [node.text] : texts(node.content ?? [])));
+
+  it.each(NEWER)('signed out: %s are shown, kept through an edit and reported whole', async (_, content) => {
+    const m = mount({ initialContent: doc(content) });
+    await frame();
+    await frame();
+    const editor = m.editor()!;
+    expect(documentJson(editor.state.doc)).toEqual(doc(content));
+    for (const text of texts(content)) expect(editor.view.dom.textContent).toContain(text);
+    act(() => void editor.commands.insertContentAt(editor.state.doc.content.size, ADDED));
+    expect(m.onUpdate).toHaveBeenLastCalledWith(doc([...content, ADDED]));
+  });
+
+  it.each(NEWER)('read-only: %s arriving in newer stored content are followed whole', async (_, content) => {
+    localStorage.setItem('qv_access_token', 'token');
+    const m = mount({ editable: false });
+    await frame();
+    m.rerender({ editable: false, initialContent: doc(content) });
+    await frame();
+    await frame();
+    expect(documentJson(m.editor()!.state.doc)).toEqual(doc(content));
     expect(m.onUpdate).not.toHaveBeenCalled();
   });
 

@@ -19,6 +19,7 @@ import { useAuthStore, useLayoutStore, useToastStore, useWorkspaceStore } from '
 import { ErrorBoundary } from '../components/ErrorBoundary';
 import { documentExtensions, editorExtensions, type LiveCollaboration } from './extensions';
 import { keepUnknown } from './nodes/keptContent';
+import { StandIns } from './nodes/standIns';
 import { startCollaboration, type CollaborationSession } from './collaboration';
 import { cursorColor } from './cursorColor';
 import { sameJson } from './documentRules';
@@ -119,6 +120,11 @@ function PageEditor(props: EditorProps) {
   // Counts the names of unknown types that reached the shared document; the editor is rebuilt with
   // stand-in types for them, so the binding never drops them.
   const [standInCount, setStandInCount] = useState(0);
+  // Without collaboration the stored content is all the editor reads: its unknown names, and the
+  // attributes its known types do not declare, get types before the editor is built, so that the
+  // editor shows and saves them as they are; content with names not seen before rebuilds it.
+  const ownStandIns = useMemo(() => new StandIns(documentSchema()), [currentPageId]);
+  useMemo(() => ownStandIns.addJson(initialContent), [ownStandIns, initialContent]);
   const userId = user?.id ?? null;
   const userName = user?.name || 'Anonymous';
 
@@ -171,11 +177,15 @@ function PageEditor(props: EditorProps) {
       shouldRerenderOnTransaction: false,
       extensions: editorExtensions({
         collaboration,
-        standIns: session?.standIns,
+        standIns: session?.standIns ?? ownStandIns,
         placeholder: { heading: 'Heading…', other: t('typeToStart') },
         extra: [SlashCommands, createMentions(mentionSources)],
       }),
-      content: collaboration ? undefined : (keepUnknown(initialRef.current, documentSchema()) ?? undefined),
+      // Read against the instance's own schema, which holds the stand-in types.
+      onBeforeCreate: ({ editor: ed }) => {
+        const content = collaboration ? null : keepUnknown(initialRef.current, ed.schema);
+        if (content) ed.options.content = content;
+      },
       editable,
       editorProps: {
         attributes: { class: 'focus:outline-none', spellcheck: spellcheck ? 'true' : 'false' },
@@ -217,7 +227,7 @@ function PageEditor(props: EditorProps) {
         report(ed);
       },
     },
-    [collaboration, standInCount],
+    [collaboration, standInCount, collaboration ? 0 : ownStandIns.version],
   );
   const editorRef = useRef<TiptapEditor | null>(null);
   editorRef.current = editor;

@@ -54,7 +54,7 @@ export interface LiveCollaboration {
 
 export interface ExtensionOptions {
   collaboration?: LiveCollaboration | null;
-  /** The unknown names of the shared document, given stand-in types during collaboration. */
+  /** The unknown names of the page (its shared document or stored content), given stand-in types. */
   standIns?: StandIns | null;
   placeholder?: { heading: string; other: string };
   /** Extensions of later features (menus, views), appended after the document nodes. */
@@ -138,6 +138,6 @@ export function editorExtensions(options: ExtensionOptions = {}): AnyExtension[]
     );
   }
   // Last, so that no stand-in comes first in a group; never under the name of another extension.
-  if (collab && options.standIns) list.push(...options.standIns.extensions(new Set(extensionNames(list))));
+  if (options.standIns) list.push(...options.standIns.extensions(new Set(extensionNames(list))));
   return list;
 }
