@@ -2,7 +2,9 @@
 // newer client), stored through the REST API and written straight into the page's shared document
 // by that client, with a bold hard break beside it; and the same content arriving from that client
 // while the page is open. The owner's window shows what it can, and after opening, editing and
-// closing, the service's stored content and the shared document still hold every part of it.
+// closing, the service's stored content and the shared document still hold every part of it. So
+// do attributes that known types do not declare, and the public view, which reads the stored
+// content without the shared document, draws what unknown blocks hold.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { isDeepStrictEqual } from 'node:util';
@@ -11,7 +13,7 @@ import { scenario } from '../support/scenario.mjs';
 import { ServiceClient } from '../support/service.mjs';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { outDir, startStack, waitFor } from '../support/stack.mjs';
+import { openSecondBrowser, outDir, startStack, waitFor } from '../support/stack.mjs';
 import { openSharedDocument } from '../../frontend/src/editor/testing/sharedDocument.mjs';
 
 const EMAIL = 'newer-content@example.test';
@@ -155,5 +157,58 @@ scenario(
     await closePage();
     assert.deepEqual(await stored(id), expected);
     assert.deepEqual(await withShared(id, (s) => s.read()), expected);
+  },
+);
+
+// Attributes of another writer on known blocks, marks and inline nodes, and inside unknown blocks.
+const ATTRIBUTED = {
+  type: 'doc',
+  content: [
+    { type: 'paragraph', attrs: { textAlign: 'center', blockId: 'b1' }, content: [text('known start')] },
+    {
+      type: 'paragraph',
+      content: [
+        text('heavy', [{ type: 'bold', attrs: { weight: 700 } }]),
+        { type: 'userMention', attrs: { userId: 'u1', userName: 'Ann', email: 'ann@example.org' } },
+      ],
+    },
+    {
+      type: 'kanbanBoard',
+      attrs: { boardId: 'k1' },
+      content: [{ type: 'lane', content: [{ type: 'paragraph', attrs: { blockId: 'c1' }, content: [text('card')] }] }],
+    },
+  ],
+};
+
+scenario(
+  'attributes other writers gave known types are kept, in the public view and through an edit',
+  () => stack?.page,
+  async () => {
+    const id = await newPage('Attributed', ATTRIBUTED);
+    // The public view reads the stored content itself, without the shared document: the unknown
+    // board is drawn with what it holds.
+    const { token } = await service.call('POST', `/api/v1/pages/${id}/share-link`, {});
+    const visitor = await openSecondBrowser(stack);
+    await visitor.page.goto(`${stack.devhost.url}/shared/${token}`);
+    const shown = visitor.page.locator('.ProseMirror');
+    await shown.getByText('known start').waitFor();
+    assert.equal(await shown.locator('[data-kept-block="kanbanBoard"] [data-kept-block="lane"]').getByText('card').count(), 1);
+    assert.equal(await shown.getByText('heavy').count(), 1);
+    await visitor.context.close();
+    assert.deepEqual(await stored(id), ATTRIBUTED, 'viewed: the stored content is as it was');
+
+    const page = await openPage(id, 'known start');
+    await typeInFirst(page, ' and an edit');
+    const edited = {
+      ...ATTRIBUTED,
+      content: [
+        { ...ATTRIBUTED.content[0], content: [text('known start and an edit')] },
+        ...ATTRIBUTED.content.slice(1),
+      ],
+    };
+    await waitFor('the edit stored', async () => isDeepStrictEqual(await stored(id), edited), 20000);
+    await closePage();
+    assert.deepEqual(await stored(id), edited, 'edited and closed: the stored content holds every attribute');
+    assert.deepEqual(await withShared(id, (s) => s.read()), edited, 'edited and closed: so does the shared document');
   },
 );

@@ -7,6 +7,13 @@ import { Editor, type EditorProps } from './Editor';
 import { EVERYTHING } from './fixtures';
 import { canonicalJson } from './documentRules';
 import { documentJson } from './documentJson';
+import { apiClient, type FileRecord, type Workspace } from '../api';
+import { useWorkspaceStore } from '../stores';
+import { sendWindowEvent } from '../app/windowEvents';
+import { setCurrentEditor } from './currentEditor';
+import { pickFile } from './filePick';
+
+vi.mock('./filePick', () => ({ pickFile: vi.fn() }));
 
 const frame = () => act(() => new Promise<void>((r) => requestAnimationFrame(() => r())));
 
@@ -197,4 +204,71 @@ describe('which changes count as made here', { timeout: 30_000 }, () => {
     expect(editor.state.doc.textContent).toBe('seed');
     editor.destroy();
   });
+});
+
+// The editor is rebuilt when content with names it has no types for arrives (here newer stored
+// content, as on the paths without collaboration); a file chosen or uploading meanwhile goes into
+// the new editor.
+describe('a file picked while the editor is rebuilt', { timeout: 30_000 }, () => {
+  const deferred = <T,>() => {
+    let resolve!: (value: T) => void;
+    const promise = new Promise<T>((r) => (resolve = r));
+    return { promise, resolve };
+  };
+  const IMAGE = new File(['png'], 'shot.png', { type: 'image/png' });
+  const RECORD: FileRecord = {
+    id: 'f1',
+    filename: 'shot.png',
+    content_type: 'image/png',
+    size_bytes: 3,
+    url: '/files/f1',
+    created_at: '',
+  };
+  const NEWER: JSONContent = {
+    type: 'doc',
+    content: [
+      { type: 'paragraph', content: [{ type: 'text', text: 'text' }] },
+      { type: 'kanbanBoard', attrs: { boardId: 'k1' } },
+    ],
+  };
+
+  afterEach(() => {
+    cleanup();
+    setCurrentEditor(null);
+    useWorkspaceStore.setState({ current: null });
+    vi.restoreAllMocks();
+  });
+
+  it.each(['while the chooser is open', 'while the upload runs'] as const)(
+    '%s: the image is inserted into the rebuilt editor',
+    async (when) => {
+      useWorkspaceStore.setState({ current: { id: 'ws-1' } as Workspace });
+      const chosen = deferred<File | null>();
+      const uploaded = deferred<FileRecord>();
+      vi.mocked(pickFile).mockReturnValue(chosen.promise);
+      vi.spyOn(apiClient, 'uploadFile').mockReturnValue(uploaded.promise);
+      const m = mount({ initialContent: EVERYTHING });
+      await frame();
+      const first = m.editor()!;
+      setCurrentEditor(first);
+      act(() => sendWindowEvent('open-media-picker', { type: 'image' }));
+      expect(pickFile).toHaveBeenCalledWith('image/*');
+      if (when === 'while the upload runs') await act(async () => chosen.resolve(IMAGE));
+
+      m.rerender({ initialContent: NEWER });
+      await frame();
+      const rebuilt = m.editor()!;
+      expect(rebuilt).not.toBe(first);
+      expect(first.isDestroyed).toBe(true);
+
+      await act(async () => {
+        chosen.resolve(IMAGE);
+        uploaded.resolve(RECORD);
+        await uploaded.promise;
+      });
+      await frame();
+      const images = rebuilt.getJSON().content?.filter((n) => n.type === 'image') ?? [];
+      expect(images).toEqual([expect.objectContaining({ attrs: expect.objectContaining({ src: '/files/f1' }) })]);
+    },
+  );
 });

@@ -196,7 +196,7 @@ function PageEditor(props: EditorProps) {
           event.preventDefault();
           const ws = workspaceRef.current;
           if (!ws) return true;
-          void uploadInto(() => editorRef.current, files, 'cursor', uploadTo(ws.id));
+          void uploadInto(liveEditor, files, 'cursor', uploadTo(ws.id));
           return true;
         },
         // Dropped files are taken by the content area before the editor sees them; blocks move
@@ -231,6 +231,8 @@ function PageEditor(props: EditorProps) {
   );
   const editorRef = useRef<TiptapEditor | null>(null);
   editorRef.current = editor;
+  // The page's editor now; null once the page is closed.
+  const liveEditor = () => (editorRef.current && !editorRef.current.isDestroyed ? editorRef.current : null);
   usePageChips(editor, pages);
 
   function report(ed: TiptapEditor) {
@@ -357,13 +359,15 @@ function PageEditor(props: EditorProps) {
       const tell = (key: 'notImage' | 'uploadFailed', file: File) =>
         useToastStore.getState().add(t(`filePick.${key}`, { name: file.name }), 'error');
       // The chooser opens within the key's own task, whatever is still loading: a click on the input
-      // outside the user's gesture is ignored by the engine. The workspace is read once a file is chosen.
+      // outside the user's gesture is ignored by the engine. The workspace is read once a file is chosen,
+      // and the file goes to the page's editor as it is then (rebuilt meanwhile when content with new
+      // names arrived).
       void pickFile(image ? 'image/*' : '*/*').then((file) => {
-        if (!file || editor.isDestroyed) return;
+        if (!file || !liveEditor()) return;
         if (image && !isImageFile(file)) return tell('notImage', file);
         const ws = workspaceRef.current;
         if (!ws) return tell('uploadFailed', file);
-        void uploadInto(editor, [file], 'cursor', {
+        void uploadInto(liveEditor, [file], 'cursor', {
           ...uploadTo(ws.id),
           as: image ? 'image' : 'file',
           onFailed: (failed) => tell('uploadFailed', failed),
@@ -410,7 +414,7 @@ function PageEditor(props: EditorProps) {
 
   const dropFiles = (files: File[], pos: number) => {
     const ws = workspaceRef.current;
-    if (editor && ws) void uploadInto(editor, files, pos, uploadTo(ws.id));
+    if (editor && ws) void uploadInto(liveEditor, files, pos, uploadTo(ws.id));
   };
   const createDatabase = (name: string) => {
     const ws = workspaceRef.current;

@@ -70,8 +70,10 @@ export interface UploadInto {
 }
 
 /**
- * The one way files reach the document, pasted, dropped or picked. `editor` may be a getter, for
- * a paste that should land in whichever instance is open once its upload is done.
+ * The one way files reach the document, pasted, dropped or picked. `editor` may be a getter of the
+ * instance that is open once an upload is done: the page's editor is rebuilt when content with new
+ * names arrives, and a file whose instance was rebuilt meanwhile goes to the cursor of the new one
+ * (positions of the old document mean nothing there).
  */
 export async function uploadInto(
   editor: Editor | (() => Editor | null),
@@ -91,10 +93,11 @@ export async function uploadInto(
       files,
       upload,
       (file, record) => {
-        const ed = pos === 'cursor' ? current() : placed;
+        const moved = !!placed?.isDestroyed;
+        const ed = pos === 'cursor' || moved ? current() : placed;
         if (!ed || ed.isDestroyed) return;
         const node = nodeForUpload(file, record, as);
-        if (pos === 'cursor') {
+        if (pos === 'cursor' || moved) {
           // A block just inserted is selected; the next one goes after it rather than over it.
           const { selection } = ed.state;
           ed.chain()
