@@ -136,4 +136,18 @@ describe('dropped files in the document', () => {
     expect(e.getJSON().content?.map((n) => n.type)).toEqual(types);
     e.destroy();
   });
+
+  it('a file dropped into an editor rebuilt during its upload goes to the cursor of the new one', async () => {
+    const old = open([p('old')]);
+    let current = old;
+    const answers: Record<string, (ok: boolean) => void> = {};
+    const done = uploadInto(() => current, [file('a.png')], old.state.doc.content.size, uploads(answers));
+    const rebuilt = open([p('rebuilt')]);
+    old.destroy();
+    current = rebuilt;
+    answers['a.png'](true);
+    await done;
+    expect(rebuilt.getJSON().content?.map((n) => n.type)).toContain('image');
+    rebuilt.destroy();
+  });
 });
