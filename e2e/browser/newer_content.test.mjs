@@ -192,7 +192,10 @@ scenario(
     await visitor.page.goto(`${stack.devhost.url}/shared/${token}`);
     const shown = visitor.page.locator('.ProseMirror');
     await shown.getByText('known start').waitFor();
-    assert.equal(await shown.locator('[data-kept-block="kanbanBoard"] [data-kept-block="lane"]').getByText('card').count(), 1);
+    assert.equal(
+      await shown.locator('[data-kept-block="kanbanBoard"] [data-kept-block="lane"]').getByText('card').count(),
+      1,
+    );
     assert.equal(await shown.getByText('heavy').count(), 1);
     await visitor.context.close();
     assert.deepEqual(await stored(id), ATTRIBUTED, 'viewed: the stored content is as it was');

@@ -114,7 +114,11 @@ describe('Editor', { timeout: 30_000 }, () => {
     ...(attrs ? { attrs } : {}),
     ...(content.length ? { content } : {}),
   });
-  const t = (text: string, marks?: JSONContent['marks']): JSONContent => ({ type: 'text', text, ...(marks ? { marks } : {}) });
+  const t = (text: string, marks?: JSONContent['marks']): JSONContent => ({
+    type: 'text',
+    text,
+    ...(marks ? { marks } : {}),
+  });
   const NEWER: [string, JSONContent[]][] = [
     ['node attributes', [p({ textAlign: 'center', blockId: 'b1' }, t('centred')), p({ blockId: 'b2' })]],
     ['mark attributes', [p(null, t('heavy', [{ type: 'bold', attrs: { weight: 700 } }]), t(' plain'))]],

@@ -11,6 +11,7 @@ import { documentJson } from './documentJson';
 import { seedIfEmpty } from './seed';
 import { StandIns } from './nodes/standIns';
 import { sharedDocumentJson } from './sharedCopy';
+import { keepUnknown } from './nodes/keptContent';
 
 const known = getSchema(documentExtensions());
 
@@ -228,5 +229,54 @@ describe('the shared document read outside any editor (the offline replay)', () 
     const editor = bind(doc);
     editor.commands.setContent(MARKED);
     expect(sharedDocumentJson(doc.getXmlFragment(COLLAB_FIELD))).toEqual(MARKED);
+  });
+});
+
+// Content that no content rule of this schema allows: an unknown element holding text beside
+// blocks, and one name used both inline and as a block (in either order). The binding deletes from
+// the shared document any element it cannot build, and a block where only inline content may stand
+// cannot be built; so such content is kept as it stands, and only edits inside it are refused.
+describe('content no content rule allows', () => {
+  const withEnd = (content: JSONContent[], end: string) => docOf(...content, para(text(end)));
+  const chip = (id: number): JSONContent => ({ type: 'chip', attrs: { id } });
+  const widget = (...content: JSONContent[]): JSONContent => ({ type: 'widget', content });
+  const CASES: [string, JSONContent[]][] = [
+    ['text, then blocks in an unknown element', [para(text('a')), widget(text('t'), para(text('inner')))]],
+    ['blocks, then text in an unknown element', [para(text('a')), widget(para(text('inner')), text('t'))]],
+    ['a name used as a block, then inline', [chip(1), para(text('a'), chip(2))]],
+    ['a name used inline, then as a block', [para(text('a'), chip(2)), chip(1)]],
+  ];
+
+  /** An editor without collaboration, as the page view builds it from stored content. */
+  function opened(content: JSONContent): Editor {
+    const standIns = new StandIns(known);
+    standIns.addJson(content);
+    const editor = new Editor({
+      extensions: editorExtensions({ standIns }),
+      onBeforeCreate: ({ editor: ed }) => void (ed.options.content = keepUnknown(content, ed.schema)),
+    });
+    editors.push(editor);
+    return editor;
+  }
+
+  it.each(CASES)('%s: the stored content, seeded into the shared document, is kept through an edit', (_, content) => {
+    const doc = new Y.Doc();
+    const standIns = new StandIns(known);
+    standIns.addJson(withEnd(content, 'z'));
+    const editor = bind(doc, standIns);
+    // As the page seeds an empty shared document while its editor is bound.
+    seedIfEmpty(doc, editor.schema, withEnd(content, 'z'));
+    expect(documentJson(editor.state.doc)).toEqual(withEnd(content, 'z'));
+    editor.commands.insertContentAt(editor.state.doc.content.size - 1, '!');
+    expect(documentJson(editor.state.doc)).toEqual(withEnd(content, 'z!'));
+    expect(documentJson(bind(reloaded(doc)).state.doc)).toEqual(withEnd(content, 'z!'));
+    expect(sharedDocumentJson(doc.getXmlFragment(COLLAB_FIELD))).toEqual(withEnd(content, 'z!'));
+  });
+
+  it.each(CASES)('%s: read without collaboration, it is kept through an edit', (_, content) => {
+    const editor = opened(withEnd(content, 'z'));
+    expect(documentJson(editor.state.doc)).toEqual(withEnd(content, 'z'));
+    editor.commands.insertContentAt(editor.state.doc.content.size - 1, '!');
+    expect(documentJson(editor.state.doc)).toEqual(withEnd(content, 'z!'));
   });
 });

@@ -2,7 +2,8 @@
 // on the way in, each unknown node becomes a stand-in node and each unknown mark a stand-in mark,
 // both carrying the original JSON; on the way out (savedJson) the originals come back in their
 // place. So a page is shown with everything this editor can show and is never saved with less than
-// it held. During live collaboration the names get stand-in types of their own (standIns).
+// it held. The names that can be types get stand-in types of their own (standIns); these stand-ins
+// keep the rest (names of groups or of the editor's own extensions).
 import { Mark, Node } from '@tiptap/core';
 import type { Schema } from '@tiptap/pm/model';
 import i18n from 'i18next';

@@ -1,13 +1,15 @@
-// Content of a shared document that this editor's schema has no types for (written by a newer
-// client or another tool). The binding to the shared document maps each element and mark by its
-// name and deletes, from the shared document itself, whatever the schema cannot build. So the names
-// found in the shared document (and in the stored content that will be seeded into it) get stand-in
-// types of the same name, shown as a labelled frame around what can be shown, which the binding
-// maps one to one; attributes that known types do not declare are declared, unset by default, so
-// that none is dropped when the binding writes an element again. Names that arrive while an editor
-// is bound are caught before the binding sees them: until the editor is rebuilt with their types,
-// the binding builds neutral stand-ins holding the original, and no local change is let through to
-// the shared document.
+// Content of a page that this editor's schema has no types for (written by a newer client, another
+// tool or the REST API). The binding to the shared document maps each element and mark by its
+// name and deletes, from the shared document itself, whatever the schema cannot build; the schema
+// drops attributes its types do not declare, in stored content as in the shared document. So the
+// names found in the shared document, or in the stored content (seeded into it, or read without
+// collaboration), get stand-in types of the same name, shown as a labelled frame around what can be
+// shown, which the binding maps one to one; attributes that known types do not declare are
+// declared, unset by default, so that none is dropped. Content that no content rule allows (text
+// beside blocks, a block in a paragraph) is built as it stands rather than deleted. Names that
+// arrive while an editor is bound are caught before the binding sees them: until the editor is
+// rebuilt with their types, the binding builds neutral stand-ins holding the original, and no
+// local change is let through to the shared document.
 import { Extension, Mark, Node, type AnyExtension, type JSONContent } from '@tiptap/core';
 import { Fragment, type Mark as PmMark, type Node as PmNode, type Schema } from '@tiptap/pm/model';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
@@ -88,7 +90,11 @@ export class StandIns {
     }
     const added = keys.filter((k) => !use.attrs.has(k));
     added.forEach((k) => use.attrs.add(k));
-    return added.length > 0;
+    // A name used both inline and as a block is a block: a block where one was never allowed would
+    // be moved into a paragraph, while an inline use is kept where it stands (see lateNames).
+    const nowBlock = use.inline && !inline;
+    if (nowBlock) use.inline = false;
+    return added.length > 0 || nowBlock;
   }
 
   private noteMark(key: string, attrs: unknown): boolean {
@@ -317,7 +323,18 @@ function lateNames(standIns: StandIns, version: number): AnyExtension {
       const node = schema.node.bind(schema);
       const mark = schema.mark.bind(schema);
       schema.node = (type, attrs, content, marks) => {
-        if (typeof type !== 'string' || schema.nodes[type]) return node(type, attrs, content, marks);
+        const known = typeof type === 'string' ? schema.nodes[type] : type;
+        if (known) {
+          try {
+            return node(type, attrs, content, marks);
+          } catch (error) {
+            // Content another writer put where this schema allows none of it (text beside blocks
+            // in an unknown element, a block inside a paragraph): kept as it stands rather than
+            // deleted by the binding. Edits inside it are refused, as with such stored content.
+            if (!(error instanceof RangeError) || !/^Invalid content/.test(error.message)) throw error;
+            return known.create(attrs, content, marks);
+          }
+        }
         const children: JSONContent[] = [];
         Fragment.from(content as PmNode[] | undefined).forEach((child) => children.push(savedJson(child)));
         const kept = present(attrs as Json);
@@ -326,7 +343,7 @@ function lateNames(standIns: StandIns, version: number): AnyExtension {
           ...(Object.keys(kept).length ? { attrs: kept } : {}),
           ...(children.length ? { content: children } : {}),
         };
-        return node(standIns.inlineName(type) ? KEPT_INLINE : KEPT_BLOCK, { original }, undefined, marks);
+        return node(standIns.inlineName(type as string) ? KEPT_INLINE : KEPT_BLOCK, { original }, undefined, marks);
       };
       schema.mark = (type, attrs) => {
         if (typeof type !== 'string' || schema.marks[type]) return mark(type, attrs);
