@@ -40,6 +40,13 @@ import { CurrentBlockPlaceholder } from './placeholder';
 import { othersOnlyAwareness } from './othersAwareness';
 import { TaskCheckboxKey } from './taskCheckboxKey';
 import { TrailingParagraph } from './nodes/blockCaret';
+import { spareCollabSelections } from './collabSelections';
+
+const SharedDocument = Collaboration.extend({
+  addProseMirrorPlugins() {
+    return spareCollabSelections(this.parent?.() ?? []);
+  },
+});
 
 /** The Yjs field that holds the document. */
 export const COLLAB_FIELD = 'default';
@@ -103,7 +110,7 @@ export function editorExtensions(options: ExtensionOptions = {}): AnyExtension[]
   const list = [...documentExtensions(collab === null), TaskCheckboxKey, TrailingParagraph, ...(options.extra ?? [])];
   if (collab) {
     list.push(
-      Collaboration.configure({ document: collab.document, field: COLLAB_FIELD }),
+      SharedDocument.configure({ document: collab.document, field: COLLAB_FIELD }),
       CollaborationCursor.configure({
         provider: collab.provider.awareness
           ? { awareness: othersOnlyAwareness(collab.provider.awareness) }
