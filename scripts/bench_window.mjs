@@ -805,7 +805,12 @@ const startupCase = async () => {
 const sessionCase = () =>
   longSessionCase(desktop, report, { rounds: SESSION_ROUNDS, extraArgs: noService.args, rows: size(5000, 500) });
 const tableCase = () =>
-  tableViewCase(desktop, report, { extraArgs: noService.args, rows: size(5000, 500), opens: size(3, 1) });
+  tableViewCase(desktop, report, {
+    extraArgs: noService.args,
+    rows: size(5000, 500),
+    opens: size(3, 1),
+    launches: WINDOW_LAUNCHES,
+  });
 
 async function main() {
   if (TABLE_ONLY) {

@@ -1,6 +1,6 @@
 // Window benchmark case: a table view of 5,000 rows x 12 columns opened from the local cache with no
 // service to reach, then scrolled from top to bottom, in the program's test build under
-// WebKitWebDriver. Floor, in the same window and run: a plain HTML table of the same visible rows,
+// WebKitWebDriver, in a few windows one after the other, judged on the medians of their figures. Floor, in the same window and run: a plain HTML table of the same visible rows,
 // read from the local cache by the same command. Memory: the window's process tree with the view
 // open and scrolled, against the same window before the view was opened; the floor runs after it.
 // The long session: rounds of a document page typed into, the table view opened, scrolled to its
@@ -361,66 +361,82 @@ async function openSeededWindow(desktop, { rows, extraArgs }) {
   };
 }
 
-/**
- * Runs the case in `desktop` (the test build) and reports through `report(name, shown, target, ok,
- * detail)`. `extraArgs` go to the program (its service address).
- */
-export async function tableViewCase(
-  desktop,
-  report,
-  { scrollStep = 330, extraArgs = [], rows: ROWS_SHOWN = ROWS, opens: OPEN_COUNT = OPENS } = {},
-) {
-  const { driver, session, close } = await openSeededWindow(desktop, { rows: ROWS_SHOWN, extraArgs });
+/** One window's figures: opens, the floor's, the scroll's frames and the memory open against closed. */
+async function tableViewWindow(desktop, { scrollStep, extraArgs, rows, opens: openCount }) {
+  const { driver, session, close } = await openSeededWindow(desktop, { rows, extraArgs });
   try {
     const closedMiB = await settledPss(driver.pid);
 
     const opens = [];
     let visible = 0;
-    for (let i = 0; i < OPEN_COUNT; ++i) {
+    for (let i = 0; i < openCount; ++i) {
       const open = await run(session, OPEN_VIEW);
       opens.push(open.ms);
       await waitFor('the rows in the box', async () => (visible = await session.execute(VISIBLE_ROWS)) > 0);
-      if (i < OPEN_COUNT - 1) await run(session, CLOSE_VIEW);
+      if (i < openCount - 1) await run(session, CLOSE_VIEW);
     }
     const scroll = await run(session, SCROLL, [scrollStep]);
-    if (scroll.bottom && scroll.lastRow !== `bench-row-${ROWS_SHOWN - 1}`)
+    if (scroll.bottom && scroll.lastRow !== `bench-row-${rows - 1}`)
       throw new Error(`scrolled to the bottom but the last row shown is ${scroll.lastRow}`);
     const openMiB = await settledPss(driver.pid);
     // The floor after the memory figure: its reads of the whole cache would count as the view's.
     const floors = [];
-    for (let i = 0; i < OPEN_COUNT; ++i)
+    for (let i = 0; i < openCount; ++i)
       floors.push((await run(session, FLOOR, [visible, PROPERTIES.map((p) => p.id)])).ms);
-
-    const ours = median(opens);
-    const floor = median(floors);
-    report(
-      'table_first_rows',
-      `${(ours / floor).toFixed(2)}x`,
-      '2.0x',
-      ours / floor <= 2,
-      `${ours.toFixed(0)} vs ${floor.toFixed(0)} ms, medians of ${OPEN_COUNT}; opens ${opens.map((ms) => ms.toFixed(0)).join('/')} ms, ${visible} rows in sight`,
-    );
-    const sorted = [...scroll.gaps].sort((a, b) => a - b);
-    const longest = sorted.at(-1);
-    const reached = scroll.bottom ? '' : `; stopped after 120 s at ${scroll.reached} of ${scroll.height} px`;
-    report(
-      'table_scroll_longest_frame',
-      `${longest.toFixed(0)} ms`,
-      '<=50 ms',
-      scroll.bottom && longest <= 50,
-      `${scroll.gaps.length} frames over ${ROWS_SHOWN} rows at ${scrollStep} px a frame, p50 ${median(sorted).toFixed(1)} ms, p95 ${sorted[Math.floor(sorted.length * 0.95)].toFixed(1)} ms; ${scroll.rendered} rows in the document at the end${reached}`,
-    );
-    const over = openMiB - closedMiB;
-    report(
-      'table_memory_over_closed',
-      `${over.toFixed(1)} MiB`,
-      '<=100 MiB',
-      over <= 100,
-      `${openMiB.toFixed(1)} MiB PSS open and scrolled vs ${closedMiB.toFixed(1)} MiB before opening`,
-    );
+    return { opens, floors, visible, scroll, closedMiB, openMiB };
   } finally {
     await close();
   }
+}
+
+/**
+ * Runs the case in `desktop` (the test build) in `launches` windows one after the other and
+ * reports through `report(name, shown, target, ok, detail)` the medians of their figures: each
+ * window's longest frame and memory rest on one moment of a shared machine (another process's
+ * burst, a collection of the script heap), which one window alone would judge. `extraArgs` go to
+ * the program (its service address).
+ */
+export async function tableViewCase(
+  desktop,
+  report,
+  { scrollStep = 330, extraArgs = [], rows = ROWS, opens = OPENS, launches = 3 } = {},
+) {
+  const windows = [];
+  for (let i = 0; i < launches; ++i)
+    windows.push(await tableViewWindow(desktop, { scrollStep, extraArgs, rows, opens }));
+  const each = (figure, digits = 0) => windows.map((w) => figure(w).toFixed(digits)).join('/');
+
+  const firstRows = windows.map((w) => median(w.opens));
+  const floorRows = windows.map((w) => median(w.floors));
+  const ours = median(firstRows);
+  const floor = median(floorRows);
+  report(
+    'table_first_rows',
+    `${(ours / floor).toFixed(2)}x`,
+    '2.0x',
+    ours / floor <= 2,
+    `${ours.toFixed(0)} vs ${floor.toFixed(0)} ms, medians of ${opens} opens in each of ${launches} windows; opens ${windows.map((w) => w.opens.map((ms) => ms.toFixed(0)).join('/')).join(', ')} ms, ${windows[0].visible} rows in sight`,
+  );
+  const longest = (w) => Math.max(...w.scroll.gaps);
+  const allBottom = windows.every((w) => w.scroll.bottom);
+  const gaps = windows.flatMap((w) => w.scroll.gaps).sort((a, b) => a - b);
+  const stopped = windows.find((w) => !w.scroll.bottom)?.scroll;
+  const reached = stopped ? `; stopped after 120 s at ${stopped.reached} of ${stopped.height} px` : '';
+  report(
+    'table_scroll_longest_frame',
+    `${median(windows.map(longest)).toFixed(0)} ms`,
+    '<=50 ms',
+    allBottom && median(windows.map(longest)) <= 50,
+    `median of ${launches} windows' longest (${each(longest)} ms); ${windows[0].scroll.gaps.length} frames each over ${rows} rows at ${scrollStep} px a frame, p50 ${median(gaps).toFixed(1)} ms, p95 ${gaps[Math.floor(gaps.length * 0.95)].toFixed(1)} ms; ${windows[0].scroll.rendered} rows in the document at the end${reached}`,
+  );
+  const over = median(windows.map((w) => w.openMiB - w.closedMiB));
+  report(
+    'table_memory_over_closed',
+    `${over.toFixed(1)} MiB`,
+    '<=100 MiB',
+    over <= 100,
+    `median of ${launches} windows (${each((w) => w.openMiB - w.closedMiB, 1)} MiB); MiB PSS open and scrolled vs before opening ${windows.map((w) => `${w.openMiB.toFixed(0)}/${w.closedMiB.toFixed(0)}`).join(', ')}`,
+  );
 }
 
 // Back to the document page, its editor shown, the caret in the middle of it.

@@ -18,11 +18,12 @@ function newestSource(dir) {
   return newest;
 }
 
-// The formula engine and the row query rules are the web application's own modules, built into
-// dist/shared first.
+// The formula engine, the row query rules and the date reader they import are the web
+// application's own modules, built into dist/shared first.
 const shared = [
-  path.join(root, "..", "frontend", "src", "databases", "formula.ts"),
-  path.join(root, "..", "frontend", "src", "databases", "rowQueryRules.ts"),
+  path.join(root, "..", "frontend", "src", "databases", "formula", "formula.ts"),
+  path.join(root, "..", "frontend", "src", "databases", "query", "rowQueryRules.ts"),
+  path.join(root, "..", "frontend", "src", "databases", "cells", "dateReading.ts"),
   path.join(root, "tsconfig.shared.json"),
 ];
 const sources = Math.max(

@@ -4,9 +4,9 @@
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { scenario } from '../support/scenario.mjs';
-import { ServiceClient } from '../support/service.mjs';
-import { startStack, waitFor } from '../support/stack.mjs';
+import { waitFor } from '../support/stack.mjs';
 import { signIn } from '../support/app.mjs';
+import { startDatabaseStack } from '../support/database.mjs';
 
 const EMAIL = 'calendar@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-e2e';
@@ -21,13 +21,8 @@ const now = new Date();
 const day = (d) => `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(d).padStart(2, '0')}`;
 
 before(async () => {
-  stack = await startStack();
-  service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
-  const [workspace] = await service.call('GET', '/api/v1/workspaces');
-  db = await service.call('POST', `/api/v1/workspaces/${workspace.id}/databases`, { title: 'Agenda' });
-  const prop = (name, type, config = {}) =>
-    service.call('POST', `/api/v1/databases/${db.id}/properties`, { name, type, config });
+  let prop;
+  ({ stack, service, db, prop } = await startDatabaseStack(EMAIL, PASSWORD, 'Agenda'));
   props = {
     name: await prop('Name', 'text'),
     when: await prop('When', 'date'),

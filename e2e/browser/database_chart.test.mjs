@@ -5,9 +5,9 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
 import { scenario } from '../support/scenario.mjs';
-import { ServiceClient } from '../support/service.mjs';
-import { outDir, startStack, waitFor } from '../support/stack.mjs';
+import { outDir, waitFor } from '../support/stack.mjs';
 import { signIn } from '../support/app.mjs';
+import { startDatabaseStack } from '../support/database.mjs';
 
 const EMAIL = 'chart@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-e2e';
@@ -19,13 +19,8 @@ let view;
 let props;
 
 before(async () => {
-  stack = await startStack();
-  service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
-  const [workspace] = await service.call('GET', '/api/v1/workspaces');
-  db = await service.call('POST', `/api/v1/workspaces/${workspace.id}/databases`, { title: 'Sales' });
-  const prop = (name, type, config = {}) =>
-    service.call('POST', `/api/v1/databases/${db.id}/properties`, { name, type, config });
+  let prop;
+  ({ stack, service, db, prop } = await startDatabaseStack(EMAIL, PASSWORD, 'Sales'));
   props = { category: await prop('Category', 'text'), amount: await prop('Amount', 'number') };
   for (const [category, amount] of [
     ['Apples', 10],

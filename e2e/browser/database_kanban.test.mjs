@@ -4,9 +4,9 @@
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { scenario } from '../support/scenario.mjs';
-import { ServiceClient } from '../support/service.mjs';
-import { startStack, waitFor } from '../support/stack.mjs';
+import { waitFor } from '../support/stack.mjs';
 import { signIn } from '../support/app.mjs';
+import { startDatabaseStack } from '../support/database.mjs';
 
 const EMAIL = 'kanban@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-e2e';
@@ -20,13 +20,8 @@ const ids = {};
 const sent = [];
 
 before(async () => {
-  stack = await startStack();
-  service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
-  const [workspace] = await service.call('GET', '/api/v1/workspaces');
-  db = await service.call('POST', `/api/v1/workspaces/${workspace.id}/databases`, { title: 'Board' });
-  const prop = (name, type, config = {}) =>
-    service.call('POST', `/api/v1/databases/${db.id}/properties`, { name, type, config });
+  let prop;
+  ({ stack, service, db, prop } = await startDatabaseStack(EMAIL, PASSWORD, 'Board'));
   props = {
     name: await prop('Name', 'text'),
     status: await prop('Status', 'select', {

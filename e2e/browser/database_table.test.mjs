@@ -4,10 +4,10 @@
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { scenario } from '../support/scenario.mjs';
-import { ServiceClient } from '../support/service.mjs';
-import { startStack, waitFor } from '../support/stack.mjs';
+import { waitFor } from '../support/stack.mjs';
 import { invokeNative } from '../support/native.mjs';
 import { badgeSays, signIn } from '../support/app.mjs';
+import { startDatabaseStack } from '../support/database.mjs';
 
 const EMAIL = 'tables@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-e2e';
@@ -21,13 +21,8 @@ const rowIds = [];
 const sent = [];
 
 before(async () => {
-  stack = await startStack();
-  service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
-  const [workspace] = await service.call('GET', '/api/v1/workspaces');
-  db = await service.call('POST', `/api/v1/workspaces/${workspace.id}/databases`, { title: 'Stock' });
-  const prop = (name, type, config = {}) =>
-    service.call('POST', `/api/v1/databases/${db.id}/properties`, { name, type, config });
+  let prop;
+  ({ stack, service, db, prop } = await startDatabaseStack(EMAIL, PASSWORD, 'Stock'));
   props = {
     name: await prop('Name', 'text'),
     qty: await prop('Qty', 'number'),

@@ -119,7 +119,8 @@ scenario(
     await page.keyboard.type(' Typing.');
     const own = page.getByTestId('collaborator-avatar').first();
     await waitFor('my avatar active', async () => (await own.getAttribute('title'))?.endsWith('(active)'));
-    const accountDot = page.getByTestId('presence-dot');
+    // The dot on the account row's initial, found by where it is drawn rather than by a name.
+    const accountDot = page.getByTestId('account-row').locator(':scope > span > span').first();
     assert.equal(await dotColour(accountDot), GREEN);
 
     await stack.context.setOffline(true);

@@ -217,7 +217,9 @@ scenario(
       await openPage(page, id);
       await page.locator('.ProseMirror p').click();
       await page.getByTestId('comments-button').click();
-      await expectVisible(page, page.getByTestId('comments-panel-loading'), {
+      // Whatever the column shows while its code is on the way, it is there at once.
+      const column = page.getByTestId('comments-panel-loading').or(page.getByTestId('comments-panel'));
+      await expectVisible(page, column, {
         label: 'the comments column while loading',
       });
       release();

@@ -92,10 +92,20 @@ scenario(
     await page.goto(`${stack.devhost.url}/app/admin`);
     const table = page.getByTestId('admin-users');
     await waitFor('three users', async () => (await page.getByTestId('admin-user').count()) === 3);
-    const box = await page.getByTestId('admin-users-scroll').evaluate((el) => {
-      const card = el.closest('section').getBoundingClientRect();
-      const r = el.getBoundingClientRect();
-      return { scrolls: el.scrollWidth > el.clientWidth, right: r.right, cardRight: card.right, width: innerWidth };
+    // Measured from the table up, so that a table with no scrolling box of its own is seen as such.
+    const box = await table.evaluate((el) => {
+      const section = el.closest('section');
+      const scrolling = (node) => /auto|scroll/.test(getComputedStyle(node).overflowX);
+      let box = el.parentElement;
+      while (box !== section && !scrolling(box)) box = box.parentElement;
+      const card = section.getBoundingClientRect();
+      const r = box.getBoundingClientRect();
+      return {
+        scrolls: scrolling(box) && box.scrollWidth > box.clientWidth,
+        right: r.right,
+        cardRight: card.right,
+        width: innerWidth,
+      };
     });
     assert.ok(box.scrolls, 'the table is wider than its card at 800x600 and should scroll');
     assert.ok(box.right <= box.cardRight + 0.5, `the table ends at ${box.right}, past its card at ${box.cardRight}`);

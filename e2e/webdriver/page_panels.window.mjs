@@ -1,20 +1,19 @@
 // The page's side panels in the real program window (ombry-desktop-test under WebKitWebDriver,
 // Xvfb) against the development service, pressed with the real mouse and typed with the real
 // keyboard through the X server: the first press of Comments opens the panel, whose items can be
-// seen, and a comment typed there reaches the service. Usage: node --test page_panels.window.mjs,
+// seen, and a comment typed right after the press, without a click into its field, reaches the
+// service, as does one typed after a click there. Usage: node --test page_panels.window.mjs,
 // OMBRY_DESKTOP = the test build.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { ServiceClient } from '../support/service.mjs';
-import { startDevservice } from '../support/stack.mjs';
 import { expectMenuItemsVisibleInWindow } from '../support/visibility.mjs';
 import { realInput } from './real_input.mjs';
-import { startServiceProxy } from './service_proxy.mjs';
 import { Session, startDriver, makeHome, waitFor, childPids } from './webdriver.mjs';
+import { signInThroughForm, startWindowService } from './window_service.mjs';
 
 const binary = process.env.OMBRY_DESKTOP;
 const here = dirname(fileURLToPath(import.meta.url));
@@ -27,11 +26,9 @@ const SIZES = [
 ];
 const body = (words) => ({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: words }] }] });
 
-let serviceDir;
 let service;
 let client;
 let workspace;
-let proxy;
 let home;
 let driver;
 let session;
@@ -39,37 +36,32 @@ let program;
 
 before(async () => {
   assert.ok(binary, 'OMBRY_DESKTOP must name the program');
-  serviceDir = mkdtempSync(join(tmpdir(), 'ombry-wd-panels-'));
-  service = await startDevservice(serviceDir);
+  service = await startWindowService('panels');
   client = new ServiceClient(service.url);
   await client.register(EMAIL, PASSWORD);
   [workspace] = await client.call('GET', '/api/v1/workspaces');
-  proxy = await startServiceProxy(service.url);
   home = makeHome();
-  driver = await startDriver(home.env);
+  driver = await startDriver({ ...home.env, ...service.env });
   session = await Session.create(driver.base, binary, ['--sync-api-url', service.url, '--sync-pause-ms', '300'], {
-    proxy: proxy.capability,
+    proxy: service.proxy.capability,
   });
   [program] = childPids(driver.pid);
   await session.navigate('ombry://localhost/login');
-  await waitFor('the sign-in form', () =>
-    session.execute(`return !!document.querySelector('[data-testid="login-form"] input[name="email"]')`),
-  );
-  await session.type(await session.find('[data-testid="login-form"] input[name="email"]'), EMAIL);
-  await session.type(await session.find('[data-testid="login-form"] input[name="password"]'), PASSWORD);
-  await session.click(await session.find('[data-testid="login-form"] button[type="submit"]'));
+  await signInThroughForm(session, EMAIL, PASSWORD);
   await waitFor('the signed-in frame', () =>
     session.execute(`return !!document.querySelector('[data-testid="sidebar"]')`),
+  );
+  // The service answers, so the window must not say it is offline.
+  await waitFor('the window online', () =>
+    session.execute(`return !document.body.innerText.includes('You are offline')`),
   );
 });
 
 after(async () => {
   await session?.end().catch(() => {});
   await driver?.stop();
-  await proxy?.stop();
   await service?.stop();
   await home?.removeWhenReleased();
-  if (serviceDir) rmSync(serviceDir, { recursive: true, force: true });
 });
 
 async function resize(size) {
@@ -131,18 +123,22 @@ windowTest('the first real press of Comments opens the panel, and a comment type
     await expectMenuItemsVisibleInWindow(session, '[data-testid="comments-panel"]', 'button, textarea');
     await keep(`comments-panel-${label}`);
 
+    const post = async (words) => {
+      input.type(words);
+      input.key('ctrl+Return');
+      await waitFor(`${label}: "${words}" on the service`, async () =>
+        (await client.call('GET', `/api/v1/pages/${id}/comments`)).some((c) => c.content === words),
+      );
+      await waitFor(`${label}: "${words}" in the panel`, () =>
+        session.execute(
+          `return document.querySelector('[data-testid="comments-panel"]')?.textContent.includes(arguments[0])`,
+          [words],
+        ),
+      );
+    };
+    // No click into the field: the press of Comments put the typing there.
+    await post(`Typed right after the press at ${label}`);
     await input.click('[data-testid="comments-panel"] [data-testid="comment-form"] textarea');
-    const words = `Posted from the window at ${label}`;
-    input.type(words);
-    input.key('ctrl+Return');
-    await waitFor(`${label}: the comment on the service`, async () =>
-      (await client.call('GET', `/api/v1/pages/${id}/comments`)).some((c) => c.content === words),
-    );
-    await waitFor(`${label}: the comment in the panel`, () =>
-      session.execute(
-        `return document.querySelector('[data-testid="comments-panel"]')?.textContent.includes(arguments[0])`,
-        [words],
-      ),
-    );
+    await post(`Posted from the window at ${label}`);
   }
 });

@@ -7,14 +7,20 @@ import { waitFor } from './webdriver.mjs';
 
 const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' }).trim();
 
+/** The program's windows on the display that are mapped, or none. */
+const visibleWindows = (pid) => {
+  try {
+    return xdotool('search', '--onlyvisible', '--pid', pid).split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+};
+
 /** The program's visible top-level window and the web view's offset inside it. */
 export async function realInput(session, pid) {
   const ids = await waitFor('the program window on the display', () => {
-    try {
-      return xdotool('search', '--onlyvisible', '--pid', pid).split('\n').filter(Boolean);
-    } catch {
-      return null;
-    }
+    const found = visibleWindows(pid);
+    return found.length > 0 ? found : null;
   });
   const window = ids[ids.length - 1];
   xdotool('windowfocus', '--sync', window);
@@ -44,16 +50,23 @@ export async function realInput(session, pid) {
        return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
       [css],
     );
+  // `where` is a CSS selector (the centre of its first element) or a point of the page.
+  const press = async (where, button) => {
+    const at = Array.isArray(where) ? where : await waitFor(`${where} on screen`, () => centre(where));
+    xdotool('windowfocus', '--sync', window);
+    xdotool('mousemove', '--window', window, at[0] + offset[0], at[1] + offset[1]);
+    xdotool('click', button);
+    return at;
+  };
   return {
     window,
+    /** The program's mapped windows: the main window, and a menu while one is up. */
+    windows: () => visibleWindows(pid),
     /** Presses and releases the left button at the centre of the first element matching `css`. */
-    async click(css) {
-      const at = await waitFor(`${css} on screen`, () => centre(css));
-      xdotool('windowfocus', '--sync', window);
-      xdotool('mousemove', '--window', window, at[0] + offset[0], at[1] + offset[1]);
-      xdotool('click', 1);
-      return at;
-    },
+    click: (css) => press(css, 1),
+    /** The same with the right button (at `css`, or at a point [x, y] of the page), which opens
+     * the window's context menu there. */
+    rightClick: (css) => press(css, 3),
     /** Types `text` with the keyboard, one key at a time. */
     type(text) {
       xdotool('type', '--delay', 40, text);

@@ -1,5 +1,5 @@
 // The window's web view reaches the service under the address the application was built with; as
-// its HTTP proxy (a WebDriver capability) this sends those requests, the collaboration socket
+// its HTTP proxy (a WebDriver capability, or the test build's --web-proxy) this sends those requests, the collaboration socket
 // included, to the test's own service. Anything else is refused. Loopback only.
 import { createServer, request as httpRequest } from 'node:http';
 import { connect } from 'node:net';
@@ -81,6 +81,8 @@ export async function startServiceProxy(target) {
   return {
     /** The WebDriver `proxy` capability that sends the window's traffic here. */
     capability: { proxyType: 'manual', httpProxy: `127.0.0.1:${server.address().port}` },
+    /** The same proxy as the address the test build's --web-proxy takes. */
+    url: `http://127.0.0.1:${server.address().port}`,
     stop: () =>
       new Promise((resolve) => {
         for (const socket of sockets) socket.destroy();

@@ -5,15 +5,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import { ServiceClient } from '../support/service.mjs';
-import { startDevservice } from '../support/stack.mjs';
-import { startServiceProxy } from './service_proxy.mjs';
 import { Session, startDriver, makeHome, waitFor, childPids } from './webdriver.mjs';
+import { signInThroughForm, startWindowService } from './window_service.mjs';
 
 const binary = process.env.OMBRY_DESKTOP;
 const here = dirname(fileURLToPath(import.meta.url));
@@ -22,10 +20,8 @@ const EMAIL = 'closing@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-window';
 const TITLE = 'Closing notes';
 
-let serviceDir;
 let service;
 let client;
-let proxy;
 let home;
 let driver;
 let session;
@@ -34,30 +30,26 @@ let pageId;
 
 before(async () => {
   assert.ok(binary, 'OMBRY_DESKTOP must name the program');
-  serviceDir = mkdtempSync(join(tmpdir(), 'ombry-wd-service-'));
-  service = await startDevservice(serviceDir);
+  service = await startWindowService('service');
   client = new ServiceClient(service.url);
   await client.register(EMAIL, PASSWORD);
   const [workspace] = await client.call('GET', '/api/v1/workspaces');
   pageId = (await client.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, { title: TITLE })).id;
-  proxy = await startServiceProxy(service.url);
   home = makeHome();
-  driver = await startDriver(home.env);
+  driver = await startDriver({ ...home.env, ...service.env });
 });
 
 after(async () => {
   await session?.end().catch(() => {});
   await driver?.stop();
-  await proxy?.stop();
   await service?.stop();
   await home?.removeWhenReleased();
-  if (serviceDir) rmSync(serviceDir, { recursive: true, force: true });
 });
 
 async function start() {
   await session?.end().catch(() => {});
   session = await Session.create(driver.base, binary, ['--sync-api-url', service.url, '--sync-pause-ms', '300'], {
-    proxy: proxy.capability,
+    proxy: service.proxy.capability,
   });
   [program] = childPids(driver.pid);
   assert.ok(program, "the program runs as the driver's child");
@@ -178,12 +170,7 @@ function windowTest(name, body) {
 windowTest('after a sign-in, a start without the service opens the workspace from the local store', async () => {
   await start();
   await session.navigate('ombry://localhost/login');
-  await waitFor('the sign-in form', () =>
-    session.execute(`return !!document.querySelector('[data-testid="login-form"] input[name="email"]')`),
-  );
-  await session.type(await session.find('[data-testid="login-form"] input[name="email"]'), EMAIL);
-  await session.type(await session.find('[data-testid="login-form"] input[name="password"]'), PASSWORD);
-  await session.click(await session.find('[data-testid="login-form"] button[type="submit"]'));
+  await signInThroughForm(session, EMAIL, PASSWORD);
   await waitFor('the page in the sidebar', () => shown('[data-testid="sidebar"]', TITLE));
   // Nothing is pending here: the figure is the close's own cost.
   console.log(`close with nothing pending took ${Math.round(await closeBy('the window manager'))} ms`);
@@ -229,9 +216,8 @@ windowTest(
     const patches = (await client.call('GET', '/__test/requests')).filter(
       (r) => r.method === 'PATCH' && r.path === `/api/v1/pages/${pageId}`,
     );
-    // The replay joins one page's snapshots into the last of them when their starting points differ,
-    // so fewer PATCHes than entries may carry them; never more, and each sentence arrived above.
-    assert.ok(patches.length >= 1 && patches.length <= queued, `${patches.length} PATCHes for ${queued} entries`);
+    // Nobody else changed the page: each snapshot is sent as it was queued, none joined or left out.
+    assert.equal(patches.length, queued, `${patches.length} PATCHes for ${queued} entries`);
     await closeBy('SIGTERM');
   },
 );

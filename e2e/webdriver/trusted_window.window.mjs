@@ -7,13 +7,11 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { chmodSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { chmodSync, lstatSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { ServiceClient } from '../support/service.mjs';
-import { startDevservice } from '../support/stack.mjs';
-import { startServiceProxy } from './service_proxy.mjs';
 import { Session, startDriver, makeHome, waitFor } from './webdriver.mjs';
+import { signInThroughForm, startWindowService } from './window_service.mjs';
 
 const binary = process.env.OMBRY_DESKTOP;
 const EMAIL = 'private@example.test';
@@ -25,9 +23,7 @@ const PNG = Buffer.from(
   'base64',
 );
 
-let serviceDir;
 let service;
-let proxy;
 let home;
 let driver;
 let session;
@@ -39,8 +35,7 @@ before(async () => {
   assert.ok(binary, 'OMBRY_DESKTOP must name the program');
   // Where new files are readable by all by default, as on most desktops.
   process.umask(0o022);
-  serviceDir = mkdtempSync(join(tmpdir(), 'ombry-wd-service-'));
-  service = await startDevservice(serviceDir);
+  service = await startWindowService('service');
   const client = new ServiceClient(service.url);
   await client.register(EMAIL, PASSWORD);
   const [workspace] = await client.call('GET', '/api/v1/workspaces');
@@ -61,7 +56,6 @@ before(async () => {
     ],
   };
   pageId = (await client.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, { title: TITLE, content })).id;
-  proxy = await startServiceProxy(service.url);
   other = createServer((request, response) => {
     response.writeHead(200, { 'content-type': 'text/html' });
     response.end('<!doctype html><title>Another origin</title><p>not the app</p>');
@@ -79,8 +73,8 @@ before(async () => {
     writeFileSync(join(dir, 'old', 'record'), 'from before', { mode: 0o644 });
     chmodSync(dir, 0o755);
   }
-  driver = await startDriver(home.env);
-  session = await Session.create(driver.base, binary, [], { proxy: proxy.capability });
+  driver = await startDriver({ ...home.env, ...service.env });
+  session = await Session.create(driver.base, binary, [], { proxy: service.proxy.capability });
   await session.cmd('POST', '/timeouts', { script: 30000 });
   await waitFor('the embedded page', async () => (await session.execute('return document.readyState')) === 'complete');
 });
@@ -88,11 +82,9 @@ before(async () => {
 after(async () => {
   await session?.end().catch(() => {});
   await driver?.stop();
-  await proxy?.stop();
   await service?.stop();
   await new Promise((resolve) => (other ? other.close(resolve) : resolve()));
   await home?.removeWhenReleased();
-  if (serviceDir) rmSync(serviceDir, { recursive: true, force: true });
 });
 
 const script = (source, args = []) => session.execute(source, args);
@@ -122,12 +114,7 @@ function filesUnder(root, prefix = '') {
 
 test('after a signed-in session with a page, an image and its IndexedDB copy, nothing is readable by others', async () => {
   await session.navigate('ombry://localhost/login');
-  await waitFor('the sign-in form', () =>
-    script(`return !!document.querySelector('[data-testid="login-form"] input[name="email"]')`),
-  );
-  await session.type(await session.find('[data-testid="login-form"] input[name="email"]'), EMAIL);
-  await session.type(await session.find('[data-testid="login-form"] input[name="password"]'), PASSWORD);
-  await session.click(await session.find('[data-testid="login-form"] button[type="submit"]'));
+  await signInThroughForm(session, EMAIL, PASSWORD);
   await waitFor('the workspace', () => script(`return location.pathname.startsWith('/app')`), 30000);
   await session.navigate(`ombry://localhost/app/page/${pageId}`);
   await waitFor(

@@ -8,7 +8,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { transformWithOxc } from 'vite';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const source = path.join(root, 'src/databases/formula.ts');
+const source = path.join(root, 'src/databases/formula/formula.ts');
 // The module has no imports: stripping its types gives the code that the bundle runs.
 const { code } = await transformWithOxc(readFileSync(source, 'utf8'), source, { lang: 'ts' });
 const dir = mkdtempSync(path.join(os.tmpdir(), 'formula-bench-'));

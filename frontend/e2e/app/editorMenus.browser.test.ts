@@ -327,8 +327,6 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
     await page.keyboard.type(typed);
     await page.keyboard.press('Enter');
     await page.locator('.ProseMirror .qv-youtube-embed iframe').waitFor();
-    // The caret went on below the video: these words are a paragraph after it.
-    await page.keyboard.type('below');
     const read = async () =>
       (
         await h.service<{ content: { content?: { type: string; attrs?: { src?: string } }[] } }>(
@@ -338,6 +336,12 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
           a.token,
         )
       ).content.content ?? [];
+    // The video as saved, before anything else is typed.
+    await expect
+      .poll(async () => (await read()).find((b) => b.type === 'youtube')?.attrs?.src ?? null, { timeout: 15_000 })
+      .toBe(stored);
+    // The caret went on below the video: these words are a paragraph after it.
+    await page.keyboard.type('below');
     await expect
       .poll(async () => (await read()).map((b) => b.type), { timeout: 15_000 })
       .toEqual(['youtube', 'paragraph']);
@@ -546,6 +550,8 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
       const image = page.locator('.ProseMirror img.qv-image');
       await image.waitFor();
       const before = await blocks(page);
+      // The focus is in the title, as after naming a new page.
+      await page.getByTestId('page-title').click();
       const ib = (await image.boundingBox())!;
       const target = (await page.locator('.ProseMirror p', { hasText: 'beside' }).boundingBox())!;
       await page.mouse.move(ib.x + ib.width / 2, ib.y + ib.height / 2);
@@ -558,7 +564,8 @@ describe.skipIf(missing !== null)('editor menus, toolbar and drag handle', () =>
         .locator('.ProseMirror .qv-column-content')
         .evaluateAll((cs) => cs.map((c) => (c.querySelector('img') ? 'img' : (c.textContent ?? '').trim())));
       expect(columns).toEqual(['beside', 'img']);
-      await page.locator('.ProseMirror').press('Control+z');
+      // Ctrl+Z right after the drop, wherever the focus was before.
+      await page.keyboard.press('Control+z');
       await expect.poll(() => blocks(page)).toEqual(before);
       await page.context().close();
     });

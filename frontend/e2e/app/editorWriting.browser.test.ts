@@ -1,7 +1,7 @@
 // Writing in the editor as a new user does, in headless Chromium against the development service:
 // where the drag handle stands, where the caret goes after the title and after inserted blocks,
 // picking a file for "/image", and pages holding content this editor does not know.
-import type { BrowserContext, Page } from 'playwright-core';
+import type { BrowserContext, FileChooser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   makeAccount,
@@ -233,6 +233,24 @@ describe.skipIf(missing !== null)('writing in the editor', () => {
       await page.context().close();
     });
 
+    it('after "/database" the next words go below the new database block, which stays', async () => {
+      const page = await belowAbove();
+      await page.keyboard.type('/database');
+      await page.locator('.slash-menu').getByText('Create or insert a database view').waitFor();
+      await page.keyboard.press('Enter');
+      const picker = page.getByTestId('database-picker');
+      await picker.getByText('Empty database as child of current page').waitFor();
+      await page.keyboard.press('Enter');
+      await picker.waitFor({ state: 'detached' });
+      const database = page.locator('.ProseMirror [data-type="database-block"], .ProseMirror .database-block');
+      await database.first().waitFor();
+      await page.keyboard.type('next words');
+      await expect.poll(() => lastBlock(page)).toBe('p:next words');
+      expect((await blocks(page))[0]).toBe('p:above');
+      expect(await database.count()).toBe(1);
+      await page.context().close();
+    });
+
     it('a table at the end has a paragraph after it to write in, also when it was stored that way', async () => {
       const page = await belowAbove();
       await page.keyboard.type('/table');
@@ -254,39 +272,86 @@ describe.skipIf(missing !== null)('writing in the editor', () => {
     });
   });
 
-  // Skipped: in the build that joins this session's work, "/image" opens no chooser in headless
-  // Chromium (no "filechooser" event); the fault is open and these cases show it once mended.
-  describe.skip('"/image" from a file', () => {
-    async function pick(page: Page, file: { name: string; mimeType: string; buffer: Buffer }) {
-      await page.locator('.ProseMirror').getByText('pictures').click();
-      await page.keyboard.press('Control+End');
-      await page.keyboard.press('Enter');
-      await page.keyboard.type('/image');
-      await expect.poll(() => page.locator('.slash-menu .is-selected .menu-row-title').textContent()).toBe('Image');
-      const chooser = page.waitForEvent('filechooser');
-      await page.keyboard.press('Enter');
-      await (await chooser).setFiles(file);
+  describe('"/image" and "/file" from a file', () => {
+    type Picked = { name: string; mimeType: string; buffer: Buffer };
+    const png = (name: string): Picked => ({ name, mimeType: 'image/png', buffer: Buffer.from(PNG, 'base64') });
+    const notes: Picked = { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('plain words') };
+
+    /**
+     * The page's choosers, in the order they open. The listener stays for the page's life: the
+     * engine hands a chooser to the test only while one listens, and a listener added just before
+     * the key would turn that on too late now and then, so the engine would close it unanswered.
+     */
+    async function pickerPage(): Promise<{ page: Page; pick: (item: string, file: Picked) => Promise<void> }> {
+      const page = await openEditor([p('pictures')]);
+      const choosers: FileChooser[] = [];
+      page.on('filechooser', (c) => choosers.push(c));
+      let used = 0;
+      const pick = async (item: string, file: Picked) => {
+        await page.locator('.ProseMirror').getByText('pictures').click();
+        await page.keyboard.press('Control+End');
+        await page.keyboard.press('Enter');
+        await page.keyboard.type(`/${item}`);
+        await expect
+          .poll(() => page.locator('.slash-menu .is-selected .menu-row-title').textContent())
+          .toBe(item === 'image' ? 'Image' : 'File Attachment');
+        await page.keyboard.press('Enter');
+        await expect.poll(() => choosers.length, { timeout: 10_000 }).toBe(used + 1);
+        await choosers[used++].setFiles(file);
+      };
+      return { page, pick };
     }
 
-    it('inserts every picked image, one after another', { timeout: 120_000 }, async () => {
-      const page = await openEditor([p('pictures')]);
-      for (const name of ['one.png', 'two.png']) {
-        await pick(page, { name, mimeType: 'image/png', buffer: Buffer.from(PNG, 'base64') });
-        await page.locator(`.ProseMirror img[alt="${name}"]`).waitFor();
-      }
-      expect(
-        await page.locator('.ProseMirror img').evaluateAll((imgs) => imgs.map((i) => i.getAttribute('alt'))),
-      ).toEqual(['one.png', 'two.png']);
-      // No chooser input is left behind in the page.
-      expect(await page.locator('input[type=file][data-file-pick]').count()).toBe(0);
-      await page.context().close();
-    });
+    const inserted = (page: Page) =>
+      page
+        .locator('.ProseMirror img, .ProseMirror [data-file-attachment]')
+        .evaluateAll((nodes) =>
+          nodes.map((n) => (n instanceof HTMLImageElement ? `image:${n.alt}` : `file:${n.textContent?.trim()}`)),
+        );
 
-    it('says why a picked file that is not an image is not inserted', async () => {
-      const page = await openEditor([p('pictures')]);
-      await pick(page, { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('plain words') });
-      await page.getByText('“notes.txt” is not an image, so it was not inserted').waitFor();
-      expect(await page.locator('.ProseMirror img').count()).toBe(0);
+    it(
+      'inserts every picked image, one after another, and the attachment picked for "/file"',
+      { timeout: 180_000 },
+      async () => {
+        const { page, pick } = await pickerPage();
+        const names = ['one.png', 'two.png', 'three.png', 'four.png', 'five.png', 'six.png'];
+        for (const [i, name] of names.entries()) {
+          await pick('image', png(name));
+          await expect.poll(() => inserted(page), { timeout: 15_000 }).toHaveLength(i + 1);
+        }
+        await pick('file', notes);
+        await expect.poll(() => inserted(page), { timeout: 15_000 }).toHaveLength(names.length + 1);
+        const shown = await inserted(page);
+        expect(shown.slice(0, -1)).toEqual(names.map((n) => `image:${n}`));
+        expect(shown.at(-1)).toMatch(/^file:.*notes\.txt/);
+        // No chooser input is left behind in the page.
+        expect(await page.locator('input[type=file][data-file-pick]').count()).toBe(0);
+        await page.context().close();
+      },
+    );
+
+    it.each([
+      {
+        why: 'a picked file that is not an image',
+        refused: false,
+        message: '“notes.txt” is not an image, so it was not inserted',
+      },
+      {
+        why: 'a picked file the service does not take',
+        refused: true,
+        message: '“notes.txt” could not be uploaded',
+      },
+    ])('says why $why is not inserted', async ({ refused, message }) => {
+      const { page, pick } = await pickerPage();
+      const upload = { path: `/api/v1/workspaces/${a.workspaceId}/files`, method: 'POST', status: 500 };
+      if (refused) await h.service('POST', '/__test/faults', { ...upload, body: { error: 'disk full' } });
+      try {
+        await pick(refused ? 'file' : 'image', notes);
+        await page.getByText(message).waitFor();
+      } finally {
+        if (refused) await h.service('DELETE', '/__test/faults');
+      }
+      expect(await inserted(page)).toEqual([]);
       await page.context().close();
     });
   });

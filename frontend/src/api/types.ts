@@ -1,6 +1,6 @@
 // Records of the workspace service as the web application reads and writes them (snake_case,
 // as on the wire). Cached copies from the local store use the same shapes.
-import type { RowFilter, RowSort } from '../databases/rowQueryRules';
+import type { RowFilter, RowSort } from '../databases/query/rowQueryRules';
 
 export type JsonObject = Record<string, unknown>;
 

@@ -2,7 +2,7 @@
 // and the pipe-delimited batch text of the row tools. Pure: nothing here touches the service.
 import type { JSONContent } from '@tiptap/core';
 import { ownEntry } from '../app/ownEntry';
-import { readDate } from '../databases/dateReading';
+import { readDate } from '../databases/cells/dateReading';
 
 export interface PageTitle {
   id: string;

@@ -2,8 +2,8 @@
 // (target: under 100 ms) and a CSV of 10,000 rows x 10 columns parsed with its types inferred
 // (target: under 1 s). Run: npx vitest bench --run src/databases/views.bench.ts
 import { bench, describe } from 'vitest';
-import { buildChartData } from './chartRules';
-import { dataFields, detectDecimalSeparator, inferColumnType, parseCsv } from './csv';
+import { buildChartData } from './views/chart/chartRules';
+import { dataFields, detectDecimalSeparator, inferColumnType, parseCsv } from './csv/csv';
 
 let seed = 7;
 const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;

@@ -275,6 +275,49 @@ describe('changes that arrive through the shared document', { timeout: 30_000 },
     expect(texts(m.onUpdate.mock.lastCall![0])).toEqual(['Stored line', 'kept']);
   });
 
+  it('content of types this editor does not know, arriving from another device, stays in the shared document and is reported whole', async () => {
+    const m = await open(STORED);
+    await m.settle(() => texts(m.editor().getJSON())[0] === 'Stored line');
+    const first = m.editor();
+    const other = new Y.Doc();
+    Y.applyUpdate(other, Y.encodeStateAsUpdate(m.provider.document));
+    other.on('update', (update: Uint8Array) => act(() => Y.applyUpdate(m.provider.document, update, m.provider)));
+    const board = new Y.XmlElement('kanbanBoard');
+    board.setAttribute('colour', '#123456');
+    const words = new Y.XmlText();
+    words.insert(0, 'secret', { spoiler: { reveal: 'hover' } });
+    const marked = new Y.XmlElement('paragraph');
+    marked.insert(0, [words]);
+    other.getXmlFragment(COLLAB_FIELD).push([board, marked]);
+    const written = other.getXmlFragment(COLLAB_FIELD).toString();
+
+    await until(
+      'the editor rebuilt with types for the names',
+      () => m.editor() !== first && !!m.editor().schema.nodes.kanbanBoard,
+    );
+    await until('the arrival reported', () => m.onUpdate.mock.calls.length > 0);
+    expect(m.provider.document.getXmlFragment(COLLAB_FIELD).toString()).toBe(written);
+    expect(m.onUpdate.mock.lastCall![0]).toEqual({
+      type: 'doc',
+      content: [
+        para('Stored line'),
+        { type: 'kanbanBoard', attrs: { colour: '#123456' } },
+        {
+          type: 'paragraph',
+          content: [{ type: 'text', text: 'secret', marks: [{ type: 'spoiler', attrs: { reveal: 'hover' } }] }],
+        },
+      ],
+    });
+    m.type(' and more');
+    expect(texts(m.onUpdate.mock.lastCall![0])).toEqual(['Stored line', '', 'secret and more']);
+    expect(m.provider.document.getXmlFragment(COLLAB_FIELD).toString()).toContain(
+      '<kanbanboard colour="#123456"></kanbanboard>',
+    );
+    expect(m.provider.document.getXmlFragment(COLLAB_FIELD).toString()).toContain(
+      '<spoiler reveal="hover">secret</spoiler> and more',
+    );
+  });
+
   it('a remote change still waiting when the page closes is reported on the way out', async () => {
     const m = await open(STORED);
     await m.settle(() => texts(m.editor().getJSON())[0] === 'Stored line');

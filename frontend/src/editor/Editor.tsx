@@ -116,6 +116,9 @@ function PageEditor(props: EditorProps) {
 
   const { sources: mentionSources, pages } = useMentionSources(workspace?.id ?? null, currentPageId);
   const [session, setSession] = useState<CollaborationSession | null>(null);
+  // Counts the names of unknown types that reached the shared document; the editor is rebuilt with
+  // stand-in types for them, so the binding never drops them.
+  const [standInCount, setStandInCount] = useState(0);
   const userId = user?.id ?? null;
   const userName = user?.name || 'Anonymous';
 
@@ -136,9 +139,13 @@ function PageEditor(props: EditorProps) {
       token: () => getToken() ?? '',
       recordPageAccess: (id) => apiClient.recordPageAccess(id),
     });
+    // The stored content may be seeded into the shared document: its unknown names need types too.
+    started.standIns.addJson(initialRef.current);
+    const offNames = started.onNewNames(() => setStandInCount((n) => n + 1));
     setSession(started);
     callbacks.current.onProvider?.(started.provider);
     return () => {
+      offNames();
       settleNow.current?.();
       // What arrived from others before the page closed is saved like the rest.
       remoteReport.current?.run();
@@ -164,6 +171,7 @@ function PageEditor(props: EditorProps) {
       shouldRerenderOnTransaction: false,
       extensions: editorExtensions({
         collaboration,
+        standIns: session?.standIns,
         placeholder: { heading: 'Heading…', other: t('typeToStart') },
         extra: [SlashCommands, createMentions(mentionSources)],
       }),
@@ -209,7 +217,7 @@ function PageEditor(props: EditorProps) {
         report(ed);
       },
     },
-    [collaboration],
+    [collaboration, standInCount],
   );
   const editorRef = useRef<TiptapEditor | null>(null);
   editorRef.current = editor;
@@ -272,7 +280,7 @@ function PageEditor(props: EditorProps) {
       const plan = planSettle(
         {
           stored,
-          shared: editor.getJSON(),
+          shared: documentJson(editor.state.doc),
           onlyOwnChanges: holdsOnlyOwnChanges(session.doc),
           held: held.current,
           decided: seeded.current,

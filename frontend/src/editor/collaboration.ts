@@ -7,7 +7,10 @@ import { relativePositionToAbsolutePosition, ySyncPluginKey } from 'y-prosemirro
 import * as Y from 'yjs';
 import { yjsDatabaseName } from '../app/storageKeys';
 import { WINDOW_EVENTS } from '../app/windowEvents';
-import { COLLAB_FIELD } from './extensions';
+import { getSchema } from '@tiptap/core';
+import type { Schema } from '@tiptap/pm/model';
+import { COLLAB_FIELD, documentExtensions } from './extensions';
+import { StandIns } from './nodes/standIns';
 import { safeColor } from './cursorColor';
 
 export interface CollaboratorCursor {
@@ -38,6 +41,10 @@ export interface CollaborationOptions {
 export interface CollaborationSession {
   doc: Y.Doc;
   provider: HocuspocusProvider;
+  /** Names in the shared document that the editor's schema has no types for. */
+  standIns: StandIns;
+  /** Calls back whenever the shared document brings such names that were not there before. */
+  onNewNames(listener: () => void): () => void;
   /** The editor bound to the document, for mapping cursors to positions. */
   setEditor(editor: Editor | null): void;
   /**
@@ -96,8 +103,15 @@ function publishCursors(list: CollaboratorCursor[]): void {
   window.dispatchEvent(new CustomEvent(WINDOW_EVENTS.collabAwarenessChange));
 }
 
+let knownSchema: Schema | null = null;
+
 export function startCollaboration(options: CollaborationOptions): CollaborationSession {
   const doc = new Y.Doc();
+  // Watched before anything arrives and before an editor binds, so the binding never meets a name
+  // unannounced.
+  const standIns = new StandIns((knownSchema ??= getSchema(documentExtensions())));
+  const nameListeners = new Set<() => void>();
+  const stopNames = standIns.watch(doc.getXmlFragment(COLLAB_FIELD), () => nameListeners.forEach((l) => l()));
   const persistence = options.persist === false ? null : new IndexeddbPersistence(yjsDatabaseName(options.pageId), doc);
   options.recordPageAccess?.(options.pageId);
   const provider = new HocuspocusProvider({
@@ -142,6 +156,11 @@ export function startCollaboration(options: CollaborationOptions): Collaboration
   return {
     doc,
     provider,
+    standIns,
+    onNewNames(listener) {
+      nameListeners.add(listener);
+      return () => nameListeners.delete(listener);
+    },
     setEditor(next) {
       editor = next;
     },
@@ -174,6 +193,8 @@ export function startCollaboration(options: CollaborationOptions): Collaboration
     },
     destroy() {
       settleWaiters.forEach((cancel) => cancel());
+      stopNames();
+      nameListeners.clear();
       provider.awareness?.off('change', onAwareness);
       window.__collabAwarenessPositions = [];
       provider.destroy();

@@ -9,6 +9,7 @@ import * as Y from 'yjs';
 import { COLLAB_FIELD, editorExtensions } from './extensions';
 import { seedIfEmpty } from './seed';
 import { EVERYTHING } from './fixtures';
+import { documentJson } from './documentJson';
 
 const built = devserviceBuilt();
 if (!built) console.warn('[collaboration wire tests skipped] devservice not built (npm --prefix devservice ci)');
@@ -46,6 +47,7 @@ describe.skipIf(!built)('live collaboration against the development service', { 
       element: document.createElement('div'),
       extensions: editorExtensions({
         collaboration: { document: session.doc, provider: session.provider, user: { name, color: '#34d399' } },
+        standIns: session.standIns,
       }),
     });
     session.setEditor(editor);
@@ -115,14 +117,15 @@ describe.skipIf(!built)('live collaboration against the development service', { 
     // Both find the document empty and seed it before seeing the other's seed.
     seedIfEmpty(a.session.doc, a.editor.schema, EVERYTHING);
     seedIfEmpty(b.session.doc, b.editor.schema, EVERYTHING);
-    await waitFor('converged', () => JSON.stringify(a.editor.getJSON()) === JSON.stringify(b.editor.getJSON()));
+    const saved = (e: Editor) => documentJson(e.state.doc);
+    await waitFor('converged', () => JSON.stringify(saved(a.editor)) === JSON.stringify(saved(b.editor)));
     await new Promise((r) => setTimeout(r, 200));
-    expect(a.editor.getJSON()).toEqual(EVERYTHING);
-    expect(b.editor.getJSON()).toEqual(EVERYTHING);
+    expect(saved(a.editor)).toEqual(EVERYTHING);
+    expect(saved(b.editor)).toEqual(EVERYTHING);
     // A late third client gets the one copy from the service.
     const c = join(pageId);
     await waitFor('third synced', () => c.session.provider.isSynced && text(c.editor).length > 0);
-    expect(c.editor.getJSON() as JSONContent).toEqual(EVERYTHING);
+    expect(saved(c.editor) as JSONContent).toEqual(EVERYTHING);
   });
 
   it('reads the token at each connection', async () => {

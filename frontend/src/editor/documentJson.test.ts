@@ -40,24 +40,24 @@ describe('document JSON of the change report', () => {
       doc: PmNode.fromJSON(schema, { type: 'doc', content: [para('one'), para('two')] }),
     });
     const typed = start.apply(start.tr.insertText('?', 1));
-    const toJSON = vi.spyOn(PmNode.prototype, 'toJSON');
+    const reads = vi.spyOn(PmNode.prototype, 'forEach');
     try {
       const report = documentJson(typed.doc);
       // Later changes do not reach a report already made.
       typed.apply(typed.tr.insertText('late', 1));
-      expect(toJSON).not.toHaveBeenCalled();
+      expect(reads).not.toHaveBeenCalled();
       const expected = { type: 'doc', content: [para('?one'), para('two')] };
       expect(JSON.parse(JSON.stringify(report))).toEqual(expected);
       expect({ ...report }).toEqual(expected);
       expect(structuredClone(report)).toEqual(expected);
       expect(Object.keys(report)).toEqual(['type', 'content']);
       // Converted on the first read only.
-      const calls = toJSON.mock.calls.length;
+      const calls = reads.mock.calls.length;
       expect(calls).toBeGreaterThan(0);
       expect(JSON.stringify(report)).toBe(JSON.stringify(expected));
-      expect(toJSON).toHaveBeenCalledTimes(calls);
+      expect(reads).toHaveBeenCalledTimes(calls);
     } finally {
-      toJSON.mockRestore();
+      reads.mockRestore();
     }
   });
 });

@@ -7,7 +7,7 @@
 // the originals of kept unknown content back in place of their stand-ins.
 import type { JSONContent } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
-import { restoreKept } from './nodes/keptContent';
+import { savedJson } from './nodes/savedJson';
 
 const blockJson = new WeakMap<PmNode, JSONContent>();
 
@@ -16,7 +16,7 @@ function blocksJson(doc: PmNode): JSONContent[] {
   doc.forEach((block) => {
     let converted = blockJson.get(block);
     if (!converted) {
-      converted = restoreKept(block.toJSON() as JSONContent);
+      converted = savedJson(block);
       blockJson.set(block, converted);
     }
     content.push(converted);

@@ -1,6 +1,6 @@
 // The editor's extension list, in a fixed order. Without a collaboration the same list (minus the
 // live parts) is the document schema, which tests and the collaboration code build on.
-import type { AnyExtension } from '@tiptap/core';
+import { getExtensionField, type AnyExtension } from '@tiptap/core';
 import StarterKit from '@tiptap/starter-kit';
 import Underline from '@tiptap/extension-underline';
 import TaskList from '@tiptap/extension-task-list';
@@ -40,6 +40,8 @@ import { CurrentBlockPlaceholder } from './placeholder';
 import { othersOnlyAwareness } from './othersAwareness';
 import { TaskCheckboxKey } from './taskCheckboxKey';
 import { TrailingParagraph } from './nodes/blockCaret';
+import { InlineMarks } from './nodes/inlineMarks';
+import type { StandIns } from './nodes/standIns';
 import { spareCollabSelections } from './collabSelections';
 
 const SharedDocument = Collaboration.extend({
@@ -59,6 +61,8 @@ export interface LiveCollaboration {
 
 export interface ExtensionOptions {
   collaboration?: LiveCollaboration | null;
+  /** The unknown names of the shared document, given stand-in types during collaboration. */
+  standIns?: StandIns | null;
   placeholder?: { heading: string; other: string };
   /** Extensions of later features (menus, views), appended after the document nodes. */
   extra?: AnyExtension[];
@@ -105,11 +109,21 @@ export function documentExtensions(historyOn = true): AnyExtension[] {
   ];
 }
 
+/** The names of the extensions and of all that they add. */
+export function extensionNames(list: readonly AnyExtension[]): string[] {
+  return list.flatMap((extension) => {
+    const context = { name: extension.name, options: extension.options, storage: extension.storage };
+    const added = getExtensionField<() => AnyExtension[]>(extension, 'addExtensions', context);
+    return [extension.name, ...(added ? extensionNames(added()) : [])];
+  });
+}
+
 export function editorExtensions(options: ExtensionOptions = {}): AnyExtension[] {
   const collab = options.collaboration ?? null;
   const list = [...documentExtensions(collab === null), TaskCheckboxKey, TrailingParagraph, ...(options.extra ?? [])];
   if (collab) {
     list.push(
+      InlineMarks,
       SharedDocument.configure({ document: collab.document, field: COLLAB_FIELD }),
       CollaborationCursor.configure({
         provider: collab.provider.awareness
@@ -130,5 +144,7 @@ export function editorExtensions(options: ExtensionOptions = {}): AnyExtension[]
       }),
     );
   }
+  // Last, so that no stand-in comes first in a group; never under the name of another extension.
+  if (collab && options.standIns) list.push(...options.standIns.extensions(new Set(extensionNames(list))));
   return list;
 }

@@ -8,6 +8,7 @@ import * as Y from 'yjs';
 import { COLLAB_FIELD } from './extensions';
 import { canonicalJson } from './documentRules';
 import { keepUnknown } from './nodes/keptContent';
+import { carryMarks } from './nodes/inlineMarks';
 
 /** FNV-1a of the canonical content; never 0 so it cannot clash with an unset id. */
 export function seedClientId(content: JSONContent): number {
@@ -23,7 +24,12 @@ export function seedClientId(content: JSONContent): number {
 export function seedUpdate(schema: Schema, content: JSONContent): Uint8Array {
   const doc = new Y.Doc();
   doc.clientID = seedClientId(content);
-  prosemirrorJSONToYXmlFragment(schema, keepUnknown(content, schema), doc.getXmlFragment(COLLAB_FIELD));
+  // The shared document keeps no marks of inline nodes other than text, so they go in as attributes too.
+  prosemirrorJSONToYXmlFragment(
+    schema,
+    carryMarks(keepUnknown(content, schema), schema),
+    doc.getXmlFragment(COLLAB_FIELD),
+  );
   const update = Y.encodeStateAsUpdate(doc);
   doc.destroy();
   return update;

@@ -7,6 +7,7 @@ import type { JSONContent } from '@tiptap/core';
 import type { Schema } from '@tiptap/pm/model';
 import { hasStoredContent, isEmptyDocument, sameJson } from './documentRules';
 import { keepUnknown } from './nodes/keptContent';
+import { savedJson } from './nodes/savedJson';
 
 /** Stored content that seeding would put into an empty shared document. */
 export function seedable(stored: unknown): stored is JSONContent {
@@ -51,11 +52,14 @@ export function planSettle(input: SettleInput, sameAsStored: (doc: JSONContent) 
   return { seed: 'none', report: held || (!isEmptyDocument(shared) && !sameAsStored(shared)) };
 }
 
-/** The document against the stored content, with the stored content's absent attributes at their defaults. */
+/**
+ * The document (as documentJson writes it) against the stored content, with the stored content's
+ * absent attributes at their defaults.
+ */
 export function sameAsStoredContent(schema: Schema, doc: JSONContent, stored: unknown): boolean {
   if (!hasStoredContent(stored)) return isEmptyDocument(doc);
   try {
-    return sameJson(doc, schema.nodeFromJSON(keepUnknown(stored, schema)).toJSON());
+    return sameJson(doc, savedJson(schema.nodeFromJSON(keepUnknown(stored, schema))));
   } catch {
     return false;
   }

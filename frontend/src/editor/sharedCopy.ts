@@ -5,10 +5,15 @@
 import type { HocuspocusProvider } from '@hocuspocus/provider';
 import { getSchema, type JSONContent } from '@tiptap/core';
 import { Node as PmNode, type Schema } from '@tiptap/pm/model';
+import type * as Y from 'yjs';
 import { yXmlFragmentToProsemirrorJSON } from 'y-prosemirror';
 import { hasSharedCopy } from '../offline/yjsCacheJanitor';
 import { startCollaboration } from './collaboration';
-import { COLLAB_FIELD, documentExtensions } from './extensions';
+import { COLLAB_FIELD, documentExtensions, extensionNames } from './extensions';
+import { keepUnknown } from './nodes/keptContent';
+import { uncarryMarks } from './nodes/inlineMarks';
+import { savedJson } from './nodes/savedJson';
+import { StandIns } from './nodes/standIns';
 
 export interface SharedCopyOptions {
   url: string;
@@ -21,7 +26,24 @@ const SYNC_WAIT_MS = 5000;
 // After the sync, the local copy's own changes are still on their way to the service.
 const SEND_WAIT_MS = 2000;
 
-let schema: Schema | null = null;
+let known: Schema | null = null;
+
+/**
+ * A shared document as the stored content holds it: read with stand-in types for the names (and
+ * declared attributes) it holds beyond this client's, and marks carried by inline nodes as marks,
+ * so that nothing of what another client wrote is left out.
+ */
+export function sharedDocumentJson(fragment: Y.XmlFragment): JSONContent {
+  known ??= getSchema(documentExtensions());
+  const standIns = new StandIns(known);
+  standIns.addShared(fragment);
+  const read = uncarryMarks(yXmlFragmentToProsemirrorJSON(fragment) as JSONContent);
+  const base = documentExtensions();
+  const schema =
+    standIns.version === 0 ? known : getSchema([...base, ...standIns.extensions(new Set(extensionNames(base)))]);
+  // Names that cannot have a type of their own are kept by the neutral stand-ins.
+  return savedJson(PmNode.fromJSON(schema, keepUnknown(read, schema)));
+}
 
 /**
  * The merged document, or null when there is no local copy, it is empty, or the service did not
@@ -36,8 +58,7 @@ export async function mergedSharedContent(pageId: string, options: SharedCopyOpt
     await untilSent(session.provider);
     const fragment = session.doc.getXmlFragment(COLLAB_FIELD);
     if (fragment.length === 0) return null;
-    schema ??= getSchema(documentExtensions());
-    return PmNode.fromJSON(schema, yXmlFragmentToProsemirrorJSON(fragment)).toJSON() as JSONContent;
+    return sharedDocumentJson(fragment);
   } catch (error) {
     console.warn(`[sync] the shared copy of ${pageId} could not be merged:`, error);
     return null;

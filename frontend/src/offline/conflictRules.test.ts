@@ -39,6 +39,24 @@ describe('an offline title against the service', () => {
   });
 });
 
+describe('offline content against the service: changed elsewhere or not', () => {
+  // The base is taken from the local store, which reads a page without content as {}.
+  it.each<[string, unknown, unknown, boolean]>([
+    ['never had content: null on the service, {} locally', null, {}, false],
+    ['never had content: left out by the service', undefined, {}, false],
+    ['never had content: null on both sides', null, null, false],
+    ['the same document', doc('a'), doc('a'), false],
+    ['content arrived elsewhere while this device had none', doc('a'), {}, true],
+    ['emptied elsewhere', null, doc('a'), true],
+    ['an empty document is content', doc(), {}, true],
+  ])('%s', (_name, serviceContent, startedFrom, merge) => {
+    const base: ChangeBase = { made_at: MADE, content_hash: contentHash(startedFrom) };
+    const service =
+      serviceContent === undefined ? { updated_at: AFTER } : { content: serviceContent, updated_at: AFTER };
+    expect(planPageChange(service, { content: doc('mine'), base }, base).mergeContent).toBe(merge);
+  });
+});
+
 describe('offline cells and row deletes against the service', () => {
   const row = (cells: Record<string, unknown>, updated_at: string) => ({ cells, updated_at });
   it.each<[string, ReturnType<typeof row> | undefined, string[]]>([

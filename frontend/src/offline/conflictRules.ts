@@ -37,9 +37,19 @@ export function withoutBase(payload: JsonObject): JsonObject {
   return rest;
 }
 
+/**
+ * A page without content: the service gives it as null (or leaves the member out), the local
+ * store reads it back as `{}`. All are one value here, or a page that never had content would look
+ * changed elsewhere to every offline edit of it.
+ */
+function withoutContent(content: unknown): boolean {
+  if (content === undefined || content === null) return true;
+  return typeof content === 'object' && !Array.isArray(content) && Object.keys(content).length === 0;
+}
+
 /** FNV-1a of the content's canonical JSON, as hex: small enough to carry in every entry. */
 export function contentHash(content: unknown): string {
-  const text = canonicalJson(content ?? null);
+  const text = canonicalJson(withoutContent(content) ? null : content);
   let h = 0x811c9dc5;
   for (let i = 0; i < text.length; i++) {
     h ^= text.charCodeAt(i);

@@ -351,20 +351,37 @@ describe('offline page content against changes made elsewhere', () => {
     return { page, patches };
   }
 
-  it('a single device replays each queued snapshot as it is, one after the other', async () => {
-    const { patches } = servicePage(doc('a'));
+  // The first entry starts from the page as the local store reads it: {} for a page without content.
+  it.each<[string, unknown, unknown]>([
+    ['a page with content', doc('a'), doc('a')],
+    ['a page that never had content', null, {}],
+  ])('a single device replays each queued snapshot as it is, one after the other: %s', async (_n, start, cached) => {
+    const { patches } = servicePage(start);
     queueBridge([
       entry('updatePage', 'page', 'p', {
         content: doc('a', 'b'),
-        base: { made_at: MADE, content_hash: contentHash(doc('a')) },
+        base: { made_at: MADE, content_hash: contentHash(cached) },
+      }),
+      entry('updatePage', 'page', 'p', {
+        title: 'T2',
+        base: { made_at: MADE, title: 'T' },
       }),
       entry('updatePage', 'page', 'p', {
         content: doc('b'),
         base: { made_at: MADE, content_hash: contentHash(doc('a', 'b')) },
       }),
+      entry('updatePage', 'page', 'p', {
+        content: doc('b', 'c'),
+        base: { made_at: MADE, content_hash: contentHash(doc('b')) },
+      }),
     ]);
     await client.replaySyncQueue();
-    expect(patches()).toEqual([{ content: doc('a', 'b') }, { content: doc('b') }]);
+    expect(patches()).toEqual([
+      { content: doc('a', 'b') },
+      { title: 'T2' },
+      { content: doc('b') },
+      { content: doc('b', 'c') },
+    ]);
   });
 
   it('content changed elsewhere is joined once, at the last entry, keeping both sides', async () => {

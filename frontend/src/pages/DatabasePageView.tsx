@@ -2,12 +2,12 @@
 import { lazy, Suspense, useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { apiClient, type Page } from '../api';
-import { pageDatabases, pageReads } from '../databases/pageDatabaseMemory';
+import { pageDatabases, pageReads } from '../databases/container/pageDatabaseMemory';
 import { IconPicker } from '../components/iconPicker/IconPicker';
 import type { PageEditorScreen } from './usePageEditor';
 
 const DatabaseContainer = lazy(() =>
-  import('../databases/DatabaseContainer').then((m) => ({ default: m.DatabaseContainer })),
+  import('../databases/container/DatabaseContainer').then((m) => ({ default: m.DatabaseContainer })),
 );
 
 export function DatabasePageView({ screen, page }: { screen: PageEditorScreen; page: Page }) {

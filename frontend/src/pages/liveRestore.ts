@@ -11,6 +11,9 @@ import { yjsDatabaseName } from '../app/storageKeys';
 import { COLLAB_FIELD } from '../editor/extensions';
 import { sameAsStoredContent } from '../editor/settleRules';
 import { keepUnknown } from '../editor/nodes/keptContent';
+import { uncarryMarks } from '../editor/nodes/inlineMarks';
+import { savedJson } from '../editor/nodes/savedJson';
+import { documentJson } from '../editor/documentJson';
 
 const CONFIRM_TIMEOUT_MS = 20_000;
 
@@ -45,7 +48,7 @@ async function localCopyHolds(pageId: string, editor: Editor, content: JSONConte
     await copy.whenSynced;
     const stored = yXmlFragmentToProsemirrorJSON(doc.getXmlFragment(COLLAB_FIELD));
     // Attributes left null are not kept in the shared document; the schema puts them back.
-    return sameAsStoredContent(editor.schema, editor.schema.nodeFromJSON(stored).toJSON() as JSONContent, content);
+    return sameAsStoredContent(editor.schema, savedJson(editor.schema.nodeFromJSON(uncarryMarks(stored))), content);
   } catch {
     return false;
   } finally {
@@ -62,7 +65,7 @@ export async function replaceLiveContent(
   const { editor, provider, pageId } = live;
   if (editor.isDestroyed) throw new Error('The editor closed before the restore');
   editor.commands.setContent(keepUnknown(content, editor.schema), false);
-  if (!sameAsStoredContent(editor.schema, editor.getJSON(), content))
+  if (!sameAsStoredContent(editor.schema, documentJson(editor.state.doc), content))
     throw new Error('The editor did not take the restored content');
   await serviceHoldsAll(provider, timeoutMs);
   if (!(await localCopyHolds(pageId, editor, content)))

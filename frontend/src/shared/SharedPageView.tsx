@@ -11,7 +11,7 @@ import { useSharedPage } from './useSharedPage';
 
 // Databases load their views on first use, like everywhere else in the app.
 const DatabaseContainer = lazy(() =>
-  import('../databases/DatabaseContainer').then((m) => ({ default: m.DatabaseContainer })),
+  import('../databases/container/DatabaseContainer').then((m) => ({ default: m.DatabaseContainer })),
 );
 
 function Centered({ children }: { children: React.ReactNode }) {

@@ -3,7 +3,7 @@
 import type { JSONContent } from '@tiptap/core';
 import type { JsonObject, Property } from '../../api/types';
 import { sendWindowEvent, WINDOW_EVENTS } from '../../app/windowEvents';
-import { resolveFormulaNames } from '../../databases/formula';
+import { resolveFormulaNames } from '../../databases/formula/formula';
 import type { AssistantApi } from '../assistantApi';
 import { cleanCellKeys, parseBatchData } from '../contentFormat';
 import type { AssistantContext, ToolOutcome } from '../types';

@@ -3,7 +3,7 @@ import { NodeViewWrapper, ReactNodeViewRenderer, type NodeViewProps } from '@tip
 import { lazy, Suspense } from 'react';
 import { DatabaseBlock, type DatabaseBlockStorage } from './databaseBlock';
 
-const DatabaseBlockView = lazy(() => import('../../databases/DatabaseBlockView'));
+const DatabaseBlockView = lazy(() => import('../../databases/container/DatabaseBlockView'));
 
 function BlockNodeView({ node, editor, selected, updateAttributes }: NodeViewProps) {
   const storage = (editor.storage as Record<string, DatabaseBlockStorage | undefined>).databaseBlock;

@@ -1,6 +1,7 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Editor, type JSONContent } from '@tiptap/core';
 import { documentExtensions } from '../extensions';
+import { documentEditors } from '../testing/documentEditor';
 import { setupI18n } from '../../i18n';
 import { collapsedToggles } from './toggle';
 import { loadKatex } from './mathBlock';
@@ -14,22 +15,9 @@ const toggle = (summary: string, ...content: JSONContent[]): JSONContent => ({
   content,
 });
 
-let editor: Editor | null = null;
-function open(content: JSONContent[] | string): Editor {
-  const element = document.createElement('div');
-  document.body.append(element);
-  editor = new Editor({
-    element,
-    extensions: documentExtensions(),
-    content: typeof content === 'string' ? content : { type: 'doc', content },
-  });
-  return editor;
-}
+const open = documentEditors();
 afterEach(() => {
-  editor?.destroy();
-  editor = null;
   window.__collabAwarenessPositions = [];
-  document.body.innerHTML = '';
 });
 beforeAll(async () => {
   setupI18n();

@@ -1,8 +1,9 @@
 // Content this editor does not know (written by a newer client, another tool or the REST API):
 // on the way in, each unknown node becomes a stand-in node and each unknown mark a stand-in mark,
-// both carrying the original JSON; on the way out the originals come back in their place. So a
-// page is shown with everything this editor can show and is never saved with less than it held.
-import { Mark, Node, type JSONContent } from '@tiptap/core';
+// both carrying the original JSON; on the way out (savedJson) the originals come back in their
+// place. So a page is shown with everything this editor can show and is never saved with less than
+// it held. During live collaboration the names get stand-in types of their own (standIns).
+import { Mark, Node } from '@tiptap/core';
 import type { Schema } from '@tiptap/pm/model';
 import i18n from 'i18next';
 
@@ -97,26 +98,4 @@ function needsKeeping(node: unknown, schema: Schema): boolean {
   )
     return true;
   return Array.isArray(node.content) && node.content.some((child) => needsKeeping(child, schema));
-}
-
-/** The editor's JSON with the originals back in place of the stand-ins. */
-export function restoreKept(json: JSONContent): JSONContent {
-  if (json.type === KEPT_BLOCK || json.type === KEPT_INLINE) {
-    const original: unknown = json.attrs?.original;
-    return isObject(original) ? (original as JSONContent) : json;
-  }
-  let out = json;
-  if (out.marks?.some((m) => m.type === KEPT_MARK)) {
-    out = {
-      ...out,
-      marks: out.marks.map((m) =>
-        m.type === KEPT_MARK && isObject(m.attrs?.original) ? (m.attrs.original as typeof m) : m,
-      ),
-    };
-  }
-  if (json.content) {
-    const content = json.content.map(restoreKept);
-    if (content.some((c, i) => c !== json.content![i])) out = { ...out, content };
-  }
-  return out;
 }

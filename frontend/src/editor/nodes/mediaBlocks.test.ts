@@ -1,7 +1,7 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Editor, type JSONContent } from '@tiptap/core';
 import { ySyncPluginKey } from 'y-prosemirror';
-import { documentExtensions } from '../extensions';
+import { documentEditors } from '../testing/documentEditor';
 import { rewriteFileUrls } from '../replayedUploads';
 import { setupI18n } from '../../i18n';
 import { DELETION_DELAY_MS, flushFileDeletions, pendingFileDeletions, setFileDeleter } from './fileDeletions';
@@ -14,25 +14,10 @@ const serviceImage = (id = ID): JSONContent => ({
 });
 const p = (text: string): JSONContent => ({ type: 'paragraph', content: [{ type: 'text', text }] });
 
-let editor: Editor | null = null;
-function open(content: JSONContent[] | string): Editor {
-  const element = document.createElement('div');
-  document.body.append(element);
-  editor = new Editor({
-    element,
-    extensions: documentExtensions(),
-    content: typeof content === 'string' ? content : { type: 'doc', content },
-  });
-  return editor;
-}
+const open = documentEditors();
 const blocks = (e: Editor) => e.getJSON().content ?? [];
 beforeAll(() => {
   setupI18n();
-});
-afterEach(() => {
-  editor?.destroy();
-  editor = null;
-  document.body.innerHTML = '';
 });
 
 describe('pasted and copied HTML', () => {

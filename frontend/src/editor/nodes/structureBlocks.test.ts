@@ -1,7 +1,8 @@
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { Editor, type JSONContent } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
 import { documentExtensions } from '../extensions';
+import { documentEditors } from '../testing/documentEditor';
 import { setupI18n } from '../../i18n';
 import { formatCalendarDate, localCalendarDate } from './dateLabel';
 
@@ -10,22 +11,7 @@ const p = (text?: string): JSONContent =>
 const col = (width: number, ...content: JSONContent[]): JSONContent => ({ type: 'column', attrs: { width }, content });
 const row = (...columns: JSONContent[]): JSONContent => ({ type: 'columnLayout', content: columns });
 
-let editor: Editor | null = null;
-function open(content: JSONContent[] | string): Editor {
-  const element = document.createElement('div');
-  document.body.append(element);
-  editor = new Editor({
-    element,
-    extensions: documentExtensions(),
-    content: typeof content === 'string' ? content : { type: 'doc', content },
-  });
-  return editor;
-}
-afterEach(() => {
-  editor?.destroy();
-  editor = null;
-  document.body.innerHTML = '';
-});
+const open = documentEditors();
 beforeAll(() => {
   setupI18n();
 });

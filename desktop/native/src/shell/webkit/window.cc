@@ -43,12 +43,14 @@ Window::Window(Options options)
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&Window::on_web_process_terminated), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&Window::on_load_changed), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  caret_rest_ = std::make_unique<CaretRest>(GTK_WIDGET(view_));
   g_signal_connect(window_, "delete-event", G_CALLBACK(&Window::on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&Window::on_destroy), this);
 }
 
 Window::~Window() {
   if (close_bound_ != 0) g_source_remove(close_bound_);
+  caret_rest_.reset();  // it holds the view's handlers
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
@@ -64,6 +66,7 @@ void Window::show_and_load() {
 
 void Window::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<Window*>(self);
+  window->caret_rest_.reset();
   window->window_ = nullptr;
   window->view_ = nullptr;
   window->bridge_->set_view(nullptr);

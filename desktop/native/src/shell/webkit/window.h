@@ -13,6 +13,7 @@
 
 #include "shell/webkit/application.h"
 #include "shell/webkit/bridge.h"
+#include "shell/webkit/caret_rest.h"
 
 namespace ombry::shell::webkit {
 
@@ -70,6 +71,7 @@ class Window {
   std::unique_ptr<Bridge> bridge_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  std::unique_ptr<CaretRest> caret_rest_;
   bool closing_ = false;
   bool page_gone_ = false;
   guint close_bound_ = 0;
