@@ -152,10 +152,25 @@ export async function startDriver(env) {
   if (!env.DISPLAY && !env.WAYLAND_DISPLAY) {
     throw new Error('the window tests need a display: run them under Xvfb (scripts/test does)');
   }
-  const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
-  const base = `http://127.0.0.1:${port}`;
-  await waitFor('WebKitWebDriver', async () => (await fetch(`${base}/status`)).ok);
+  // The free port is only free when asked: another process may take it before the driver binds,
+  // and the driver then ends at once. So a driver that ends before it answers is started again on
+  // another port, and a loaded machine gets time to start it.
+  let driver;
+  let base;
+  for (let attempt = 1; ; attempt++) {
+    const port = await freePort();
+    driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
+    base = `http://127.0.0.1:${port}`;
+    const started = driver;
+    const ended = () => started.exitCode !== null || started.signalCode !== null;
+    const answered = await waitFor(
+      'WebKitWebDriver',
+      async () => (ended() ? 'ended' : (await fetch(`${base}/status`)).ok && 'ready'),
+      30000,
+    );
+    if (answered === 'ready') break;
+    if (attempt === 3) throw new Error(`WebKitWebDriver ended before it answered (${attempt} starts)`);
+  }
   return {
     base,
     pid: driver.pid,
