@@ -78,7 +78,9 @@ scenario(
     await editor.locator('p').first().click();
     await page.keyboard.press('End');
     const chooser = page.waitForEvent('filechooser');
-    await page.evaluate(() => window.dispatchEvent(new CustomEvent('open-media-picker', { detail: { type: 'image' } })));
+    await page.evaluate(() =>
+      window.dispatchEvent(new CustomEvent('open-media-picker', { detail: { type: 'image' } })),
+    );
     await (await chooser).setFiles({ name: 'dots.png', mimeType: 'image/png', buffer: PNG });
     await editor.locator('img').waitFor();
     const localSrc = await editor.locator('img').getAttribute('src');
