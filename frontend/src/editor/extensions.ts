@@ -42,6 +42,13 @@ import { TaskCheckboxKey } from './taskCheckboxKey';
 import { TrailingParagraph } from './nodes/blockCaret';
 import { InlineMarks } from './nodes/inlineMarks';
 import type { StandIns } from './nodes/standIns';
+import { spareCollabSelections } from './collabSelections';
+
+const SharedDocument = Collaboration.extend({
+  addProseMirrorPlugins() {
+    return spareCollabSelections(this.parent?.() ?? []);
+  },
+});
 
 /** The Yjs field that holds the document. */
 export const COLLAB_FIELD = 'default';
@@ -117,7 +124,7 @@ export function editorExtensions(options: ExtensionOptions = {}): AnyExtension[]
   if (collab) {
     list.push(
       InlineMarks,
-      Collaboration.configure({ document: collab.document, field: COLLAB_FIELD }),
+      SharedDocument.configure({ document: collab.document, field: COLLAB_FIELD }),
       CollaborationCursor.configure({
         provider: collab.provider.awareness
           ? { awareness: othersOnlyAwareness(collab.provider.awareness) }

@@ -21,8 +21,15 @@ export type SuggestionRenderer<T> = {
   onExit(): void;
 };
 
-function caretRect(props: SuggestionProps<unknown>): () => DOMRect {
-  return () => props.clientRect?.() ?? new DOMRect();
+/**
+ * Where the typed trigger and query stand. The suggestion hands over their element with each
+ * update; reading its box directly spares a search of the whole page (the suggestion's own
+ * `clientRect` looks the element up again at every call, and the pop-up asks several times).
+ */
+function caretRect(props: SuggestionProps<unknown> | null): DOMRect {
+  const node = props?.decorationNode;
+  if (node?.isConnected) return node.getBoundingClientRect();
+  return props?.clientRect?.() ?? new DOMRect();
 }
 
 /** The render hooks for TipTap's suggestion utility. */
@@ -46,8 +53,13 @@ export function menuPopup<T>(view: MenuView<T>): () => SuggestionRenderer<T> {
       const row = rows[highlighted];
       if (!row) return;
       row.classList.add('is-selected');
-      // Only the list scrolls: the page under the pop-up stays where it is.
+      // Only the list scrolls: the page under the pop-up stays where it is. The first row is
+      // shown from the top without measuring, so a redrawn list costs no layout of its own.
       if (!root.isConnected) return;
+      if (index === 0) {
+        root.scrollTop = 0;
+        return;
+      }
       const top = row.offsetTop;
       const bottom = top + row.offsetHeight;
       if (top < root.scrollTop) root.scrollTop = top;
@@ -93,7 +105,8 @@ export function menuPopup<T>(view: MenuView<T>): () => SuggestionRenderer<T> {
         items = p.items;
         draw();
         popup = tippy(document.body, {
-          getReferenceClientRect: caretRect(p as SuggestionProps<unknown>),
+          // Read at each placement, so it follows the latest update.
+          getReferenceClientRect: () => caretRect(props as SuggestionProps<unknown> | null),
           appendTo: () => document.body,
           content: root,
           placement: 'bottom-start',
@@ -111,7 +124,9 @@ export function menuPopup<T>(view: MenuView<T>): () => SuggestionRenderer<T> {
           items = p.items;
           draw();
         }
-        popup?.setProps({ getReferenceClientRect: caretRect(p as SuggestionProps<unknown>) });
+        // The anchor reads the latest props, so placing it again is enough: setting the props
+        // would build the pop-up's positioner anew at every key.
+        void popup?.popperInstance?.update();
       },
       onKeyDown({ event }) {
         if (dismissed) return false;

@@ -1,0 +1,116 @@
+// The shared document's bookkeeping of the selection, done only where it is used. The binding and
+// its undo plugin turn the selection into positions of the shared document (a walk over every
+// block before the caret) several times per key press: when the binding's own change begins, when
+// it ends, and on every editor transaction for the undo history. Only a change from elsewhere (to
+// put the caret back) and a new undo step (to restore the caret on undo) read them, so the binding's
+// own changes skip them and the undo plugin reads the selection only when a new step can begin.
+import type { Plugin, EditorState, Transaction } from '@tiptap/pm/state';
+import type { Node as PmNode } from '@tiptap/pm/model';
+import {
+  getRelativeSelection,
+  updateYFragment,
+  ySyncPluginKey,
+  yUndoPluginKey,
+  type ProsemirrorBinding,
+} from 'y-prosemirror';
+import type * as Y from 'yjs';
+
+type RelativeSelection = ReturnType<typeof getRelativeSelection>;
+
+interface UndoState {
+  undoManager: Y.UndoManager;
+  prevSel: RelativeSelection | null;
+  hasUndoOps: boolean;
+  hasRedoOps: boolean;
+}
+
+// Fields of the library's objects that these changes rely on.
+interface Binding {
+  doc: Y.Doc;
+  type: Y.XmlFragment;
+  beforeAllTransactions: () => void;
+  _prosemirrorChanged: (doc: PmNode) => void;
+}
+interface UndoTiming {
+  lastChange: number;
+  captureTimeout: number;
+  undoStack: unknown[];
+}
+
+const spared = new WeakSet<object>();
+
+/** The binding's own changes no longer read the selection at their start and end. */
+export function spareBindingSelections(binding: ProsemirrorBinding): void {
+  const b = binding as unknown as Binding;
+  if (spared.has(b)) return;
+  spared.add(b);
+  let ownChange = false;
+  b._prosemirrorChanged = (doc) => {
+    ownChange = true;
+    try {
+      b.doc.transact(() => updateYFragment(b.doc, b.type, doc, binding), ySyncPluginKey);
+    } finally {
+      ownChange = false;
+    }
+  };
+  const before = b.beforeAllTransactions;
+  const onlyForOthers = () => {
+    if (!ownChange) before();
+  };
+  // The binding registers (and later removes) this listener by the field, so both go through it.
+  b.doc.off('beforeAllTransactions', before);
+  b.beforeAllTransactions = onlyForOthers;
+  b.doc.on('beforeAllTransactions', onlyForOthers);
+}
+
+/**
+ * Whether the next change joins the undo step being captured (the undo manager's own rule), so
+ * the selection before it will not be stored.
+ */
+export function joinsCurrentStep(undo: UndoTiming, now: number): boolean {
+  return undo.lastChange > 0 && now - undo.lastChange < undo.captureTimeout && undo.undoStack.length > 0;
+}
+
+/** The undo plugin's state, reading the selection before a transaction only when it may be stored. */
+function undoApply(_tr: Transaction, value: UndoState, oldState: EditorState, state: EditorState): UndoState {
+  const binding = ySyncPluginKey.getState(state)?.binding as ProsemirrorBinding | undefined;
+  const undoManager = value.undoManager;
+  const hasUndoOps = undoManager.undoStack.length > 0;
+  const hasRedoOps = undoManager.redoStack.length > 0;
+  if (!binding) {
+    if (hasUndoOps === value.hasUndoOps && hasRedoOps === value.hasRedoOps) return value;
+    return { ...value, hasUndoOps, hasRedoOps };
+  }
+  if (!joinsCurrentStep(undoManager as unknown as UndoTiming, Date.now())) {
+    return { undoManager, prevSel: getRelativeSelection(binding, oldState), hasUndoOps, hasRedoOps };
+  }
+  // Read on demand should the step end after all (the capture time ran out in between).
+  let prevSel: RelativeSelection | undefined;
+  return {
+    undoManager,
+    get prevSel() {
+      return (prevSel ??= getRelativeSelection(binding, oldState));
+    },
+    hasUndoOps,
+    hasRedoOps,
+  };
+}
+
+/** Applies both to the collaboration extension's plugins, before the editor's state is built from them. */
+export function spareCollabSelections(plugins: Plugin[]): Plugin[] {
+  for (const plugin of plugins) {
+    const spec = plugin.spec;
+    if (spec.key === yUndoPluginKey && spec.state) {
+      spec.state = { ...spec.state, apply: undoApply as typeof spec.state.apply };
+    } else if (spec.key === ySyncPluginKey && spec.view) {
+      const view = spec.view;
+      spec.view = (editorView) => {
+        const pluginView = view(editorView);
+        const binding = ySyncPluginKey.getState(editorView.state)?.binding as ProsemirrorBinding | undefined;
+        if (binding) spareBindingSelections(binding);
+        return pluginView;
+      };
+    }
+  }
+  return plugins;
+}
