@@ -10,6 +10,7 @@ import { COLLAB_URL } from '../config';
 import { ServerApiClient } from '../api/serverApiClient';
 import type { FileRecord, User } from '../api/types';
 import { invoke, isDesktop, listen } from '../native/bridge';
+import { ContentWrites } from './contentWrites';
 import { connectivityMonitor, type ConnectivityMonitor } from './connectivityMonitor';
 import { IdMap, type IdEntry } from './idMap';
 import { fileToBase64, invokeLocal, readFromCache } from './localCommands';
@@ -65,7 +66,8 @@ export class DesktopApiClient extends ServerApiClient {
     this.ids = ids;
     this.refreshIdleMs = options.refreshIdleMs ?? REFRESH_IDLE_MS;
     this.server = new ServerApiClient(this.baseUrl, { mapper: ids });
-    this.replayer = new SyncReplayer({ server: this.server, ids, sharedContent }, async () => {
+    const contentWrites = new ContentWrites();
+    this.replayer = new SyncReplayer({ server: this.server, ids, sharedContent, contentWrites }, async () => {
       await this.pruneIdMap();
     });
     this.layer = {

@@ -409,3 +409,122 @@ describe('offline page content against changes made elsewhere', () => {
     expect(patches()).toEqual([{ content: doc('mine') }]);
   });
 });
+
+describe('a page with an offline upload, replayed over runs that stop', () => {
+  const temp = '7e57f11e-0000-4000-8000-00000000a002';
+  const local = localFileUrl(temp);
+  const served = `${BASE}/files/F2`;
+  const MADE = new Date(Date.now() - 60_000).toISOString();
+  const para = (text: string) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
+  const image = (src: string) => ({ type: 'image', attrs: { src } });
+  const doc = (...blocks: unknown[]) => ({ type: 'doc', content: blocks });
+  const mine = (src: string) => [
+    doc(para('a'), image(src)),
+    doc(para('a'), image(src), para('b')),
+    doc(para('a'), image(src), para('b'), para('c')),
+  ];
+  // A service that stores blocks its own way: every block gets its attributes filled in.
+  const fillAttrs = (content: unknown) => {
+    const d = content as { content?: Array<Record<string, unknown>> };
+    return { ...d, content: (d.content ?? []).map((b) => ({ ...b, attrs: { id: null, ...(b.attrs as object) } })) };
+  };
+
+  /**
+   * The upload and three snapshots of one page as queued offline, each starting from the one
+   * before; the service takes the upload, then fails one PATCH (`fails` = the how-manieth).
+   */
+  function setUp(opts: { fails: number; down: 'a 503' | 'a dropped connection'; normalise?: boolean }) {
+    const stored = (content: unknown) => (opts.normalise ? fillAttrs(content) : content);
+    const [first, second, third] = mine(local);
+    // The first snapshot starts from the page as this device last read it from the service.
+    const q = queueBridge([
+      entry('uploadFile', 'file', temp, {
+        workspace_id: 'w',
+        temp_id: temp,
+        filename: 'a.png',
+        content_type: 'image/png',
+      }),
+      entry('updatePage', 'page', 'p', {
+        content: first,
+        base: { made_at: MADE, content_hash: contentHash(stored(doc(para('a')))) },
+      }),
+      entry('updatePage', 'page', 'p', { content: second, base: { made_at: MADE, content_hash: contentHash(first) } }),
+      entry('updatePage', 'page', 'p', { content: third, base: { made_at: MADE, content_hash: contentHash(second) } }),
+    ]);
+    Object.assign(q.bridge.handlers, {
+      read_pending_upload: () => btoa('PNGDATA'),
+      rewrite_file_urls_in_pages: () => 1,
+      cache_file_data: () => null,
+      delete_pending_upload: () => null,
+    });
+    const page = {
+      id: 'p',
+      title: 'T',
+      content: stored(doc(para('a'))) as unknown,
+      updated_at: new Date(Date.now() - 120_000).toISOString(),
+    };
+    let patchesSeen = 0;
+    const service = useService({
+      'POST /api/v1/workspaces/w/files': () =>
+        jsonReply(201, {
+          id: 'F2',
+          filename: 'a.png',
+          content_type: 'image/png',
+          size_bytes: 7,
+          url: '/files/F2',
+          created_at: '',
+        }),
+      'GET /api/v1/pages/p': () => jsonReply(200, page),
+      'PATCH /api/v1/pages/p': (sent) => {
+        patchesSeen += 1;
+        if (patchesSeen === opts.fails) {
+          if (opts.down === 'a 503') return jsonReply(503, { error: 'maintenance' });
+          throw new TypeError('Failed to fetch');
+        }
+        const body = sent.body as Record<string, unknown>;
+        Object.assign(page, body, 'content' in body ? { content: stored(body.content) } : {}, {
+          updated_at: new Date().toISOString(),
+        });
+        return jsonReply(200, page);
+      },
+    });
+    const patches = () => service.sent.filter((s) => s.method === 'PATCH').map((s) => s.body);
+    /** A fresh load of the application replays what is left. */
+    const replayAgain = () => new DesktopApiClient(BASE, { background: false }).replaySyncQueue();
+    return { q, page, patches, replayAgain, stored };
+  }
+
+  it.each([
+    [2, 'a 503', false],
+    [3, 'a 503', false],
+    [2, 'a dropped connection', false],
+    [2, 'a 503', true],
+    [3, 'a dropped connection', true],
+  ] as const)(
+    'PATCH %i failing with %s (service normalises: %s): the next run sends the rest as queued, the picture once',
+    async (fails, down, normalise) => {
+      const { q, page, patches, replayAgain, stored } = setUp({ fails, down, normalise });
+      await client.replaySyncQueue();
+      expect(q.entries).toHaveLength(4 - fails);
+      await replayAgain();
+      expect(q.entries).toEqual([]);
+      const sent = mine(served);
+      // every snapshot once, the failed one again, as queued minus the base and with the service's URL
+      expect(patches()).toEqual([...sent.slice(0, fails), ...sent.slice(fails - 1)].map((content) => ({ content })));
+      expect(page.content).toEqual(stored(sent[2]));
+    },
+  );
+
+  it('content changed elsewhere between the runs is joined with the picture once', async () => {
+    const { q, page, patches, replayAgain } = setUp({ fails: 2, down: 'a 503' });
+    await client.replaySyncQueue();
+    // another device adds a paragraph meanwhile
+    page.content = doc(para('a'), image(served), para('theirs'));
+    page.updated_at = new Date().toISOString();
+    await replayAgain();
+    expect(q.entries).toEqual([]);
+    expect(patches().at(-1)).toEqual({
+      content: doc(para('a'), image(served), para('b'), para('c'), para('theirs')),
+    });
+  });
+});

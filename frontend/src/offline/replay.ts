@@ -6,6 +6,7 @@ import { messageOf } from '../api/errors';
 import { isTokenExpired } from '../api/tokens';
 import type { JsonObject, Page, PropertyParams, Row, ViewParams } from '../api/types';
 import { invoke, localFileUrl } from '../native/bridge';
+import type { ContentWriteMap, ContentWrites } from './contentWrites';
 import type { IdMap } from './idMap';
 import { base64ToBytes, invokeLocal, readFromCache } from './localCommands';
 import { dropCachedPage } from './localPages';
@@ -32,12 +33,16 @@ export interface ReplayContext {
   ids: IdMap;
   /** The page's shared document merged with the service's, or null without a local copy. */
   sharedContent?: (pageId: string) => Promise<JsonObject | null>;
+  /** What earlier runs wrote of pages' content (absent: every run starts knowing nothing). */
+  contentWrites?: ContentWrites;
 }
 
 /** What one run has learnt so far, for the entries after. */
 export interface RunState {
   /** contentHash of the content this run last wrote, per page. */
   written: Map<string, string>;
+  /** The last content written per page, by this run or an earlier one, as queued and as stored. */
+  lastWrites: ContentWriteMap;
   /** Pages whose offline content met changes from elsewhere: later content entries merge too. */
   merging: Set<string>;
   /** Each database's rows on the service, read once per run and kept up to date by the writes. */
@@ -47,7 +52,7 @@ export interface RunState {
   notices: ReplayNotice[];
 }
 
-export function newRunState(entries: SyncQueueEntry[] = []): RunState {
+export function newRunState(entries: SyncQueueEntry[] = [], lastWrites: ContentWriteMap = new Map()): RunState {
   const contentFollows = new Set<number>();
   const lastContent = new Map<string, number>();
   for (const entry of entries) {
@@ -56,7 +61,7 @@ export function newRunState(entries: SyncQueueEntry[] = []): RunState {
     if (before !== undefined) contentFollows.add(before);
     lastContent.set(entry.entity_id, entry.id);
   }
-  return { written: new Map(), merging: new Set(), rows: new Map(), contentFollows, notices: [] };
+  return { written: new Map(), lastWrites, merging: new Set(), rows: new Map(), contentFollows, notices: [] };
 }
 
 type Step = (ctx: ReplayContext, entry: SyncQueueEntry, payload: JsonObject, run: RunState) => Promise<AfterReplay>;
@@ -149,22 +154,46 @@ async function replayPageChange(ctx: ReplayContext, entry: SyncQueueEntry, p: Js
   const plan = planPageChange(service, p, base);
   if (plan.titleLost) run.notices.push({ kind: 'title', name: typeof p.title === 'string' ? p.title : '' });
   const send = plan.send;
+  let merged = false;
   if (send && 'content' in send) {
-    const unchanged = !plan.mergeContent || run.written.get(pageId) === contentHash(service.content);
+    const serviceHash = contentHash(service.content);
+    const unchanged =
+      !plan.mergeContent ||
+      run.written.get(pageId) === serviceHash ||
+      startsFromLastWrite(run, pageId, base, serviceHash);
     if (!unchanged || run.merging.has(pageId)) {
       run.merging.add(pageId);
       if (run.contentFollows.has(entry.id)) {
         delete send.content;
       } else {
+        // Compared with the service's blocks as the service will get them: a picture uploaded
+        // offline already carries the service's URL there.
         const offline = object(send.content);
-        send.content = (await ctx.sharedContent?.(pageId)) ?? unionBlocks(service.content, offline);
+        send.content = (await ctx.sharedContent?.(pageId)) ?? unionBlocks(service.content, ctx.ids.mapValue(offline));
+        merged = true;
       }
     }
   }
   if (!send || Object.keys(send).length === 0) return undefined;
   const reply = await ctx.server.updatePage(pageId, send);
-  if ('content' in send) run.written.set(pageId, contentHash(reply?.content ?? send.content));
+  if ('content' in send) {
+    const stored = contentHash(reply?.content ?? ctx.ids.mapValue(send.content));
+    run.written.set(pageId, stored);
+    // A merge is nobody's queued snapshot: an entry after it cannot start from it.
+    if (merged) run.lastWrites.delete(pageId);
+    else run.lastWrites.set(pageId, { queued: contentHash(p.content), stored });
+  }
   return undefined;
+}
+
+/**
+ * The service still holds the content last written of the page, and this change started from
+ * that content as it was queued: nothing was changed elsewhere, whatever the service made of the
+ * file URLs, ids and shapes it was sent.
+ */
+function startsFromLastWrite(run: RunState, pageId: string, base: ChangeBase, serviceHash: string): boolean {
+  const last = run.lastWrites.get(pageId);
+  return last !== undefined && last.stored === serviceHash && last.queued === base.content_hash;
 }
 
 async function serviceRows(ctx: ReplayContext, run: RunState, databaseId: string): Promise<Map<string, Row>> {
@@ -329,19 +358,24 @@ export class SyncReplayer {
   }
 
   private async replayEntries(entries: SyncQueueEntry[]): Promise<void> {
-    const run = newRunState(entries);
+    const writes = this.ctx.contentWrites;
+    const run = newRunState(entries, writes?.load());
+    const left = new Set(entries);
     try {
-      await this.replayInOrder(entries, run);
+      await this.replayInOrder(entries, run, left);
     } finally {
+      writes?.save(run.lastWrites, new Set([...left].map((entry) => entry.entity_id)));
       announceReplayNotices(run.notices);
     }
   }
 
-  private async replayInOrder(entries: SyncQueueEntry[], run: RunState): Promise<void> {
+  /** Sends the entries in order; `left` ends holding those still in the queue. */
+  private async replayInOrder(entries: SyncQueueEntry[], run: RunState, left: Set<SyncQueueEntry>): Promise<void> {
     for (const entry of entries) {
       try {
         const after = await replayOneEntry(this.ctx, entry, run);
         await invoke('delete_sync_queue_entry', { entry_id: entry.id });
+        left.delete(entry);
         await invoke('clear_dirty_flag', { entity_type: entry.entity_type, entity_id: entry.entity_id });
         if (after) {
           // The service has the change; a failing local clean-up must not send it again.
