@@ -3,13 +3,14 @@
 // writes this merge in place of a queued snapshot, so that what reached the service from other
 // devices is kept, exactly as the editors will show it. Script thread.
 import type { HocuspocusProvider } from '@hocuspocus/provider';
-import { getSchema, type JSONContent } from '@tiptap/core';
-import { Node as PmNode, type Schema } from '@tiptap/pm/model';
+import type { JSONContent } from '@tiptap/core';
+import { Node as PmNode } from '@tiptap/pm/model';
 import type * as Y from 'yjs';
 import { yXmlFragmentToProsemirrorJSON } from 'y-prosemirror';
 import { hasSharedCopy } from '../offline/yjsCacheJanitor';
 import { startCollaboration } from './collaboration';
-import { COLLAB_FIELD, documentExtensions, extensionNames } from './extensions';
+import { COLLAB_FIELD } from './extensions';
+import { knownSchema, schemaWithStandIns } from './standInSchema';
 import { keepUnknown } from './nodes/keptContent';
 import { uncarryMarks } from './nodes/inlineMarks';
 import { savedJson } from './nodes/savedJson';
@@ -26,21 +27,16 @@ const SYNC_WAIT_MS = 5000;
 // After the sync, the local copy's own changes are still on their way to the service.
 const SEND_WAIT_MS = 2000;
 
-let known: Schema | null = null;
-
 /**
  * A shared document as the stored content holds it: read with stand-in types for the names (and
  * declared attributes) it holds beyond this client's, and marks carried by inline nodes as marks,
  * so that nothing of what another client wrote is left out.
  */
 export function sharedDocumentJson(fragment: Y.XmlFragment): JSONContent {
-  known ??= getSchema(documentExtensions());
-  const standIns = new StandIns(known);
+  const standIns = new StandIns(knownSchema());
   standIns.addShared(fragment);
   const read = uncarryMarks(yXmlFragmentToProsemirrorJSON(fragment) as JSONContent);
-  const base = documentExtensions();
-  const schema =
-    standIns.version === 0 ? known : getSchema([...base, ...standIns.extensions(new Set(extensionNames(base)))]);
+  const schema = schemaWithStandIns(standIns);
   // Names that cannot have a type of their own are kept by the neutral stand-ins.
   return savedJson(PmNode.fromJSON(schema, keepUnknown(read, schema)));
 }

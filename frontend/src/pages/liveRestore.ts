@@ -5,13 +5,16 @@ import type { Editor } from '@tiptap/core';
 import type { HocuspocusProvider } from '@hocuspocus/provider';
 import type { JSONContent } from '@tiptap/core';
 import { IndexeddbPersistence } from 'y-indexeddb';
-import { yXmlFragmentToProsemirrorJSON } from 'y-prosemirror';
+import { prosemirrorJSONToYXmlFragment, yXmlFragmentToProsemirrorJSON } from 'y-prosemirror';
+import type { Schema } from '@tiptap/pm/model';
 import * as Y from 'yjs';
 import { yjsDatabaseName } from '../app/storageKeys';
 import { COLLAB_FIELD } from '../editor/extensions';
 import { sameAsStoredContent } from '../editor/settleRules';
 import { keepUnknown } from '../editor/nodes/keptContent';
-import { uncarryMarks } from '../editor/nodes/inlineMarks';
+import { carryMarks, uncarryMarks } from '../editor/nodes/inlineMarks';
+import { schemaForContent } from '../editor/standInSchema';
+import { sameJson } from '../editor/documentRules';
 import { savedJson } from '../editor/nodes/savedJson';
 import { documentJson } from '../editor/documentJson';
 
@@ -40,15 +43,18 @@ function serviceHoldsAll(provider: HocuspocusProvider, timeoutMs: number): Promi
   });
 }
 
-/** Whether the page's IndexedDB copy, read afresh, holds `content`. */
-async function localCopyHolds(pageId: string, editor: Editor, content: JSONContent): Promise<boolean> {
+/** Content as a schema holds it; the same JSON for every schema that holds all of it. */
+const readBy = (schema: Schema, content: JSONContent) => savedJson(schema.nodeFromJSON(keepUnknown(content, schema)));
+
+/** Whether the page's IndexedDB copy, read afresh, holds `content`; `schema` holds all of it. */
+async function localCopyHolds(pageId: string, schema: Schema, content: JSONContent): Promise<boolean> {
   const doc = new Y.Doc();
   const copy = new IndexeddbPersistence(yjsDatabaseName(pageId), doc);
   try {
     await copy.whenSynced;
     const stored = yXmlFragmentToProsemirrorJSON(doc.getXmlFragment(COLLAB_FIELD));
     // Attributes left null are not kept in the shared document; the schema puts them back.
-    return sameAsStoredContent(editor.schema, savedJson(editor.schema.nodeFromJSON(uncarryMarks(stored))), content);
+    return sameAsStoredContent(schema, readBy(schema, uncarryMarks(stored)), content);
   } catch {
     return false;
   } finally {
@@ -64,10 +70,25 @@ export async function replaceLiveContent(
 ): Promise<void> {
   const { editor, provider, pageId } = live;
   if (editor.isDestroyed) throw new Error('The editor closed before the restore');
-  editor.commands.setContent(keepUnknown(content, editor.schema), false);
-  if (!sameAsStoredContent(editor.schema, documentJson(editor.state.doc), content))
-    throw new Error('The editor did not take the restored content');
+  const schema = schemaForContent(content);
+  const editorHoldsAll =
+    keepUnknown(content, editor.schema) === content &&
+    sameJson(readBy(editor.schema, content), readBy(schema, content));
+  if (editorHoldsAll) {
+    editor.commands.setContent(keepUnknown(content, editor.schema), false);
+    if (!sameAsStoredContent(editor.schema, documentJson(editor.state.doc), content))
+      throw new Error('The editor did not take the restored content');
+  } else {
+    // The editor has no types for some of it (names or attributes of another writer) and would
+    // leave them out or hold them under a neutral stand-in: the content goes straight into the shared document, whose watcher then
+    // rebuilds the editor with types for them.
+    const fragment = provider.document.getXmlFragment(COLLAB_FIELD);
+    provider.document.transact(() => {
+      fragment.delete(0, fragment.length);
+      prosemirrorJSONToYXmlFragment(schema, carryMarks(keepUnknown(content, schema), schema), fragment);
+    });
+  }
   await serviceHoldsAll(provider, timeoutMs);
-  if (!(await localCopyHolds(pageId, editor, content)))
+  if (!(await localCopyHolds(pageId, schema, content)))
     throw new Error('The local copy does not hold the restored content');
 }
