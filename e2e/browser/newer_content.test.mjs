@@ -197,6 +197,7 @@ scenario(
       1,
     );
     assert.equal(await shown.getByText('heavy').count(), 1);
+    await visitor.page.screenshot({ path: join(outDir, 'newer-content-public.png') });
     await visitor.context.close();
     assert.deepEqual(await stored(id), ATTRIBUTED, 'viewed: the stored content is as it was');
 
