@@ -35,6 +35,7 @@ import { CodeBlock } from './nodes/codeBlock';
 import { HighlightColour, TextColour } from './colourMarks';
 import { AttributeGuard } from './attributeGuard';
 import { PastedHtml } from './pastedHtml';
+import { CopiedSlices } from './copiedSlices';
 import { renderCollabCursor } from './collabCursor';
 import { CurrentBlockPlaceholder } from './placeholder';
 import { othersOnlyAwareness } from './othersAwareness';
@@ -102,6 +103,8 @@ export function documentExtensions(historyOn = true): AnyExtension[] {
     UserMention,
     DateMention,
     AttributeGuard,
+    // Before the sanitiser, so that it reads the pasted HTML as it came.
+    CopiedSlices,
     PastedHtml,
     KeptBlock,
     KeptInline,
