@@ -4,20 +4,16 @@
 // reloads or navigates the application, the editor's menu cuts the selected words, and "Open link"
 // on a web link hands it to the system's default program while the window stays in the app.
 // Usage: node --test context_menu.window.mjs, OMBRY_DESKTOP = the test build.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { fileURLToPath } from 'node:url';
 import { ServiceClient } from '../support/service.mjs';
 import { realInput } from './real_input.mjs';
 import { Session, startDriver, makeHome, waitFor, childPids } from './webdriver.mjs';
+import { windowTest as windowCase } from './window_cases.mjs';
 import { signInThroughForm, startWindowService } from './window_service.mjs';
 
 const binary = process.env.OMBRY_DESKTOP;
-const here = dirname(fileURLToPath(import.meta.url));
-const outDir = join(here, '..', 'out');
 const EMAIL = 'context-menu@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-window';
 const WORDS = 'Keep these words and cut the rest';
@@ -77,23 +73,9 @@ after(async () => {
   await home?.removeWhenReleased();
 });
 
-async function keep(name) {
-  mkdirSync(outDir, { recursive: true });
-  writeFileSync(join(outDir, `window-${name}.png`), await session.screenshot());
-}
-
-function windowTest(name, fn) {
-  test(name, async () => {
-    try {
-      await fn();
-    } catch (error) {
-      await keep(`failed-${name.replace(/[^a-z0-9]+/gi, '-')}`).catch(() => {});
-      // The next case starts on the page again, wherever this one left the window.
-      await openPage().catch(() => {});
-      throw error;
-    }
-  });
-}
+// The next case starts on the page again, wherever a failed one left the window.
+const windowTest = (name, body) =>
+  windowCase(name, body, { shoot: () => session.screenshot(), afterFailure: openPage });
 
 /** The same document, not reloaded and not navigated away: the mark set on it is still there. */
 const stillHere = (mark) =>

@@ -6,10 +6,10 @@
 // in and presses nothing; it only puts the caret at the end of the page once it is shown, and says
 // on standard error which screen it found. Usage: node --test file_pick.window.mjs, OMBRY_DESKTOP =
 // the test build, with a display and a key store (scripts/with-keyring).
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -18,10 +18,10 @@ import { ServiceClient } from '../support/service.mjs';
 import { startDevservice } from '../support/stack.mjs';
 import { startServiceProxy } from './service_proxy.mjs';
 import { makeHome, waitFor } from './webdriver.mjs';
+import { keepPng, windowTest as windowCase } from './window_cases.mjs';
 
 const binary = process.env.OMBRY_DESKTOP;
 const here = dirname(fileURLToPath(import.meta.url));
-const outDir = join(here, '..', 'out');
 const EMAIL = 'file-pick-window@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-pick';
 const PICTURES = ['harbour.png', 'meadow.png', 'lantern.png', 'orchard.png', 'glacier.png', 'village.png'];
@@ -80,12 +80,9 @@ const pageScript = (id) => `
 
 const saw = (screen) => stderr.includes(`page script result: "${screen}"`);
 
-async function keep(name) {
-  mkdirSync(outDir, { recursive: true });
-  const file = join(outDir, `window-${name}.png`);
-  execFileSync('import', ['-window', 'root', file]);
-  console.log(`screenshot: ${file}`);
-}
+// The whole display: the GTK chooser is a window of its own.
+const displayPng = () => execFileSync('import', ['-window', 'root', 'png:-']);
+const keep = async (name) => keepPng(name, displayPng());
 
 // A block's address names the service as the application was built to reach it; fetched from the test's own.
 const fromService = (url) => {
@@ -223,16 +220,7 @@ async function expectStored(labels, what) {
   return blocks;
 }
 
-function windowTest(name, fn) {
-  test(name, async () => {
-    try {
-      await fn();
-    } catch (error) {
-      await keep(`failed-${name.replace(/[^a-z0-9]+/gi, '-')}`).catch(() => {});
-      throw error;
-    }
-  });
-}
+const windowTest = (name, body) => windowCase(name, body, { shoot: displayPng });
 
 windowTest(
   'every picture picked through the chooser for "/image" is uploaded and inserted, one after another',

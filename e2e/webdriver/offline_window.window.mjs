@@ -3,13 +3,10 @@
 // restart of the program. Usage: node --test offline_window.window.mjs, OMBRY_DESKTOP = the test build.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { Session, startDriver, makeHome, waitFor } from './webdriver.mjs';
+import { windowTest as windowCase } from './window_cases.mjs';
 
 const binary = process.env.OMBRY_DESKTOP;
-const outDir = join(dirname(fileURLToPath(import.meta.url)), '..', 'out');
 // A 2x1 PNG: one red and one blue pixel.
 const PNG_BASE64 =
   'iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDAAAAN/AL+o1jKtQAAAABJRU5ErkJggg==';
@@ -34,24 +31,7 @@ async function invoke(name, args) {
   return reply.ok;
 }
 
-/** A window test that leaves a screenshot in e2e/out/ when it fails. */
-function windowTest(name, body) {
-  test(name, async () => {
-    try {
-      await body();
-    } catch (error) {
-      try {
-        mkdirSync(outDir, { recursive: true });
-        const file = join(outDir, `window-${name.replace(/[^a-z0-9]+/gi, '-')}.png`);
-        writeFileSync(file, await session.screenshot());
-        console.error(`failure screenshot: ${file}`);
-      } catch (shotError) {
-        console.error(`failure screenshot not taken: ${shotError.message}`);
-      }
-      throw error;
-    }
-  });
-}
+const windowTest = (name, body) => windowCase(name, body, { shoot: () => session.screenshot() });
 
 before(async () => {
   assert.ok(binary, 'OMBRY_DESKTOP must name the program');

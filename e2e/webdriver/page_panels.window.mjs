@@ -4,20 +4,16 @@
 // seen, and a comment typed right after the press, without a click into its field, reaches the
 // service, as does one typed after a click there. Usage: node --test page_panels.window.mjs,
 // OMBRY_DESKTOP = the test build.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { ServiceClient } from '../support/service.mjs';
 import { expectMenuItemsVisibleInWindow } from '../support/visibility.mjs';
 import { realInput } from './real_input.mjs';
 import { Session, startDriver, makeHome, waitFor, childPids } from './webdriver.mjs';
+import { keepPng, windowTest as windowCase } from './window_cases.mjs';
 import { signInThroughForm, startWindowService } from './window_service.mjs';
 
 const binary = process.env.OMBRY_DESKTOP;
-const here = dirname(fileURLToPath(import.meta.url));
-const outDir = join(here, '..', 'out');
 const EMAIL = 'panels-window@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-window';
 const SIZES = [
@@ -77,23 +73,9 @@ const present = (css) =>
     css,
   ]);
 
-async function keep(name) {
-  mkdirSync(outDir, { recursive: true });
-  const file = join(outDir, `window-${name}.png`);
-  writeFileSync(file, await session.screenshot());
-  console.log(`screenshot: ${file}`);
-}
+const keep = async (name) => keepPng(name, await session.screenshot());
 
-function windowTest(name, fn) {
-  test(name, async () => {
-    try {
-      await fn();
-    } catch (error) {
-      await keep(`failed-${name.replace(/[^a-z0-9]+/gi, '-')}`).catch(() => {});
-      throw error;
-    }
-  });
-}
+const windowTest = (name, body) => windowCase(name, body, { shoot: () => session.screenshot() });
 
 windowTest('the first real press of Comments opens the panel, and a comment typed there is posted', async () => {
   for (const size of SIZES) {

@@ -3,15 +3,12 @@
 // signed-in local copy with no service to reach. Each screen is kept as a screenshot in e2e/out/
 // and checked for overlaps and spills. Usage: node --test page_screens.window.mjs, OMBRY_DESKTOP =
 // the test build.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { Session, startDriver, makeHome, pngSummary, waitFor } from './webdriver.mjs';
+import { keepPng, windowTest as windowCase } from './window_cases.mjs';
 
 const binary = process.env.OMBRY_DESKTOP;
-const outDir = join(dirname(fileURLToPath(import.meta.url)), '..', 'out');
 const SIZES = [
   { width: 1200, height: 800 },
   { width: 800, height: 600 },
@@ -122,11 +119,8 @@ async function resize(size) {
 }
 
 async function keep(name) {
-  mkdirSync(outDir, { recursive: true });
   const png = await session.screenshot();
-  const file = join(outDir, `window-${name}.png`);
-  writeFileSync(file, png);
-  console.log(`screenshot: ${file}`);
+  keepPng(name, png);
   return pngSummary(png);
 }
 
@@ -158,20 +152,7 @@ function assertFits(m, size, label) {
 }
 
 /** A window test that leaves a screenshot in e2e/out/ when it fails. */
-function windowTest(name, body) {
-  test(name, async () => {
-    try {
-      await body();
-    } catch (error) {
-      try {
-        await keep(`failed-${name.replace(/[^a-z0-9]+/gi, '-')}`);
-      } catch (shotError) {
-        console.error(`failure screenshot not taken: ${shotError.message}`);
-      }
-      throw error;
-    }
-  });
-}
+const windowTest = (name, body) => windowCase(name, body, { shoot: () => session.screenshot() });
 
 before(async () => {
   assert.ok(binary, 'OMBRY_DESKTOP must name the program');

@@ -2,20 +2,19 @@
 // service: a sign-in is enough for the next start without the service, and a window closed right
 // after typing keeps the sentence, online on the service, offline in the local store and its queue
 // (sent once when the service is back). Usage: node --test sign_in_and_close.window.mjs.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import { ServiceClient } from '../support/service.mjs';
 import { Session, startDriver, makeHome, waitFor, childPids } from './webdriver.mjs';
+import { windowTest as windowCase } from './window_cases.mjs';
 import { signInThroughForm, startWindowService } from './window_service.mjs';
 
 const binary = process.env.OMBRY_DESKTOP;
 const here = dirname(fileURLToPath(import.meta.url));
-const outDir = join(here, '..', 'out');
 const EMAIL = 'closing@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-window';
 const TITLE = 'Closing notes';
@@ -144,28 +143,15 @@ const onService = async () => JSON.stringify((await client.call('GET', `/api/v1/
 const inLocalStore = async () =>
   JSON.stringify(JSON.parse(await invoke('get_cached_page', { page_id: pageId })).content);
 
-/** A window test that leaves a screenshot in e2e/out/ when it fails. */
-function windowTest(name, body) {
-  test(name, async () => {
-    try {
-      await body();
-    } catch (error) {
-      if (session) {
-        try {
-          mkdirSync(outDir, { recursive: true });
-          const file = join(outDir, `window-${name.replace(/[^a-z0-9]+/gi, '-')}.png`);
-          writeFileSync(file, await session.screenshot());
-          console.error(`failure screenshot: ${file}`);
-        } catch (shotError) {
-          console.error(`failure screenshot not taken: ${shotError.message}`);
-        }
-      }
+/** A failed case ends its window: the next one starts the program afresh. */
+const windowTest = (name, body) =>
+  windowCase(name, body, {
+    shoot: () => session?.screenshot(),
+    afterFailure: async () => {
       await session?.end().catch(() => {});
       session = null;
-      throw error;
-    }
+    },
   });
-}
 
 windowTest('after a sign-in, a start without the service opens the workspace from the local store', async () => {
   await start();
