@@ -1,7 +1,8 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import type { Editor, JSONContent } from '@tiptap/core';
+import { Editor, Node, type JSONContent } from '@tiptap/core';
 import { setupI18n } from '../i18n';
 import { documentJson } from './documentJson';
+import { documentExtensions } from './extensions';
 import { documentEditors } from './testing/documentEditor';
 
 const open = documentEditors();
@@ -60,5 +61,26 @@ describe('content copied in this window', () => {
     expect(boards(editor)).toBe(1);
     // The words arrive all the same.
     expect(editor.getText().split('Above').length - 1).toBe(2);
+  });
+
+  it('pasted on a page that lacks its types, comes as kept content and is saved as it was', () => {
+    // The page it was copied on knows the board (as a stand-in of its own name); this one does not.
+    const Board = Node.create({
+      name: 'kanbanBoard',
+      group: 'block',
+      content: 'block*',
+      addAttributes: () => ({ lanes: { default: null } }),
+      renderHTML: () => ['div', 0],
+    });
+    const from = new Editor({
+      extensions: [...documentExtensions(), Board],
+      content: { type: 'doc', content: [board] },
+    });
+    const { html, text } = copyAll(from);
+    from.destroy();
+    const editor = open([{ type: 'paragraph', content: [{ type: 'text', text: 'Here' }] }]);
+    editor.commands.setTextSelection(editor.state.doc.content.size - 1);
+    expect(editor.view.pasteHTML(html, pasteEvent(html, text))).toBe(true);
+    expect(JSON.stringify(documentJson(editor.state.doc))).toContain(JSON.stringify(board));
   });
 });

@@ -2,13 +2,14 @@
 // HTML holds only what the editor draws, so kept content (types, marks and attributes of another
 // version) would come back as its label, or not at all. A copy therefore keeps its slice in memory
 // under a random token written into the copied HTML, and a paste whose HTML names a token this
-// window handed out gets that slice back, read against the pasting editor's schema. HTML from
-// anywhere else is read as before: it cannot name a token it was never given, and a slice the
-// pasting editor cannot hold (another page's stand-in types) is pasted from its HTML as before.
+// window handed out gets that slice back, read against the pasting editor's schema (types only
+// another page knows come as kept content). HTML from anywhere else is read as before: it cannot
+// name a token it was never given.
 import { Extension } from '@tiptap/core';
 import { DOMSerializer, Slice, type Fragment, type Schema } from '@tiptap/pm/model';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
+import { keepUnknown } from './nodes/keptContent';
 
 const TOKEN_ATTR = 'data-ombry-copy';
 const TOKEN_IN_HTML = new RegExp(`${TOKEN_ATTR}="([0-9a-f-]{36})"`);
@@ -57,6 +58,12 @@ export function copiedSlice(html: string, schema: Schema): Slice | null {
   if (!json) return null;
   try {
     return Slice.fromJSON(schema, json);
+  } catch {
+    // Copied on another page, whose stand-in types this editor lacks: they come as kept content.
+  }
+  try {
+    const blocks = keepUnknown({ type: 'doc', content: json.content ?? [] }, schema);
+    return Slice.fromJSON(schema, { ...json, content: blocks.content });
   } catch {
     return null;
   }
