@@ -16,13 +16,25 @@ const visibleWindows = (pid) => {
   }
 };
 
+/** Width times height of a window on the display, or 0 once it is gone. */
+const area = (id) => {
+  try {
+    const size = /Geometry: (\d+)x(\d+)/.exec(xdotool('getwindowgeometry', id));
+    return size ? Number(size[1]) * Number(size[2]) : 0;
+  } catch {
+    return 0;
+  }
+};
+
 /** The program's visible top-level window and the web view's offset inside it. */
 export async function realInput(session, pid) {
   const ids = await waitFor('the program window on the display', () => {
     const found = visibleWindows(pid);
     return found.length > 0 ? found : null;
   });
-  const window = ids[ids.length - 1];
+  // A tooltip or menu left up by the step before is a window of the program too: the main window
+  // is the largest one, whose origin stays where the page is.
+  const window = ids.reduce((best, id) => (area(id) > area(best) ? id : best));
   xdotool('windowfocus', '--sync', window);
   await session.execute(`
     window.__pointerSeen = null;
