@@ -40,6 +40,7 @@ import { renderCollabCursor } from './collabCursor';
 import { CurrentBlockPlaceholder } from './placeholder';
 import { othersOnlyAwareness } from './othersAwareness';
 import { TaskCheckboxKey } from './taskCheckboxKey';
+import { EmptyBlockTyping } from './emptyBlockTyping';
 import { TrailingParagraph } from './nodes/blockCaret';
 import { InlineMarks } from './nodes/inlineMarks';
 import type { StandIns } from './nodes/standIns';
@@ -123,7 +124,13 @@ export function extensionNames(list: readonly AnyExtension[]): string[] {
 
 export function editorExtensions(options: ExtensionOptions = {}): AnyExtension[] {
   const collab = options.collaboration ?? null;
-  const list = [...documentExtensions(collab === null), TaskCheckboxKey, TrailingParagraph, ...(options.extra ?? [])];
+  const list = [
+    ...documentExtensions(collab === null),
+    TaskCheckboxKey,
+    TrailingParagraph,
+    EmptyBlockTyping,
+    ...(options.extra ?? []),
+  ];
   if (collab) {
     list.push(
       InlineMarks,
