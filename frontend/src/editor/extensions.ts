@@ -40,7 +40,7 @@ import { renderCollabCursor } from './collabCursor';
 import { CurrentBlockPlaceholder } from './placeholder';
 import { othersOnlyAwareness } from './othersAwareness';
 import { TaskCheckboxKey } from './taskCheckboxKey';
-import { EmptyBlockTyping } from './emptyBlockTyping';
+import { EditorTypedKeys } from './editorTypedKeys';
 import { TrailingParagraph } from './nodes/blockCaret';
 import { InlineMarks } from './nodes/inlineMarks';
 import type { StandIns } from './nodes/standIns';
@@ -128,7 +128,7 @@ export function editorExtensions(options: ExtensionOptions = {}): AnyExtension[]
     ...documentExtensions(collab === null),
     TaskCheckboxKey,
     TrailingParagraph,
-    EmptyBlockTyping,
+    EditorTypedKeys,
     ...(options.extra ?? []),
   ];
   if (collab) {
