@@ -9,9 +9,9 @@ import assert from 'node:assert/strict';
 import { ServiceClient } from '../support/service.mjs';
 import { expectMenuItemsVisibleInWindow } from '../support/visibility.mjs';
 import { realInput } from './real_input.mjs';
-import { Session, startDriver, makeHome, waitFor, childPids } from './webdriver.mjs';
+import { waitFor } from './webdriver.mjs';
 import { keepPng, windowTest as windowCase } from './window_cases.mjs';
-import { signInThroughForm, startWindowService } from './window_service.mjs';
+import { openSignedInWindow, startWindowService } from './window_service.mjs';
 
 const binary = process.env.OMBRY_DESKTOP;
 const EMAIL = 'panels-window@example.test';
@@ -36,17 +36,7 @@ before(async () => {
   client = new ServiceClient(service.url);
   await client.register(EMAIL, PASSWORD);
   [workspace] = await client.call('GET', '/api/v1/workspaces');
-  home = makeHome();
-  driver = await startDriver({ ...home.env, ...service.env });
-  session = await Session.create(driver.base, binary, ['--sync-api-url', service.url, '--sync-pause-ms', '300'], {
-    proxy: service.proxy.capability,
-  });
-  [program] = childPids(driver.pid);
-  await session.navigate('ombry://localhost/login');
-  await signInThroughForm(session, EMAIL, PASSWORD);
-  await waitFor('the signed-in frame', () =>
-    session.execute(`return !!document.querySelector('[data-testid="sidebar"]')`),
-  );
+  ({ home, driver, session, pid: program } = await openSignedInWindow(binary, service, EMAIL, PASSWORD));
   // The service answers, so the window must not say it is offline.
   await waitFor('the window online', () =>
     session.execute(`return !document.body.innerText.includes('You are offline')`),
