@@ -87,19 +87,11 @@ windowTest('the first real press of Comments opens the panel, and a comment type
     await input.click('[data-testid="editor"] .ProseMirror p');
     input.type(' More.');
     await input.click('[data-testid="comments-button"]');
-    const panel = () => present('[data-testid="comments-panel"]');
-    const opened = await waitFor(`${label}: the comments panel after one press`, panel, 5000).then(
-      () => true,
-      () => false,
+    await waitFor(
+      `${label}: the comments panel after one press`,
+      () => present('[data-testid="comments-panel"]'),
+      5000,
     );
-    if (!opened) {
-      // Still open: now and then (about one run in four of these suites in a row) the first real
-      // press is lost in this window, with nothing to see in the page; the cause is not found yet.
-      // Said here, and the rest of the case goes on from a second press.
-      console.log(`LOST FIRST PRESS at ${label}: the comments panel did not open; pressing again`);
-      await input.click('[data-testid="comments-button"]');
-      await waitFor(`${label}: the comments panel after a second press`, panel, 5000);
-    }
     await expectMenuItemsVisibleInWindow(session, '[data-testid="comments-panel"]', 'button, textarea');
     await keep(`comments-panel-${label}`);
 
