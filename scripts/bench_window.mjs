@@ -775,11 +775,11 @@ async function idleCase() {
 // still shows every case it finished.
 let failed = false;
 let caseFailed = false;
+const line = (name, shown, target, verdict, detail) =>
+  console.log(`${name.padEnd(30)} ${shown.padStart(9)}  target ${target.padEnd(8)} ${verdict}   (${detail})`);
 const report = (name, shown, target, ok, detail) => {
   failed ||= !ok && !SMOKE;
-  console.log(
-    `${name.padEnd(30)} ${shown.padStart(9)}  target ${target.padEnd(8)} ${SMOKE ? 'smoke' : ok ? 'pass' : 'FAIL'}   (${detail})`,
-  );
+  line(name, shown, target, SMOKE ? 'smoke' : ok ? 'pass' : 'FAIL', detail);
 };
 const ratioLine = (name, [ours, floor], target, unit, digits, extra = '') => {
   const ratio = ours / floor;
@@ -933,7 +933,7 @@ let running = null;
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
   process.on(signal, () => {
     const since = running ? Math.round((Date.now() - running.since) / 1000) : 0;
-    if (running) console.log(`${`${running.name}_case`.padEnd(30)} stopped by ${signal} after ${since} s`);
+    if (running) line(`${running.name}_case`, 'no figure', '-', 'FAIL', `stopped by ${signal} after ${since} s`);
     endDescendants();
     process.exit(1);
   });
@@ -950,11 +950,11 @@ async function main() {
     } catch (error) {
       // A case that fails says why in one line and the run goes on with the next.
       caseFailed = true;
-      report(
+      line(
         `${c.name}_case`,
         'no figure',
         '-',
-        false,
+        'FAIL',
         String(error?.message ?? error)
           .split('\n')
           .join(' | '),
