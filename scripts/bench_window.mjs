@@ -1,5 +1,7 @@
 // The window benchmarks: the program (its test build) next to a bare WebKitGTK window, on a display (scripts/bench-window
-// provides Xvfb). Prints one line per target like scripts/bench; exits 1 on a miss.
+// provides Xvfb). Prints one line per target like scripts/bench, each case's as the case ends; a case
+// that fails, hangs or is stopped prints one FAIL line with its reason instead, and the run goes on.
+// Exits 1 on a miss.
 // Usage: node scripts/bench_window.mjs <ombry-desktop-test> <ombry-bare-window>
 // BENCH_SMOKE=1 runs every case once in a small form (one launch, a few presses) and judges no
 // target: it shows that every case still runs, and fails on any step that does not.
