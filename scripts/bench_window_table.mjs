@@ -160,7 +160,12 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
-function treePssMiB(pid) {
+/**
+ * The tree's PSS, and the anonymous part of it, in MiB. The rest is its share of mapped files
+ * (the engine's libraries): that share changes as other programs on the machine map the same
+ * files, the anonymous part only with what the tree itself holds.
+ */
+function treeMemoryMiB(pid) {
   const all = [pid];
   for (let i = 0; i < all.length; ++i) {
     let tasks = [];
@@ -179,26 +184,28 @@ function treePssMiB(pid) {
       }
     }
   }
-  let kib = 0;
+  const kib = { pss: 0, anon: 0 };
   for (const id of new Set(all)) {
     try {
-      kib += Number(/^Pss:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${id}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+      const rollup = readFileSync(`/proc/${id}/smaps_rollup`, 'utf8');
+      kib.pss += Number(/^Pss:\s+(\d+) kB$/m.exec(rollup)?.[1] ?? 0);
+      kib.anon += Number(/^Pss_Anon:\s+(\d+) kB$/m.exec(rollup)?.[1] ?? 0);
     } catch {
       // ended meanwhile
     }
   }
-  return kib / 1024;
+  return { pss: kib.pss / 1024, anon: kib.anon / 1024 };
 }
 
-/** The tree's PSS once it has settled: the median of a few samples after a pause. */
-async function settledPss(pid) {
+/** The tree's memory once it has settled: the medians of a few samples after a pause. */
+async function settledMemory(pid) {
   await sleep(3000);
   const samples = [];
   for (let i = 0; i < 5; ++i) {
-    samples.push(treePssMiB(pid));
+    samples.push(treeMemoryMiB(pid));
     await sleep(300);
   }
-  return median(samples);
+  return { pss: median(samples.map((m) => m.pss)), anon: median(samples.map((m) => m.anon)) };
 }
 
 // In the page: the time from a start to the first frame after the one that drew the rows. Rows
@@ -374,7 +381,7 @@ async function openSeededWindow(desktop, { rows, extraArgs }) {
 async function tableViewWindow(desktop, { scrollStep, extraArgs, rows, opens: openCount }) {
   const { driver, session, close } = await openSeededWindow(desktop, { rows, extraArgs });
   try {
-    const closedMiB = await settledPss(driver.pid);
+    const closed = await settledMemory(driver.pid);
 
     const opens = [];
     let visible = 0;
@@ -387,12 +394,20 @@ async function tableViewWindow(desktop, { scrollStep, extraArgs, rows, opens: op
     const scroll = await run(session, SCROLL, [scrollStep]);
     if (scroll.bottom && scroll.lastRow !== `bench-row-${rows - 1}`)
       throw new Error(`scrolled to the bottom but the last row shown is ${scroll.lastRow}`);
-    const openMiB = await settledPss(driver.pid);
+    const open = await settledMemory(driver.pid);
     // The floor after the memory figure: its reads of the whole cache would count as the view's.
     const floors = [];
     for (let i = 0; i < openCount; ++i)
       floors.push((await run(session, FLOOR, [visible, PROPERTIES.map((p) => p.id)])).ms);
-    return { opens, floors, visible, scroll, closedMiB, openMiB };
+    return {
+      opens,
+      floors,
+      visible,
+      scroll,
+      closedMiB: closed.pss,
+      openMiB: open.pss,
+      anonOver: open.anon - closed.anon,
+    };
   } finally {
     await close();
   }
@@ -444,7 +459,7 @@ export async function tableViewCase(
     `${over.toFixed(1)} MiB`,
     '<=100 MiB',
     over <= 100,
-    `median of ${launches} windows (${each((w) => w.openMiB - w.closedMiB, 1)} MiB); MiB PSS open and scrolled vs before opening ${windows.map((w) => `${w.openMiB.toFixed(0)}/${w.closedMiB.toFixed(0)}`).join(', ')}`,
+    `median of ${launches} windows (${each((w) => w.openMiB - w.closedMiB, 1)} MiB); MiB PSS open and scrolled vs before opening ${windows.map((w) => `${w.openMiB.toFixed(0)}/${w.closedMiB.toFixed(0)}`).join(', ')}; of it anonymous ${each((w) => w.anonOver, 1)} MiB`,
   );
 }
 
@@ -499,16 +514,16 @@ export async function longSessionCase(
           `round ${round}: the table did not scroll to its end (${scroll.reached} of ${scroll.height} px)`,
         );
       await run(session, CLOSE_VIEW);
-      if (round === 2 || round === rounds) after[round] = await settledPss(driver.pid);
+      if (round === 2 || round === rounds) after[round] = await settledMemory(driver.pid);
     }
     const second = after[2];
     const last = after[rounds];
     report(
       'long_session_memory',
-      `${(last / second).toFixed(2)}x`,
+      `${(last.pss / second.pss).toFixed(2)}x`,
       '1.25x',
-      last / second <= 1.25,
-      `${last.toFixed(1)} MiB PSS after round ${rounds} vs ${second.toFixed(1)} after round 2; each round ${SESSION_KEYS} keys typed, ${rows} rows scrolled`,
+      last.pss / second.pss <= 1.25,
+      `${last.pss.toFixed(1)} MiB PSS after round ${rounds} vs ${second.pss.toFixed(1)} after round 2, of it anonymous ${last.anon.toFixed(1)} vs ${second.anon.toFixed(1)}; each round ${SESSION_KEYS} keys typed, ${rows} rows scrolled`,
     );
   } finally {
     await close();
