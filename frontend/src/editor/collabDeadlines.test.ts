@@ -5,11 +5,7 @@ import { HocuspocusProviderWebsocket, WebSocketStatus } from '@hocuspocus/provid
 import { Awareness, applyAwarenessUpdate, encodeAwarenessUpdate } from 'y-protocols/awareness';
 import * as Y from 'yjs';
 import { startSocketService, WebSocketPolyfill } from './testing/collabHarness.mjs';
-import {
-  closeQuietConnection,
-  DeadlineAwareness,
-  nextAwarenessDeadline,
-} from './collabDeadlines';
+import { closeQuietConnection, DeadlineAwareness, nextAwarenessDeadline } from './collabDeadlines';
 
 /** A message the socket reads as one for a document nobody has here: it only counts as heard. */
 const HEARTBEAT = new Uint8Array([1, 65]);
@@ -36,7 +32,11 @@ describe('a connection that has gone quiet', () => {
   });
 
   const open = (limitMs: number) => {
-    const socket = new HocuspocusProviderWebsocket({ url: service.url, WebSocketPolyfill, messageReconnectTimeout: limitMs });
+    const socket = new HocuspocusProviderWebsocket({
+      url: service.url,
+      WebSocketPolyfill,
+      messageReconnectTimeout: limitMs,
+    });
     sockets.push(socket);
     const stop = closeQuietConnection(socket);
     return { socket, stop };
