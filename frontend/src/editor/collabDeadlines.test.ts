@@ -144,18 +144,18 @@ describe('awareness at its deadlines', () => {
   it('drops a peer that goes silent at the limit, and keeps one that renews its state', async () => {
     const ours = deadline();
     const [gone, staying] = [silent(), deadline()];
-    for (const peer of [gone, staying]) {
-      relay(peer, ours);
-      peer.setLocalState({ user: { name: 'Grace' } });
-    }
-    const since = Date.now();
     let droppedAt = 0;
     ours.on('change', ({ removed }: { removed: number[] }) => {
       if (removed.includes(gone.clientID)) droppedAt = Date.now() - since;
     });
+    const since = Date.now();
+    for (const peer of [gone, staying]) {
+      relay(peer, ours);
+      peer.setLocalState({ user: { name: 'Grace' } });
+    }
     await until('the silent peer dropped', () => droppedAt > 0, 3000);
-    expect(droppedAt).toBeGreaterThanOrEqual(OUTDATED - 5);
-    expect(droppedAt).toBeLessThan(OUTDATED + 200);
+    expect(droppedAt).toBeGreaterThanOrEqual(OUTDATED);
+    expect(droppedAt).toBeLessThan(OUTDATED + 300);
     await sleep(3 * OUTDATED);
     expect([...ours.getStates().keys()].sort()).toEqual([ours.clientID, staying.clientID].sort());
   });
@@ -163,13 +163,13 @@ describe('awareness at its deadlines', () => {
   it('renews its own state each time half the limit has passed since it last changed', async () => {
     const ours = deadline();
     ours.setLocalState({ user: { name: 'Ada' } });
-    const changedAt = Date.now();
+    const changedAt = ours.meta.get(ours.clientID)!.lastUpdated;
     const renewals: number[] = [];
     ours.on('update', () => renewals.push(Date.now() - changedAt));
     await until('three renewals', () => renewals.length === 3, 3000);
     renewals.forEach((at, i) => {
-      expect(at).toBeGreaterThanOrEqual((i + 1) * (OUTDATED / 2) - 5);
-      expect(at - (i ? renewals[i - 1] : 0)).toBeGreaterThanOrEqual(OUTDATED / 2 - 5);
+      expect(at).toBeGreaterThanOrEqual((i + 1) * (OUTDATED / 2));
+      expect(at - (i ? renewals[i - 1] : 0)).toBeGreaterThanOrEqual(OUTDATED / 2);
     });
   });
 
