@@ -1,5 +1,7 @@
 // The window benchmarks: the program (its test build) next to a bare WebKitGTK window, on a display (scripts/bench-window
-// provides Xvfb). Prints one line per target like scripts/bench; exits 1 on a miss.
+// provides Xvfb). Prints one line per target like scripts/bench, each case's as the case ends; a case
+// that fails, hangs or is stopped prints one FAIL line with its reason instead, and the run goes on.
+// Exits 1 on a miss.
 // Usage: node scripts/bench_window.mjs <ombry-desktop-test> <ombry-bare-window>
 // BENCH_SMOKE=1 runs every case once in a small form (one launch, a few presses) and judges no
 // target: it shows that every case still runs, and fails on any step that does not.
@@ -775,13 +777,15 @@ async function idleCase() {
   );
 }
 
-const lines = [];
+// Each case's lines are printed as soon as the case ends, so that a run stopped from outside
+// still shows every case it finished.
 let failed = false;
+let caseFailed = false;
+const line = (name, shown, target, verdict, detail) =>
+  console.log(`${name.padEnd(30)} ${shown.padStart(9)}  target ${target.padEnd(8)} ${verdict}   (${detail})`);
 const report = (name, shown, target, ok, detail) => {
   failed ||= !ok && !SMOKE;
-  lines.push(
-    `${name.padEnd(30)} ${shown.padStart(9)}  target ${target.padEnd(8)} ${SMOKE ? 'smoke' : ok ? 'pass' : 'FAIL'}   (${detail})`,
-  );
+  line(name, shown, target, SMOKE ? 'smoke' : ok ? 'pass' : 'FAIL', detail);
 };
 const ratioLine = (name, [ours, floor], target, unit, digits, extra = '') => {
   const ratio = ours / floor;
@@ -792,12 +796,6 @@ const ratioLine = (name, [ours, floor], target, unit, digits, extra = '') => {
     ratio <= target,
     `${ours.toFixed(digits)} vs ${floor.toFixed(digits)} ${unit}${extra}`,
   );
-};
-const finish = async (...notes) => {
-  for (const line of lines) console.log(line);
-  for (const note of notes) console.log(note);
-  await noService.stop();
-  process.exit(failed ? 1 : 0);
 };
 
 const startupCase = async () => {
@@ -816,21 +814,7 @@ const tableCase = () =>
     launches: WINDOW_LAUNCHES,
   });
 
-async function main() {
-  if (TABLE_ONLY) {
-    await tableCase();
-    await finish();
-  }
-  if (STARTUP_ONLY) await finish(await startupCase());
-  if (IDLE_ONLY) {
-    await idleCase();
-    await finish();
-  }
-  if (SESSION_ONLY) {
-    await sessionCase();
-    await finish();
-  }
-
+async function typingCase() {
   const typing = await typingLatency();
   const split = (i) => median(typing.splits.map((parts) => parts[i])).toFixed(1);
   const typingDetail = `; ${typing.ours.length} presses, ${TYPING_BLOCKS} blocks; in the program ${split(0)} ms to the DOM change, ${split(1)} to the frame, ${split(2)} the frame`;
@@ -893,8 +877,10 @@ async function main() {
       )} vs ${plainKey.toFixed(1)} ms for a plain key, medians; ${presses.length} presses, ${late} shown after the key's own frame, ${missed} never`,
     );
   }
-  if (TYPING_ONLY) await finish(plainNote);
+  return plainNote;
+}
 
+async function roundTripCase() {
   // Bare and program runs in turns: the machine's load drifts.
   const bareTrips = [];
   const desktopTrips = [];
@@ -924,17 +910,71 @@ async function main() {
     typical.longest < 100,
     `median of ${gaps.length} runs, worst ${byGap.at(-1).longest.toFixed(0)} ms; cache_pages ${typical.elapsed.toFixed(0)} ms`,
   );
-  const startupDetail = await startupCase();
-  await idleCase();
-  await tableCase();
-  await sessionCase();
-  await finish(plainNote, startupDetail);
 }
 
-// A case that fails ends the run at once, with the lines of the cases before it and the reason.
-main().catch(async (error) => {
-  for (const line of lines) console.log(line);
-  console.error(`bench-window: ${error.stack ?? error}`);
+// The cases of a full run, in order; a case's switch runs it alone. A case's bound is generous for
+// a loaded machine: a case that passes it has hung, and is reported so while the run goes on.
+const CASES = [
+  { name: 'typing', only: TYPING_ONLY, run: typingCase, minutes: 60 },
+  { name: 'round_trips', run: roundTripCase, minutes: 20 },
+  { name: 'startup', only: STARTUP_ONLY, run: startupCase, minutes: 20 },
+  { name: 'idle', only: IDLE_ONLY, run: idleCase, minutes: 15 },
+  { name: 'table', only: TABLE_ONLY, run: tableCase, minutes: 30 },
+  { name: 'session', only: SESSION_ONLY, run: sessionCase, minutes: 45 },
+];
+
+/** Ends every window, driver and helper this run started and left running. */
+function endDescendants() {
+  for (const pid of processTree(process.pid).slice(1).reverse()) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+}
+
+// The case running now, for a run stopped from outside: it says which, and leaves no window behind.
+let running = null;
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.on(signal, () => {
+    const since = running ? Math.round((Date.now() - running.since) / 1000) : 0;
+    if (running) line(`${running.name}_case`, 'no figure', '-', 'FAIL', `stopped by ${signal} after ${since} s`);
+    endDescendants();
+    process.exit(1);
+  });
+}
+
+async function main() {
+  const chosen = CASES.some((c) => c.only) ? CASES.filter((c) => c.only) : CASES;
+  const notes = [];
+  for (const c of chosen) {
+    running = { name: c.name, since: Date.now() };
+    try {
+      const note = await deadline(c.run(), c.minutes * 60000, `the ${c.name} case`);
+      if (note) notes.push(note);
+    } catch (error) {
+      // A case that fails says why in one line and the run goes on with the next.
+      caseFailed = true;
+      line(
+        `${c.name}_case`,
+        'no figure',
+        '-',
+        'FAIL',
+        String(error?.message ?? error)
+          .split('\n')
+          .join(' | '),
+      );
+      console.error(`bench-window: the ${c.name} case: ${error?.stack ?? error}`);
+      // What a case that hung left open would weigh on the cases after it.
+      endDescendants();
+    }
+    running = null;
+  }
+  for (const note of notes) console.log(note);
   await noService.stop();
-  process.exit(1);
-});
+  // A smoke run judges no target, but a case that could not run fails it.
+  process.exit(failed || caseFailed ? 1 : 0);
+}
+
+main();

@@ -204,11 +204,15 @@ async function settledPss(pid) {
 // In the page: the time from a start to the first frame after the one that drew the rows. Rows
 // found at a frame's start are drawn by that frame; the floor's table, there before any frame, is
 // drawn by the first one, so both end one frame after their rows were first seen at a frame.
+// A page that does not get there within a minute fails with what it shows instead.
 const PAINTED = `
 const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-const painted = async (start, present) => {
-  do await frame();
-  while (!present());
+const painted = async (start, present, what) => {
+  do {
+    await frame();
+    if (performance.now() - start > 60000)
+      throw new Error(what + ' not there 60 s on; the page shows: ' + document.body.innerText.slice(0, 200));
+  } while (!present());
   await frame();
   return performance.now() - start;
 };`;
@@ -219,7 +223,7 @@ const done = arguments[arguments.length - 1];
 const start = performance.now();
 history.pushState(null, '', '/app/page/${PAGE_ID}');
 dispatchEvent(new PopStateEvent('popstate'));
-painted(start, () => document.querySelector('[data-testid="table-row"]')).then(
+painted(start, () => document.querySelector('[data-testid="table-row"]'), 'the table rows').then(
   (ms) => done({ ms, rows: document.querySelectorAll('[data-testid="table-row"]').length }),
   (error) => done({ error: String(error) }));`;
 
@@ -227,7 +231,12 @@ const CLOSE_VIEW = `
 const done = arguments[arguments.length - 1];
 history.pushState(null, '', '/app/page/bench-home');
 dispatchEvent(new PopStateEvent('popstate'));
-const wait = () => document.querySelector('[data-testid="table-view"]') ? requestAnimationFrame(wait) : done(true);
+const began = performance.now();
+const wait = () => {
+  if (!document.querySelector('[data-testid="table-view"]')) return done(true);
+  if (performance.now() - began > 60000) return done({ error: 'the table view still shown 60 s after leaving its page' });
+  requestAnimationFrame(wait);
+};
 wait();`;
 
 // The floor: the same read of the cache, then a plain table of as many rows as the view shows in
@@ -255,7 +264,7 @@ const start = performance.now();
   }
   table.appendChild(body);
   document.body.appendChild(table);
-  const ms = await painted(start, () => document.getElementById('bench-floor'));
+  const ms = await painted(start, () => document.getElementById('bench-floor'), 'the plain table');
   table.remove();
   return ms;
 })().then((ms) => done({ ms }), (error) => done({ error: String(error) }));`;
