@@ -37,6 +37,9 @@ const USUAL_BLOCKS = 200; // the usual page, of the same mix
 // Idle CPU: a few words typed, then this long without a key before the measure, and the measure.
 const IDLE_QUIET_MS = size(10000, 1000);
 const IDLE_MEASURE_MS = size(20000, 2000);
+// When the idle page reads its outcome, after the last key: past the measure, whose start may
+// come a little after the key that the page counts from.
+const IDLE_OUTCOME_MS = IDLE_QUIET_MS + IDLE_MEASURE_MS + 1000;
 const SESSION_ROUNDS = size(20, 2);
 const IDLE_KEYS = 12; // "a few words"
 // How long a window may take to show its page on a loaded machine.
@@ -524,8 +527,9 @@ const samples = await measure(root, () => window.__ombry.invoke('greet', { name:
 const slash = ${slash} ? await measureSlash(() => window.__ombry.invoke('greet', { name: 'slash' })) : { opens: [], filters: [] };
 return { samples, split: window.__typingSplit, slash, snapshot };`;
 
-// Idle: the page with its avatars shown; ready once they are, then the keys come; the outcome, well
-// after the keys, says whether the ring is still drawn and how many animations still run.
+// Idle: the page with its avatars shown; ready once they are, then the keys come; the outcome, read
+// once the measure is over (reading it within would count this script's own work), says whether the
+// ring is still drawn and how many animations still run.
 const idleWindowScript = `
 ${openTypingPage(USUAL_BLOCKS)}
 for (let i = 0; i < 200 && !document.querySelector('[data-testid="collaborator-avatar"]'); ++i) await sleep(50);
@@ -538,7 +542,7 @@ let keys = 0;
 const typed = new Promise((resolve) => document.addEventListener('keydown', () => ++keys === ${IDLE_KEYS} && resolve(), true));
 window.__ombry.invoke('greet', { name: 'idle' });
 await typed;
-await sleep(${IDLE_QUIET_MS + IDLE_MEASURE_MS / 2});
+await sleep(${IDLE_OUTCOME_MS});
 return { avatars, typed: root.isConnected && root.textContent.includes('hello'),
   titles: [...document.querySelectorAll('[data-testid="collaborator-avatar"]')].map((a) => a.title),
   ring: !!document.querySelector('[data-testid="collaborator-ring"]'),
@@ -753,7 +757,7 @@ async function idleInBareWindow() {
 async function idleCase() {
   const ours = await idleInProgram();
   const floor = await idleInBareWindow();
-  const detail = `${ours.avatars} avatar(s) (${ours.titles.join(', ')}), the words ${ours.typed ? 'typed' : 'not in the page'}, ring ${ours.ring ? 'still drawn' : 'not drawn'} and ${ours.running.length} animation(s) running ${(IDLE_QUIET_MS + IDLE_MEASURE_MS / 2) / 1000} s after the last key${ours.running.length ? ` (${ours.running.join(', ')})` : ''}`;
+  const detail = `${ours.avatars} avatar(s) (${ours.titles.join(', ')}), the words ${ours.typed ? 'typed' : 'not in the page'}, ring ${ours.ring ? 'still drawn' : 'not drawn'} and ${ours.running.length} animation(s) running ${IDLE_OUTCOME_MS / 1000} s after the last key${ours.running.length ? ` (${ours.running.join(', ')})` : ''}`;
   report(
     'idle_cpu',
     `${(ours.share * 100).toFixed(2)} %`,
