@@ -1,5 +1,7 @@
 // The window benchmarks: the program (its test build) next to a bare WebKitGTK window, on a display (scripts/bench-window
-// provides Xvfb). Prints one line per target like scripts/bench; exits 1 on a miss.
+// provides Xvfb). Prints one line per target like scripts/bench, each case's as the case ends; a case
+// that fails, hangs or is stopped prints one FAIL line with its reason instead, and the run goes on.
+// Exits 1 on a miss.
 // Usage: node scripts/bench_window.mjs <ombry-desktop-test> <ombry-bare-window>
 // BENCH_SMOKE=1 runs every case once in a small form (one launch, a few presses) and judges no
 // target: it shows that every case still runs, and fails on any step that does not.
@@ -35,6 +37,9 @@ const USUAL_BLOCKS = 200; // the usual page, of the same mix
 // Idle CPU: a few words typed, then this long without a key before the measure, and the measure.
 const IDLE_QUIET_MS = size(10000, 1000);
 const IDLE_MEASURE_MS = size(20000, 2000);
+// When the idle page reads its outcome, after the last key: past the measure, whose start may
+// come a little after the key that the page counts from.
+const IDLE_OUTCOME_MS = IDLE_QUIET_MS + IDLE_MEASURE_MS + 1000;
 const SESSION_ROUNDS = size(20, 2);
 const IDLE_KEYS = 12; // "a few words"
 // How long a window may take to show its page on a loaded machine.
@@ -522,8 +527,9 @@ const samples = await measure(root, () => window.__ombry.invoke('greet', { name:
 const slash = ${slash} ? await measureSlash(() => window.__ombry.invoke('greet', { name: 'slash' })) : { opens: [], filters: [] };
 return { samples, split: window.__typingSplit, slash, snapshot };`;
 
-// Idle: the page with its avatars shown; ready once they are, then the keys come; the outcome, well
-// after the keys, says whether the ring is still drawn and how many animations still run.
+// Idle: the page with its avatars shown; ready once they are, then the keys come; the outcome, read
+// once the measure is over (reading it within would count this script's own work), says whether the
+// ring is still drawn and how many animations still run.
 const idleWindowScript = `
 ${openTypingPage(USUAL_BLOCKS)}
 for (let i = 0; i < 200 && !document.querySelector('[data-testid="collaborator-avatar"]'); ++i) await sleep(50);
@@ -536,7 +542,7 @@ let keys = 0;
 const typed = new Promise((resolve) => document.addEventListener('keydown', () => ++keys === ${IDLE_KEYS} && resolve(), true));
 window.__ombry.invoke('greet', { name: 'idle' });
 await typed;
-await sleep(${IDLE_QUIET_MS + IDLE_MEASURE_MS / 2});
+await sleep(${IDLE_OUTCOME_MS});
 return { avatars, typed: root.isConnected && root.textContent.includes('hello'),
   titles: [...document.querySelectorAll('[data-testid="collaborator-avatar"]')].map((a) => a.title),
   ring: !!document.querySelector('[data-testid="collaborator-ring"]'),
@@ -751,7 +757,7 @@ async function idleInBareWindow() {
 async function idleCase() {
   const ours = await idleInProgram();
   const floor = await idleInBareWindow();
-  const detail = `${ours.avatars} avatar(s) (${ours.titles.join(', ')}), the words ${ours.typed ? 'typed' : 'not in the page'}, ring ${ours.ring ? 'still drawn' : 'not drawn'} and ${ours.running.length} animation(s) running ${(IDLE_QUIET_MS + IDLE_MEASURE_MS / 2) / 1000} s after the last key${ours.running.length ? ` (${ours.running.join(', ')})` : ''}`;
+  const detail = `${ours.avatars} avatar(s) (${ours.titles.join(', ')}), the words ${ours.typed ? 'typed' : 'not in the page'}, ring ${ours.ring ? 'still drawn' : 'not drawn'} and ${ours.running.length} animation(s) running ${IDLE_OUTCOME_MS / 1000} s after the last key${ours.running.length ? ` (${ours.running.join(', ')})` : ''}`;
   report(
     'idle_cpu',
     `${(ours.share * 100).toFixed(2)} %`,
@@ -771,13 +777,15 @@ async function idleCase() {
   );
 }
 
-const lines = [];
+// Each case's lines are printed as soon as the case ends, so that a run stopped from outside
+// still shows every case it finished.
 let failed = false;
+let caseFailed = false;
+const line = (name, shown, target, verdict, detail) =>
+  console.log(`${name.padEnd(30)} ${shown.padStart(9)}  target ${target.padEnd(8)} ${verdict}   (${detail})`);
 const report = (name, shown, target, ok, detail) => {
   failed ||= !ok && !SMOKE;
-  lines.push(
-    `${name.padEnd(30)} ${shown.padStart(9)}  target ${target.padEnd(8)} ${SMOKE ? 'smoke' : ok ? 'pass' : 'FAIL'}   (${detail})`,
-  );
+  line(name, shown, target, SMOKE ? 'smoke' : ok ? 'pass' : 'FAIL', detail);
 };
 const ratioLine = (name, [ours, floor], target, unit, digits, extra = '') => {
   const ratio = ours / floor;
@@ -788,12 +796,6 @@ const ratioLine = (name, [ours, floor], target, unit, digits, extra = '') => {
     ratio <= target,
     `${ours.toFixed(digits)} vs ${floor.toFixed(digits)} ${unit}${extra}`,
   );
-};
-const finish = async (...notes) => {
-  for (const line of lines) console.log(line);
-  for (const note of notes) console.log(note);
-  await noService.stop();
-  process.exit(failed ? 1 : 0);
 };
 
 const startupCase = async () => {
@@ -812,21 +814,7 @@ const tableCase = () =>
     launches: WINDOW_LAUNCHES,
   });
 
-async function main() {
-  if (TABLE_ONLY) {
-    await tableCase();
-    await finish();
-  }
-  if (STARTUP_ONLY) await finish(await startupCase());
-  if (IDLE_ONLY) {
-    await idleCase();
-    await finish();
-  }
-  if (SESSION_ONLY) {
-    await sessionCase();
-    await finish();
-  }
-
+async function typingCase() {
   const typing = await typingLatency();
   const split = (i) => median(typing.splits.map((parts) => parts[i])).toFixed(1);
   const typingDetail = `; ${typing.ours.length} presses, ${TYPING_BLOCKS} blocks; in the program ${split(0)} ms to the DOM change, ${split(1)} to the frame, ${split(2)} the frame`;
@@ -889,8 +877,10 @@ async function main() {
       )} vs ${plainKey.toFixed(1)} ms for a plain key, medians; ${presses.length} presses, ${late} shown after the key's own frame, ${missed} never`,
     );
   }
-  if (TYPING_ONLY) await finish(plainNote);
+  return plainNote;
+}
 
+async function roundTripCase() {
   // Bare and program runs in turns: the machine's load drifts.
   const bareTrips = [];
   const desktopTrips = [];
@@ -920,17 +910,71 @@ async function main() {
     typical.longest < 100,
     `median of ${gaps.length} runs, worst ${byGap.at(-1).longest.toFixed(0)} ms; cache_pages ${typical.elapsed.toFixed(0)} ms`,
   );
-  const startupDetail = await startupCase();
-  await idleCase();
-  await tableCase();
-  await sessionCase();
-  await finish(plainNote, startupDetail);
 }
 
-// A case that fails ends the run at once, with the lines of the cases before it and the reason.
-main().catch(async (error) => {
-  for (const line of lines) console.log(line);
-  console.error(`bench-window: ${error.stack ?? error}`);
+// The cases of a full run, in order; a case's switch runs it alone. A case's bound is generous for
+// a loaded machine: a case that passes it has hung, and is reported so while the run goes on.
+const CASES = [
+  { name: 'typing', only: TYPING_ONLY, run: typingCase, minutes: 60 },
+  { name: 'round_trips', run: roundTripCase, minutes: 20 },
+  { name: 'startup', only: STARTUP_ONLY, run: startupCase, minutes: 20 },
+  { name: 'idle', only: IDLE_ONLY, run: idleCase, minutes: 15 },
+  { name: 'table', only: TABLE_ONLY, run: tableCase, minutes: 30 },
+  { name: 'session', only: SESSION_ONLY, run: sessionCase, minutes: 45 },
+];
+
+/** Ends every window, driver and helper this run started and left running. */
+function endDescendants() {
+  for (const pid of processTree(process.pid).slice(1).reverse()) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+}
+
+// The case running now, for a run stopped from outside: it says which, and leaves no window behind.
+let running = null;
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.on(signal, () => {
+    const since = running ? Math.round((Date.now() - running.since) / 1000) : 0;
+    if (running) line(`${running.name}_case`, 'no figure', '-', 'FAIL', `stopped by ${signal} after ${since} s`);
+    endDescendants();
+    process.exit(1);
+  });
+}
+
+async function main() {
+  const chosen = CASES.some((c) => c.only) ? CASES.filter((c) => c.only) : CASES;
+  const notes = [];
+  for (const c of chosen) {
+    running = { name: c.name, since: Date.now() };
+    try {
+      const note = await deadline(c.run(), c.minutes * 60000, `the ${c.name} case`);
+      if (note) notes.push(note);
+    } catch (error) {
+      // A case that fails says why in one line and the run goes on with the next.
+      caseFailed = true;
+      line(
+        `${c.name}_case`,
+        'no figure',
+        '-',
+        'FAIL',
+        String(error?.message ?? error)
+          .split('\n')
+          .join(' | '),
+      );
+      console.error(`bench-window: the ${c.name} case: ${error?.stack ?? error}`);
+      // What a case that hung left open would weigh on the cases after it.
+      endDescendants();
+    }
+    running = null;
+  }
+  for (const note of notes) console.log(note);
   await noService.stop();
-  process.exit(1);
-});
+  // A smoke run judges no target, but a case that could not run fails it.
+  process.exit(failed || caseFailed ? 1 : 0);
+}
+
+main();

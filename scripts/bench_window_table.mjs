@@ -160,7 +160,12 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
-function treePssMiB(pid) {
+/**
+ * The tree's PSS, and the anonymous part of it, in MiB. The rest is its share of mapped files
+ * (the engine's libraries): that share changes as other programs on the machine map the same
+ * files, the anonymous part only with what the tree itself holds.
+ */
+function treeMemoryMiB(pid) {
   const all = [pid];
   for (let i = 0; i < all.length; ++i) {
     let tasks = [];
@@ -179,36 +184,42 @@ function treePssMiB(pid) {
       }
     }
   }
-  let kib = 0;
+  const kib = { pss: 0, anon: 0 };
   for (const id of new Set(all)) {
     try {
-      kib += Number(/^Pss:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${id}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+      const rollup = readFileSync(`/proc/${id}/smaps_rollup`, 'utf8');
+      kib.pss += Number(/^Pss:\s+(\d+) kB$/m.exec(rollup)?.[1] ?? 0);
+      kib.anon += Number(/^Pss_Anon:\s+(\d+) kB$/m.exec(rollup)?.[1] ?? 0);
     } catch {
       // ended meanwhile
     }
   }
-  return kib / 1024;
+  return { pss: kib.pss / 1024, anon: kib.anon / 1024 };
 }
 
-/** The tree's PSS once it has settled: the median of a few samples after a pause. */
-async function settledPss(pid) {
+/** The tree's memory once it has settled: the medians of a few samples after a pause. */
+async function settledMemory(pid) {
   await sleep(3000);
   const samples = [];
   for (let i = 0; i < 5; ++i) {
-    samples.push(treePssMiB(pid));
+    samples.push(treeMemoryMiB(pid));
     await sleep(300);
   }
-  return median(samples);
+  return { pss: median(samples.map((m) => m.pss)), anon: median(samples.map((m) => m.anon)) };
 }
 
 // In the page: the time from a start to the first frame after the one that drew the rows. Rows
 // found at a frame's start are drawn by that frame; the floor's table, there before any frame, is
 // drawn by the first one, so both end one frame after their rows were first seen at a frame.
+// A page that does not get there within a minute fails with what it shows instead.
 const PAINTED = `
 const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-const painted = async (start, present) => {
-  do await frame();
-  while (!present());
+const painted = async (start, present, what) => {
+  do {
+    await frame();
+    if (performance.now() - start > 60000)
+      throw new Error(what + ' not there 60 s on; the page shows: ' + document.body.innerText.slice(0, 200));
+  } while (!present());
   await frame();
   return performance.now() - start;
 };`;
@@ -219,7 +230,7 @@ const done = arguments[arguments.length - 1];
 const start = performance.now();
 history.pushState(null, '', '/app/page/${PAGE_ID}');
 dispatchEvent(new PopStateEvent('popstate'));
-painted(start, () => document.querySelector('[data-testid="table-row"]')).then(
+painted(start, () => document.querySelector('[data-testid="table-row"]'), 'the table rows').then(
   (ms) => done({ ms, rows: document.querySelectorAll('[data-testid="table-row"]').length }),
   (error) => done({ error: String(error) }));`;
 
@@ -227,7 +238,12 @@ const CLOSE_VIEW = `
 const done = arguments[arguments.length - 1];
 history.pushState(null, '', '/app/page/bench-home');
 dispatchEvent(new PopStateEvent('popstate'));
-const wait = () => document.querySelector('[data-testid="table-view"]') ? requestAnimationFrame(wait) : done(true);
+const began = performance.now();
+const wait = () => {
+  if (!document.querySelector('[data-testid="table-view"]')) return done(true);
+  if (performance.now() - began > 60000) return done({ error: 'the table view still shown 60 s after leaving its page' });
+  requestAnimationFrame(wait);
+};
 wait();`;
 
 // The floor: the same read of the cache, then a plain table of as many rows as the view shows in
@@ -255,7 +271,7 @@ const start = performance.now();
   }
   table.appendChild(body);
   document.body.appendChild(table);
-  const ms = await painted(start, () => document.getElementById('bench-floor'));
+  const ms = await painted(start, () => document.getElementById('bench-floor'), 'the plain table');
   table.remove();
   return ms;
 })().then((ms) => done({ ms }), (error) => done({ error: String(error) }));`;
@@ -365,7 +381,7 @@ async function openSeededWindow(desktop, { rows, extraArgs }) {
 async function tableViewWindow(desktop, { scrollStep, extraArgs, rows, opens: openCount }) {
   const { driver, session, close } = await openSeededWindow(desktop, { rows, extraArgs });
   try {
-    const closedMiB = await settledPss(driver.pid);
+    const closed = await settledMemory(driver.pid);
 
     const opens = [];
     let visible = 0;
@@ -378,12 +394,20 @@ async function tableViewWindow(desktop, { scrollStep, extraArgs, rows, opens: op
     const scroll = await run(session, SCROLL, [scrollStep]);
     if (scroll.bottom && scroll.lastRow !== `bench-row-${rows - 1}`)
       throw new Error(`scrolled to the bottom but the last row shown is ${scroll.lastRow}`);
-    const openMiB = await settledPss(driver.pid);
+    const open = await settledMemory(driver.pid);
     // The floor after the memory figure: its reads of the whole cache would count as the view's.
     const floors = [];
     for (let i = 0; i < openCount; ++i)
       floors.push((await run(session, FLOOR, [visible, PROPERTIES.map((p) => p.id)])).ms);
-    return { opens, floors, visible, scroll, closedMiB, openMiB };
+    return {
+      opens,
+      floors,
+      visible,
+      scroll,
+      closedMiB: closed.pss,
+      openMiB: open.pss,
+      anonOver: open.anon - closed.anon,
+    };
   } finally {
     await close();
   }
@@ -435,7 +459,7 @@ export async function tableViewCase(
     `${over.toFixed(1)} MiB`,
     '<=100 MiB',
     over <= 100,
-    `median of ${launches} windows (${each((w) => w.openMiB - w.closedMiB, 1)} MiB); MiB PSS open and scrolled vs before opening ${windows.map((w) => `${w.openMiB.toFixed(0)}/${w.closedMiB.toFixed(0)}`).join(', ')}`,
+    `median of ${launches} windows (${each((w) => w.openMiB - w.closedMiB, 1)} MiB); MiB PSS open and scrolled vs before opening ${windows.map((w) => `${w.openMiB.toFixed(0)}/${w.closedMiB.toFixed(0)}`).join(', ')}; of it anonymous ${each((w) => w.anonOver, 1)} MiB`,
   );
 }
 
@@ -490,16 +514,16 @@ export async function longSessionCase(
           `round ${round}: the table did not scroll to its end (${scroll.reached} of ${scroll.height} px)`,
         );
       await run(session, CLOSE_VIEW);
-      if (round === 2 || round === rounds) after[round] = await settledPss(driver.pid);
+      if (round === 2 || round === rounds) after[round] = await settledMemory(driver.pid);
     }
     const second = after[2];
     const last = after[rounds];
     report(
       'long_session_memory',
-      `${(last / second).toFixed(2)}x`,
+      `${(last.pss / second.pss).toFixed(2)}x`,
       '1.25x',
-      last / second <= 1.25,
-      `${last.toFixed(1)} MiB PSS after round ${rounds} vs ${second.toFixed(1)} after round 2; each round ${SESSION_KEYS} keys typed, ${rows} rows scrolled`,
+      last.pss / second.pss <= 1.25,
+      `${last.pss.toFixed(1)} MiB PSS after round ${rounds} vs ${second.pss.toFixed(1)} after round 2, of it anonymous ${last.anon.toFixed(1)} vs ${second.anon.toFixed(1)}; each round ${SESSION_KEYS} keys typed, ${rows} rows scrolled`,
     );
   } finally {
     await close();

@@ -10,9 +10,9 @@ import {
   serviceReply,
   startProviderStandIn,
 } from '../../frontend/src/assistant/testing/providerStandIn.mjs';
+import { startAccountStack } from '../support/account.mjs';
 import { scenario } from '../support/scenario.mjs';
-import { ServiceClient } from '../support/service.mjs';
-import { startStack, waitFor } from '../support/stack.mjs';
+import { waitFor } from '../support/stack.mjs';
 import { signIn } from '../support/app.mjs';
 
 const EMAIL = 'kivo@example.test';
@@ -23,7 +23,7 @@ const GEMINI_HOST = 'https://generativelanguage.googleapis.com';
 let stack;
 let service;
 let standIn;
-let workspaceId;
+let workspace;
 let plan;
 let userId;
 const serviceRequests = [];
@@ -84,13 +84,10 @@ async function say(text) {
 
 before(async () => {
   standIn = await startProviderStandIn();
-  stack = await startStack();
-  service = new ServiceClient(stack.service.url);
-  userId = (await service.register(EMAIL, PASSWORD)).user.id;
-  [{ id: workspaceId }] = await service.call('GET', '/api/v1/workspaces');
+  ({ stack, service, userId, workspace } = await startAccountStack(EMAIL, PASSWORD));
   await service.call('PATCH', '/api/v1/me/preferences', { pinned_toolbar_items: ['bold', 'highlight'] });
   // In the page list before the window loads it, as a page the user made earlier.
-  plan = await service.call('POST', `/api/v1/workspaces/${workspaceId}/pages`, { title: 'Plan', icon: '🗺️' });
+  plan = await service.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, { title: 'Plan', icon: '🗺️' });
   // Gemini's host and the service's chat endpoint answer from the stand-in; the rest is the real service.
   await stack.context.route(`${GEMINI_HOST}/**`, (route) => {
     const url = new URL(route.request().url());
@@ -227,7 +224,7 @@ scenario(
   () => stack?.page,
   async () => {
     const page = stack.page;
-    const doomed = await service.call('POST', `/api/v1/workspaces/${workspaceId}/pages`, { title: 'Old notes' });
+    const doomed = await service.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, { title: 'Old notes' });
     const deletes = () =>
       serviceRequests.filter((r) => r.method === 'DELETE' && r.url.endsWith(`/api/v1/pages/${doomed.id}`));
     standIn.script('gemini', gemini.calls(['delete_page', { page_id: doomed.id }]));
@@ -243,7 +240,7 @@ scenario(
     await lastAssistant().getByText('Deleted it.').waitFor();
     assert.ok(deletes().length >= 1);
     assert.equal(
-      (await service.call('GET', `/api/v1/workspaces/${workspaceId}/pages`)).some((p) => p.id === doomed.id),
+      (await service.call('GET', `/api/v1/workspaces/${workspace.id}/pages`)).some((p) => p.id === doomed.id),
       false,
     );
   },
@@ -314,7 +311,7 @@ scenario(
   () => stack?.page,
   async () => {
     const page = stack.page;
-    const db = await service.call('POST', `/api/v1/workspaces/${workspaceId}/databases`, { title: 'Tracker' });
+    const db = await service.call('POST', `/api/v1/workspaces/${workspace.id}/databases`, { title: 'Tracker' });
     const task = await service.call('POST', `/api/v1/databases/${db.id}/properties`, { name: 'Task', type: 'text' });
     await page.goto(`${stack.devhost.url}/app/page/${db.page_id}`);
     await page.getByTestId('database-container').waitFor();

@@ -3,9 +3,9 @@
 // reads as deleted; a block that could not reach it offers a retry.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
+import { startAccountStack } from '../support/account.mjs';
 import { scenario } from '../support/scenario.mjs';
-import { ServiceClient } from '../support/service.mjs';
-import { startStack, waitFor } from '../support/stack.mjs';
+import { waitFor } from '../support/stack.mjs';
 import { signIn } from '../support/app.mjs';
 
 const EMAIL = 'blocks@example.test';
@@ -13,14 +13,14 @@ const PASSWORD = 'Sturdy-Passw0rd-e2e';
 
 let stack;
 let service;
-let workspaceId;
+let workspace;
 let db;
 const fetches = [];
 
 const block = (databaseId) => ({ type: 'databaseBlock', attrs: { databaseId } });
 
 async function documentWith(title, blocks) {
-  const page = await service.call('POST', `/api/v1/workspaces/${workspaceId}/pages`, { title });
+  const page = await service.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, { title });
   await service.call('PATCH', `/api/v1/pages/${page.id}`, {
     content: { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: title }] }, ...blocks] },
   });
@@ -28,11 +28,8 @@ async function documentWith(title, blocks) {
 }
 
 before(async () => {
-  stack = await startStack();
-  service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
-  [{ id: workspaceId }] = await service.call('GET', '/api/v1/workspaces');
-  db = await service.call('POST', `/api/v1/workspaces/${workspaceId}/databases`, { title: 'Inventory' });
+  ({ stack, service, workspace } = await startAccountStack(EMAIL, PASSWORD));
+  db = await service.call('POST', `/api/v1/workspaces/${workspace.id}/databases`, { title: 'Inventory' });
   await service.call('POST', `/api/v1/databases/${db.id}/properties`, { name: 'Name', type: 'text' });
   await service.call('POST', `/api/v1/databases/${db.id}/rows`, { cells: {} });
   stack.page.on('request', (request) => {
@@ -85,7 +82,7 @@ scenario(
   () => stack?.page,
   async () => {
     const page = stack.page;
-    const other = await service.call('POST', `/api/v1/workspaces/${workspaceId}/databases`, { title: 'Flaky' });
+    const other = await service.call('POST', `/api/v1/workspaces/${workspace.id}/databases`, { title: 'Flaky' });
     await service.call('POST', `/api/v1/databases/${other.id}/properties`, { name: 'Name', type: 'text' });
     const doc = await documentWith('Broken blocks', [block('00000000-0000-4000-8000-000000000000'), block(other.id)]);
     await service.call('POST', '/__test/faults', { path: `/api/v1/databases/${other.id}`, status: 500 });

@@ -3,9 +3,9 @@
 // values named, a failure midway, and 1,000 rows with the progress shown.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
+import { startAccountStack } from '../support/account.mjs';
 import { scenario } from '../support/scenario.mjs';
-import { ServiceClient } from '../support/service.mjs';
-import { startStack, waitFor } from '../support/stack.mjs';
+import { waitFor } from '../support/stack.mjs';
 import { signIn } from '../support/app.mjs';
 
 const EMAIL = 'csv@example.test';
@@ -19,10 +19,7 @@ let defaultProp;
 const sent = [];
 
 before(async () => {
-  stack = await startStack();
-  service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
-  [workspace] = await service.call('GET', '/api/v1/workspaces');
+  ({ stack, service, workspace } = await startAccountStack(EMAIL, PASSWORD));
   db = await service.call('POST', `/api/v1/workspaces/${workspace.id}/databases`, { title: 'Imports' });
   defaultProp = await service.call('POST', `/api/v1/databases/${db.id}/properties`, {
     name: 'Name',

@@ -8,9 +8,9 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { startAccountStack } from '../support/account.mjs';
 import { scenario } from '../support/scenario.mjs';
-import { ServiceClient } from '../support/service.mjs';
-import { outDir, startStack, waitFor } from '../support/stack.mjs';
+import { outDir, waitFor } from '../support/stack.mjs';
 import { signIn } from '../support/app.mjs';
 import { expectMenuItemsVisible, expectVisible } from '../support/visibility.mjs';
 
@@ -27,10 +27,7 @@ let service;
 let workspace;
 
 before(async () => {
-  stack = await startStack();
-  service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
-  [workspace] = await service.call('GET', '/api/v1/workspaces');
+  ({ stack, service, workspace } = await startAccountStack(EMAIL, PASSWORD));
   await signIn(stack, EMAIL, PASSWORD);
   mkdirSync(shots, { recursive: true });
 });

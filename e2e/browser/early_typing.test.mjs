@@ -5,11 +5,11 @@
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, beforeEach } from 'node:test';
+import { startAccountStack } from '../support/account.mjs';
 import { signIn } from '../support/app.mjs';
 import { invokeNative, invokeNativeJson } from '../support/native.mjs';
 import { scenario } from '../support/scenario.mjs';
-import { ServiceClient } from '../support/service.mjs';
-import { openSecondBrowser, startStack, waitFor } from '../support/stack.mjs';
+import { openSecondBrowser, waitFor } from '../support/stack.mjs';
 
 const EMAIL = 'early@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-e2e';
@@ -21,7 +21,7 @@ const PAST_SEED_WAIT_MS = 2500;
 
 let stack;
 let service;
-let workspaceId;
+let workspace;
 let second;
 
 const count = (haystack, needle) => haystack.split(needle).length - 1;
@@ -30,7 +30,7 @@ const servicePage = (id) => service.call('GET', `/api/v1/pages/${id}`);
 const editorText = (page) => page.locator('.ProseMirror').innerText();
 
 async function createPage(title, content) {
-  const page = await service.call('POST', `/api/v1/workspaces/${workspaceId}/pages`, { title });
+  const page = await service.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, { title });
   if (content) await service.call('PATCH', `/api/v1/pages/${page.id}`, { content });
   return page.id;
 }
@@ -53,10 +53,7 @@ async function typeAtOnce(page, text) {
 }
 
 before(async () => {
-  stack = await startStack();
-  service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
-  workspaceId = (await service.call('GET', '/api/v1/workspaces'))[0].id;
+  ({ stack, service, workspace } = await startAccountStack(EMAIL, PASSWORD));
   await signIn(stack, EMAIL, PASSWORD);
 });
 
@@ -103,7 +100,7 @@ scenario(
 
     await service.bringBack();
     await waitFor('an empty queue', async () => (await invokeNative(page, 'get_sync_queue_count')) === 0, 30000);
-    const pages = await service.call('GET', `/api/v1/workspaces/${workspaceId}/pages`);
+    const pages = await service.call('GET', `/api/v1/workspaces/${workspace.id}/pages`);
     const holding = [];
     for (const p of pages) {
       const full = await servicePage(p.id);

@@ -3,13 +3,10 @@
 import assert from 'node:assert/strict';
 import { request } from 'node:http';
 import { after, before } from 'node:test';
+import { TWO_PIXEL_PNG } from '../support/content.mjs';
 import { invokeNative } from '../support/native.mjs';
 import { scenario } from '../support/scenario.mjs';
 import { startStack } from '../support/stack.mjs';
-
-// A 2x1 PNG: one red and one blue pixel.
-const PNG_BASE64 =
-  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDAAAAN/AL+o1jKtQAAAABJRU5ErkJggg==';
 
 let stack;
 
@@ -29,7 +26,7 @@ scenario(
     const { page } = stack;
     await invokeNative(page, 'cache_file_data', {
       file_id: 'file-e2e-1',
-      data_base64: PNG_BASE64,
+      data_base64: TWO_PIXEL_PNG.toString('base64'),
       filename: 'dot.png',
       content_type: 'image/png',
       server_url: 'http://localhost:8080/api/v1/files/file-e2e-1',

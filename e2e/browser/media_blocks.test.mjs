@@ -3,10 +3,10 @@
 // file once the image is gone (under a test clock), and YouTube addresses.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
+import { startAccountStack } from '../support/account.mjs';
 import { signIn } from '../support/app.mjs';
 import { scenario } from '../support/scenario.mjs';
-import { ServiceClient } from '../support/service.mjs';
-import { startStack, waitFor } from '../support/stack.mjs';
+import { waitFor } from '../support/stack.mjs';
 
 const EMAIL = 'media@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-e2e';
@@ -22,14 +22,14 @@ const PNG = Buffer.from(
 
 let stack;
 let service;
-let workspaceId;
+let workspace;
 
 const p = (text) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
 const servicePage = (id) => service.call('GET', `/api/v1/pages/${id}`);
 const blocksOf = async (id) => (await servicePage(id)).content?.content ?? [];
 
 async function createPage(title, content) {
-  const page = await service.call('POST', `/api/v1/workspaces/${workspaceId}/pages`, { title });
+  const page = await service.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, { title });
   await service.call('PATCH', `/api/v1/pages/${page.id}`, { content: { type: 'doc', content } });
   return page.id;
 }
@@ -37,7 +37,7 @@ async function createPage(title, content) {
 async function uploadImage() {
   const form = new FormData();
   form.append('file', new Blob([PNG], { type: 'image/png' }), 'dot.png');
-  const response = await fetch(`${stack.service.url}/api/v1/workspaces/${workspaceId}/files`, {
+  const response = await fetch(`${stack.service.url}/api/v1/workspaces/${workspace.id}/files`, {
     method: 'POST',
     headers: { authorization: `Bearer ${service.token}` },
     body: form,
@@ -75,10 +75,7 @@ async function endOfPage() {
 }
 
 before(async () => {
-  stack = await startStack();
-  service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
-  workspaceId = (await service.call('GET', '/api/v1/workspaces'))[0].id;
+  ({ stack, service, workspace } = await startAccountStack(EMAIL, PASSWORD));
   await signIn(stack, EMAIL, PASSWORD);
 });
 

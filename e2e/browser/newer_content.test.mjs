@@ -8,12 +8,12 @@
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { isDeepStrictEqual } from 'node:util';
+import { startAccountStack } from '../support/account.mjs';
 import { signIn } from '../support/app.mjs';
 import { scenario } from '../support/scenario.mjs';
-import { ServiceClient } from '../support/service.mjs';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { openSecondBrowser, outDir, startStack, waitFor } from '../support/stack.mjs';
+import { openSecondBrowser, outDir, waitFor } from '../support/stack.mjs';
 import { openSharedDocument } from '../../frontend/src/editor/testing/sharedDocument.mjs';
 
 const EMAIL = 'newer-content@example.test';
@@ -45,14 +45,11 @@ const NEWER = {
 
 let stack;
 let service;
-let workspaceId;
+let workspace;
 let collabUrl;
 
 before(async () => {
-  stack = await startStack();
-  service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
-  workspaceId = (await service.call('GET', '/api/v1/workspaces'))[0].id;
+  ({ stack, service, workspace } = await startAccountStack(EMAIL, PASSWORD));
   collabUrl = `${stack.service.url.replace(/^http/, 'ws')}/collab`;
   await signIn(stack, EMAIL, PASSWORD);
 });
@@ -62,7 +59,7 @@ after(async () => {
 });
 
 const newPage = async (title, content) =>
-  (await service.call('POST', `/api/v1/workspaces/${workspaceId}/pages`, { title, content })).id;
+  (await service.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, { title, content })).id;
 const stored = async (id) => (await service.call('GET', `/api/v1/pages/${id}`)).content;
 
 /** The page's shared document as another client, for as long as `use` runs. */

@@ -3,9 +3,9 @@
 // on the service with the queue empty after one engine cycle. The sync badge follows each step.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
+import { startAccountStack } from '../support/account.mjs';
 import { scenario } from '../support/scenario.mjs';
-import { ServiceClient } from '../support/service.mjs';
-import { startStack, waitFor } from '../support/stack.mjs';
+import { waitFor } from '../support/stack.mjs';
 import { invokeNative, invokeNativeJson } from '../support/native.mjs';
 import { badgeSays as badgeSaysOn, signIn } from '../support/app.mjs';
 
@@ -14,16 +14,12 @@ const PASSWORD = 'Sturdy-Passw0rd-e2e';
 
 let stack;
 let service;
-let workspaceId;
+let workspace;
 let pageId;
 
 before(async () => {
-  stack = await startStack();
-  service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
-  const workspaces = await service.call('GET', '/api/v1/workspaces');
-  workspaceId = workspaces[0].id;
-  pageId = (await service.call('POST', `/api/v1/workspaces/${workspaceId}/pages`, { title: 'Road notes' })).id;
+  ({ stack, service, workspace } = await startAccountStack(EMAIL, PASSWORD));
+  pageId = (await service.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, { title: 'Road notes' })).id;
 });
 
 after(async () => {
@@ -40,9 +36,9 @@ scenario(
     await signIn(stack, EMAIL, PASSWORD);
     await badgeSays('All synced');
 
-    const pages = await service.call('GET', `/api/v1/workspaces/${workspaceId}/pages`);
+    const pages = await service.call('GET', `/api/v1/workspaces/${workspace.id}/pages`);
     await invokeNative(page, 'cache_pages', { pages: JSON.stringify(pages) });
-    const cached = await invokeNativeJson(page, 'get_cached_pages', { workspace_id: workspaceId });
+    const cached = await invokeNativeJson(page, 'get_cached_pages', { workspace_id: workspace.id });
     assert.ok(
       cached.some((p) => p.id === pageId),
       'the page list is in the local database',

@@ -7,30 +7,23 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { startAccountStack } from '../support/account.mjs';
 import { badgeSays, signIn } from '../support/app.mjs';
+import { nodesOf, TWO_PIXEL_PNG } from '../support/content.mjs';
 import { invokeNative, invokeNativeJson } from '../support/native.mjs';
 import { scenario } from '../support/scenario.mjs';
-import { ServiceClient } from '../support/service.mjs';
-import { launchBrowser, routeToService, startDevhost, startStack, waitFor } from '../support/stack.mjs';
+import { launchBrowser, routeToService, startDevhost, waitFor } from '../support/stack.mjs';
 
 const EMAIL = 'replay@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-e2e';
-// A 2x1 PNG: one red and one blue pixel.
-const PNG = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDAAAAN/AL+o1jKtQAAAABJRU5ErkJggg==',
-  'base64',
-);
 
 let stack;
 let service;
-let workspaceId;
+let workspace;
 let other;
 
 before(async () => {
-  stack = await startStack();
-  service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
-  workspaceId = (await service.call('GET', '/api/v1/workspaces'))[0].id;
+  ({ stack, service, workspace } = await startAccountStack(EMAIL, PASSWORD));
 });
 
 after(async () => {
@@ -47,17 +40,6 @@ async function newPage(page, title) {
   const id = decodeURIComponent(new URL(page.url()).pathname.split('/').pop());
   await page.locator('input[data-testid="page-title"]').fill(title);
   return id;
-}
-
-const walk = (node, visit) => {
-  visit(node);
-  for (const child of node?.content ?? []) walk(child, visit);
-};
-
-function nodesOf(content, type) {
-  const found = [];
-  walk(content, (node) => node?.type === type && found.push(node));
-  return found;
 }
 
 scenario(
@@ -93,7 +75,7 @@ scenario(
     await page.evaluate(() =>
       window.dispatchEvent(new CustomEvent('open-media-picker', { detail: { type: 'image' } })),
     );
-    await (await chooser).setFiles({ name: 'dots.png', mimeType: 'image/png', buffer: PNG });
+    await (await chooser).setFiles({ name: 'dots.png', mimeType: 'image/png', buffer: TWO_PIXEL_PNG });
     await editor.locator('img').waitFor();
     const localSrc = await editor.locator('img').getAttribute('src');
     assert.match(localSrc, /\/__local\//, 'the image is shown from the local file cache');
@@ -128,7 +110,7 @@ scenario(
     const onService = await waitFor(
       'the written page with its content on the service',
       async () => {
-        const pages = await service.call('GET', `/api/v1/workspaces/${workspaceId}/pages`);
+        const pages = await service.call('GET', `/api/v1/workspaces/${workspace.id}/pages`);
         const written = pages.find((p) => p.title === 'Written offline');
         const mentioned = pages.find((p) => p.title === 'Mentioned offline');
         if (!written || !mentioned) return null;
@@ -153,7 +135,7 @@ scenario(
       headers: { authorization: `Bearer ${service.token}` },
     });
     assert.equal(file.status, 200, `the image URL ${image.attrs.src} names the uploaded file`);
-    assert.deepEqual(Buffer.from(await file.arrayBuffer()), PNG);
+    assert.deepEqual(Buffer.from(await file.arrayBuffer()), TWO_PIXEL_PNG);
 
     // The open editor now carries the service URL too, so its next save sends no local one.
     await waitFor(

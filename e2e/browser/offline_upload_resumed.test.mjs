@@ -7,46 +7,28 @@
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { startAccountStack } from '../support/account.mjs';
 import { badgeSays, signIn } from '../support/app.mjs';
+import { nodesOf, TWO_PIXEL_PNG } from '../support/content.mjs';
 import { invokeNative, invokeNativeJson } from '../support/native.mjs';
 import { scenario } from '../support/scenario.mjs';
-import { ServiceClient } from '../support/service.mjs';
-import { startStack, waitFor } from '../support/stack.mjs';
+import { waitFor } from '../support/stack.mjs';
 
 const EMAIL = 'resumed@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-e2e';
-// A 2x1 PNG: one red and one blue pixel.
-const PNG = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDAAAAN/AL+o1jKtQAAAABJRU5ErkJggg==',
-  'base64',
-);
 const para = (text) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
 
 let stack;
 let service;
-let workspaceId;
+let workspace;
 
 before(async () => {
-  stack = await startStack();
-  service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
-  workspaceId = (await service.call('GET', '/api/v1/workspaces'))[0].id;
+  ({ stack, service, workspace } = await startAccountStack(EMAIL, PASSWORD));
 });
 
 after(async () => {
   await stack?.stop();
 });
-
-const walk = (node, visit) => {
-  visit(node);
-  for (const child of node?.content ?? []) walk(child, visit);
-};
-
-function nodesOf(content, type) {
-  const found = [];
-  walk(content, (node) => node?.type === type && found.push(node));
-  return found;
-}
 
 /** The page's content entries in the queue, oldest first. */
 async function contentEntries(page, pageId) {
@@ -59,9 +41,9 @@ scenario(
   () => stack?.page,
   async () => {
     const { page, devhost } = stack;
-    const target = await service.call('POST', `/api/v1/workspaces/${workspaceId}/pages`, { title: 'Pictured' });
+    const target = await service.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, { title: 'Pictured' });
     await service.call('PATCH', `/api/v1/pages/${target.id}`, { content: { type: 'doc', content: [para('Hello')] } });
-    const elsewhere = await service.call('POST', `/api/v1/workspaces/${workspaceId}/pages`, { title: 'Elsewhere' });
+    const elsewhere = await service.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, { title: 'Elsewhere' });
 
     await signIn(stack, EMAIL, PASSWORD);
     await page.goto(`${devhost.url}/app/page/${target.id}`);
@@ -81,7 +63,7 @@ scenario(
     await page.evaluate(() =>
       window.dispatchEvent(new CustomEvent('open-media-picker', { detail: { type: 'image' } })),
     );
-    await (await chooser).setFiles({ name: 'dots.png', mimeType: 'image/png', buffer: PNG });
+    await (await chooser).setFiles({ name: 'dots.png', mimeType: 'image/png', buffer: TWO_PIXEL_PNG });
     await editor.locator('img').waitFor();
     const localSrc = await editor.locator('img').getAttribute('src');
 

@@ -3,10 +3,10 @@
 // last-moment title, a mention link whose chip comes late, and a renamed favourite.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
+import { startAccountStack } from '../support/account.mjs';
 import { signIn } from '../support/app.mjs';
 import { scenario } from '../support/scenario.mjs';
-import { ServiceClient } from '../support/service.mjs';
-import { startStack, waitFor } from '../support/stack.mjs';
+import { waitFor } from '../support/stack.mjs';
 import { expectMenuItemsVisible } from '../support/visibility.mjs';
 
 const EMAIL = 'pageview@example.test';
@@ -25,10 +25,7 @@ const createPage = async (fields) =>
   (await service.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, fields)).id;
 
 before(async () => {
-  stack = await startStack();
-  service = new ServiceClient(stack.service.url);
-  userId = (await service.register(EMAIL, PASSWORD)).user.id;
-  [workspace] = await service.call('GET', '/api/v1/workspaces');
+  ({ stack, service, userId, workspace } = await startAccountStack(EMAIL, PASSWORD));
   ids.top = await createPage({ title: 'Handbook', icon: '📚' });
   ids.middle = await createPage({ title: 'Onboarding', parent_id: ids.top });
   ids.leaf = await createPage({ title: 'First week', parent_id: ids.middle, content: paragraph('Read the handbook.') });

@@ -1,9 +1,9 @@
 // The sidebar without the service, on the real native commands: the tree, the favourites and the
 // search palette answer from the local copy, and a page made offline reaches the service later.
 import { after, before } from 'node:test';
+import { startAccountStack } from '../support/account.mjs';
 import { scenario } from '../support/scenario.mjs';
-import { ServiceClient } from '../support/service.mjs';
-import { startStack, waitFor } from '../support/stack.mjs';
+import { waitFor } from '../support/stack.mjs';
 import { signIn } from '../support/app.mjs';
 
 const EMAIL = 'sidebar@example.test';
@@ -11,15 +11,12 @@ const PASSWORD = 'Sturdy-Passw0rd-e2e';
 
 let stack;
 let service;
-let workspaceId;
+let workspace;
 let pageId;
 
 before(async () => {
-  stack = await startStack();
-  service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
-  workspaceId = (await service.call('GET', '/api/v1/workspaces'))[0].id;
-  pageId = (await service.call('POST', `/api/v1/workspaces/${workspaceId}/pages`, { title: 'Cached plan' })).id;
+  ({ stack, service, workspace } = await startAccountStack(EMAIL, PASSWORD));
+  pageId = (await service.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, { title: 'Cached plan' })).id;
   await service.call('POST', `/api/v1/pages/${pageId}/favorite`);
 });
 
@@ -39,7 +36,7 @@ scenario(
     await page.reload();
     await treeRows(page).filter({ hasText: 'Cached plan' }).waitFor();
     await page.getByTestId('favorite-row').filter({ hasText: 'Cached plan' }).waitFor();
-    const before = await service.call('GET', `/api/v1/workspaces/${workspaceId}/pages`);
+    const before = await service.call('GET', `/api/v1/workspaces/${workspace.id}/pages`);
 
     await service.takeAway();
     await page.reload();
@@ -59,7 +56,7 @@ scenario(
     await service.bringBack();
     await waitFor(
       'the new page on the service',
-      async () => (await service.call('GET', `/api/v1/workspaces/${workspaceId}/pages`)).length === before.length + 1,
+      async () => (await service.call('GET', `/api/v1/workspaces/${workspace.id}/pages`)).length === before.length + 1,
       30000,
     );
   },

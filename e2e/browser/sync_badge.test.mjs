@@ -2,11 +2,11 @@
 // offline with a pending change, syncing, a failed replay (error, with Retry), synced.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
+import { startAccountStack } from '../support/account.mjs';
 import { badgeSays, signIn, syncBadge } from '../support/app.mjs';
 import { invokeNative } from '../support/native.mjs';
 import { scenario } from '../support/scenario.mjs';
-import { ServiceClient } from '../support/service.mjs';
-import { startStack, waitFor } from '../support/stack.mjs';
+import { waitFor } from '../support/stack.mjs';
 
 const EMAIL = 'badge@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-e2e';
@@ -14,15 +14,11 @@ const PASSWORD = 'Sturdy-Passw0rd-e2e';
 let stack;
 let service;
 let pageId;
-let workspaceId;
+let workspace;
 
 before(async () => {
-  stack = await startStack();
-  service = new ServiceClient(stack.service.url);
-  await service.register(EMAIL, PASSWORD);
-  const [workspace] = await service.call('GET', '/api/v1/workspaces');
-  workspaceId = workspace.id;
-  pageId = (await service.call('POST', `/api/v1/workspaces/${workspaceId}/pages`, { title: 'Badge page' })).id;
+  ({ stack, service, workspace } = await startAccountStack(EMAIL, PASSWORD));
+  pageId = (await service.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, { title: 'Badge page' })).id;
 });
 
 after(async () => {
@@ -63,7 +59,7 @@ scenario(
     const { page } = stack;
     await signIn(stack, EMAIL, PASSWORD);
     await badgeSays(page, 'All synced');
-    const pages = await service.call('GET', `/api/v1/workspaces/${workspaceId}/pages`);
+    const pages = await service.call('GET', `/api/v1/workspaces/${workspace.id}/pages`);
     await invokeNative(page, 'cache_pages', { pages: JSON.stringify(pages) });
     const history = await recordBadge(page);
 

@@ -9,9 +9,9 @@ import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { ServiceClient } from '../support/service.mjs';
 import { realInput } from './real_input.mjs';
-import { Session, startDriver, makeHome, waitFor, childPids } from './webdriver.mjs';
+import { waitFor } from './webdriver.mjs';
 import { windowTest as windowCase } from './window_cases.mjs';
-import { signInThroughForm, startWindowService } from './window_service.mjs';
+import { openSignedInWindow, startWindowService } from './window_service.mjs';
 
 const binary = process.env.OMBRY_DESKTOP;
 const EMAIL = 'context-menu@example.test';
@@ -40,17 +40,7 @@ before(async () => {
       content: { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: WORDS }] }] },
     })
   ).id;
-  home = makeHome();
-  driver = await startDriver({ ...home.env, ...service.env });
-  session = await Session.create(driver.base, binary, ['--sync-api-url', service.url, '--sync-pause-ms', '300'], {
-    proxy: service.proxy.capability,
-  });
-  [program] = childPids(driver.pid);
-  await session.navigate('ombry://localhost/login');
-  await signInThroughForm(session, EMAIL, PASSWORD);
-  await waitFor('the signed-in frame', () =>
-    session.execute(`return !!document.querySelector('[data-testid="sidebar"]')`),
-  );
+  ({ home, driver, session, pid: program } = await openSignedInWindow(binary, service, EMAIL, PASSWORD));
   await session.setRect({ width: 1200, height: 800 });
   await openPage();
   input = await realInput(session, program);

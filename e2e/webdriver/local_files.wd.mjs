@@ -7,12 +7,10 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { TWO_PIXEL_PNG } from '../support/content.mjs';
 import { Session, startDriver, makeHome, waitFor } from './webdriver.mjs';
 
 const binary = process.env.OMBRY_DESKTOP;
-// A 2x1 PNG: one red and one blue pixel.
-const PNG_BASE64 =
-  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDAAAAN/AL+o1jKtQAAAABJRU5ErkJggg==';
 const PDF = '%PDF-1.4\n1 0 obj <<>> endobj\ntrailer <<>>\n%%EOF\n';
 const SECRET = 'the secret of a cached file';
 
@@ -96,7 +94,7 @@ before(async () => {
   });
   await invoke('cache_file_data', {
     file_id: 'wd-png',
-    data_base64: PNG_BASE64,
+    data_base64: TWO_PIXEL_PNG.toString('base64'),
     filename: 'dot.png',
     content_type: 'image/png',
     server_url: '',

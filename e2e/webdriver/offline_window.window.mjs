@@ -3,13 +3,11 @@
 // restart of the program. Usage: node --test offline_window.window.mjs, OMBRY_DESKTOP = the test build.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { TWO_PIXEL_PNG } from '../support/content.mjs';
 import { Session, startDriver, makeHome, waitFor } from './webdriver.mjs';
 import { windowTest as windowCase } from './window_cases.mjs';
 
 const binary = process.env.OMBRY_DESKTOP;
-// A 2x1 PNG: one red and one blue pixel.
-const PNG_BASE64 =
-  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDAAAAN/AL+o1jKtQAAAABJRU5ErkJggg==';
 const PAGE = { id: 'wd-page-1', workspace_id: 'wd-ws-1', title: 'Window notes', parent_id: null, position: 0 };
 
 let home;
@@ -57,7 +55,7 @@ windowTest("the sign-in screen renders in the window, without the signed-in fram
 windowTest('a cached image is shown from ombry-local://', async () => {
   await invoke('cache_file_data', {
     file_id: 'wd-image-1',
-    data_base64: PNG_BASE64,
+    data_base64: TWO_PIXEL_PNG.toString('base64'),
     filename: 'dot.png',
     content_type: 'image/png',
     server_url: 'http://localhost:8080/api/v1/files/wd-image-1',

@@ -9,9 +9,9 @@ import assert from 'node:assert/strict';
 import { ServiceClient } from '../support/service.mjs';
 import { expectMenuItemsVisibleInWindow } from '../support/visibility.mjs';
 import { realInput } from './real_input.mjs';
-import { Session, startDriver, makeHome, waitFor, childPids } from './webdriver.mjs';
+import { waitFor } from './webdriver.mjs';
 import { keepPng, windowTest as windowCase } from './window_cases.mjs';
-import { signInThroughForm, startWindowService } from './window_service.mjs';
+import { openSignedInWindow, startWindowService } from './window_service.mjs';
 
 const binary = process.env.OMBRY_DESKTOP;
 const EMAIL = 'panels-window@example.test';
@@ -36,17 +36,7 @@ before(async () => {
   client = new ServiceClient(service.url);
   await client.register(EMAIL, PASSWORD);
   [workspace] = await client.call('GET', '/api/v1/workspaces');
-  home = makeHome();
-  driver = await startDriver({ ...home.env, ...service.env });
-  session = await Session.create(driver.base, binary, ['--sync-api-url', service.url, '--sync-pause-ms', '300'], {
-    proxy: service.proxy.capability,
-  });
-  [program] = childPids(driver.pid);
-  await session.navigate('ombry://localhost/login');
-  await signInThroughForm(session, EMAIL, PASSWORD);
-  await waitFor('the signed-in frame', () =>
-    session.execute(`return !!document.querySelector('[data-testid="sidebar"]')`),
-  );
+  ({ home, driver, session, pid: program } = await openSignedInWindow(binary, service, EMAIL, PASSWORD));
   // The service answers, so the window must not say it is offline.
   await waitFor('the window online', () =>
     session.execute(`return !document.body.innerText.includes('You are offline')`),
@@ -97,19 +87,11 @@ windowTest('the first real press of Comments opens the panel, and a comment type
     await input.click('[data-testid="editor"] .ProseMirror p');
     input.type(' More.');
     await input.click('[data-testid="comments-button"]');
-    const panel = () => present('[data-testid="comments-panel"]');
-    const opened = await waitFor(`${label}: the comments panel after one press`, panel, 5000).then(
-      () => true,
-      () => false,
+    await waitFor(
+      `${label}: the comments panel after one press`,
+      () => present('[data-testid="comments-panel"]'),
+      5000,
     );
-    if (!opened) {
-      // Still open: now and then (about one run in four of these suites in a row) the first real
-      // press is lost in this window, with nothing to see in the page; the cause is not found yet.
-      // Said here, and the rest of the case goes on from a second press.
-      console.log(`LOST FIRST PRESS at ${label}: the comments panel did not open; pressing again`);
-      await input.click('[data-testid="comments-button"]');
-      await waitFor(`${label}: the comments panel after a second press`, panel, 5000);
-    }
     await expectMenuItemsVisibleInWindow(session, '[data-testid="comments-panel"]', 'button, textarea');
     await keep(`comments-panel-${label}`);
 

@@ -1,7 +1,8 @@
 // Mouse and keyboard through the X server (xdotool), as a person drives the window, instead of
 // the events WebDriver puts into the page. Positions are the page's CSS pixels: the offset of the
-// web view inside the window is measured once by moving the pointer and reading where the page
-// saw it. Called from the test's own thread only; needs the display the window runs on.
+// web view inside the window is measured once, by moving the pointer to a few places until two in
+// a row agree on where the page saw it. Called from the test's own thread only; needs the display
+// the window runs on.
 import { execFileSync } from 'node:child_process';
 import { waitFor } from './webdriver.mjs';
 
@@ -26,6 +27,40 @@ const area = (id) => {
   }
 };
 
+// Places the offset is measured at: no two steps between them alike, so that readings of an
+// earlier move can never agree with each other.
+const PROBES = [
+  [260, 240],
+  [300, 270],
+  [280, 300],
+];
+const MAX_PROBES = 12;
+
+/**
+ * The web view's offset in the window: the pointer is moved to probe after probe until two in a
+ * row give the same offset. One reading alone is not enough: a move can reach the page twice, the
+ * second time late (the view turns the pointer's entry into the window into a move of its own),
+ * and the last move the page saw after a probe may then still be the one before it.
+ */
+async function measureOffset(window, movesSeen, movesSince) {
+  const readings = [];
+  for (let i = 0; i < MAX_PROBES; i++) {
+    const probe = PROBES[i % PROBES.length];
+    const from = await movesSeen();
+    xdotool('mousemove', '--window', window, probe[0], probe[1]);
+    const moves = await waitFor('the page to see the probe', async () => {
+      const seen = await movesSince(from);
+      return seen.length > 0 ? seen : null;
+    });
+    const [x, y] = moves[moves.length - 1];
+    const offset = [probe[0] - x, probe[1] - y];
+    const before = readings.at(-1);
+    readings.push(offset);
+    if (before && before[0] === offset[0] && before[1] === offset[1]) return offset;
+  }
+  throw new Error(`the page's pointer readings never agreed on an offset: ${JSON.stringify(readings)}`);
+}
+
 /** The program's visible top-level window and the web view's offset inside it. */
 export async function realInput(session, pid) {
   const ids = await waitFor('the program window on the display', () => {
@@ -36,24 +71,23 @@ export async function realInput(session, pid) {
   // is the largest one, whose origin stays where the page is.
   const window = ids.reduce((best, id) => (area(id) > area(best) ? id : best));
   xdotool('windowfocus', '--sync', window);
+  // Every move the page sees, in order; a push is cheap enough to leave the timing as it is.
   await session.execute(`
-    window.__pointerSeen = null;
-    addEventListener('mousemove', (e) => { window.__pointerSeen = [e.clientX, e.clientY]; }, { capture: true });`);
-  // The first moves may reach the page before it listens or be merged; once it sees one, a
-  // single last move gives the offset.
+    if (!window.__pointerMoves) {
+      addEventListener('mousemove', (e) => { window.__pointerMoves.push([e.clientX, e.clientY]); }, { capture: true });
+    }
+    window.__pointerMoves = [];`);
+  const movesSince = (from) => session.execute('return window.__pointerMoves.slice(arguments[0])', [from]);
+  const movesSeen = () => session.execute('return window.__pointerMoves.length');
+  // The first moves may reach the page before it listens or be merged; go on until it sees one.
   let nudge = 0;
   await waitFor('the page to see the pointer', async () => {
-    if (await session.execute('return window.__pointerSeen')) return true;
+    if ((await movesSeen()) > 0) return true;
     nudge = 1 - nudge;
     xdotool('mousemove', '--window', window, 200 + nudge, 200);
     return false;
   });
-  await session.execute('window.__pointerSeen = null');
-  const probe = [260, 240];
-  xdotool('mousemove', '--window', window, probe[0], probe[1]);
-  const seen = await waitFor('the page to see the last move', () => session.execute('return window.__pointerSeen'));
-  const offset = [probe[0] - seen[0], probe[1] - seen[1]];
-
+  const offset = await measureOffset(window, movesSeen, movesSince);
   const centre = (css) =>
     session.execute(
       `const el = document.querySelector(arguments[0]);

@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { chmodSync, lstatSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { TWO_PIXEL_PNG } from '../support/content.mjs';
 import { ServiceClient } from '../support/service.mjs';
 import { Session, startDriver, makeHome, waitFor } from './webdriver.mjs';
 import { signInThroughForm, startWindowService } from './window_service.mjs';
@@ -17,11 +18,6 @@ const binary = process.env.OMBRY_DESKTOP;
 const EMAIL = 'private@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-private';
 const TITLE = 'Private notes';
-// A 2x1 PNG: one red and one blue pixel.
-const PNG = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDAAAAN/AL+o1jKtQAAAABJRU5ErkJggg==',
-  'base64',
-);
 
 let service;
 let home;
@@ -40,7 +36,7 @@ before(async () => {
   await client.register(EMAIL, PASSWORD);
   const [workspace] = await client.call('GET', '/api/v1/workspaces');
   const form = new FormData();
-  form.append('file', new Blob([PNG], { type: 'image/png' }), 'dot.png');
+  form.append('file', new Blob([TWO_PIXEL_PNG], { type: 'image/png' }), 'dot.png');
   const upload = await fetch(`${service.url}/api/v1/workspaces/${workspace.id}/files`, {
     method: 'POST',
     headers: { authorization: `Bearer ${client.token}` },

@@ -4,6 +4,7 @@ import {
   answerCloseRequests,
   CLOSE_REQUESTED_EVENT,
   flushAll,
+  flushOnLeave,
   READY_TO_CLOSE_COMMAND,
   registerFlush,
 } from './flushRegistry';
@@ -40,6 +41,22 @@ describe('flush registry', () => {
     cleanups.splice(0).forEach((undo) => undo());
     setBridge(null);
     vi.restoreAllMocks();
+  });
+
+  it.each([
+    ['the page hides', () => window.dispatchEvent(new Event('pagehide'))],
+    ['the page unloads', () => window.dispatchEvent(new Event('beforeunload'))],
+    ['the window closes', () => void flushAll()],
+  ])('a flush on leaving runs when %s, and no longer once stopped', async (_, leave) => {
+    const flush = vi.fn(() => Promise.resolve());
+    const stop = flushOnLeave(flush);
+    leave();
+    await settle();
+    expect(flush).toHaveBeenCalledTimes(1);
+    stop();
+    leave();
+    await settle();
+    expect(flush).toHaveBeenCalledTimes(1);
   });
 
   it('waits for every flush, also past one that fails or throws at once', async () => {

@@ -22,6 +22,22 @@ export function registerFlush(flush: Flush): () => void {
   };
 }
 
+/**
+ * Runs `flush` whenever the page is left: on unload (a reload, a navigation) and when the window
+ * closes, whose unload events come too late. The returned function stops that.
+ */
+export function flushOnLeave(flush: Flush): () => void {
+  const now = () => void flush();
+  window.addEventListener('beforeunload', now);
+  window.addEventListener('pagehide', now);
+  const unregister = registerFlush(flush);
+  return () => {
+    unregister();
+    window.removeEventListener('beforeunload', now);
+    window.removeEventListener('pagehide', now);
+  };
+}
+
 /** Runs every registered flush at once and resolves when all have settled; failures are logged. */
 export async function flushAll(): Promise<void> {
   const results = await Promise.allSettled([...flushes].map(({ flush }) => Promise.resolve().then(flush)));

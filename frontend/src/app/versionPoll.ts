@@ -1,6 +1,7 @@
 // Watches the served version.json; another version than ours means a newer web application
 // was deployed, and the shell reloads into it.
 import { useEffect, useState } from 'react';
+import { sharedTicks } from './sharedTicks';
 import { APP_VERSION } from './version';
 
 export const FIRST_POLL_DELAY_MS = 5_000;
@@ -34,11 +35,12 @@ export function useVersionPoll(): boolean {
       });
     };
     const first = setTimeout(poll, FIRST_POLL_DELAY_MS);
-    const every = setInterval(poll, POLL_INTERVAL_MS);
+    // On the page's one clock, so the poll wakes the page together with its other checks.
+    const stopEvery = sharedTicks.every(POLL_INTERVAL_MS, poll);
     return () => {
       stopped = true;
       clearTimeout(first);
-      clearInterval(every);
+      stopEvery();
     };
   }, []);
   return seen;

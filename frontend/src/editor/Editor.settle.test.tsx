@@ -54,7 +54,19 @@ vi.mock('@hocuspocus/provider', async () => {
       this.awareness.destroy();
     }
   }
-  return { HocuspocusProvider };
+  // The session's own connection; the service is never reached in these tests.
+  class HocuspocusProviderWebsocket {
+    intervals = { connectionChecker: null };
+    configuration = { messageReconnectTimeout: 30_000 };
+    status = 'disconnected';
+    lastMessageReceived = 0;
+    closeTries = 0;
+    on() {}
+    off() {}
+    checkConnection() {}
+    destroy() {}
+  }
+  return { HocuspocusProvider, HocuspocusProviderWebsocket, WebSocketStatus: { Connected: 'connected' } };
 });
 
 const schema = getSchema(documentExtensions());

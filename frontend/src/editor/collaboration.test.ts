@@ -5,6 +5,19 @@ const awarenessHandlers = new Set<() => void>();
 const live: { synced?: () => void; loadLocalCopy?: () => void } = {};
 
 vi.mock('@hocuspocus/provider', () => ({
+  WebSocketStatus: { Connecting: 'connecting', Connected: 'connected', Disconnected: 'disconnected' },
+  HocuspocusProviderWebsocket: class {
+    intervals = { connectionChecker: null };
+    configuration = { messageReconnectTimeout: 30_000 };
+    constructor(options: { url: string }) {
+      calls.push(`socket ${options.url}`);
+    }
+    on() {}
+    off() {}
+    destroy() {
+      calls.push('socket destroyed');
+    }
+  },
   HocuspocusProvider: class {
     isSynced = false;
     options: Record<string, unknown>;
@@ -64,12 +77,14 @@ describe('collaboration session', () => {
       recordPageAccess: (id) => calls.push(`access ${id}`),
     });
     const docDestroy = vi.spyOn(session.doc, 'destroy').mockImplementation(() => void calls.push('doc destroyed'));
-    expect(calls).toEqual(['persistence ombry-page-p1', 'access p1', 'provider p1']);
+    expect(calls).toEqual(['persistence ombry-page-p1', 'access p1', 'socket ws://x', 'provider p1']);
     calls.length = 0;
     session.destroy();
+    // The connection goes with the page: left open, it would go on retrying for a closed page.
     expect(calls).toEqual([
       'awareness off',
       'provider destroyed (cursors: [])',
+      'socket destroyed',
       'persistence destroyed',
       'doc destroyed',
     ]);

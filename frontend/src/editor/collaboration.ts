@@ -1,6 +1,6 @@
 // One page's live collaboration: the Yjs document, its IndexedDB copy and the service connection,
 // with the collaborator cursor list. Built and torn down by the editor.
-import { HocuspocusProvider, type HocuspocusProviderWebsocket } from '@hocuspocus/provider';
+import { HocuspocusProvider, HocuspocusProviderWebsocket } from '@hocuspocus/provider';
 import type { Editor } from '@tiptap/core';
 import { IndexeddbPersistence } from 'y-indexeddb';
 import { relativePositionToAbsolutePosition, ySyncPluginKey } from 'y-prosemirror';
@@ -12,6 +12,7 @@ import type { Schema } from '@tiptap/pm/model';
 import { COLLAB_FIELD, documentExtensions } from './extensions';
 import { StandIns } from './nodes/standIns';
 import { safeColor } from './cursorColor';
+import { closeQuietConnection, DeadlineAwareness } from './collabDeadlines';
 
 export interface CollaboratorCursor {
   anchor: number;
@@ -114,10 +115,15 @@ export function startCollaboration(options: CollaborationOptions): Collaboration
   const stopNames = standIns.watch(doc.getXmlFragment(COLLAB_FIELD), () => nameListeners.forEach((l) => l()));
   const persistence = options.persist === false ? null : new IndexeddbPersistence(yjsDatabaseName(options.pageId), doc);
   options.recordPageAccess?.(options.pageId);
+  // The session owns its connection: a provider that makes its own keeps it open (and retrying)
+  // after the page has closed.
+  const socket = options.websocketProvider ?? new HocuspocusProviderWebsocket({ url: options.url });
+  const stopQuietCheck = closeQuietConnection(socket);
   const provider = new HocuspocusProvider({
-    ...(options.websocketProvider ? { websocketProvider: options.websocketProvider } : { url: options.url }),
+    websocketProvider: socket,
     name: options.pageId,
     document: doc,
+    awareness: new DeadlineAwareness(doc),
     token: options.token,
   });
   let editor: Editor | null = null;
@@ -198,7 +204,8 @@ export function startCollaboration(options: CollaborationOptions): Collaboration
       provider.awareness?.off('change', onAwareness);
       window.__collabAwarenessPositions = [];
       provider.destroy();
-      options.websocketProvider?.destroy();
+      stopQuietCheck();
+      socket.destroy();
       void persistence?.destroy();
       doc.destroy();
     },

@@ -1,5 +1,6 @@
 // Whether the workspace service is reachable, for the sync badge and the offline banner.
 // The data layer does not consult it: each call decides by the web view's network flag.
+import { sharedTicks } from '../app/sharedTicks';
 import { invoke } from '../native/bridge';
 
 export const CHECK_INTERVAL_MS = 10_000;
@@ -64,7 +65,8 @@ export function createConnectivityMonitor(): ConnectivityMonitor {
       started = true;
       window.addEventListener('online', () => void check(baseUrl));
       window.addEventListener('offline', () => set(false));
-      setInterval(() => void check(baseUrl), CHECK_INTERVAL_MS);
+      // On the page's one clock, so the other repeating work shares this check's wakes.
+      sharedTicks.every(CHECK_INTERVAL_MS, () => void check(baseUrl));
       void check(baseUrl);
     },
     check,

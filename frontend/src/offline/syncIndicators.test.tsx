@@ -5,7 +5,7 @@ import { setBridge } from '../native/bridge';
 import { createConnectivityMonitor, type ConnectivityMonitor } from './connectivityMonitor';
 import { OfflineBanner } from './OfflineBanner';
 import { SyncBadge } from './SyncBadge';
-import { badgeOnMonitor, type BadgeState } from './syncIndicators';
+import { badgeOnMonitor, badgeOnSyncStatus, type BadgeState } from './syncIndicators';
 import { fakeBridge } from './testing/fakes';
 import type { SyncStatusPayload } from './syncTypes';
 
@@ -61,6 +61,16 @@ describe('sync badge', () => {
     [{ status: 'error', pending: 1 }, true, { status: 'syncing', pending: 1 }],
   ])('monitor change %j online=%s -> %j', (state, online, expected) => {
     expect(badgeOnMonitor(state, online)).toEqual(expected);
+  });
+
+  it.each<[BadgeState, SyncStatusPayload, boolean]>([
+    [{ status: 'offline', pending: 3 }, { status: 'offline', pending: 3 }, true],
+    [{ status: 'offline', pending: 3 }, { status: 'offline', pending: 2 }, false],
+    [{ status: 'synced', pending: 0 }, { status: 'error', pending: 0 }, false],
+  ])('engine report on %j: %j keeps the same state: %s', (state, payload, kept) => {
+    const next = badgeOnSyncStatus(state, payload);
+    expect(next).toEqual(payload);
+    expect(next === state).toBe(kept);
   });
 
   it('starts offline when the monitor says so; the panel explains and Retry asks for a replay', () => {

@@ -17,7 +17,9 @@ export function badgeOnMonitor(state: BadgeState, online: boolean): BadgeState {
   return status === state.status ? state : { ...state, status };
 }
 
-export function badgeOnSyncStatus(_state: BadgeState, payload: SyncStatusPayload): BadgeState {
+/** The engine reports every cycle; a report that changes nothing keeps the state, so nothing redraws. */
+export function badgeOnSyncStatus(state: BadgeState, payload: SyncStatusPayload): BadgeState {
+  if (payload.status === state.status && payload.pending === state.pending) return state;
   return { status: payload.status, pending: payload.pending };
 }
 

@@ -10,7 +10,7 @@ import type { HocuspocusProvider } from '@hocuspocus/provider';
 import type * as Y from 'yjs';
 import { apiClient, type JsonObject, type Page, type UpdatePageParams, type UserPreferences } from '../api';
 import { queryKeys } from '../app/queryClient';
-import { registerFlush } from '../app/flushRegistry';
+import { flushOnLeave } from '../app/flushRegistry';
 import { PAGE_WIDTHS, toast, useAuthStore, useWorkspaceStore, type PageWidth } from '../stores';
 import { addRecentPage } from '../components/search/recentPages';
 import { setCurrentEditor } from '../editor/currentEditor';
@@ -175,15 +175,9 @@ export function usePageEditor(pageId: string): PageEditorScreen {
   useEffect(() => {
     localContent.current = null;
     setStatus('idle');
-    const flush = () => void autosave.flush();
-    window.addEventListener('beforeunload', flush);
-    window.addEventListener('pagehide', flush);
-    // The window's close waits for this; unload events come too late in the desktop window.
-    const unregister = registerFlush(() => autosave.flush());
+    const stop = flushOnLeave(() => autosave.flush());
     return () => {
-      unregister();
-      window.removeEventListener('beforeunload', flush);
-      window.removeEventListener('pagehide', flush);
+      stop();
       autosave.dispose();
     };
   }, [autosave]);

@@ -1,6 +1,7 @@
 // The unread notification count behind the bell; one poll timer for the whole application.
 import { create } from 'zustand';
 import { apiClient } from '../api/client';
+import { sharedTicks } from '../app/sharedTicks';
 
 export const UNREAD_POLL_INTERVAL_MS = 30_000;
 
@@ -19,7 +20,7 @@ export const unreadSource = {
   count: (): Promise<{ count: number }> => apiClient.countUnreadNotifications(),
 };
 
-let timer: ReturnType<typeof setInterval> | null = null;
+let stopTimer: (() => void) | null = null;
 
 export const useNotificationCountStore = create<NotificationCountState>((set, get) => ({
   unreadCount: 0,
@@ -36,11 +37,12 @@ export const useNotificationCountStore = create<NotificationCountState>((set, ge
     if (get().isPolling) return;
     set({ isPolling: true });
     void get().fetchCount();
-    timer = setInterval(() => void get().fetchCount(), UNREAD_POLL_INTERVAL_MS);
+    // On the page's one clock, so these polls wake the page together with its other checks.
+    stopTimer = sharedTicks.every(UNREAD_POLL_INTERVAL_MS, () => void get().fetchCount());
   },
   stopPolling: () => {
-    if (timer !== null) clearInterval(timer);
-    timer = null;
+    stopTimer?.();
+    stopTimer = null;
     set({ isPolling: false, unreadCount: 0 });
   },
   decrement: () => set((s) => ({ unreadCount: Math.max(0, s.unreadCount - 1) })),

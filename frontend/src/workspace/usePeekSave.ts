@@ -5,7 +5,7 @@ import type { JSONContent } from '@tiptap/react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { apiClient } from '../api/client';
 import type { JsonObject, Page, UpdatePageParams } from '../api/types';
-import { registerFlush } from '../app/flushRegistry';
+import { flushOnLeave } from '../app/flushRegistry';
 import { queryKeys } from '../app/queryClient';
 import { Autosave, type SaveStatus } from '../pages/autosave';
 
@@ -40,14 +40,9 @@ export function usePeekSave(pageId: string, page: Page | undefined, editable: bo
     [pageId, qc],
   );
   useEffect(() => {
-    const flush = () => void autosave.flush();
-    window.addEventListener('beforeunload', flush);
-    window.addEventListener('pagehide', flush);
-    const unregister = registerFlush(() => autosave.flush());
+    const stop = flushOnLeave(() => autosave.flush());
     return () => {
-      unregister();
-      window.removeEventListener('beforeunload', flush);
-      window.removeEventListener('pagehide', flush);
+      stop();
       // Closing the panel sends what is still waiting instead of dropping it.
       autosave.dispose();
     };

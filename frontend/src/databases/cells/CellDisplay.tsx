@@ -30,19 +30,50 @@ const line = 'block truncate';
 // A click on a link opens it and does not start editing the cell.
 const stop = (e: React.MouseEvent) => e.stopPropagation();
 
-export function CellDisplay({ property, value }: { property: CellProperty; value: unknown }) {
-  if (property.type === 'checkbox') return <CheckboxBox checked={!!value} />;
-  if (value === undefined || value === null || value === '') return null;
+/** A cell shown as one line of plain text: the text and the classes it is drawn with. */
+export interface PlainCell {
+  text: string;
+  className: string;
+}
 
+/**
+ * The line of text a cell shows when its kind shows nothing but text, else null (a checkbox,
+ * links, chips). An empty value shows an empty line.
+ */
+export function plainCell(property: CellProperty, value: unknown): PlainCell | null {
+  if (property.type === 'checkbox') return null;
+  if (value === undefined || value === null || value === '') return { text: '', className: '' };
   switch (property.type) {
     case 'text':
     case 'phone':
-      return <span className={line}>{textForm(value)}</span>;
+      return { text: textForm(value), className: '' };
     case 'number':
-      return <span className={line}>{formatNumberCell(value, numberFormatOf(property.config))}</span>;
+      return { text: formatNumberCell(value, numberFormatOf(property.config)), className: '' };
+    case 'date':
+      return { text: formatDateCell(value), className: '' };
+    case 'formula':
+      return { text: formatFormulaValue(value), className: typeof value === 'number' ? 'font-mono' : '' };
+    case 'url':
+      return isWebLink(textForm(value)) ? null : { text: textForm(value), className: '' };
+    case 'email':
+    case 'select':
+    case 'multi_select':
+    case 'page':
+      return null;
+    default:
+      return { text: textForm(value), className: 'italic text-ink-400' };
+  }
+}
+
+export function CellDisplay({ property, value }: { property: CellProperty; value: unknown }) {
+  if (property.type === 'checkbox') return <CheckboxBox checked={!!value} />;
+  if (value === undefined || value === null || value === '') return null;
+  const plain = plainCell(property, value);
+  if (plain) return <span className={plain.className ? `${line} ${plain.className}` : line}>{plain.text}</span>;
+
+  switch (property.type) {
     case 'url': {
       const text = textForm(value);
-      if (!isWebLink(text)) return <span className={line}>{text}</span>;
       return (
         <a
           href={text}
@@ -64,8 +95,6 @@ export function CellDisplay({ property, value }: { property: CellProperty; value
         </a>
       );
     }
-    case 'date':
-      return <span className={line}>{formatDateCell(value)}</span>;
     case 'select':
     case 'multi_select': {
       const options = chosenOptions(property.type === 'select' && Array.isArray(value) ? null : value, property.config);
@@ -87,13 +116,7 @@ export function CellDisplay({ property, value }: { property: CellProperty; value
           ))}
         </span>
       );
-    case 'formula':
-      return typeof value === 'number' ? (
-        <span className={`${line} font-mono`}>{formatFormulaValue(value)}</span>
-      ) : (
-        <span className={line}>{formatFormulaValue(value)}</span>
-      );
     default:
-      return <span className={`${line} italic text-ink-400`}>{textForm(value)}</span>;
+      return null;
   }
 }

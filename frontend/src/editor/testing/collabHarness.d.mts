@@ -1,4 +1,14 @@
 export const WebSocketPolyfill: typeof WebSocket;
+export interface SocketPeer {
+  send(data: Uint8Array): void;
+  terminate(): void;
+  once(event: 'close', listener: () => void): void;
+}
+export function startSocketService(greeting: Uint8Array): Promise<{
+  url: string;
+  peers: SocketPeer[];
+  stop(): Promise<void>;
+}>;
 export function signUp(
   baseUrl: string,
   email: string,

@@ -1,10 +1,33 @@
-// Node-side pieces for collaboration tests: a WebSocket for the provider and account set-up.
+// Node-side pieces for collaboration tests: a WebSocket for the provider, a bare socket service on
+// 127.0.0.1 and account set-up.
 import fs from 'node:fs';
 import path from 'node:path';
-import WebSocket from 'ws';
+import WebSocket, { WebSocketServer } from 'ws';
 import { devserviceDir } from '../../offline/testing/nodeHarness.mjs';
 
 export const WebSocketPolyfill = WebSocket;
+
+/**
+ * A socket service on 127.0.0.1 that sends `greeting` to each connection and then only does what
+ * the test tells its peers to do.
+ */
+export async function startSocketService(greeting) {
+  const server = new WebSocketServer({ host: '127.0.0.1', port: 0 });
+  await new Promise((resolve) => server.once('listening', resolve));
+  const peers = [];
+  server.on('connection', (peer) => {
+    peers.push(peer);
+    peer.send(greeting);
+  });
+  return {
+    url: `ws://127.0.0.1:${server.address().port}`,
+    peers,
+    stop: () => {
+      for (const peer of peers) peer.terminate();
+      return new Promise((resolve) => server.close(() => resolve()));
+    },
+  };
+}
 
 export async function signUp(baseUrl, email, name) {
   const post = async (path, body, token) => {

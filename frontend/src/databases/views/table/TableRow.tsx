@@ -1,13 +1,16 @@
 // One row of the table view, drawn into a slot that shows another row after a scroll step.
 // Memoised over plain values and one stable set of actions, so that edits elsewhere leave it
 // alone. Every element of a row costs style, layout and paint on each scroll step: the row's
-// controls exist only while it is hovered, and only cells whose content can wrap get a clipping
-// box of their own. The hover belongs to the slot, as the pointer does: after a scroll step the
-// row under the pointer is the one hovered.
+// controls exist only while it is hovered, a cell of plain text is its text alone, and only cells
+// whose content can wrap get a clipping box of their own. A scroll step draws every slot again,
+// and what a slot allocates then is what the web process's memory grows by while scrolling: the
+// row's handlers are made once per slot and the cells' clicks and keys are the row's. The hover
+// belongs to the slot, as the pointer does: after a scroll step the row under the pointer is the
+// one hovered.
 import { GripVertical, X } from 'lucide-react';
-import { memo, useState, type DragEvent, type KeyboardEvent } from 'react';
+import { memo, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
 import type { Property, Row } from '../../../api';
-import { CellDisplay } from '../../cells/CellDisplay';
+import { CellDisplay, plainCell } from '../../cells/CellDisplay';
 import { DatabaseCell } from '../../cells/DatabaseCell';
 import { ROW_HEIGHT } from './tableRules';
 
@@ -49,6 +52,14 @@ export interface TableRowProps {
   actions: TableRowActions;
 }
 
+interface Shown {
+  rowId: string;
+  index: number;
+  columns: Property[];
+  editingPropertyId: string | null;
+  readOnly: boolean;
+}
+
 export const TableRow = memo(function TableRow({
   row,
   cells,
@@ -68,14 +79,43 @@ export const TableRow = memo(function TableRow({
 }: TableRowProps) {
   const [hovered, setHovered] = useState(false);
   const controls = hovered && !readOnly;
-  // A scroll step renders every slot again: one handler and one class per row, not per cell, keep
-  // the garbage of a step small (it is what the web process's heap grows by while scrolling).
-  const columnOf = (e: { currentTarget: HTMLElement }) => Number(e.currentTarget.dataset.column);
-  const cellClick = (e: React.MouseEvent<HTMLElement>) => {
-    const property = columns[columnOf(e)];
-    if (property && property.id !== editingPropertyId && !readOnly) actions.edit(row.id, property.id);
-  };
-  const cellKey = (e: KeyboardEvent<HTMLElement>) => actions.cellKey(e, index, columnOf(e));
+  // What the slot's handlers read: the row it shows now.
+  const shown = useRef<Shown>(null!);
+  shown.current = { rowId: row.id, index, columns, editingPropertyId, readOnly };
+  const on = useMemo(() => {
+    // The cell of this row that an event came from, and its column.
+    const cellOf = (e: { target: EventTarget; currentTarget: HTMLElement }) => {
+      const cell = (e.target as Element).closest?.('[data-column]');
+      return cell instanceof HTMLElement && cell.parentElement === e.currentTarget ? Number(cell.dataset.column) : null;
+    };
+    return {
+      click: (e: React.MouseEvent<HTMLElement>) => {
+        const { rowId, columns, editingPropertyId, readOnly } = shown.current;
+        const column = cellOf(e);
+        const property = column === null ? undefined : columns[column];
+        if (property && property.id !== editingPropertyId && !readOnly) actions.edit(rowId, property.id);
+      },
+      // The editing cell takes its own keys, those of its editor's floating parts included.
+      key: (e: KeyboardEvent<HTMLElement>) => {
+        const { index, columns, editingPropertyId } = shown.current;
+        const column = cellOf(e);
+        if (column !== null && columns[column]?.id !== editingPropertyId) actions.cellKey(e, index, column);
+      },
+      editingKey: (e: KeyboardEvent<HTMLElement>) => {
+        const { index, columns, editingPropertyId } = shown.current;
+        actions.cellKey(
+          e,
+          index,
+          columns.findIndex((p) => p.id === editingPropertyId),
+        );
+      },
+      dragStart: (e: DragEvent) => actions.dragStart(e, shown.current.rowId),
+      dragOver: (e: DragEvent) => actions.dragOver(e, shown.current.rowId),
+      drop: (e: DragEvent) => actions.drop(e, shown.current.rowId),
+      enter: () => setHovered(true),
+      leave: () => setHovered(false),
+    };
+  }, [actions]);
   const cellClass = `px-2 align-middle outline-none focus:bg-indigo-50/50 ${separator} overflow-hidden`;
   // CellDisplay holds no state and its output's shape depends on the column alone, so it is called
   // as a function: a component of its own would cost an element and its props per cell and step.
@@ -84,12 +124,14 @@ export const TableRow = memo(function TableRow({
       style={ROW_STYLE}
       className={`border-b border-ink-100 hover:bg-indigo-500/[0.04] ${index % 2 === 1 ? 'bg-[#f9f8f6]/80' : ''} ${dropTarget ? 'border-t-2 border-t-indigo-500' : ''}`}
       draggable={draggable}
-      onDragStart={(e) => actions.dragStart(e, row.id)}
-      onDragOver={(e) => actions.dragOver(e, row.id)}
-      onDrop={(e) => actions.drop(e, row.id)}
+      onDragStart={on.dragStart}
+      onDragOver={on.dragOver}
+      onDrop={on.drop}
       onDragEnd={actions.dragEnd}
-      onMouseEnter={() => setHovered(true)}
-      onMouseLeave={() => setHovered(false)}
+      onMouseEnter={on.enter}
+      onMouseLeave={on.leave}
+      onClick={on.click}
+      onKeyDown={on.key}
       data-testid="table-row"
       data-row-id={row.id}
     >
@@ -114,6 +156,8 @@ export const TableRow = memo(function TableRow({
       </td>
       {columns.map((property, columnIndex) => {
         const isEditing = editingPropertyId === property.id;
+        const inSight = columnIndex >= firstColumn && columnIndex <= lastColumn;
+        const plain = !isEditing && inSight ? plainCell(property, cells[property.id]) : null;
         return (
           <td
             key={property.id}
@@ -121,10 +165,11 @@ export const TableRow = memo(function TableRow({
             className={
               isEditing
                 ? `px-2 align-middle outline-none focus:bg-indigo-50/50 ${separator} relative z-10 overflow-visible ring-2 ring-inset ring-indigo-500`
-                : cellClass
+                : plain
+                  ? `${cellClass} truncate ${plain.className}`
+                  : cellClass
             }
-            onClick={cellClick}
-            onKeyDown={cellKey}
+            onKeyDown={isEditing ? on.editingKey : undefined}
             data-column={columnIndex}
             data-cell={`${row.id}:${property.id}`}
             data-testid="table-cell"
@@ -140,7 +185,9 @@ export const TableRow = memo(function TableRow({
                   databasePageId={databasePageId}
                 />
               </div>
-            ) : columnIndex < firstColumn || columnIndex > lastColumn ? null : WRAPPING.has(property.type) ? (
+            ) : !inSight ? null : plain ? (
+              plain.text
+            ) : WRAPPING.has(property.type) ? (
               <div className="max-h-[33px] truncate">{CellDisplay({ property, value: cells[property.id] })}</div>
             ) : (
               CellDisplay({ property, value: cells[property.id] })

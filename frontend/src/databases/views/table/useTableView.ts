@@ -4,7 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import { apiClient, messageOf, type Database, type JsonObject, type Property, type Row } from '../../../api';
-import { registerFlush } from '../../../app/flushRegistry';
+import { flushOnLeave } from '../../../app/flushRegistry';
 import { queryKeys } from '../../../app/queryClient';
 import { toast } from '../../../stores';
 import { computeFormulaCells } from '../../formula/formula';
@@ -63,14 +63,11 @@ export function useTableView(props: TableViewProps) {
     [invalidatePage],
   );
   useEffect(() => {
-    const flush = () => void queue.flush();
-    window.addEventListener('pagehide', flush);
-    // The window closes without a pagehide that waits: the close asks the registered flushes.
-    const unregister = registerFlush(() => queue.flush());
+    const flush = () => queue.flush();
+    const stop = flushOnLeave(flush);
     return () => {
-      window.removeEventListener('pagehide', flush);
-      unregister();
-      flush();
+      stop();
+      void flush();
     };
   }, [queue]);
 
