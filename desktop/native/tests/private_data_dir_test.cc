@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/app_paths.h"
+#include "shell/private_tree_sweep.h"
 #include "test_support.h"
 
 namespace ombry {
@@ -136,6 +137,37 @@ TEST(PrivateDataDir, AnExistingTreeIsMadePrivateWithoutFollowingLinks) {
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link-to-dir"));
 
   EXPECT_EQ(shell::make_tree_private(temp.path() / "missing"), std::vector<std::string>());
+}
+
+// The start-up walks the data and the cache trees beside the window's set-up: by the time it has
+// waited for the walk, both are private; a sweep left without waiting still ends before it is gone.
+TEST(PrivateDataDir, TheSweepMakesEachTreePrivateBeforeItIsDone) {
+  const WithUmask umask(022);
+  TempDir temp;
+  const auto data = temp.path() / "data" / "app.ombry.desktop";
+  const auto cache = temp.path() / "cache" / "app.ombry.desktop";
+  const auto open_tree = [](const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir / "webview" / "WebKitCache");
+    for (int i = 0; i < 200; ++i) std::ofstream(dir / "webview" / "WebKitCache" / std::to_string(i)) << i;
+    std::filesystem::permissions(dir / "webview", std::filesystem::perms(0755));
+  };
+  open_tree(data);
+  open_tree(cache);
+  {
+    shell::PrivateTreeSweep sweep({data, cache, temp.path() / "missing"});
+    EXPECT_EQ(sweep.finish(), std::vector<std::string>());
+  }
+  for (const auto& dir : {data, cache}) {
+    EXPECT_EQ(mode_of(dir / "webview"), 0700) << dir;
+    EXPECT_EQ(mode_of(dir / "webview" / "WebKitCache" / "0"), 0600) << dir;
+    EXPECT_EQ(mode_of(dir / "webview" / "WebKitCache" / "199"), 0600) << dir;
+  }
+
+  const auto later = temp.path() / "later";
+  open_tree(later);
+  { const shell::PrivateTreeSweep unwaited({later}); }
+  EXPECT_EQ(mode_of(later / "webview"), 0700);
+  EXPECT_EQ(mode_of(later / "webview" / "WebKitCache" / "199"), 0600);
 }
 
 // The umask set at start is what web processes inherit: a child started afterwards creates

@@ -1,5 +1,6 @@
 // Builds the web context, schemes, command runner and window, and runs the GTK main loop.
-// Main thread only, except where a closure is handed to the command thread.
+// Main thread only, except where a closure is handed to the command thread, and the walk that
+// makes the data and cache trees private, which runs on a thread of its own until the window may be made.
 #include "shell/webkit/application.h"
 
 #include <csignal>
@@ -12,6 +13,7 @@
 
 #include "dispatch/command_runner.h"
 #include "shell/app_paths.h"
+#include "shell/private_tree_sweep.h"
 #include "shell/webkit/bridge.h"
 #include "shell/webkit/glib_util.h"
 #include "shell/webkit/painting.h"
@@ -195,6 +197,12 @@ std::expected<int, std::string> ApplicationBuilder::run(Context context) {
   if (!data_dir) return std::unexpected(data_dir.error());
   const auto cache_dir = resolve_app_cache_dir();
   if (!cache_dir) return std::unexpected(cache_dir.error());
+  // The web view's storage holds the sign-in tokens and copies of pages, its cache the service's
+  // files: private like the rest of the data directory. The umask keeps what WebKit creates later
+  // so; what an earlier installation left open is closed by this walk, which grows with every file
+  // the caches hold: it runs while the web context is set up, and is waited for before anything
+  // can start a web process or open a file in the two trees.
+  PrivateTreeSweep private_trees({*data_dir, *cache_dir});
 
   for (const auto& plugin : plugins_) plugin->add_commands(table_);
 
@@ -208,14 +216,6 @@ std::expected<int, std::string> ApplicationBuilder::run(Context context) {
                   .windows = {}};
   runtime.runner = std::make_unique<CommandRunner>(std::move(table_), app_);
 
-  // The web view's storage holds the sign-in tokens and copies of pages, its cache the service's
-  // files: private like the rest of the data directory. The umask keeps what WebKit creates later
-  // so; what an earlier installation left open is closed here, before WebKit opens any of it.
-  for (const auto& dir : {*data_dir, *cache_dir}) {
-    for (const std::string& failure : make_tree_private(dir)) {
-      std::fprintf(stderr, "cannot make private: %s\n", failure.c_str());
-    }
-  }
   if (auto made = ensure_private_dir(*data_dir / "webview"); !made) {
     return std::unexpected("cannot create the web view's storage: " + made.error());
   }
@@ -241,6 +241,10 @@ std::expected<int, std::string> ApplicationBuilder::run(Context context) {
     webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), serve_slot_scheme, &slot, nullptr);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  }
+
+  for (const std::string& failure : private_trees.finish()) {
+    std::fprintf(stderr, "cannot make private: %s\n", failure.c_str());
   }
 
   // A harness's automation session may start before the loop's ready event: it gets the same window.
