@@ -98,3 +98,16 @@ describe('table cells', () => {
     expect(editorIn(cell(0, 0))).toBeNull();
   });
 });
+
+describe('the column menu', () => {
+  it.each([
+    ['the menu', () => screen.getByTestId('column-menu')],
+    ['the page', () => document.body],
+  ])('closes with Escape pressed in %s', (_, target) => {
+    showTable();
+    fireEvent.click(screen.getAllByTestId('column-header')[0]!);
+    expect(screen.getByTestId('column-menu')).toBeTruthy();
+    fireEvent.keyDown(target(), { key: 'Escape' });
+    expect(screen.queryByTestId('column-menu')).toBeNull();
+  });
+});
