@@ -1,12 +1,12 @@
-// One row of the table view, drawn into a slot that shows another row after a scroll step.
-// Memoised over plain values and one stable set of actions, so that edits elsewhere leave it
-// alone. Every element of a row costs style, layout and paint on each scroll step: the row's
-// controls exist only while it is hovered, a cell of plain text is its text alone, and only cells
-// whose content can wrap get a clipping box of their own. A scroll step draws every slot again,
-// and what a slot allocates then is what the web process's memory grows by while scrolling: the
-// row's handlers are made once per slot and the cells' clicks and keys are the row's. The hover
-// belongs to the slot, as the pointer does: after a scroll step the row under the pointer is the
-// one hovered.
+// One row of the table view, drawn into a slot that shows another row once its row leaves the
+// drawn band. Memoised over plain values and one stable set of actions, so that edits elsewhere
+// and band moves that keep its row leave it alone. Every element of a row costs style, layout and
+// paint: the row's controls exist only while it is hovered, a cell of plain text is its text
+// alone, and only cells whose content can wrap get a clipping box of their own. What a slot
+// allocates when it takes another row is what the web process's memory grows by while scrolling:
+// the row's handlers are made once per slot and the cells' clicks and keys are the row's. The
+// hover belongs to the slot, as the pointer does: after a band move the row under the pointer is
+// the one hovered.
 import { GripVertical, X } from 'lucide-react';
 import { memo, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
 import type { Property, Row } from '../../../api';
