@@ -208,36 +208,33 @@ describe('the drawn band', () => {
     ['down, 330 px a step', 0, 5000 * ROW_HEIGHT, 330],
     ['up, 7 px a step', 5000 * ROW_HEIGHT, 0, -7],
     ['down a screen at a time', 0, 5000 * ROW_HEIGHT, 800],
-  ])(
-    'scrolling %s: rows in sight always drawn, few moves, rows kept in their elements',
-    (_name, from, to, step) => {
-      const height = 800;
-      let band: DrawnBand | null = null;
-      let moves = 0;
-      let rowsDrawnAgain = 0;
-      for (let at = from; step > 0 ? at <= to : at >= to; at += step) {
-        const next = drawnBand(at, height, band);
-        const sight = inSight(at, height);
-        expect(next.first).toBeLessThanOrEqual(sight.first);
-        expect(next.first + next.count).toBeGreaterThanOrEqual(sight.end);
-        expect(next.first % 2).toBe(0);
-        if (band && next !== band) {
-          moves += 1;
-          // A row drawn before and after keeps its element; only the rows that came in are drawn again.
-          for (let row = next.first; row < next.first + next.count; ++row) {
-            const kept = row >= band.first && row < band.first + band.count;
-            if (kept) expect(rowSlot(row, next.count)).toBe(rowSlot(row, band.count));
-            else rowsDrawnAgain += 1;
-          }
+  ])('scrolling %s: rows in sight always drawn, few moves, rows kept in their elements', (_name, from, to, step) => {
+    const height = 800;
+    let band: DrawnBand | null = null;
+    let moves = 0;
+    let rowsDrawnAgain = 0;
+    for (let at = from; step > 0 ? at <= to : at >= to; at += step) {
+      const next = drawnBand(at, height, band);
+      const sight = inSight(at, height);
+      expect(next.first).toBeLessThanOrEqual(sight.first);
+      expect(next.first + next.count).toBeGreaterThanOrEqual(sight.end);
+      expect(next.first % 2).toBe(0);
+      if (band && next !== band) {
+        moves += 1;
+        // A row drawn before and after keeps its element; only the rows that came in are drawn again.
+        for (let row = next.first; row < next.first + next.count; ++row) {
+          const kept = row >= band.first && row < band.first + band.count;
+          if (kept) expect(rowSlot(row, next.count)).toBe(rowSlot(row, band.count));
+          else rowsDrawnAgain += 1;
         }
-        band = next;
       }
-      const rows = Math.abs(to - from) / ROW_HEIGHT;
-      // A move comes no more often than every dozen rows scrolled, and draws only the rows it brings in.
-      expect(moves).toBeLessThanOrEqual(Math.ceil(rows / 12) + 1);
-      expect(rowsDrawnAgain).toBeLessThanOrEqual(rows + band!.count);
-    },
-  );
+      band = next;
+    }
+    const rows = Math.abs(to - from) / ROW_HEIGHT;
+    // A move comes no more often than every dozen rows scrolled, and draws only the rows it brings in.
+    expect(moves).toBeLessThanOrEqual(Math.ceil(rows / 12) + 1);
+    expect(rowsDrawnAgain).toBeLessThanOrEqual(rows + band!.count);
+  });
 
   it('scrolling back and forth inside the band moves nothing', () => {
     const band = drawnBand(100 * ROW_HEIGHT, 800, null);
