@@ -1,7 +1,9 @@
-// The frame a modal dialog stands in: a dimmed layer over the window with the dialog's box on it.
+// The frame a modal dialog stands in: a dimmed layer over the window with the dialog's box on it,
+// and the title line with its close button that dialogs open with.
 // Only a press on the layer itself dismisses, never one inside the box. The frame adds no keys and
 // moves no focus: Escape and the first focused field stay each dialog's own.
 import type { MouseEvent, ReactNode } from 'react';
+import { X } from 'lucide-react';
 
 export interface DialogFrameProps {
   /** The box's accessible name, where the dialog has one. */
@@ -46,6 +48,18 @@ export function DialogFrame(props: DialogFrameProps) {
       >
         {props.children}
       </div>
+    </div>
+  );
+}
+
+/** A dialog's title line with its close button; `className` spaces it from what follows. */
+export function DialogTitle({ title, className, onClose }: { title: string; className: string; onClose(): void }) {
+  return (
+    <div className={`flex items-center justify-between ${className}`}>
+      <h2 className="text-base font-semibold text-ink-800">{title}</h2>
+      <button type="button" className="rounded p-1 text-ink-500 hover:bg-ink-100" onClick={onClose} aria-label="Close">
+        <X size={16} />
+      </button>
     </div>
   );
 }

@@ -1,7 +1,6 @@
 // The choice of a page template for an empty page, searched by name and description.
 import { useState } from 'react';
-import { X } from 'lucide-react';
-import { DialogFrame } from '../components/DialogFrame';
+import { DialogFrame, DialogTitle } from '../components/DialogFrame';
 import { matchTemplates, PAGE_TEMPLATES, type PageTemplate } from './templates';
 
 export function TemplatePicker({ onPick, onClose }: { onPick: (t: PageTemplate) => void; onClose: () => void }) {
@@ -18,17 +17,7 @@ export function TemplatePicker({ onPick, onClose }: { onPick: (t: PageTemplate) 
       keepClicksInside
       onDismiss={onClose}
     >
-      <div className="mb-3 flex items-center justify-between">
-        <h2 className="text-base font-semibold text-ink-800">Choose a template</h2>
-        <button
-          type="button"
-          className="rounded p-1 text-ink-500 hover:bg-ink-100"
-          onClick={onClose}
-          aria-label="Close"
-        >
-          <X size={16} />
-        </button>
-      </div>
+      <DialogTitle title="Choose a template" className="mb-3" onClose={onClose} />
       <div className="relative mb-3">
         <input
           autoFocus

@@ -3,9 +3,9 @@
 import { useState, type FormEvent } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
-import { Check, Copy, Eye, Globe, Loader2, Pencil, Trash2, X } from 'lucide-react';
+import { Check, Copy, Eye, Globe, Loader2, Pencil, Trash2 } from 'lucide-react';
 import { apiClient } from '../../api';
-import { DialogFrame } from '../../components/DialogFrame';
+import { DialogFrame, DialogTitle } from '../../components/DialogFrame';
 import { toast } from '../../stores';
 import { SITE_URL } from '../../config';
 import { checkEmail, publicLink, shareInitial, shareName, shareWarning, splitShares } from './panelRules';
@@ -112,17 +112,7 @@ export default function ShareDialog({ pageId, onClose, content, isDatabase }: Sh
       keepClicksInside
       onDismiss={onClose}
     >
-      <div className="mb-4 flex items-center justify-between">
-        <h2 className="text-base font-semibold text-ink-800">Share page</h2>
-        <button
-          type="button"
-          className="rounded p-1 text-ink-500 hover:bg-ink-100"
-          onClick={onClose}
-          aria-label="Close"
-        >
-          <X size={16} />
-        </button>
-      </div>
+      <DialogTitle title="Share page" className="mb-4" onClose={onClose} />
       {warning && (
         <div
           className="mb-4 rounded-lg border border-amber-200 bg-amber-50 px-3 py-2 text-xs text-amber-800"
