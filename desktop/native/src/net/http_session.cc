@@ -36,7 +36,8 @@ using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 UriPtr parse_http(const std::string& text, GUri* base = nullptr) {
   constexpr auto flags = static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS);
-  UriPtr uri(base ? g_uri_parse_relative(base, text.c_str(), flags, nullptr) : g_uri_parse(text.c_str(), flags, nullptr));
+  UriPtr uri(base ? g_uri_parse_relative(base, text.c_str(), flags, nullptr)
+                  : g_uri_parse(text.c_str(), flags, nullptr));
   if (!uri) return uri;
   const char* scheme = g_uri_get_scheme(uri.get());
   const char* host = g_uri_get_host(uri.get());
@@ -171,9 +172,9 @@ HttpSession& HttpSession::operator=(HttpSession&&) noexcept = default;
 std::expected<HttpSession, std::string> HttpSession::create(GetSettings settings) {
   const auto resolver = proxy_resolver();
   const guint stall = settings.stall_timeout ? static_cast<guint>(settings.stall_timeout->count()) : 0;
-  GObjectPtr<SoupSession> session(SOUP_SESSION(soup_session_new_with_options(
-      "proxy-resolver", resolver.get(), "timeout", stall, "user-agent",
-      settings.user_agent.empty() ? nullptr : settings.user_agent.c_str(), nullptr)));
+  GObjectPtr<SoupSession> session(SOUP_SESSION(
+      soup_session_new_with_options("proxy-resolver", resolver.get(), "timeout", stall, "user-agent",
+                                    settings.user_agent.empty() ? nullptr : settings.user_agent.c_str(), nullptr)));
   if (!session) return std::unexpected(std::string("the HTTP session could not be created"));
   // Bodies arrive as sent: the updater compares what came with the announced length.
   soup_session_remove_feature_by_type(session.get(), SOUP_TYPE_CONTENT_DECODER);

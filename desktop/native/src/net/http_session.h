@@ -18,14 +18,14 @@ namespace ombry::net {
 
 struct GetSettings {
   // The whole GET: connections, redirects and the body. None when empty.
-  std::optional<std::chrono::milliseconds> total_timeout;
+  std::optional<std::chrono::milliseconds> total_timeout{};
   // Each new connection, up to its request being written (proxy and TLS included).
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(300)};
   // One read or write that waits this long ends the GET. None when empty.
-  std::optional<std::chrono::seconds> stall_timeout;
+  std::optional<std::chrono::seconds> stall_timeout{};
   int max_redirects = 10;
   bool redirects_to_http = true;  // false: a redirect may lead only to an https URL
-  std::string user_agent;         // empty: no User-Agent header
+  std::string user_agent{};       // empty: no User-Agent header
 };
 
 // The final answer after the redirects.

@@ -10,8 +10,8 @@
 namespace ombry::net {
 
 struct ProxySettings {
-  std::string http;   // proxy URI for http URLs; empty: direct
-  std::string https;  // proxy URI for https URLs; empty: direct
+  std::string http;                       // proxy URI for http URLs; empty: direct
+  std::string https;                      // proxy URI for https URLs; empty: direct
   std::vector<std::string> ignore_hosts;  // hosts, domains and address ranges reached directly
 };
 
