@@ -23,8 +23,8 @@ using net::HttpSession;
 using testing::HttpTestServer;
 using testing::TlsTestServer;
 
-constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                                           "ALL_PROXY",  "no_proxy",   "NO_PROXY"};
+constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
 
 // Sets the proxy variables of the process for one test (every other one unset), and puts back
 // what was there.
@@ -73,16 +73,21 @@ TEST(ProxyEnv, ReadsTheVariablesAsTheCommandLineToolsDo) {
       {"http only", {{"http_proxy", "http://p:3128"}}, net::ProxySettings{"http://p:3128", "", {}}},
       {"upper-case HTTP_PROXY is not read", {{"HTTP_PROXY", "http://p:3128"}}, std::nullopt},
       {"https in either case", {{"HTTPS_PROXY", "http://s:8080"}}, net::ProxySettings{"", "http://s:8080", {}}},
-      {"lower case first", {{"https_proxy", "http://a:1"}, {"HTTPS_PROXY", "http://b:2"}},
+      {"lower case first",
+       {{"https_proxy", "http://a:1"}, {"HTTPS_PROXY", "http://b:2"}},
        net::ProxySettings{"", "http://a:1", {}}},
-      {"all_proxy fills both", {{"all_proxy", "socks5://s:1080"}},
+      {"all_proxy fills both",
+       {{"all_proxy", "socks5://s:1080"}},
        net::ProxySettings{"socks5://s:1080", "socks5://s:1080", {}}},
-      {"the scheme's own variable wins over all_proxy", {{"ALL_PROXY", "http://all:1"}, {"http_proxy", "http://h:2"}},
+      {"the scheme's own variable wins over all_proxy",
+       {{"ALL_PROXY", "http://all:1"}, {"http_proxy", "http://h:2"}},
        net::ProxySettings{"http://h:2", "http://all:1", {}}},
       {"no scheme means http", {{"http_proxy", "p:3128"}}, net::ProxySettings{"http://p:3128", "", {}}},
-      {"no_proxy list", {{"http_proxy", "http://p:1"}, {"no_proxy", "localhost, .corp.test,10.0.0.0/8 127.0.0.1"}},
+      {"no_proxy list",
+       {{"http_proxy", "http://p:1"}, {"no_proxy", "localhost, .corp.test,10.0.0.0/8 127.0.0.1"}},
        net::ProxySettings{"http://p:1", "", {"localhost", ".corp.test", "10.0.0.0/8", "127.0.0.1"}}},
-      {"NO_PROXY read too", {{"http_proxy", "http://p:1"}, {"NO_PROXY", "a.test"}},
+      {"NO_PROXY read too",
+       {{"http_proxy", "http://p:1"}, {"NO_PROXY", "a.test"}},
        net::ProxySettings{"http://p:1", "", {"a.test"}}},
       {"no_proxy star is direct", {{"http_proxy", "http://p:1"}, {"no_proxy", "*"}}, std::nullopt},
   };
@@ -128,18 +133,21 @@ TEST(HttpSession, FollowsTheProxiesOfTheEnvironment) {
     ASSERT_TRUE(answer.has_value()) << no_proxy << ": " << answer.error();
     EXPECT_EQ(answer->status, 200u) << no_proxy;
   }
-  EXPECT_EQ(proxy.requests(), (std::vector<std::string>{"http://ombry-test-host.invalid/api/v1/health",
-                                                        "ombry-test-host.invalid:443"}));
+  EXPECT_EQ(proxy.requests(),
+            (std::vector<std::string>{"http://ombry-test-host.invalid/api/v1/health", "ombry-test-host.invalid:443"}));
   EXPECT_EQ(direct.requests().size(), 3u);
 }
 
 TEST(HttpSession, FollowsRedirectsByItsSettings) {
   HttpTestServer server, other;
-  auto redirect = [](int status, std::string to) { return HttpTestServer::Reply{.status = status, .headers = {{"Location", to}}}; };
+  auto redirect = [](int status, std::string to) {
+    return HttpTestServer::Reply{.status = status, .headers = {{"Location", to}}};
+  };
   other.set_reply("/end", {200, 0ms, "arrived"});
   server.set_reply("/relative", redirect(302, "/absolute"));
   server.set_reply("/absolute", redirect(301, other.url("/end")));
-  for (int i = 0; i < 12; ++i) server.set_reply("/loop" + std::to_string(i), redirect(307, "/loop" + std::to_string(i + 1)));
+  for (int i = 0; i < 12; ++i)
+    server.set_reply("/loop" + std::to_string(i), redirect(307, "/loop" + std::to_string(i + 1)));
   server.set_reply("/loop12", {200});
   server.set_reply("/no-location", {302});
   server.set_reply("/to-ftp", redirect(302, "ftp://127.0.0.1/x"));
@@ -157,7 +165,10 @@ TEST(HttpSession, FollowsRedirectsByItsSettings) {
       {"/loop8", {.max_redirects = 3}, std::nullopt, "more than 3 redirects"},
       {"/no-location", {}, 302, ""},
       {"/to-ftp", {}, std::nullopt, "not http or https: ftp://127.0.0.1/x"},
-      {"/to-http", {.redirects_to_http = false}, std::nullopt, "redirect to a URL that is not https: " + other.url("/end")},
+      {"/to-http",
+       {.redirects_to_http = false},
+       std::nullopt,
+       "redirect to a URL that is not https: " + other.url("/end")},
   };
   for (const auto& c : cases) {
     HttpSession s = session(c.settings);

@@ -137,21 +137,19 @@ bool is_redirect(unsigned status) {
 }
 
 // The environment's proxies, resolved by us: GLib's default resolver follows the desktop's
-// settings instead where there are any, and would then ignore the variables.
+// settings instead where there are any, and would then ignore the variables. Null when every
+// request goes direct: libsoup then turns proxies off and never loads GIO's proxy modules.
 GObjectPtr<GProxyResolver> proxy_resolver() {
   const auto settings = proxy_settings_from([](const char* name) { return std::getenv(name); });
+  if (!settings) return nullptr;
   std::vector<const char*> ignore;
-  if (settings) {
-    for (const auto& host : settings->ignore_hosts) ignore.push_back(host.c_str());
-  }
+  for (const auto& host : settings->ignore_hosts) ignore.push_back(host.c_str());
   ignore.push_back(nullptr);
   // No default proxy: any scheme without one of its own goes direct.
   GObjectPtr<GProxyResolver> resolver(g_simple_proxy_resolver_new(nullptr, const_cast<char**>(ignore.data())));
-  if (settings) {
-    auto* simple = G_SIMPLE_PROXY_RESOLVER(resolver.get());
-    if (!settings->http.empty()) g_simple_proxy_resolver_set_uri_proxy(simple, "http", settings->http.c_str());
-    if (!settings->https.empty()) g_simple_proxy_resolver_set_uri_proxy(simple, "https", settings->https.c_str());
-  }
+  auto* simple = G_SIMPLE_PROXY_RESOLVER(resolver.get());
+  if (!settings->http.empty()) g_simple_proxy_resolver_set_uri_proxy(simple, "http", settings->http.c_str());
+  if (!settings->https.empty()) g_simple_proxy_resolver_set_uri_proxy(simple, "https", settings->https.c_str());
   return resolver;
 }
 
