@@ -169,6 +169,12 @@ describe('replaySyncQueue', () => {
       entry('createRow', 'row', 'r1', { cells: { a: 1 }, database_id: 'd' }),
       entry('updateRow', 'row', 'r2', { cells: { a: 2 }, database_id: 'd', position: 3.0 }),
       entry('updateProperty', 'property', 'pr', { database_id: 'd', params: { name: 'N' }, property_id: 'pr' }),
+      entry('createProperty', 'property', 'np', {
+        config: { options: [] },
+        database_id: 'd',
+        name: 'Stage',
+        type: 'select',
+      }),
       entry('createView', 'view', 'v', { config: {}, database_id: 'd', name: 'Board', type: 'kanban' }),
       entry('removeFavorite', 'favorite', 'f', { page_id: 'p' }),
     ]);
@@ -177,6 +183,7 @@ describe('replaySyncQueue', () => {
       'POST /api/v1/databases/d/rows': ok,
       'PATCH /api/v1/databases/d/rows/r2': ok,
       'PATCH /api/v1/databases/d/properties/pr': ok,
+      'POST /api/v1/databases/d/properties': ok,
       'POST /api/v1/databases/d/views': ok,
       'DELETE /api/v1/pages/p/favorite': () => new Response(null, { status: 204 }),
     });
@@ -186,6 +193,7 @@ describe('replaySyncQueue', () => {
       ['POST', '/api/v1/databases/d/rows', { cells: { a: 1 } }],
       ['PATCH', '/api/v1/databases/d/rows/r2', { cells: { a: 2 }, position: 3 }],
       ['PATCH', '/api/v1/databases/d/properties/pr', { name: 'N' }],
+      ['POST', '/api/v1/databases/d/properties', { name: 'Stage', type: 'select', config: { options: [] } }],
       ['POST', '/api/v1/databases/d/views', { name: 'Board', type: 'kanban', config: {} }],
       ['DELETE', '/api/v1/pages/p/favorite', undefined],
     ]);

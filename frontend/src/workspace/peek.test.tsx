@@ -4,26 +4,13 @@ import { MemoryRouter } from 'react-router-dom';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../api/client';
 import type { Page } from '../api/types';
+import { pageRecord } from '../api/testing/pageRecord';
 import { sendWindowEvent } from '../app/windowEvents';
 import { setupI18n } from '../i18n';
 import { useLayoutStore } from '../stores/layoutStore';
 import { PEEK_SAVE_DELAY_MS, PeekPanel } from './PeekPanel';
 
-const doc = (id: string, extra: Partial<Page> = {}): Page => ({
-  id,
-  parent_id: null,
-  title: `Title ${id}`,
-  icon: '',
-  position: 1,
-  workspace_id: 'w',
-  cover_image: '',
-  page_type: 'document',
-  page_width: 'lg',
-  created_by: 'u',
-  created_at: '',
-  updated_at: '',
-  ...extra,
-});
+const doc = (id: string, extra: Partial<Page> = {}): Page => pageRecord(id, { title: `Title ${id}`, ...extra });
 
 function mount(pages: Page[]) {
   const qc = new QueryClient({ defaultOptions: { queries: { retry: false, staleTime: Infinity } } });

@@ -2,6 +2,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { Editor, type JSONContent } from '@tiptap/core';
 import { ServerApiClient } from '../../api/serverApiClient';
+import { ownerContext } from '../testing/ownerContext';
 import { saveTokens } from '../../api/tokens';
 import { documentExtensions } from '../../editor/extensions';
 import { freePort, removeDir, startDevService, tempDir } from '../../offline/testing/nodeHarness.mjs';
@@ -53,15 +54,7 @@ describe.skipIf(!built)('page tools against the development service', { timeout:
   }, 30_000);
   beforeEach(() => {
     routes = [];
-    ctx = {
-      workspaceId: account.workspaceId,
-      workspaceName: 'W',
-      userName: 'Ada',
-      userRole: 'owner',
-      pages: [],
-      navigate: (r) => routes.push(r),
-      api,
-    };
+    ctx = ownerContext(account.workspaceId, api, (r) => routes.push(r));
   });
 
   it('reads a page of 25 blocks whole, and 10 blocks at a time', async () => {
