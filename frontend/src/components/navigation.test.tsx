@@ -4,7 +4,7 @@ import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../api/client';
 import type { Page } from '../api/types';
-import { pageRecord } from '../api/testing/pageRecord';
+import { pageRecord } from '../api/testing/records';
 import { setupI18n } from '../i18n';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { Breadcrumbs } from './Breadcrumbs';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from '../api/types';
-import { pageRecord } from '../api/testing/pageRecord';
+import { pageRecord } from '../api/testing/records';
 import { applyMove, dropZoneAt, planDrop, reorderList } from './dropRules';
 import { buildPageTree, idsWithChildren, isDescendant } from './pageTree';
 import { filterTrash, notificationAge, shortcutHint, trashBadge, trashDaysLeft, unreadBadge } from './sidebarRules';

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../../api/client';
 import type { Page } from '../../api/types';
-import { pageRecord } from '../../api/testing/pageRecord';
+import { pageRecord } from '../../api/testing/records';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { CellDisplay } from './CellDisplay';
 import { CellEditor } from './CellEditor';
