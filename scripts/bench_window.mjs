@@ -789,14 +789,18 @@ async function otherWindow() {
   const child = spawn('xmessage', ['-title', title, '-geometry', '200x60+0+0', 'away'], { stdio: 'ignore' });
   const found = () => execFileSync('xdotool', ['search', '--name', `^${title}$`], { encoding: 'utf8' }).trim();
   let id = '';
-  await waitFor('the window that takes the focus', () => {
-    try {
-      id = found().split('\n')[0];
-    } catch {
-      id = ''; // not mapped yet: xdotool finds nothing and fails
-    }
-    return id !== '';
-  }, 10000);
+  await waitFor(
+    'the window that takes the focus',
+    () => {
+      try {
+        id = found().split('\n')[0];
+      } catch {
+        id = ''; // not mapped yet: xdotool finds nothing and fails
+      }
+      return id !== '';
+    },
+    10000,
+  );
   return { child, id };
 }
 
