@@ -69,18 +69,25 @@ function deadline(promise, ms, what) {
  * The address every window of the bench reaches the service through: a listener of its own that
  * drops each connection, so the application starts offline from its local store whatever else
  * answers on the address it was built with (a service there would sign the seeded user out).
+ * The web view takes it as its proxy; the native side (the reachability check and the sync
+ * engine's probe, which go to the built address themselves) takes it from `http_proxy`.
  */
 async function startNoService() {
   const sockets = new Set();
   const server = createServer((socket) => socket.destroy());
   server.on('connection', (socket) => sockets.add(socket));
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = `http://127.0.0.1:${server.address().port}`;
   return {
-    args: ['--web-proxy', `http://127.0.0.1:${server.address().port}`],
+    args: ['--web-proxy', url],
+    env: { http_proxy: url, https_proxy: url, no_proxy: '127.0.0.1' },
     stop: () => new Promise((resolve) => server.close(resolve)),
   };
 }
 const noService = await startNoService();
+// Every program the bench starts (both windows, the WebDriver sessions of the table cases) takes
+// its environment from here, so no figure depends on what listens on the machine's ports.
+Object.assign(process.env, noService.env);
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);

@@ -385,6 +385,24 @@ describe('failures', () => {
       { status: 401, body: { error: { message: 'Authentication Fails' } } },
       { message: 'DeepSeek API error: Authentication Fails' },
     ],
+    [
+      'DeepSeek 503 without JSON',
+      'deepseek',
+      { status: 503, text: '<html>' },
+      { message: 'DeepSeek API error: HTTP 503' },
+    ],
+    [
+      'DeepSeek 2xx with an error member',
+      'deepseek',
+      { body: { error: { message: 'bad key' } } },
+      { message: 'DeepSeek API error: bad key' },
+    ],
+    [
+      'DeepSeek 429 without a message',
+      'deepseek',
+      { status: 429, body: { error: {} } },
+      { message: 'HTTP 429', seconds: null },
+    ],
     ['DeepSeek without choices', 'deepseek', { body: { choices: [] } }, { message: 'DeepSeek returned no choices' }],
     [
       'service daily limit',
@@ -428,8 +446,8 @@ describe('failures', () => {
     }
   });
 
-  it('passes on a 2xx body that is not JSON with the parser error', async () => {
-    const error = await rejection('deepseek', { text: 'not json' });
+  it.each(['google', 'deepseek'])('passes on a 2xx body from %s that is not JSON with the parser error', async (id) => {
+    const error = await rejection(id, { text: 'not json' });
     expect(error).toBeInstanceOf(SyntaxError);
   });
 

@@ -217,3 +217,47 @@ export function columnsInSight(
   if (to < 0) return [0, -1];
   return [Math.max(0, from - 1), Math.min(columns.length - 1, to + 1)];
 }
+
+/** Rows drawn beyond each edge of the box when the drawn band moves. */
+export const BAND_SPARE_ROWS = 16;
+/** The band moves once the box's edge comes this close to the band's end. */
+export const BAND_MARGIN_ROWS = 4;
+
+export interface DrawnBand {
+  first: number;
+  count: number;
+}
+
+/**
+ * The rows drawn for a box of `height` pixels whose rows start `scrolled` pixels above its top
+ * edge. The band stays where it is while it still covers the rows in sight with a margin, so that
+ * most scroll steps draw nothing; when it moves, it is laid around the rows in sight with spare rows
+ * on each side. Its first row is even (a row element keeps its stripe) and its size depends on the
+ * box's height alone (each row element keeps showing the same row while that row stays drawn).
+ */
+export function drawnBand(scrolled: number, height: number, current: DrawnBand | null): DrawnBand {
+  const top = Math.max(0, scrolled);
+  const firstInSight = Math.floor(top / ROW_HEIGHT);
+  const endInSight = Math.ceil((top + Math.max(0, height)) / ROW_HEIGHT);
+  // One more row for a box edge inside a row, one for the even first row.
+  const count = Math.ceil(Math.max(0, height) / ROW_HEIGHT) + 2 + 2 * BAND_SPARE_ROWS;
+  if (
+    current &&
+    current.count === count &&
+    current.first <= Math.max(0, firstInSight - BAND_MARGIN_ROWS) &&
+    current.first + current.count >= endInSight + BAND_MARGIN_ROWS
+  )
+    return current;
+  const first = Math.max(0, firstInSight - BAND_SPARE_ROWS);
+  return { first: first - (first % 2), count };
+}
+
+/**
+ * The key of the row element that draws the row at `index` of a band of `count` rows: the same for
+ * a row while it stays in the band, so a band move draws only the rows that came in, into the
+ * elements of those that left. `count` is rounded up to even so an element keeps its stripe.
+ */
+export function rowSlot(index: number, count: number): number {
+  const slots = Math.max(2, count + (count % 2));
+  return index % slots;
+}
