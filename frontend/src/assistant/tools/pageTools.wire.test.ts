@@ -131,6 +131,29 @@ describe.skipIf(!built)('page tools against the development service', { timeout:
     expect(await stored(id)).toEqual({ type: 'doc', content: [{ type: 'paragraph' }] });
   });
 
+  it('answers each block edit with its summary in a fixed order, the new total last', async () => {
+    const id = await pageWith(doc(para('a'), para('b')));
+    const answers = [
+      await run('replace_page_blocks', { page_id: id, start_index: 1, end_index: 1, content: 'x\ny' }),
+      await run('insert_page_blocks', { page_id: id, position: -3, content: 'top' }),
+      await run('delete_page_blocks', { page_id: id, start_index: 0, end_index: 1 }),
+    ];
+    expect(answers).toEqual([
+      {
+        success: true,
+        result: `{"page_id":"${id}","replaced_range":"1-1","old_block_count":1,"new_block_count":2,"total_blocks":3,"message":"Replaced blocks 1-1 (1 blocks) with 2 new blocks. Page now has 3 total blocks."}`,
+      },
+      {
+        success: true,
+        result: `{"page_id":"${id}","inserted_at":0,"inserted_count":1,"total_blocks":4,"message":"Inserted 1 blocks at position 0. Page now has 4 total blocks."}`,
+      },
+      {
+        success: true,
+        result: `{"page_id":"${id}","deleted_range":"0-1","deleted_count":2,"total_blocks":2,"message":"Deleted blocks 0-1 (2 blocks). Page now has 2 total blocks."}`,
+      },
+    ]);
+  });
+
   it.each<[string, Record<string, unknown>, string]>([
     [
       'an empty page',
