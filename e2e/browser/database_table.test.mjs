@@ -475,6 +475,14 @@ scenario(
 
     await page.evaluate(() => {
       for (const tr of document.querySelectorAll('[data-testid="table-row"]')) tr.dataset.seen = '1';
+      // Row elements put into the document again, moved ones too, cost the web process memory that
+      // a long scroll piles up: scrolling takes none out and puts none in.
+      window.__rowsPlaced = 0;
+      const isRow = (node) => node.nodeType === Node.ELEMENT_NODE && node.dataset.testid === 'table-row';
+      new MutationObserver((records) => {
+        for (const record of records)
+          window.__rowsPlaced += [...record.addedNodes, ...record.removedNodes].filter(isRow).length;
+      }).observe(document.querySelector('[data-testid="table-row"]').parentElement, { childList: true });
     });
     const before = await drawn();
     await scrollTo(20 * 34);
@@ -484,6 +492,7 @@ scenario(
       after.every((row) => row.marked),
       'no new row elements',
     );
+    assert.equal(await page.evaluate(() => window.__rowsPlaced), 0, 'no row element taken out or put in');
     const first = Number(after[0].name.split(' ')[1]);
     assert.deepEqual(
       after.map((row) => row.name),
