@@ -106,6 +106,28 @@ describe.skipIf(missing !== null)('frame and sidebar', () => {
     await context.close();
   });
 
+  it("names the pages header's icons, shows expand and collapse only on hover, and opens and closes every branch", async () => {
+    const { context, page } = await h.newPage();
+    await signIn(page, h, a);
+    await row(page, ids.P).waitFor();
+    const header = page.getByTestId('pages-header').locator('..');
+    const icon = (name: string) => header.getByRole('button', { name, exact: true });
+    expect(await icon('New page').getAttribute('title')).toBe('New page (Ctrl+N)');
+    expect(await page.getByTestId('new-page').getAttribute('aria-label')).toBe('New page');
+    expect(await icon('New database').getAttribute('title')).toBe('New database');
+    await page.mouse.move(600, 400);
+    const shown = async () =>
+      Promise.all(['Expand all', 'Collapse all', 'New database', 'New page'].map((n) => icon(n).isVisible()));
+    expect(await shown()).toEqual([false, false, true, true]);
+    await header.hover();
+    expect(await shown()).toEqual([true, true, true, true]);
+    await icon('Expand all').click();
+    await row(page, ids.C1).waitFor();
+    await icon('Collapse all').click();
+    await row(page, ids.C1).waitFor({ state: 'detached' });
+    await context.close();
+  });
+
   it('deletes a page with Undo and shows the trash with its days left', async () => {
     const { context, page } = await h.newPage();
     await signIn(page, h, a);

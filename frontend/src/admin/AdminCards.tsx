@@ -2,6 +2,7 @@
 import { Fragment } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Copy, Database, FileText, GripVertical, RefreshCw, Trash2, X } from 'lucide-react';
+import { DialogFrame } from '../components/DialogFrame';
 import {
   BAR_GAP_PX,
   BAR_WIDTH_PX,
@@ -458,49 +459,49 @@ export function DefaultPagesCard() {
         </ul>
       )}
       {d.picker && (
-        <div
-          className="fixed inset-0 z-50 flex items-center justify-center bg-black/30"
-          onClick={(e) => e.target === e.currentTarget && d.closePicker()}
+        <DialogFrame
+          className="w-96 rounded-xl bg-white p-4 shadow-modal"
+          layerClassName="z-50 items-center"
+          dismissOn="click"
+          onDismiss={d.closePicker}
         >
-          <div className="w-96 rounded-xl bg-white p-4 shadow-modal" role="dialog">
-            <div className="mb-3 flex items-center justify-between">
-              <h3 className="text-sm font-semibold">{t('defaultPages.pickerTitle')}</h3>
-              <button type="button" aria-label="×" onClick={d.closePicker}>
-                <X size={14} />
-              </button>
-            </div>
-            <select
-              className={`${input} mb-3`}
-              value={d.picker.workspaceId}
-              onChange={(e) => d.chooseWorkspace(e.target.value)}
-            >
-              {d.picker.workspaces.map((w) => (
-                <option key={w.id} value={w.id}>
-                  {w.name}
-                </option>
-              ))}
-            </select>
-            {d.picker.pages === null ? (
-              <p className="text-sm text-ink-500">Loading…</p>
-            ) : d.picker.pages.length === 0 ? (
-              <p className="text-sm text-ink-500">{t('defaultPages.noPages')}</p>
-            ) : (
-              <ul className="max-h-64 overflow-y-auto">
-                {d.picker.pages.map((page) => (
-                  <li key={page.id}>
-                    <button
-                      type="button"
-                      className="w-full rounded px-2 py-1.5 text-left text-sm hover:bg-ink-100"
-                      onClick={() => void d.add(page)}
-                    >
-                      {page.icon} {page.title || 'Untitled'}
-                    </button>
-                  </li>
-                ))}
-              </ul>
-            )}
+          <div className="mb-3 flex items-center justify-between">
+            <h3 className="text-sm font-semibold">{t('defaultPages.pickerTitle')}</h3>
+            <button type="button" aria-label="×" onClick={d.closePicker}>
+              <X size={14} />
+            </button>
           </div>
-        </div>
+          <select
+            className={`${input} mb-3`}
+            value={d.picker.workspaceId}
+            onChange={(e) => d.chooseWorkspace(e.target.value)}
+          >
+            {d.picker.workspaces.map((w) => (
+              <option key={w.id} value={w.id}>
+                {w.name}
+              </option>
+            ))}
+          </select>
+          {d.picker.pages === null ? (
+            <p className="text-sm text-ink-500">Loading…</p>
+          ) : d.picker.pages.length === 0 ? (
+            <p className="text-sm text-ink-500">{t('defaultPages.noPages')}</p>
+          ) : (
+            <ul className="max-h-64 overflow-y-auto">
+              {d.picker.pages.map((page) => (
+                <li key={page.id}>
+                  <button
+                    type="button"
+                    className="w-full rounded px-2 py-1.5 text-left text-sm hover:bg-ink-100"
+                    onClick={() => void d.add(page)}
+                  >
+                    {page.icon} {page.title || 'Untitled'}
+                  </button>
+                </li>
+              ))}
+            </ul>
+          )}
+        </DialogFrame>
       )}
     </section>
   );

@@ -73,7 +73,8 @@ let keysLoading: Promise<void> = Promise.resolve();
 const updateConversation = (list: Conversation[], id: string, change: (c: Conversation) => Conversation) =>
   list.map((c) => (c.id === id ? change(c) : c));
 
-export const useAiStore = create<AiState>()((set, get) => ({
+/** What a fresh start holds: the stored settings, the keys kept from before the key store, no chat. */
+const startState = () => ({
   ...loaded.settings,
   apiKeys: { ...legacyKeys },
   apiKey: keyOf(legacyKeys, loaded.settings.provider),
@@ -82,6 +83,10 @@ export const useAiStore = create<AiState>()((set, get) => ({
   activeConversationId: null,
   conversations: [],
   userId: null,
+});
+
+export const useAiStore = create<AiState>()((set, get) => ({
+  ...startState(),
   setEnabled: (enabled) => set({ enabled }),
   setAccessMode: (accessMode) => set({ accessMode }),
   setProvider: (provider) => set((s) => ({ provider, apiKey: keyOf(s.apiKeys, provider) })),
@@ -310,16 +315,7 @@ export function resetAiStoreForTests(store: KeyStore = nativeKeyStore): void {
   loaded = readRecord(safeRead());
   others = { ...loaded.byUser };
   legacyKeys = { ...loaded.legacyKeys };
-  useAiStore.setState({
-    ...loaded.settings,
-    apiKeys: { ...legacyKeys },
-    apiKey: keyOf(legacyKeys, loaded.settings.provider),
-    keyError: null,
-    chatOpen: false,
-    activeConversationId: null,
-    conversations: [],
-    userId: null,
-  });
+  useAiStore.setState(startState());
 }
 
 export { DEFAULT_SETTINGS };

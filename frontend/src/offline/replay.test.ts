@@ -30,6 +30,10 @@ function entry(operation: string, entityType: string, entityId: string, payload:
   };
 }
 
+/** A picture added offline under its temporary id, queued for upload. */
+const uploadEntry = (temp: string) =>
+  entry('uploadFile', 'file', temp, { workspace_id: 'w', temp_id: temp, filename: 'a.png', content_type: 'image/png' });
+
 function queueBridge(entries: SyncQueueEntry[]): Queue {
   const q: Queue = { entries: [...entries], failed: {}, bridge: fakeBridge() };
   Object.assign(q.bridge.handlers, {
@@ -169,6 +173,12 @@ describe('replaySyncQueue', () => {
       entry('createRow', 'row', 'r1', { cells: { a: 1 }, database_id: 'd' }),
       entry('updateRow', 'row', 'r2', { cells: { a: 2 }, database_id: 'd', position: 3.0 }),
       entry('updateProperty', 'property', 'pr', { database_id: 'd', params: { name: 'N' }, property_id: 'pr' }),
+      entry('createProperty', 'property', 'np', {
+        config: { options: [] },
+        database_id: 'd',
+        name: 'Stage',
+        type: 'select',
+      }),
       entry('createView', 'view', 'v', { config: {}, database_id: 'd', name: 'Board', type: 'kanban' }),
       entry('removeFavorite', 'favorite', 'f', { page_id: 'p' }),
     ]);
@@ -177,6 +187,7 @@ describe('replaySyncQueue', () => {
       'POST /api/v1/databases/d/rows': ok,
       'PATCH /api/v1/databases/d/rows/r2': ok,
       'PATCH /api/v1/databases/d/properties/pr': ok,
+      'POST /api/v1/databases/d/properties': ok,
       'POST /api/v1/databases/d/views': ok,
       'DELETE /api/v1/pages/p/favorite': () => new Response(null, { status: 204 }),
     });
@@ -186,6 +197,7 @@ describe('replaySyncQueue', () => {
       ['POST', '/api/v1/databases/d/rows', { cells: { a: 1 } }],
       ['PATCH', '/api/v1/databases/d/rows/r2', { cells: { a: 2 }, position: 3 }],
       ['PATCH', '/api/v1/databases/d/properties/pr', { name: 'N' }],
+      ['POST', '/api/v1/databases/d/properties', { name: 'Stage', type: 'select', config: { options: [] } }],
       ['POST', '/api/v1/databases/d/views', { name: 'Board', type: 'kanban', config: {} }],
       ['DELETE', '/api/v1/pages/p/favorite', undefined],
     ]);
@@ -275,12 +287,7 @@ describe('upload replay', () => {
     const temp = '7e57f11e-0000-4000-8000-00000000a001';
     const local = localFileUrl(temp);
     const q = queueBridge([
-      entry('uploadFile', 'file', temp, {
-        workspace_id: 'w',
-        temp_id: temp,
-        filename: 'a.png',
-        content_type: 'image/png',
-      }),
+      uploadEntry(temp),
       entry('updatePage', 'page', 'p', {
         content: { type: 'doc', content: [{ type: 'image', attrs: { src: local } }] },
       }),
@@ -438,12 +445,7 @@ describe('a page with an offline upload, replayed over runs that stop', () => {
     const [first, second, third] = mine(local);
     // The first snapshot starts from the page as this device last read it from the service.
     const q = queueBridge([
-      entry('uploadFile', 'file', temp, {
-        workspace_id: 'w',
-        temp_id: temp,
-        filename: 'a.png',
-        content_type: 'image/png',
-      }),
+      uploadEntry(temp),
       entry('updatePage', 'page', 'p', {
         content: first,
         base: { made_at: MADE, content_hash: contentHash(stored(doc(para('a')))) },

@@ -240,6 +240,9 @@ async function replayRowDelete(ctx: ReplayContext, entry: SyncQueueEntry, p: Jso
 }
 
 /** Each operation's service call; ids are the queue's own, mapped by the client on the way out. */
+/** A queued new property's or view's name, type and settings. */
+const columnOrView = (p: JsonObject) => ({ name: text(p.name), type: text(p.type), config: object(p.config) });
+
 const REPLAY: Record<SyncOperation, Step> = {
   createPage: async (ctx, entry, p) => {
     const page = await ctx.server.createPage(text(p.workspace_id), {
@@ -259,15 +262,7 @@ const REPLAY: Record<SyncOperation, Step> = {
   updateRow: replayRowChange,
   deleteRow: replayRowDelete,
   createProperty: async (ctx, entry, p) => {
-    created(
-      ctx,
-      entry,
-      await ctx.server.createProperty(text(p.database_id), {
-        name: text(p.name),
-        type: text(p.type),
-        config: object(p.config),
-      }),
-    );
+    created(ctx, entry, await ctx.server.createProperty(text(p.database_id), columnOrView(p)));
     return undefined;
   },
   updateProperty: (ctx, entry, p) =>
@@ -280,15 +275,7 @@ const REPLAY: Record<SyncOperation, Step> = {
     ),
   deleteProperty: (ctx, entry, p) => done(ctx.server.deleteProperty(text(p.database_id), entry.entity_id)),
   createView: async (ctx, entry, p) => {
-    created(
-      ctx,
-      entry,
-      await ctx.server.createView(text(p.database_id), {
-        name: text(p.name),
-        type: text(p.type),
-        config: object(p.config),
-      }),
-    );
+    created(ctx, entry, await ctx.server.createView(text(p.database_id), columnOrView(p)));
     return undefined;
   },
   updateView: (ctx, entry, p) =>

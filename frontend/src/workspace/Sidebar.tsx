@@ -136,6 +136,24 @@ export function Sidebar() {
       {icon}
     </button>
   );
+  // The pages header's small icons; `onHover` ones show only while the pointer is over the header.
+  const headerIcon = (
+    title: string,
+    icon: JSX.Element,
+    onClick: () => void,
+    { label = title, onHover = false, testId }: { label?: string; onHover?: boolean; testId?: string } = {},
+  ) => (
+    <button
+      type="button"
+      title={title}
+      aria-label={label}
+      onClick={onClick}
+      className={`${onHover ? 'invisible shrink-0 group-hover:visible ' : ''}rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700`}
+      data-testid={testId}
+    >
+      {icon}
+    </button>
+  );
   const navLink = (to: string, label: string, icon: JSX.Element, extra?: JSX.Element) => (
     <Link
       to={to}
@@ -223,45 +241,16 @@ export function Sidebar() {
           {/* Icons, so that showing them on hover leaves the header's count whole. */}
           {pagesOpen && tree.length > 0 && (
             <>
-              <button
-                type="button"
-                title={t('expandAll')}
-                aria-label={t('expandAll')}
-                onClick={() => setExpanded(new Set(all))}
-                className="invisible shrink-0 rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700 group-hover:visible"
-              >
-                <ChevronsUpDown size={13} />
-              </button>
-              <button
-                type="button"
-                title={t('collapseAll')}
-                aria-label={t('collapseAll')}
-                onClick={() => setExpanded(new Set())}
-                className="invisible shrink-0 rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700 group-hover:visible"
-              >
-                <ChevronsDownUp size={13} />
-              </button>
+              {headerIcon(t('expandAll'), <ChevronsUpDown size={13} />, () => setExpanded(new Set(all)), {
+                onHover: true,
+              })}
+              {headerIcon(t('collapseAll'), <ChevronsDownUp size={13} />, () => setExpanded(new Set()), {
+                onHover: true,
+              })}
             </>
           )}
-          <button
-            type="button"
-            title={t('newDatabase')}
-            aria-label={t('newDatabase')}
-            onClick={newDatabase}
-            className="rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700"
-          >
-            <Database size={13} />
-          </button>
-          <button
-            type="button"
-            title={t('newPageShortcut')}
-            aria-label={t('newPage')}
-            onClick={newPage}
-            className="rounded p-0.5 text-ink-400 hover:bg-ink-200 hover:text-ink-700"
-            data-testid="new-page"
-          >
-            <Plus size={14} />
-          </button>
+          {headerIcon(t('newDatabase'), <Database size={13} />, newDatabase)}
+          {headerIcon(t('newPageShortcut'), <Plus size={14} />, newPage, { label: t('newPage'), testId: 'new-page' })}
         </div>
         {pagesOpen &&
           (tree.length === 0 ? (

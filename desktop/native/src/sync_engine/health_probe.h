@@ -1,15 +1,14 @@
-// The service's health probe: the URL it goes to and a small libcurl client that reports only the
-// answer's status. A client belongs to one thread at a time; building one is thread-safe.
+// The service's health probe: the URL it goes to and a small HTTP client that reports only the
+// answer's status. A client belongs to the thread that made it; building one is thread-safe.
 #pragma once
 
 #include <chrono>
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <curl/curl.h>
+#include "net/http_session.h"
 
 namespace ombry::sync_engine {
 
@@ -29,11 +28,8 @@ class HttpClient {
   std::expected<long, std::string> get_status(const std::string& url);
 
  private:
-  struct Cleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-  };
-  explicit HttpClient(CURL* handle) : handle_(handle) {}
-  std::unique_ptr<CURL, Cleanup> handle_;
+  explicit HttpClient(net::HttpSession session) : session_(std::move(session)) {}
+  net::HttpSession session_;
 };
 
 // One probe of `base_url`'s health endpoint: true only for an answer from 200 to 299.

@@ -1,12 +1,17 @@
 // DeepSeek's chat completions, called from the web view with the user's own key.
-import { RateLimitError, deepseekRetrySeconds } from '../rateLimit';
+import { deepseekRetrySeconds } from '../rateLimit';
 import type { AiProvider, ProviderMessage, ProviderReply, ToolDefinition } from '../types';
 import { convertChatMessages, convertChatTools, parseChoice, type ChatMessage } from './chatCompletions';
-import { withinReplyLimit } from './replyLimit';
-import { errorBody, providerSettings } from './settings';
+import { postToProvider, type ProviderEndpoint } from './providerRequest';
+import { providerSettings } from './settings';
 
 export { parseChoice };
 export const convertTools = convertChatTools;
+
+const DEEPSEEK: ProviderEndpoint = {
+  name: 'DeepSeek',
+  retrySeconds: (_error, message) => deepseekRetrySeconds(message),
+};
 
 export function convertMessages(messages: ProviderMessage[], systemPrompt: string): ChatMessage[] {
   return [{ role: 'system', content: systemPrompt }, ...convertChatMessages(messages)];
@@ -24,22 +29,13 @@ export async function chat(
     body.tools = convertTools(tools);
     body.tool_choice = 'auto';
   }
-  const data = await withinReplyLimit(async (signal) => {
-    const response = await fetch(`${providerSettings().deepseekApiUrl}/chat/completions`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${apiKey}` },
-      body: JSON.stringify(body),
-      signal,
-    });
-    if (!response.ok) {
-      const error = await errorBody(response);
-      const message = error.message ?? `HTTP ${response.status}`;
-      if (response.status === 429) throw new RateLimitError(message, model, deepseekRetrySeconds(message));
-      throw new Error(`DeepSeek API error: ${message}`);
-    }
-    return (await response.json()) as { error?: { message?: unknown }; choices?: unknown[] };
-  });
-  if (data.error) throw new Error(`DeepSeek API error: ${String(data.error.message ?? '')}`);
+  const data = await postToProvider<{ choices?: unknown[] }>(
+    DEEPSEEK,
+    `${providerSettings().deepseekApiUrl}/chat/completions`,
+    { Authorization: `Bearer ${apiKey}` },
+    body,
+    model,
+  );
   if (!Array.isArray(data.choices) || data.choices.length === 0) throw new Error('DeepSeek returned no choices');
   return parseChoice(data.choices[0]);
 }

@@ -1,10 +1,15 @@
 // Google Gemini's generateContent, called from the web view with the user's own key.
-import { RateLimitError, geminiRetrySeconds } from '../rateLimit';
+import { geminiRetrySeconds } from '../rateLimit';
 import type { AiProvider, FunctionCall, ProviderMessage, ProviderReply, ToolDefinition } from '../types';
-import { withinReplyLimit } from './replyLimit';
-import { errorBody, providerSettings } from './settings';
+import { postToProvider, type ProviderEndpoint } from './providerRequest';
+import { providerSettings } from './settings';
 
 type GeminiPart = Record<string, unknown>;
+
+const GEMINI: ProviderEndpoint = {
+  name: 'Gemini',
+  retrySeconds: (error, message) => geminiRetrySeconds(error.details, message),
+};
 
 export interface GeminiContent {
   role: 'user' | 'model';
@@ -121,23 +126,10 @@ export async function chat(
     body.tools = [{ functionDeclarations: convertTools(tools) }];
     body.toolConfig = { functionCallingConfig: { mode: 'AUTO' } };
   }
-  const url = `${providerSettings().geminiApiUrl}/v1beta/models/${encodeURIComponent(model)}:generateContent?key=${encodeURIComponent(apiKey)}`;
-  const data = await withinReplyLimit(async (signal) => {
-    const response = await fetch(url, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(body),
-      signal,
-    });
-    if (!response.ok) {
-      const error = await errorBody(response);
-      const message = error.message ?? `HTTP ${response.status}`;
-      if (response.status === 429) throw new RateLimitError(message, model, geminiRetrySeconds(error.details, message));
-      throw new Error(`Gemini API error: ${message}`);
-    }
-    return (await response.json()) as { error?: { message?: unknown }; candidates?: unknown[] };
-  });
-  if (data.error) throw new Error(`Gemini API error: ${String(data.error.message ?? '')}`);
+  const url = `${providerSettings().geminiApiUrl}/v1beta/models/${encodeURIComponent(model)}:generateContent`;
+  // The key goes in the header the service documents, never in the address: addresses end up in
+  // proxies' and servers' logs.
+  const data = await postToProvider<{ candidates?: unknown[] }>(GEMINI, url, { 'x-goog-api-key': apiKey }, body, model);
   if (!Array.isArray(data.candidates) || data.candidates.length === 0) throw new Error('Gemini returned no candidates');
   return parseCandidate(data.candidates[0]);
 }

@@ -36,12 +36,13 @@ const tools: ToolDefinition[] = TOOL_TABLE.filter((t) => t.name === 'list_pages'
 const last = () => standIn.requests[standIn.requests.length - 1]!;
 
 describe('request shapes', () => {
-  it('sends Gemini the key as a query parameter, the system instruction, and tools only when there are some', async () => {
+  it('sends Gemini the key in its header (never in the address), the system instruction, and tools only when there are some', async () => {
     standIn.script('gemini', gemini.text('hi'), gemini.text('hi'));
     await getProvider('google').chat(hello, [], 'Be brief.', 'k&1', 'gemini-x');
     const bare = last();
     expect(bare.path).toBe('/v1beta/models/gemini-x:generateContent');
-    expect(bare.query.get('key')).toBe('k&1');
+    expect(bare.headers['x-goog-api-key']).toBe('k&1');
+    expect([...bare.query.keys()]).toEqual([]);
     expect(bare.headers['authorization']).toBeUndefined();
     expect(bare.body).toEqual({
       contents: [{ role: 'user', parts: [{ text: 'Hello' }] }],
@@ -385,6 +386,24 @@ describe('failures', () => {
       { status: 401, body: { error: { message: 'Authentication Fails' } } },
       { message: 'DeepSeek API error: Authentication Fails' },
     ],
+    [
+      'DeepSeek 503 without JSON',
+      'deepseek',
+      { status: 503, text: '<html>' },
+      { message: 'DeepSeek API error: HTTP 503' },
+    ],
+    [
+      'DeepSeek 2xx with an error member',
+      'deepseek',
+      { body: { error: { message: 'bad key' } } },
+      { message: 'DeepSeek API error: bad key' },
+    ],
+    [
+      'DeepSeek 429 without a message',
+      'deepseek',
+      { status: 429, body: { error: {} } },
+      { message: 'HTTP 429', seconds: null },
+    ],
     ['DeepSeek without choices', 'deepseek', { body: { choices: [] } }, { message: 'DeepSeek returned no choices' }],
     [
       'service daily limit',
@@ -428,8 +447,8 @@ describe('failures', () => {
     }
   });
 
-  it('passes on a 2xx body that is not JSON with the parser error', async () => {
-    const error = await rejection('deepseek', { text: 'not json' });
+  it.each(['google', 'deepseek'])('passes on a 2xx body from %s that is not JSON with the parser error', async (id) => {
+    const error = await rejection(id, { text: 'not json' });
     expect(error).toBeInstanceOf(SyntaxError);
   });
 

@@ -107,6 +107,28 @@ function batchOutcome(
   return succeeded > 0 ? ok(result) : fail(result);
 }
 
+/** A batch row none of whose columns named a property (the add tool's rows have no id yet). */
+const unmatchedRow = (index: number, rowId: string | undefined, properties: readonly Property[]) => ({
+  index,
+  ...(rowId === undefined ? {} : { row_id: rowId }),
+  success: false,
+  error: `No column names matched. Valid names: ${JSON.stringify(names(properties))}`,
+});
+
+/** A written batch row, with the columns that were skipped or placed by value type. */
+function writtenRow(index: number, rowId: string, prepared: ResolvedCells): Record<string, unknown> {
+  const skipped = [
+    ...prepared.unresolved,
+    ...prepared.byType.map((m) => `${m.key} (placed in ${m.propertyName} by value type)`),
+  ];
+  return {
+    index,
+    row_id: rowId,
+    success: true,
+    ...(skipped.length > 0 ? { error: `Partial: skipped columns ${JSON.stringify(skipped)}` } : {}),
+  };
+}
+
 function viewConfigOf(value: unknown): Record<string, unknown> {
   return isObject(value) ? value : {};
 }
@@ -278,24 +300,11 @@ export const DATABASE_TOOL_EXECUTORS: Record<string, ToolExecutor> = {
           const raw = batchLineCells(input.columns, line, properties);
           const prepared = await prepareCells(raw, properties, databaseId, api);
           if (Object.keys(raw).length > 0 && Object.keys(prepared.cells).length === 0) {
-            rows.push({
-              index,
-              success: false,
-              error: `No column names matched. Valid names: ${JSON.stringify(names(properties))}`,
-            });
+            rows.push(unmatchedRow(index, undefined, properties));
             continue;
           }
           const row = await api.createRow(databaseId, prepared.cells as JsonObject);
-          const skipped = [
-            ...prepared.unresolved,
-            ...prepared.byType.map((m) => `${m.key} (placed in ${m.propertyName} by value type)`),
-          ];
-          rows.push({
-            index,
-            row_id: row.id,
-            success: true,
-            ...(skipped.length > 0 ? { error: `Partial: skipped columns ${JSON.stringify(skipped)}` } : {}),
-          });
+          rows.push(writtenRow(index, row.id, prepared));
         } catch (error) {
           rows.push({ index, success: false, error: errorText(error) });
         }
@@ -337,25 +346,11 @@ export const DATABASE_TOOL_EXECUTORS: Record<string, ToolExecutor> = {
           }
           const prepared = await prepareCells(raw, properties, databaseId, api);
           if (Object.keys(prepared.cells).length === 0) {
-            rows.push({
-              index,
-              row_id: rowId,
-              success: false,
-              error: `No column names matched. Valid names: ${JSON.stringify(names(properties))}`,
-            });
+            rows.push(unmatchedRow(index, rowId, properties));
             continue;
           }
           await api.updateRow(databaseId, rowId, prepared.cells as JsonObject);
-          const skipped = [
-            ...prepared.unresolved,
-            ...prepared.byType.map((m) => `${m.key} (placed in ${m.propertyName} by value type)`),
-          ];
-          rows.push({
-            index,
-            row_id: rowId,
-            success: true,
-            ...(skipped.length > 0 ? { error: `Partial: skipped columns ${JSON.stringify(skipped)}` } : {}),
-          });
+          rows.push(writtenRow(index, rowId, prepared));
         } catch (error) {
           rows.push({ index, row_id: rowId, success: false, error: errorText(error) });
         }

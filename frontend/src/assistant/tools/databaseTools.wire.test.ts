@@ -1,6 +1,7 @@
 // The database tools against the real development service.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { ServerApiClient } from '../../api/serverApiClient';
+import { ownerContext } from '../testing/ownerContext';
 import { saveTokens } from '../../api/tokens';
 import { freePort, removeDir, startDevService, tempDir } from '../../offline/testing/nodeHarness.mjs';
 import { devserviceBuilt, signUp } from '../../editor/testing/collabHarness.mjs';
@@ -40,15 +41,7 @@ describe.skipIf(!built)('database tools against the development service', { time
   });
   beforeEach(() => {
     changed = [];
-    ctx = {
-      workspaceId: account.workspaceId,
-      workspaceName: 'W',
-      userName: 'Ada',
-      userRole: 'owner',
-      pages: [],
-      navigate: () => undefined,
-      api,
-    };
+    ctx = ownerContext(account.workspaceId, api);
   });
 
   it('builds a database with a select column, batch rows and a filtered view named by property', async () => {
@@ -163,6 +156,65 @@ describe.skipIf(!built)('database tools against the development service', { time
     );
     expect(unknown.success).toBe(false);
     expect(unknown.result).toMatch(/^View nope not found in database .*Available views: .*"Board"/);
+  });
+
+  it('reports each batch row: written, written with skipped columns, or with no column matched', async () => {
+    const created = await result('create_database', { title: 'Batch' });
+    const databaseId = created.database_id as string;
+    await result('add_database_property', { database_id: databaseId, name: 'Task', type: 'text' });
+    await result('add_database_property', { database_id: databaseId, name: 'Notes', type: 'text' });
+    // "Remarks" fits only the one free text column; "Extra" then fits none.
+    const added = await result('batch_add_database_rows', {
+      database_id: databaseId,
+      column_names: ['Task', 'Remarks', 'Extra'],
+      data: 'one | r | e\ntwo',
+    });
+    const [first, second] = added.rows as { row_id: string }[];
+    expect(added.rows).toEqual([
+      {
+        index: 0,
+        row_id: first!.row_id,
+        success: true,
+        error: 'Partial: skipped columns ["Extra","Remarks (placed in Notes by value type)"]',
+      },
+      { index: 1, row_id: second!.row_id, success: true },
+    ]);
+    const unmatchedAdd = await executeTool(
+      'batch_add_database_rows',
+      { database_id: databaseId, column_names: ['Nope'], data: 'x' },
+      ctx,
+    );
+    expect(unmatchedAdd.success).toBe(false);
+    expect(JSON.parse(unmatchedAdd.result).rows).toEqual([
+      { index: 0, success: false, error: 'No column names matched. Valid names: ["Task","Notes"]' },
+    ]);
+
+    const updated = await result('batch_update_database_rows', {
+      database_id: databaseId,
+      row_ids: [first!.row_id, second!.row_id, ''],
+      column_names: ['Task', 'Notes', 'Nope'],
+      // The second line's only value stands past the last column.
+      data: 'uno | n | x\n | | | past\ndos | m | y',
+    });
+    expect(updated.rows).toEqual([
+      { index: 0, row_id: first!.row_id, success: true, error: 'Partial: skipped columns ["Nope"]' },
+      { index: 1, row_id: second!.row_id, success: false, error: 'No cell values provided' },
+      { index: 2, row_id: '', success: false, error: 'Empty row_id' },
+    ]);
+    const unmatchedUpdate = await executeTool(
+      'batch_update_database_rows',
+      { database_id: databaseId, row_ids: [second!.row_id], column_names: ['Nope'], data: 'x' },
+      ctx,
+    );
+    expect(JSON.parse(unmatchedUpdate.result).rows).toEqual([
+      {
+        index: 0,
+        row_id: second!.row_id,
+        success: false,
+        error: 'No column names matched. Valid names: ["Task","Notes"]',
+      },
+    ]);
+    expect((await api.listRows(databaseId)).map((r) => r.id)).toEqual([first!.row_id, second!.row_id]);
   });
 
   it('fails a batch update whose ids and lines differ before writing anything', async () => {

@@ -2,6 +2,7 @@
 import { AlertTriangle, ArrowRight, GripVertical, Plus, X } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
+import { DialogFrame } from '../../components/DialogFrame';
 import { OPTION_COLORS, optionDotClass, textForm, type SelectOption } from '../cells/cellValues';
 import type { ConversionPreview } from './convert';
 import { PROPERTY_TYPES, propertyTypeGlyph, propertyTypeLabel } from '../cells/propertyTypes';
@@ -335,89 +336,86 @@ function ConvertDialog({
   const side = (value: unknown, after: boolean) =>
     value === null || value === undefined ? (after ? '∅ empty' : '∅') : textForm(value);
   return (
-    <div
-      className="fixed inset-0 z-[70] flex items-start justify-center bg-black/30 pt-32"
-      onMouseDown={(e) => e.target === e.currentTarget && onClose()}
+    <DialogFrame
+      label="Convert column type"
+      testId="convert-dialog"
+      className="w-[360px] rounded-lg bg-white p-4 shadow-elevated"
+      layerClassName="z-[70] items-start pt-32"
+      dismissOn="press"
+      onDismiss={onClose}
     >
-      <div
-        role="dialog"
-        aria-label="Convert column type"
-        className="w-[360px] rounded-lg bg-white p-4 shadow-elevated"
-        data-testid="convert-dialog"
-      >
-        <div className="mb-2 flex items-center gap-2 text-sm font-semibold text-ink-800">
-          <AlertTriangle size={16} className="text-amber-500" /> Convert column type
-        </div>
-        <div className="mb-3 flex items-center gap-2 text-sm text-ink-700">
-          <span>
-            {propertyTypeGlyph(from)} {propertyTypeLabel(from)}
-          </span>
-          <ArrowRight size={14} />
-          <span>
-            {propertyTypeGlyph(to)} {propertyTypeLabel(to)}
-          </span>
-        </div>
-        <dl className="mb-3 grid grid-cols-[1fr_auto] gap-y-0.5 text-xs text-ink-600" data-testid="convert-counts">
-          <dt>Total rows</dt>
-          <dd>{preview.total}</dd>
-          <dt>✓ Will convert successfully</dt>
-          <dd>{preview.convertible}</dd>
-          {preview.willChange > 0 && (
-            <>
-              <dt>≈ Will change</dt>
-              <dd>{preview.willChange}</dd>
-            </>
-          )}
-          {preview.willBeNull > 0 && (
-            <>
-              <dt>⚠ Will become empty</dt>
-              <dd>{preview.willBeNull}</dd>
-            </>
-          )}
-          <dt>Already empty</dt>
-          <dd>{preview.alreadyEmpty}</dd>
-        </dl>
-        {preview.samples.length > 0 && (
-          <div className="mb-3">
-            <div className="mb-1 text-xs font-medium text-ink-500">Preview</div>
-            {preview.samples.map((s, i) => (
-              <div key={i} className="flex items-center gap-2 text-xs text-ink-700">
-                <span className={cut} title={side(s.before, false)}>
-                  {side(s.before, false)}
-                </span>
-                <ArrowRight size={12} />
-                <span className={cut} title={side(s.after, true)}>
-                  {side(s.after, true)}
-                </span>
-              </div>
-            ))}
-          </div>
-        )}
-        {lost > 0 && (
-          <p className="mb-3 text-xs text-red-600" data-testid="convert-loss">
-            {lost}
-            {lost === 1 ? ' value' : ' values'} cannot be converted and will become empty. This action cannot be undone.
-          </p>
-        )}
-        <div className="flex justify-end gap-2">
-          <button
-            type="button"
-            className="rounded px-3 py-1 text-sm text-ink-600 hover:bg-ink-100"
-            onClick={onTypeOnly}
-            disabled={saving}
-          >
-            Change type only
-          </button>
-          <button
-            type="button"
-            className="rounded bg-indigo-600 px-3 py-1 text-sm font-medium text-white hover:bg-indigo-700"
-            onClick={onConvert}
-            disabled={saving}
-          >
-            {saving ? 'Converting…' : 'Convert values'}
-          </button>
-        </div>
+      <div className="mb-2 flex items-center gap-2 text-sm font-semibold text-ink-800">
+        <AlertTriangle size={16} className="text-amber-500" /> Convert column type
       </div>
-    </div>
+      <div className="mb-3 flex items-center gap-2 text-sm text-ink-700">
+        <span>
+          {propertyTypeGlyph(from)} {propertyTypeLabel(from)}
+        </span>
+        <ArrowRight size={14} />
+        <span>
+          {propertyTypeGlyph(to)} {propertyTypeLabel(to)}
+        </span>
+      </div>
+      <dl className="mb-3 grid grid-cols-[1fr_auto] gap-y-0.5 text-xs text-ink-600" data-testid="convert-counts">
+        <dt>Total rows</dt>
+        <dd>{preview.total}</dd>
+        <dt>✓ Will convert successfully</dt>
+        <dd>{preview.convertible}</dd>
+        {preview.willChange > 0 && (
+          <>
+            <dt>≈ Will change</dt>
+            <dd>{preview.willChange}</dd>
+          </>
+        )}
+        {preview.willBeNull > 0 && (
+          <>
+            <dt>⚠ Will become empty</dt>
+            <dd>{preview.willBeNull}</dd>
+          </>
+        )}
+        <dt>Already empty</dt>
+        <dd>{preview.alreadyEmpty}</dd>
+      </dl>
+      {preview.samples.length > 0 && (
+        <div className="mb-3">
+          <div className="mb-1 text-xs font-medium text-ink-500">Preview</div>
+          {preview.samples.map((s, i) => (
+            <div key={i} className="flex items-center gap-2 text-xs text-ink-700">
+              <span className={cut} title={side(s.before, false)}>
+                {side(s.before, false)}
+              </span>
+              <ArrowRight size={12} />
+              <span className={cut} title={side(s.after, true)}>
+                {side(s.after, true)}
+              </span>
+            </div>
+          ))}
+        </div>
+      )}
+      {lost > 0 && (
+        <p className="mb-3 text-xs text-red-600" data-testid="convert-loss">
+          {lost}
+          {lost === 1 ? ' value' : ' values'} cannot be converted and will become empty. This action cannot be undone.
+        </p>
+      )}
+      <div className="flex justify-end gap-2">
+        <button
+          type="button"
+          className="rounded px-3 py-1 text-sm text-ink-600 hover:bg-ink-100"
+          onClick={onTypeOnly}
+          disabled={saving}
+        >
+          Change type only
+        </button>
+        <button
+          type="button"
+          className="rounded bg-indigo-600 px-3 py-1 text-sm font-medium text-white hover:bg-indigo-700"
+          onClick={onConvert}
+          disabled={saving}
+        >
+          {saving ? 'Converting…' : 'Convert values'}
+        </button>
+      </div>
+    </DialogFrame>
   );
 }

@@ -69,25 +69,22 @@ export function moveListItem(
   if (!s || !t || !source.list) return null;
   const dest = edge(target, t, zone);
   if (inside(dest, source, s)) return null;
+  // Into another list the item becomes one of that list's kind; out of lists it lands as its blocks.
+  let moved: PmNode | Fragment = s.content;
   if (target.list) {
     if (target.list.listPos === source.list.listPos) return moveBlock(state, source, { block: target, zone });
     const targetList = doc.nodeAt(target.list.listPos);
     const itemType = targetList ? state.schema.nodes[target.list.itemType] : null;
     if (!targetList || !itemType) return null;
-    let moved: PmNode;
     try {
       moved = s.type === itemType ? s : itemType.createChecked(null, s.content);
     } catch {
       return null;
     }
-    const range = itemRange(doc, source, s);
-    const tr = state.tr.delete(range.from, range.to);
-    tr.insert(tr.mapping.map(dest, zone === 'above' ? -1 : 1), moved);
-    return tr;
   }
   const range = itemRange(doc, source, s);
   const tr = state.tr.delete(range.from, range.to);
-  tr.insert(tr.mapping.map(dest, zone === 'above' ? -1 : 1), s.content);
+  tr.insert(tr.mapping.map(dest, zone === 'above' ? -1 : 1), moved);
   return tr;
 }
 

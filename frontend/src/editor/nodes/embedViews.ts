@@ -5,6 +5,7 @@ import type { Node as PmNode } from '@tiptap/pm/model';
 import i18n from 'i18next';
 import { appUrlPolicy } from './appUrlPolicy';
 import { createResizableFrame } from './resizableFrame';
+import { selectionMark } from './selectionMark';
 import { frameWidth } from './mediaRules';
 import { FRAME_ALLOW, allowedUrl, frameSandbox, youtubeEmbedUrl } from './mediaUrls';
 
@@ -39,9 +40,9 @@ const EMBED: FrameKind = {
 
 function framedView(kind: FrameKind, { node, editor, getPos }: NodeViewRendererProps) {
   let current: PmNode = node;
-  let selected = false;
   const dom = document.createElement('div');
   dom.className = kind.className;
+  const selection = selectionMark(dom, render);
   const frame = createResizableFrame(frameWidth(node.attrs.width), (percent) => {
     const at = typeof getPos === 'function' ? getPos() : undefined;
     if (at !== undefined) editor.view.dispatch(editor.state.tr.setNodeAttribute(at, 'width', kind.stored(percent)));
@@ -54,7 +55,7 @@ function framedView(kind: FrameKind, { node, editor, getPos }: NodeViewRendererP
 
   function render() {
     frame.setWidth(frameWidth(current.attrs.width));
-    frame.setActive(selected && editor.isEditable);
+    frame.setActive(selection.selected && editor.isEditable);
     const address = kind.address(current);
     const title = kind.title(current);
     const iframe = box.querySelector('iframe');
@@ -91,16 +92,8 @@ function framedView(kind: FrameKind, { node, editor, getPos }: NodeViewRendererP
       render();
       return true;
     },
-    selectNode: () => {
-      selected = true;
-      dom.classList.add('ProseMirror-selectednode');
-      render();
-    },
-    deselectNode: () => {
-      selected = false;
-      dom.classList.remove('ProseMirror-selectednode');
-      render();
-    },
+    selectNode: selection.selectNode,
+    deselectNode: selection.deselectNode,
     stopEvent: (event: Event) => frame.isHandle(event.target),
     ignoreMutation: () => true,
     destroy: () => frame.destroy(),

@@ -5,6 +5,7 @@ import type { Node as PmNode } from '@tiptap/pm/model';
 import { NodeSelection } from '@tiptap/pm/state';
 import i18n from 'i18next';
 import { createResizableFrame } from './resizableFrame';
+import { selectionMark } from './selectionMark';
 import { frameWidth } from './mediaRules';
 
 const CLICK_SLOP_PX = 5;
@@ -16,7 +17,6 @@ const ALIGNMENTS = [
 
 export function imageView({ node, editor, getPos }: NodeViewRendererProps) {
   let current: PmNode = node;
-  let selected = false;
   let failed = false;
   let downAt: { x: number; y: number } | null = null;
   const pos = () => (typeof getPos === 'function' ? getPos() : undefined);
@@ -31,6 +31,7 @@ export function imageView({ node, editor, getPos }: NodeViewRendererProps) {
   const dom = document.createElement('figure');
   dom.setAttribute('data-image-block', '');
   dom.className = 'qv-image-block-figure';
+  const selection = selectionMark(dom, render);
   const frame = createResizableFrame(frameWidth(node.attrs.width), (percent) =>
     setAttrs({ width: `${String(percent)}%` }),
   );
@@ -82,7 +83,7 @@ export function imageView({ node, editor, getPos }: NodeViewRendererProps) {
     if (title) img.title = title;
     else img.removeAttribute('title');
     frame.setWidth(frameWidth(current.attrs.width));
-    const showTools = selected && editor.isEditable;
+    const showTools = selection.selected && editor.isEditable;
     frame.setActive(showTools);
     for (const button of buttons) button.classList.toggle('active', button.dataset.alignment === (alignment ?? 'left'));
     if (showTools && !toolbar.isConnected) frame.dom.prepend(toolbar);
@@ -119,16 +120,8 @@ export function imageView({ node, editor, getPos }: NodeViewRendererProps) {
       render();
       return true;
     },
-    selectNode: () => {
-      selected = true;
-      dom.classList.add('ProseMirror-selectednode');
-      render();
-    },
-    deselectNode: () => {
-      selected = false;
-      dom.classList.remove('ProseMirror-selectednode');
-      render();
-    },
+    selectNode: selection.selectNode,
+    deselectNode: selection.deselectNode,
     stopEvent: (event: Event) => toolbar.contains(event.target as Node) || frame.isHandle(event.target),
     ignoreMutation: () => true,
     destroy: () => frame.destroy(),

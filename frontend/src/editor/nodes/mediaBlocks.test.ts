@@ -115,6 +115,37 @@ describe('pasted and copied HTML', () => {
   });
 });
 
+describe('selected media', () => {
+  // [block, its view's class, the controls only the image has while selected]
+  it.each<[JSONContent, string, string | null]>([
+    [serviceImage(), 'qv-image-block-figure', '.qv-image-toolbar'],
+    [
+      { type: 'youtube', attrs: { src: 'https://www.youtube.com/embed/dQw4w9WgXcQ', width: 80 } },
+      'qv-youtube-embed',
+      null,
+    ],
+    [{ type: 'genericEmbed', attrs: { src: 'https://example.test/page', width: '50%' } }, 'qv-embed', null],
+  ])('%j is marked and shows its handles while selected, and only then', (block, viewClass, tools) => {
+    const e = open([p('before'), block]);
+    const view = e.view.dom.querySelector(`.${viewClass}`) as HTMLElement;
+    const state = () => ({
+      selected: view.classList.contains('ProseMirror-selectednode'),
+      handles: view.querySelectorAll('.qv-resize-handle').length,
+      tools: tools === null ? null : view.querySelector(tools) !== null,
+    });
+    const shown = (on: boolean) => ({ selected: on, handles: on ? 3 : 0, tools: tools === null ? null : on });
+    expect(state()).toEqual(shown(false));
+    e.commands.setNodeSelection(8);
+    expect(state()).toEqual(shown(true));
+    e.commands.setTextSelection(2);
+    expect(state()).toEqual(shown(false));
+    // A read-only editor marks the selection but offers no handles or tools.
+    e.setEditable(false);
+    e.commands.setNodeSelection(8);
+    expect(state()).toEqual({ ...shown(false), selected: true });
+  });
+});
+
 describe('commands', () => {
   it.each<[string, boolean]>([
     ['https://www.youtube.com/watch?v=dQw4w9WgXcQ', true],

@@ -3,8 +3,9 @@
 import { useState, type FormEvent } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
-import { Check, Copy, Eye, Globe, Loader2, Pencil, Trash2, X } from 'lucide-react';
+import { Check, Copy, Eye, Globe, Loader2, Pencil, Trash2 } from 'lucide-react';
 import { apiClient } from '../../api';
+import { DialogFrame, DialogTitle } from '../../components/DialogFrame';
 import { toast } from '../../stores';
 import { SITE_URL } from '../../config';
 import { checkEmail, publicLink, shareInitial, shareName, shareWarning, splitShares } from './panelRules';
@@ -101,154 +102,141 @@ export default function ShareDialog({ pageId, onClose, content, isDatabase }: Sh
   };
 
   return (
-    <div
-      className="fixed inset-0 z-50 flex items-center justify-center bg-black/30 p-4"
-      onClick={onClose}
-      role="presentation"
+    <DialogFrame
+      label="Share page"
+      testId="share-dialog"
+      className="w-full max-w-md rounded-xl bg-white p-5 shadow-modal"
+      layerClassName="z-50 items-center p-4"
+      layerRole="presentation"
+      dismissOn="click"
+      keepClicksInside
+      onDismiss={onClose}
     >
-      <div
-        className="w-full max-w-md rounded-xl bg-white p-5 shadow-modal"
-        onClick={(e) => e.stopPropagation()}
-        role="dialog"
-        aria-label="Share page"
-        data-testid="share-dialog"
-      >
-        <div className="mb-4 flex items-center justify-between">
-          <h2 className="text-base font-semibold text-ink-800">Share page</h2>
-          <button
-            type="button"
-            className="rounded p-1 text-ink-500 hover:bg-ink-100"
-            onClick={onClose}
-            aria-label="Close"
+      <DialogTitle title="Share page" className="mb-4" onClose={onClose} />
+      {warning && (
+        <div
+          className="mb-4 rounded-lg border border-amber-200 bg-amber-50 px-3 py-2 text-xs text-amber-800"
+          data-testid="share-warning"
+        >
+          {WARNINGS[warning]}
+        </div>
+      )}
+      <form onSubmit={(e) => void invite(e)} className="mb-4">
+        <div className="mb-1 text-xs font-medium text-ink-600">Invite people</div>
+        <div className="flex gap-2">
+          <input
+            className="min-w-0 flex-1 rounded border border-ink-200 px-2 py-1.5 text-sm focus:border-ink-400 focus:outline-none"
+            placeholder={t('share.emailPlaceholder')}
+            value={email}
+            onChange={(e) => {
+              setEmail(e.target.value);
+              setError(null);
+            }}
+            data-testid="share-email"
+          />
+          <select
+            className="rounded border border-ink-200 px-1 text-sm"
+            value={permission}
+            onChange={(e) => setPermission(e.target.value as 'view' | 'edit')}
+            data-testid="share-permission"
           >
-            <X size={16} />
+            <option value="view">{t('share.permissionView')}</option>
+            <option value="edit">{t('share.permissionEdit')}</option>
+          </select>
+          <button
+            type="submit"
+            className="flex items-center gap-1 rounded bg-ink-800 px-3 py-1.5 text-sm text-white disabled:opacity-50"
+            disabled={inviting}
+            data-testid="share-invite"
+          >
+            {inviting && <Loader2 size={14} className="animate-spin" />}
+            Invite
           </button>
         </div>
-        {warning && (
-          <div
-            className="mb-4 rounded-lg border border-amber-200 bg-amber-50 px-3 py-2 text-xs text-amber-800"
-            data-testid="share-warning"
-          >
-            {WARNINGS[warning]}
+        {error && (
+          <div className="mt-1 text-xs text-red-600" data-testid="share-error">
+            {error}
           </div>
         )}
-        <form onSubmit={(e) => void invite(e)} className="mb-4">
-          <div className="mb-1 text-xs font-medium text-ink-600">Invite people</div>
-          <div className="flex gap-2">
-            <input
-              className="min-w-0 flex-1 rounded border border-ink-200 px-2 py-1.5 text-sm focus:border-ink-400 focus:outline-none"
-              placeholder={t('share.emailPlaceholder')}
-              value={email}
-              onChange={(e) => {
-                setEmail(e.target.value);
-                setError(null);
-              }}
-              data-testid="share-email"
-            />
-            <select
-              className="rounded border border-ink-200 px-1 text-sm"
-              value={permission}
-              onChange={(e) => setPermission(e.target.value as 'view' | 'edit')}
-              data-testid="share-permission"
-            >
-              <option value="view">{t('share.permissionView')}</option>
-              <option value="edit">{t('share.permissionEdit')}</option>
-            </select>
-            <button
-              type="submit"
-              className="flex items-center gap-1 rounded bg-ink-800 px-3 py-1.5 text-sm text-white disabled:opacity-50"
-              disabled={inviting}
-              data-testid="share-invite"
-            >
-              {inviting && <Loader2 size={14} className="animate-spin" />}
-              Invite
-            </button>
-          </div>
-          {error && (
-            <div className="mt-1 text-xs text-red-600" data-testid="share-error">
-              {error}
-            </div>
-          )}
-        </form>
-        {shares.isLoading && <div className="mb-4 h-8 animate-pulse rounded bg-ink-100" />}
-        {people.length > 0 && (
-          <div className="mb-4">
-            <div className="mb-1 text-xs font-medium text-ink-600">Shared with</div>
-            <ul>
-              {people.map((s) => (
-                <li key={s.id} className="flex items-center gap-2 py-1 text-sm" data-testid="share-person">
-                  <span className="flex h-7 w-7 items-center justify-center rounded-full bg-ink-150 text-xs font-medium text-ink-700">
-                    {shareInitial(s)}
-                  </span>
-                  <span className="min-w-0 flex-1 truncate text-ink-800">{shareName(s)}</span>
-                  <span className="flex items-center gap-1 text-xs text-ink-500">
-                    {s.permission === 'edit' ? <Pencil size={12} /> : <Eye size={12} />}
-                    {s.permission === 'edit' ? t('share.permissionEdit') : t('share.permissionView')}
-                  </span>
-                  <button
-                    type="button"
-                    className="rounded p-1 text-ink-400 hover:bg-ink-100 hover:text-red-600"
-                    onClick={() => void remove(s.id)}
-                    aria-label="Remove"
-                    data-testid="share-remove"
-                  >
-                    <Trash2 size={13} />
-                  </button>
-                </li>
-              ))}
-            </ul>
-          </div>
-        )}
-        <div className="rounded-lg border border-ink-150 p-3" data-testid="share-link">
-          <div className="mb-2 flex items-center gap-2 text-sm font-medium text-ink-700">
-            <Globe size={14} /> Public link
-            {link?.token && <span className="rounded bg-green-50 px-1.5 py-0.5 text-xs text-green-700">Active</span>}
-          </div>
-          {link?.token ? (
-            <>
-              <div className="flex items-center gap-1">
-                <code
-                  className="min-w-0 flex-1 truncate rounded bg-ink-50 px-2 py-1 text-xs text-ink-700"
-                  data-testid="share-link-url"
-                >
-                  {publicLink(SITE_URL, link.token)}
-                </code>
+      </form>
+      {shares.isLoading && <div className="mb-4 h-8 animate-pulse rounded bg-ink-100" />}
+      {people.length > 0 && (
+        <div className="mb-4">
+          <div className="mb-1 text-xs font-medium text-ink-600">Shared with</div>
+          <ul>
+            {people.map((s) => (
+              <li key={s.id} className="flex items-center gap-2 py-1 text-sm" data-testid="share-person">
+                <span className="flex h-7 w-7 items-center justify-center rounded-full bg-ink-150 text-xs font-medium text-ink-700">
+                  {shareInitial(s)}
+                </span>
+                <span className="min-w-0 flex-1 truncate text-ink-800">{shareName(s)}</span>
+                <span className="flex items-center gap-1 text-xs text-ink-500">
+                  {s.permission === 'edit' ? <Pencil size={12} /> : <Eye size={12} />}
+                  {s.permission === 'edit' ? t('share.permissionEdit') : t('share.permissionView')}
+                </span>
                 <button
                   type="button"
-                  className="rounded p-1 text-ink-500 hover:bg-ink-100"
-                  title={t('share.copyLink')}
-                  onClick={() => void copy(publicLink(SITE_URL, link.token!))}
-                  data-testid="share-link-copy"
+                  className="rounded p-1 text-ink-400 hover:bg-ink-100 hover:text-red-600"
+                  onClick={() => void remove(s.id)}
+                  aria-label="Remove"
+                  data-testid="share-remove"
                 >
-                  {copied ? <Check size={14} /> : <Copy size={14} />}
+                  <Trash2 size={13} />
                 </button>
-                <button
-                  type="button"
-                  className="rounded p-1 text-ink-500 hover:bg-ink-100 hover:text-red-600"
-                  title={t('share.revokeLink')}
-                  onClick={() => void remove(link.id)}
-                  data-testid="share-link-revoke"
-                >
-                  <Trash2 size={14} />
-                </button>
-              </div>
-              {copied && <div className="mt-1 text-xs text-green-700">{t('share.copied')}</div>}
-              <div className="mt-2 text-xs text-ink-500">View only, anyone with this link can view</div>
-            </>
-          ) : (
-            <button
-              type="button"
-              className="flex items-center gap-1 rounded border border-ink-200 px-3 py-1.5 text-sm text-ink-700 hover:bg-ink-50 disabled:opacity-50"
-              disabled={creating}
-              onClick={() => void createLink()}
-              data-testid="share-link-create"
-            >
-              {creating && <Loader2 size={14} className="animate-spin" />}
-              Create view-only link
-            </button>
-          )}
+              </li>
+            ))}
+          </ul>
         </div>
+      )}
+      <div className="rounded-lg border border-ink-150 p-3" data-testid="share-link">
+        <div className="mb-2 flex items-center gap-2 text-sm font-medium text-ink-700">
+          <Globe size={14} /> Public link
+          {link?.token && <span className="rounded bg-green-50 px-1.5 py-0.5 text-xs text-green-700">Active</span>}
+        </div>
+        {link?.token ? (
+          <>
+            <div className="flex items-center gap-1">
+              <code
+                className="min-w-0 flex-1 truncate rounded bg-ink-50 px-2 py-1 text-xs text-ink-700"
+                data-testid="share-link-url"
+              >
+                {publicLink(SITE_URL, link.token)}
+              </code>
+              <button
+                type="button"
+                className="rounded p-1 text-ink-500 hover:bg-ink-100"
+                title={t('share.copyLink')}
+                onClick={() => void copy(publicLink(SITE_URL, link.token!))}
+                data-testid="share-link-copy"
+              >
+                {copied ? <Check size={14} /> : <Copy size={14} />}
+              </button>
+              <button
+                type="button"
+                className="rounded p-1 text-ink-500 hover:bg-ink-100 hover:text-red-600"
+                title={t('share.revokeLink')}
+                onClick={() => void remove(link.id)}
+                data-testid="share-link-revoke"
+              >
+                <Trash2 size={14} />
+              </button>
+            </div>
+            {copied && <div className="mt-1 text-xs text-green-700">{t('share.copied')}</div>}
+            <div className="mt-2 text-xs text-ink-500">View only, anyone with this link can view</div>
+          </>
+        ) : (
+          <button
+            type="button"
+            className="flex items-center gap-1 rounded border border-ink-200 px-3 py-1.5 text-sm text-ink-700 hover:bg-ink-50 disabled:opacity-50"
+            disabled={creating}
+            onClick={() => void createLink()}
+            data-testid="share-link-create"
+          >
+            {creating && <Loader2 size={14} className="animate-spin" />}
+            Create view-only link
+          </button>
+        )}
       </div>
-    </div>
+    </DialogFrame>
   );
 }

@@ -1,19 +1,17 @@
-// libcurl transfers of the updater. Worker threads.
+// The updater's transfers over the HTTP session. Worker threads, one session per transfer.
 #include "shell/updater/download.h"
 
-#include <curl/curl.h>
-
+#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <mutex>
+#include <optional>
+
+#include "net/http_session.h"
 
 namespace ombry::shell::updater {
 namespace {
 
-struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+using namespace std::chrono_literals;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -23,58 +21,46 @@ struct Sink {
   std::size_t limit;
   std::size_t received = 0;
   bool over_limit = false;
+  bool write_failed = false;
   std::string* text = nullptr;
   std::FILE* file = nullptr;
+
+  bool take(std::string_view data) {
+    if (received + data.size() > limit) {
+      over_limit = true;
+      return false;
+    }
+    received += data.size();
+    if (text) text->append(data);
+    if (file && std::fwrite(data.data(), 1, data.size(), file) != data.size()) write_failed = true;
+    return !write_failed;
+  }
 };
 
-std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& sink = *static_cast<Sink*>(user);
-  const std::size_t bytes = size * count;
-  if (sink.received + bytes > sink.limit) {
-    sink.over_limit = true;
-    return 0;  // aborts the transfer
-  }
-  sink.received += bytes;
-  if (sink.text) sink.text->append(data, bytes);
-  if (sink.file && std::fwrite(data, 1, bytes, sink.file) != bytes) return 0;
-  return bytes;
+// Redirects only to https, at most 5; a transfer that stalls for a minute ends.
+net::GetSettings transfer_settings(std::optional<std::chrono::milliseconds> total_timeout) {
+  return {.total_timeout = total_timeout,
+          .connect_timeout = 15s,
+          .stall_timeout = 60s,
+          .max_redirects = 5,
+          .redirects_to_http = false,
+          .user_agent = "Ombry-Updater"};
 }
 
-CurlHandle make_handle(const std::string& url, Sink& sink, long total_timeout_s) {
-  static std::once_flag global;
-  std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  CurlHandle handle(curl_easy_init());
-  if (!handle) return handle;
-  CURL* h = handle.get();
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 15L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, total_timeout_s);
-  // A stalled transfer ends after a minute below 1 byte/s.
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_data);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "Ombry-Updater");
-  return handle;
-}
-
-std::expected<void, std::string> perform(CURL* handle, const std::string& url, const Sink& sink) {
-  const CURLcode code = curl_easy_perform(handle);
+std::expected<void, std::string> transfer(const std::string& url, Sink& sink,
+                                          std::optional<std::chrono::milliseconds> total_timeout) {
+  auto session = net::HttpSession::create(transfer_settings(total_timeout));
+  if (!session) return std::unexpected("download of " + url + " failed: " + session.error());
+  const auto answer = session->get(url, [&](std::string_view data) { return sink.take(data); });
   if (sink.over_limit) return std::unexpected("download of " + url + " is larger than allowed");
-  if (code != CURLE_OK) return std::unexpected("download of " + url + " failed: " + curl_easy_strerror(code));
-  long status = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  if (status < 200 || status > 299)
-    return std::unexpected("download of " + url + " failed: HTTP " + std::to_string(status));
-  curl_off_t expected = -1;
-  curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
-  if (expected >= 0 && static_cast<curl_off_t>(sink.received) != expected) {
-    return std::unexpected("download of " + url + " was cut off");
+  if (!answer) return std::unexpected("download of " + url + " failed: " + answer.error());
+  if (answer->status < 200 || answer->status > 299) {
+    return std::unexpected("download of " + url + " failed: HTTP " + std::to_string(answer->status));
+  }
+  if (answer->content_length && *answer->content_length != sink.received) {
+    // libsoup ends such a body quietly where the connection closes early.
+    return std::unexpected("download of " + url + " failed: cut off after " + std::to_string(sink.received) + " of " +
+                           std::to_string(*answer->content_length) + " bytes");
   }
   return {};
 }
@@ -84,9 +70,7 @@ std::expected<void, std::string> perform(CURL* handle, const std::string& url, c
 std::expected<std::string, std::string> fetch_text(const std::string& url, std::size_t limit) {
   std::string body;
   Sink sink{.limit = limit, .text = &body};
-  const CurlHandle handle = make_handle(url, sink, 60L);
-  if (!handle) return std::unexpected(std::string("libcurl could not be initialised"));
-  if (auto done = perform(handle.get(), url, sink); !done) return std::unexpected(done.error());
+  if (auto done = transfer(url, sink, 60s); !done) return std::unexpected(done.error());
   return body;
 }
 
@@ -95,12 +79,10 @@ std::expected<void, std::string> fetch_to_file(const std::string& url, const std
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(destination.c_str(), "wb"));
   if (!file) return std::unexpected("cannot write " + destination.string());
   Sink sink{.limit = limit, .file = file.get()};
-  const CurlHandle handle = make_handle(url, sink, 0L);
-  auto done =
-      handle ? perform(handle.get(), url, sink) : std::unexpected(std::string("libcurl could not be initialised"));
+  auto done = transfer(url, sink, std::nullopt);
   const bool flushed = std::fflush(file.get()) == 0;
   file.reset();
-  if (done && !flushed) done = std::unexpected("cannot write " + destination.string());
+  if (sink.write_failed || (done && !flushed)) done = std::unexpected("cannot write " + destination.string());
   if (!done) {
     std::error_code ignored;
     std::filesystem::remove(destination, ignored);

@@ -1,4 +1,4 @@
-// HTTP(S) GETs for the updater with libcurl: the manifest into memory, the package into a file.
+// HTTP(S) GETs for the updater: the manifest into memory, the package into a file.
 // Blocking; call from a worker thread, never the main loop.
 #pragma once
 
