@@ -42,6 +42,8 @@ const IDLE_MEASURE_MS = size(20000, 2000);
 const IDLE_OUTCOME_MS = IDLE_QUIET_MS + IDLE_MEASURE_MS + 1000;
 const SESSION_ROUNDS = size(20, 2);
 const IDLE_KEYS = 12; // "a few words"
+// After the window is unfocused or minimised, before its measure: the change of state itself redraws.
+const AWAY_SETTLE_MS = size(1000, 500);
 // How long a window may take to show its page on a loaded machine.
 const PAGE_OPEN_MS = 240000;
 
@@ -67,18 +69,25 @@ function deadline(promise, ms, what) {
  * The address every window of the bench reaches the service through: a listener of its own that
  * drops each connection, so the application starts offline from its local store whatever else
  * answers on the address it was built with (a service there would sign the seeded user out).
+ * The web view takes it as its proxy; the native side (the reachability check and the sync
+ * engine's probe, which go to the built address themselves) takes it from `http_proxy`.
  */
 async function startNoService() {
   const sockets = new Set();
   const server = createServer((socket) => socket.destroy());
   server.on('connection', (socket) => sockets.add(socket));
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = `http://127.0.0.1:${server.address().port}`;
   return {
-    args: ['--web-proxy', `http://127.0.0.1:${server.address().port}`],
+    args: ['--web-proxy', url],
+    env: { http_proxy: url, https_proxy: url, no_proxy: '127.0.0.1' },
     stop: () => new Promise((resolve) => server.close(resolve)),
   };
 }
 const noService = await startNoService();
+// Every program the bench starts (both windows, the WebDriver sessions of the table cases) takes
+// its environment from here, so no figure depends on what listens on the machine's ports.
+Object.assign(process.env, noService.env);
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -530,6 +539,11 @@ return { samples, split: window.__typingSplit, slash, snapshot };`;
 // Idle: the page with its avatars shown; ready once they are, then the keys come; the outcome, read
 // once the measure is over (reading it within would count this script's own work), says whether the
 // ring is still drawn and how many animations still run.
+// Then the window away: a looping decoration is put on (the badge's pulse while a sync runs), the
+// page says "greet" and the bench unfocuses the window, then minimises it; the animations still
+// running in each state are read after that state's measure. The engine's own reports would end the
+// pulse at its next cycle, so each one is answered with "syncing" again, in the same task (one
+// render, nothing drawn).
 const idleWindowScript = `
 ${openTypingPage(USUAL_BLOCKS)}
 for (let i = 0; i < 200 && !document.querySelector('[data-testid="collaborator-avatar"]'); ++i) await sleep(50);
@@ -543,10 +557,32 @@ const typed = new Promise((resolve) => document.addEventListener('keydown', () =
 window.__ombry.invoke('greet', { name: 'idle' });
 await typed;
 await sleep(${IDLE_OUTCOME_MS});
-return { avatars, typed: root.isConnected && root.textContent.includes('hello'),
+const running = () => document.getAnimations().filter((a) => a.playState === 'running').map((a) => a.animationName ?? a.constructor.name);
+const idle = { avatars, typed: root.isConnected && root.textContent.includes('hello'),
   titles: [...document.querySelectorAll('[data-testid="collaborator-avatar"]')].map((a) => a.title),
   ring: !!document.querySelector('[data-testid="collaborator-ring"]'),
-  running: document.getAnimations().filter((a) => a.playState === 'running').map((a) => a.animationName ?? a.constructor.name) };`;
+  running: running() };
+const syncing = { status: 'syncing', pending: 1 };
+window.__ombry.listen('sync-status', (payload) => payload.status !== 'syncing' && window.__ombry.emit('sync-status', syncing));
+window.__ombry.emit('sync-status', syncing);
+await sleep(500);
+const away = { focused: running() };
+const blurred = new Promise((resolve) => window.addEventListener('blur', resolve, { once: true }));
+window.__ombry.invoke('greet', { name: 'away' });
+await blurred;
+await sleep(${AWAY_SETTLE_MS + IDLE_MEASURE_MS + 500});
+away.unfocused = running();
+away.focus = document.hasFocus();
+await new Promise((resolve) => {
+  const hidden = () => document.visibilityState === 'hidden' && resolve();
+  document.addEventListener('visibilitychange', hidden);
+  hidden();
+});
+await sleep(${AWAY_SETTLE_MS + IDLE_MEASURE_MS + 500});
+away.minimised = running();
+away.visibility = document.visibilityState;
+away.attribute = document.documentElement.hasAttribute('data-window-away');
+return { ...idle, away };`;
 
 // The bare window's side of the typing: ready, then the samples, through its message handler.
 const bareReport = `
@@ -586,20 +622,25 @@ const staticBareScript = `
 ${plainParagraphs(USUAL_BLOCKS)}
 window.webkit.messageHandlers.bare.postMessage('ready');`;
 
-/** Waits for `ready`, focuses the program's window and types `keys` (the typing keys by default), one every `gap` ms. */
-async function pressKeys(pid, ready, keys = typingKeys(), gap = TYPING_GAP_MS) {
-  await ready;
+/** The program's top-level window: its largest visible one. */
+function programWindow(pid) {
   const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid)], { encoding: 'utf8' })
     .split('\n')
     .filter(Boolean);
-  // The program's top-level window is its largest.
   const area = (id) => {
     const shell = execFileSync('xdotool', ['getwindowgeometry', '--shell', id], { encoding: 'utf8' });
     return Number(/WIDTH=(\d+)/.exec(shell)?.[1] ?? 0) * Number(/HEIGHT=(\d+)/.exec(shell)?.[1] ?? 0);
   };
   const window = ids.map((id) => ({ id, area: area(id) })).sort((a, b) => b.area - a.area)[0];
   if (!window) throw new Error('no visible window to type into');
-  execFileSync('xdotool', ['windowfocus', '--sync', window.id]);
+  return window.id;
+}
+
+/** Waits for `ready`, focuses the program's window and types `keys` (the typing keys by default), one every `gap` ms. */
+async function pressKeys(pid, ready, keys = typingKeys(), gap = TYPING_GAP_MS) {
+  await ready;
+  const window = programWindow(pid);
+  execFileSync('xdotool', ['windowfocus', '--sync', window]);
   execFileSync('xdotool', ['key', '--delay', String(gap), ...keys]);
 }
 
@@ -703,39 +744,81 @@ function treeCpuSeconds(pid) {
 }
 const CLOCK_TICKS = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
 
-/** Share of one core over IDLE_MEASURE_MS, after IDLE_QUIET_MS of nothing, from `since`. */
-async function idleShare(pid, since) {
+/** Share of one core over IDLE_MEASURE_MS, after `quiet` ms of nothing, from `since`. */
+async function idleShare(pid, since, quiet = IDLE_QUIET_MS) {
   await since;
-  await sleep(IDLE_QUIET_MS);
+  await sleep(quiet);
   const before = treeCpuSeconds(pid);
   const start = nowUs();
   await sleep(IDLE_MEASURE_MS);
   return (treeCpuSeconds(pid) - before) / ((nowUs() - start) / 1e6);
 }
 
-/** The program with a page and its avatars open, a few words typed, then left alone. */
+/** The program with a page and its avatars open, a few words typed, then left alone; then away. */
 async function idleInProgram() {
   const home = makeHome();
   const script = join(home.root, 'idle-bench.js');
   writeFileSync(script, idleWindowScript);
   const { child, log } = spawnLogged(desktop, ['--report-answers', ...noService.args, '--page-script', script], home);
-  try {
-    const ready = Promise.race([
-      log.stamp((name) => name === 'greet', PAGE_OPEN_MS, 'the page with its avatars to open'),
+  const greeted = (count, ms, what) =>
+    Promise.race([
+      log.stamp(() => log.stamps.filter((s) => s.name === 'greet').length >= count, ms, what),
       log.result.then((r) => {
         throw new Error(`idle page script: ${r.text}`);
       }),
     ]);
+  let other = null;
+  try {
+    const ready = greeted(1, PAGE_OPEN_MS, 'the page with its avatars to open');
     const keys = ['h', 'e', 'l', 'l', 'o', 'space', 'w', 'o', 'r', 'l', 'd', 'space'];
     const typed = pressKeys(child.pid, ready, keys.slice(0, IDLE_KEYS));
     const share = await idleShare(child.pid, typed);
-    const result = await log.outcome(IDLE_QUIET_MS + IDLE_MEASURE_MS, "the idle page script's outcome");
+    await greeted(2, IDLE_OUTCOME_MS + 30000, 'the page to put its pulse on');
+    const pulsing = await idleShare(child.pid, null, AWAY_SETTLE_MS);
+    other = await otherWindow();
+    execFileSync('xdotool', ['windowfocus', '--sync', other.id]);
+    const unfocused = await idleShare(child.pid, null, AWAY_SETTLE_MS);
+    minimise(programWindow(child.pid));
+    const minimised = await idleShare(child.pid, null, AWAY_SETTLE_MS);
+    const result = await log.outcome(2 * (AWAY_SETTLE_MS + IDLE_MEASURE_MS) + 10000, "the idle page script's outcome");
     if (!result.ok) throw new Error(`idle page script: ${result.text}`);
-    return { share, ...JSON.parse(result.text) };
+    return { share, awayShare: { pulsing, unfocused, minimised }, ...JSON.parse(result.text) };
   } finally {
+    other?.child.kill('SIGKILL');
     await stopTree(child);
     await home.removeWhenReleased();
   }
+}
+
+/** A small window of its own on the same display, to take the focus from the program's. */
+async function otherWindow() {
+  const title = `bench-away-${process.pid}`;
+  const child = spawn('xmessage', ['-title', title, '-geometry', '200x60+0+0', 'away'], { stdio: 'ignore' });
+  const found = () => execFileSync('xdotool', ['search', '--name', `^${title}$`], { encoding: 'utf8' }).trim();
+  let id = '';
+  await waitFor(
+    'the window that takes the focus',
+    () => {
+      try {
+        id = found().split('\n')[0];
+      } catch {
+        id = ''; // not mapped yet: xdotool finds nothing and fails
+      }
+      return id !== '';
+    },
+    10000,
+  );
+  return { child, id };
+}
+
+/**
+ * Minimises as a window manager does. Without one (Xvfb) nobody answers the request, so the window
+ * is unmapped the way a manager iconifies it, which the toolkit takes as minimised.
+ */
+function minimise(id) {
+  const root = execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { encoding: 'utf8' });
+  if (/window id/.test(root)) execFileSync('xdotool', ['windowminimize', '--sync', id]);
+  else execFileSync('xdotool', ['windowunmap', '--sync', id]);
 }
 
 async function idleInBareWindow() {
@@ -774,6 +857,25 @@ async function idleCase() {
     '% of a core',
     2,
     '; the bare window showing a static page',
+  );
+  // Away: no loop may run, the badge's pulse included; a pulse that never ran would show nothing.
+  const { away } = ours;
+  const pct = (share) => `${(share * 100).toFixed(2)} %`;
+  report(
+    'idle_away_animations',
+    `${away.unfocused.length} / ${away.minimised.length}`,
+    '0 / 0',
+    away.focused.length > 0 && away.unfocused.length === 0 && away.minimised.length === 0,
+    `animations running ${(AWAY_SETTLE_MS + IDLE_MEASURE_MS) / 1000} s after the window was unfocused / minimised` +
+      `; with the badge's syncing pulse on, ${away.focused.length} running while focused` +
+      `; focus ${away.focus}, visibility ${away.visibility}, marked away ${away.attribute}`,
+  );
+  line(
+    'idle_cpu_away',
+    `${pct(ours.awayShare.unfocused)} / ${pct(ours.awayShare.minimised)}`,
+    '-',
+    'info',
+    `of one core over ${IDLE_MEASURE_MS / 1000} s unfocused / minimised, the pulse on; focused with the pulse ${pct(ours.awayShare.pulsing)}`,
   );
 }
 

@@ -270,3 +270,28 @@ for (const size of SIZES) {
     assert.ok(!(await keep(`peek-panel-${tag}`)).uniform);
   });
 }
+
+// Each change of the dot redraws the whole window in this engine without a GPU: a sync that runs
+// for minutes must not redraw it at the display's rate. The dot shows two levels, never a fade.
+windowTest('while a sync runs, the badge dot pulses in two steps, with no fade between them', async () => {
+  await session.navigate('ombry://localhost/app/page/wd-leaf');
+  await waitFor('the signed-in frame with its badge', () => shown('[data-testid="sync-dot"]'), 30000);
+  const levels = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    // The engine's own reports (offline, here) would end the sync; each is answered in the same task.
+    const syncing = { status: 'syncing', pending: 2 };
+    window.__ombry.listen('sync-status', (p) => p.status !== 'syncing' && window.__ombry.emit('sync-status', syncing));
+    window.__ombry.emit('sync-status', syncing);
+    const seen = new Set();
+    let started = null;
+    // Two cycles of the pulse, from the first sample that shows the sync.
+    const sample = () => {
+      const dot = document.querySelector('[data-testid="sync-dot"]');
+      if (started === null && dot.dataset.colour === 'amber') started = performance.now();
+      if (started !== null) seen.add(dot.dataset.colour + ' ' + getComputedStyle(dot).opacity);
+      if (started === null || performance.now() - started < 4500) setTimeout(sample, 20);
+      else done([...seen].sort());
+    };
+    sample();`);
+  assert.deepEqual(levels, ['amber 0.5', 'amber 1']);
+});

@@ -1,6 +1,7 @@
 // A whole turn in the built-in mode, through the real development service and its scripted model.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ServerApiClient } from '../api/serverApiClient';
+import { ownerContext } from './testing/ownerContext';
 import { saveTokens } from '../api/tokens';
 import { freePort, removeDir, startDevService, tempDir } from '../offline/testing/nodeHarness.mjs';
 import { devserviceBuilt, signUp } from '../editor/testing/collabHarness.mjs';
@@ -35,15 +36,7 @@ describe.skipIf(!built)('the built-in assistant against the development service'
     saveTokens({ access_token: account.token, refresh_token: account.refresh, expires_in: 3600 });
     api = new ServerApiClient(service.baseUrl);
     configureProviders({ serviceClient: api });
-    ctx = {
-      workspaceId: account.workspaceId,
-      workspaceName: 'W',
-      userName: 'Ada',
-      userRole: 'owner',
-      pages: [],
-      navigate: () => {},
-      api,
-    };
+    ctx = ownerContext(account.workspaceId, api);
   }, 90_000);
   afterAll(async () => {
     await service?.stop();

@@ -4,6 +4,7 @@ import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../api/client';
 import type { Page } from '../api/types';
+import { pageRecord } from '../api/testing/records';
 import { setupI18n } from '../i18n';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { Breadcrumbs } from './Breadcrumbs';
@@ -11,20 +12,8 @@ import { IconPicker } from './iconPicker/IconPicker';
 import { addRecentPage } from './search/recentPages';
 import { SearchPalette } from './search/SearchPalette';
 
-const page = (id: string, parent_id: string | null, title = id, icon = ''): Page => ({
-  id,
-  parent_id,
-  title,
-  icon,
-  position: 1,
-  workspace_id: 'w',
-  cover_image: '',
-  page_type: 'document',
-  page_width: 'lg',
-  created_by: 'u',
-  created_at: '',
-  updated_at: '',
-});
+const page = (id: string, parent_id: string | null, title = id, icon = ''): Page =>
+  pageRecord(id, { parent_id, title, icon });
 
 function Where() {
   return <span data-testid="where">{useLocation().pathname}</span>;

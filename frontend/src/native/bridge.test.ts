@@ -1,25 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { CommandError, invoke, isDesktop, listen, setBridge, type NativeBridge } from './bridge';
-
-function fakeBridge(answers: Record<string, (args: Record<string, unknown>) => unknown>): NativeBridge {
-  const listeners = new Map<string, Set<(p: unknown) => void>>();
-  return {
-    async invoke(name, args) {
-      const answer = answers[name];
-      if (!answer) throw `Command ${name} not found`;
-      return answer(args);
-    },
-    listen(event, handler) {
-      const set = listeners.get(event) ?? new Set();
-      set.add(handler);
-      listeners.set(event, set);
-      return () => set.delete(handler);
-    },
-    emit(event, payload) {
-      listeners.get(event)?.forEach((h) => h(payload));
-    },
-  };
-}
+import { fakeBridge } from '../offline/testing/fakes';
+import { CommandError, invoke, isDesktop, listen, setBridge } from './bridge';
 
 describe('bridge', () => {
   afterEach(() => setBridge(null));

@@ -30,6 +30,10 @@ function entry(operation: string, entityType: string, entityId: string, payload:
   };
 }
 
+/** A picture added offline under its temporary id, queued for upload. */
+const uploadEntry = (temp: string) =>
+  entry('uploadFile', 'file', temp, { workspace_id: 'w', temp_id: temp, filename: 'a.png', content_type: 'image/png' });
+
 function queueBridge(entries: SyncQueueEntry[]): Queue {
   const q: Queue = { entries: [...entries], failed: {}, bridge: fakeBridge() };
   Object.assign(q.bridge.handlers, {
@@ -283,12 +287,7 @@ describe('upload replay', () => {
     const temp = '7e57f11e-0000-4000-8000-00000000a001';
     const local = localFileUrl(temp);
     const q = queueBridge([
-      entry('uploadFile', 'file', temp, {
-        workspace_id: 'w',
-        temp_id: temp,
-        filename: 'a.png',
-        content_type: 'image/png',
-      }),
+      uploadEntry(temp),
       entry('updatePage', 'page', 'p', {
         content: { type: 'doc', content: [{ type: 'image', attrs: { src: local } }] },
       }),
@@ -446,12 +445,7 @@ describe('a page with an offline upload, replayed over runs that stop', () => {
     const [first, second, third] = mine(local);
     // The first snapshot starts from the page as this device last read it from the service.
     const q = queueBridge([
-      entry('uploadFile', 'file', temp, {
-        workspace_id: 'w',
-        temp_id: temp,
-        filename: 'a.png',
-        content_type: 'image/png',
-      }),
+      uploadEntry(temp),
       entry('updatePage', 'page', 'p', {
         content: first,
         base: { made_at: MADE, content_hash: contentHash(stored(doc(para('a')))) },

@@ -4,26 +4,13 @@ import { MemoryRouter } from 'react-router-dom';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../api/client';
 import type { Page } from '../api/types';
+import { pageRecord } from '../api/testing/records';
 import { sendWindowEvent } from '../app/windowEvents';
 import { setupI18n } from '../i18n';
 import { useLayoutStore } from '../stores/layoutStore';
 import { PEEK_SAVE_DELAY_MS, PeekPanel } from './PeekPanel';
 
-const doc = (id: string, extra: Partial<Page> = {}): Page => ({
-  id,
-  parent_id: null,
-  title: `Title ${id}`,
-  icon: '',
-  position: 1,
-  workspace_id: 'w',
-  cover_image: '',
-  page_type: 'document',
-  page_width: 'lg',
-  created_by: 'u',
-  created_at: '',
-  updated_at: '',
-  ...extra,
-});
+const doc = (id: string, extra: Partial<Page> = {}): Page => pageRecord(id, { title: `Title ${id}`, ...extra });
 
 function mount(pages: Page[]) {
   const qc = new QueryClient({ defaultOptions: { queries: { retry: false, staleTime: Infinity } } });
@@ -37,6 +24,16 @@ function mount(pages: Page[]) {
   );
 }
 
+/** Opens page p in the peek panel on a service that answers each save with the changed page. */
+function peekWithEchoingSaves() {
+  const update = vi
+    .spyOn(apiClient, 'updatePage')
+    .mockImplementation(async (id, changes) => ({ ...doc(id), ...changes }) as Page);
+  mount([doc('p')]);
+  act(() => useLayoutStore.getState().openPeek('p'));
+  return update;
+}
+
 beforeAll(() => setupI18n());
 afterEach(() => {
   cleanup();
@@ -48,11 +45,7 @@ afterEach(() => {
 describe('PeekPanel', { timeout: 30_000 }, () => {
   it('merges edits made within 600 ms into one save', async () => {
     vi.useFakeTimers();
-    const update = vi
-      .spyOn(apiClient, 'updatePage')
-      .mockImplementation(async (id, changes) => ({ ...doc(id), ...changes }) as Page);
-    mount([doc('p')]);
-    act(() => useLayoutStore.getState().openPeek('p'));
+    const update = peekWithEchoingSaves();
     fireEvent.change(screen.getByTestId('peek-title'), { target: { value: 'New' } });
     await act(() => vi.advanceTimersByTimeAsync(PEEK_SAVE_DELAY_MS - 100));
     fireEvent.click(screen.getByTestId('icon-picker-trigger'));
@@ -78,11 +71,7 @@ describe('PeekPanel', { timeout: 30_000 }, () => {
 
   it('sends a title typed just before Escape instead of dropping it', async () => {
     vi.useFakeTimers();
-    const update = vi
-      .spyOn(apiClient, 'updatePage')
-      .mockImplementation(async (id, changes) => ({ ...doc(id), ...changes }) as Page);
-    mount([doc('p')]);
-    act(() => useLayoutStore.getState().openPeek('p'));
+    const update = peekWithEchoingSaves();
     fireEvent.change(screen.getByTestId('peek-title'), { target: { value: 'Typed late' } });
     await act(() => vi.advanceTimersByTimeAsync(100));
     fireEvent.keyDown(window, { key: 'Escape' });

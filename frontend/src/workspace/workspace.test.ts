@@ -1,23 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from '../api/types';
+import { pageRecord } from '../api/testing/records';
 import { applyMove, dropZoneAt, planDrop, reorderList } from './dropRules';
 import { buildPageTree, idsWithChildren, isDescendant } from './pageTree';
 import { filterTrash, notificationAge, shortcutHint, trashBadge, trashDaysLeft, unreadBadge } from './sidebarRules';
 
-const page = (id: string, parent_id: string | null, position: number): Page => ({
-  id,
-  parent_id,
-  position,
-  workspace_id: 'w',
-  title: id,
-  icon: '',
-  cover_image: '',
-  page_type: 'document',
-  page_width: 'lg',
-  created_by: 'u',
-  created_at: '',
-  updated_at: '',
-});
+const page = (id: string, parent_id: string | null, position: number): Page => pageRecord(id, { parent_id, position });
 
 const shape = (nodes: ReturnType<typeof buildPageTree>): unknown =>
   nodes.map((n) => (n.children.length ? { [n.id]: shape(n.children) } : n.id));

@@ -68,6 +68,27 @@ describe('assistant panel', { timeout: 30_000 }, () => {
     expect(container.innerHTML).toBe('');
   });
 
+  it('names its header buttons, and they start a conversation, toggle the history and close the panel', async () => {
+    useAiStore.getState().setApiKey('AIza1');
+    mount();
+    await screen.findByTestId('assistant-input', {}, { timeout: 15000 });
+    const header = (name: string) => screen.getByRole('button', { name });
+    expect(['assistant-new', 'assistant-history', 'assistant-close'].map((id) => screen.getByTestId(id).title)).toEqual(
+      ['New conversation', 'Conversation history', 'Close (Ctrl+Shift+A)'],
+    );
+    fireEvent.click(header('Conversation history'));
+    screen.getByTestId('assistant-history-list');
+    fireEvent.click(header('Conversation history'));
+    expect(screen.queryByTestId('assistant-history-list')).toBeNull();
+    fireEvent.click(header('Conversation history'));
+    fireEvent.click(header('New conversation'));
+    expect(screen.queryByTestId('assistant-history-list')).toBeNull();
+    expect(useAiStore.getState().conversations.map((c) => c.workspaceId)).toEqual(['w1']);
+    fireEvent.click(header('Close (Ctrl+Shift+A)'));
+    expect(useAiStore.getState().chatOpen).toBe(false);
+    await screen.findByTestId('assistant-launcher');
+  });
+
   it('asks for a key in own-key mode without one', async () => {
     mount();
     await screen.findByTestId('configure-key', {}, { timeout: 15000 });

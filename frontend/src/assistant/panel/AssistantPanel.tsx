@@ -55,6 +55,18 @@ export default function AssistantPanel() {
     if (id && isPageId(id)) p.openPage(id);
   };
 
+  const headerButton = (label: string, testId: string, icon: JSX.Element, onClick: () => void) => (
+    <button
+      type="button"
+      title={label}
+      aria-label={label}
+      data-testid={testId}
+      className="rounded p-1.5 text-ink-500 hover:bg-ink-50"
+      onClick={onClick}
+    >
+      {icon}
+    </button>
+  );
   const footer = () => {
     if (p.builtin && p.consent === 'no')
       return (
@@ -191,36 +203,13 @@ export default function AssistantPanel() {
           <div className="text-sm font-semibold text-ink-900">{t('ai.title')}</div>
           <div className="text-[11px] text-ink-500">{t('ai.workspaceAssistant')}</div>
         </div>
-        <button
-          type="button"
-          title={t('ai.newConversation')}
-          aria-label={t('ai.newConversation')}
-          data-testid="assistant-new"
-          className="rounded p-1.5 text-ink-500 hover:bg-ink-50"
-          onClick={p.newConversation}
-        >
-          <Plus size={16} />
-        </button>
-        <button
-          type="button"
-          title={t('ai.history')}
-          aria-label={t('ai.history')}
-          data-testid="assistant-history"
-          className="rounded p-1.5 text-ink-500 hover:bg-ink-50"
-          onClick={() => p.setShowHistory(!p.showHistory)}
-        >
-          <History size={16} />
-        </button>
-        <button
-          type="button"
-          title={t('ai.close')}
-          aria-label={t('ai.close')}
-          data-testid="assistant-close"
-          className="rounded p-1.5 text-ink-500 hover:bg-ink-50"
-          onClick={() => useAiStore.getState().setChatOpen(false)}
-        >
-          <X size={16} />
-        </button>
+        {headerButton(t('ai.newConversation'), 'assistant-new', <Plus size={16} />, p.newConversation)}
+        {headerButton(t('ai.history'), 'assistant-history', <History size={16} />, () =>
+          p.setShowHistory(!p.showHistory),
+        )}
+        {headerButton(t('ai.close'), 'assistant-close', <X size={16} />, () =>
+          useAiStore.getState().setChatOpen(false),
+        )}
       </div>
 
       {p.showHistory ? (

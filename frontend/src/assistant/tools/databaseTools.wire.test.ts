@@ -1,6 +1,7 @@
 // The database tools against the real development service.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { ServerApiClient } from '../../api/serverApiClient';
+import { ownerContext } from '../testing/ownerContext';
 import { saveTokens } from '../../api/tokens';
 import { freePort, removeDir, startDevService, tempDir } from '../../offline/testing/nodeHarness.mjs';
 import { devserviceBuilt, signUp } from '../../editor/testing/collabHarness.mjs';
@@ -40,15 +41,7 @@ describe.skipIf(!built)('database tools against the development service', { time
   });
   beforeEach(() => {
     changed = [];
-    ctx = {
-      workspaceId: account.workspaceId,
-      workspaceName: 'W',
-      userName: 'Ada',
-      userRole: 'owner',
-      pages: [],
-      navigate: () => undefined,
-      api,
-    };
+    ctx = ownerContext(account.workspaceId, api);
   });
 
   it('builds a database with a select column, batch rows and a filtered view named by property', async () => {

@@ -2,6 +2,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { Editor, type JSONContent } from '@tiptap/core';
 import { ServerApiClient } from '../../api/serverApiClient';
+import { ownerContext } from '../testing/ownerContext';
 import { saveTokens } from '../../api/tokens';
 import { documentExtensions } from '../../editor/extensions';
 import { freePort, removeDir, startDevService, tempDir } from '../../offline/testing/nodeHarness.mjs';
@@ -53,15 +54,7 @@ describe.skipIf(!built)('page tools against the development service', { timeout:
   }, 30_000);
   beforeEach(() => {
     routes = [];
-    ctx = {
-      workspaceId: account.workspaceId,
-      workspaceName: 'W',
-      userName: 'Ada',
-      userRole: 'owner',
-      pages: [],
-      navigate: (r) => routes.push(r),
-      api,
-    };
+    ctx = ownerContext(account.workspaceId, api, (r) => routes.push(r));
   });
 
   it('reads a page of 25 blocks whole, and 10 blocks at a time', async () => {
@@ -136,6 +129,29 @@ describe.skipIf(!built)('page tools against the development service', { timeout:
       total_blocks: 1,
     });
     expect(await stored(id)).toEqual({ type: 'doc', content: [{ type: 'paragraph' }] });
+  });
+
+  it('answers each block edit with its summary in a fixed order, the new total last', async () => {
+    const id = await pageWith(doc(para('a'), para('b')));
+    const answers = [
+      await run('replace_page_blocks', { page_id: id, start_index: 1, end_index: 1, content: 'x\ny' }),
+      await run('insert_page_blocks', { page_id: id, position: -3, content: 'top' }),
+      await run('delete_page_blocks', { page_id: id, start_index: 0, end_index: 1 }),
+    ];
+    expect(answers).toEqual([
+      {
+        success: true,
+        result: `{"page_id":"${id}","replaced_range":"1-1","old_block_count":1,"new_block_count":2,"total_blocks":3,"message":"Replaced blocks 1-1 (1 blocks) with 2 new blocks. Page now has 3 total blocks."}`,
+      },
+      {
+        success: true,
+        result: `{"page_id":"${id}","inserted_at":0,"inserted_count":1,"total_blocks":4,"message":"Inserted 1 blocks at position 0. Page now has 4 total blocks."}`,
+      },
+      {
+        success: true,
+        result: `{"page_id":"${id}","deleted_range":"0-1","deleted_count":2,"total_blocks":2,"message":"Deleted blocks 0-1 (2 blocks). Page now has 2 total blocks."}`,
+      },
+    ]);
   });
 
   it.each<[string, Record<string, unknown>, string]>([

@@ -3,26 +3,15 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../../api/client';
 import type { Page } from '../../api/types';
+import { pageRecord } from '../../api/testing/records';
 import { useWorkspaceStore } from '../../stores/workspaceStore';
 import { CellDisplay } from './CellDisplay';
 import { CellEditor } from './CellEditor';
 import { DatabaseCell } from './DatabaseCell';
 import type { CellProperty } from './cellValues';
 
-const page = (id: string, title: string, page_type: Page['page_type'] = 'document'): Page => ({
-  id,
-  title,
-  page_type,
-  parent_id: null,
-  icon: '',
-  position: 1,
-  workspace_id: 'w',
-  cover_image: '',
-  page_width: 'lg',
-  created_by: 'u',
-  created_at: '',
-  updated_at: '',
-});
+const page = (id: string, title: string, page_type: Page['page_type'] = 'document'): Page =>
+  pageRecord(id, { title, page_type });
 const property = (type: string, config: Record<string, unknown> = {}): CellProperty => ({
   id: 'p',
   name: 'P',

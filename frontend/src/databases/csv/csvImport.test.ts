@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { databaseRecord } from '../../api/testing/records';
 import type { Database, JsonObject, Property, Row } from '../../api';
 import { CREATE, initialColumns, runCsvImport, type ImportClient } from './csvImport';
 
@@ -8,14 +9,6 @@ const prop = (id: string, name: string, type = 'text', config: JsonObject = {}):
   type,
   config,
   position: 0,
-});
-const database = (properties: Property[]): Database => ({
-  id: 'db',
-  page_id: 'pg',
-  workspace_id: 'w',
-  title: 'T',
-  properties,
-  views: [],
 });
 
 /** A client that records its calls in order; `failAt` makes that call (1-based) fail. */
@@ -88,7 +81,7 @@ describe('runCsvImport', () => {
     const { client, calls } = fakeClient();
     const { result, changes } = run(
       client,
-      database([prop('p0', 'Name')]),
+      databaseRecord([prop('p0', 'Name')]),
       ['Title', 'Qty'],
       [
         ['a', '1'],
@@ -110,20 +103,20 @@ describe('runCsvImport', () => {
 
   it('keeps the default column when the service holds rows that the view filtered out', async () => {
     const { client, calls } = fakeClient({ serviceRows: 2 });
-    const outcome = await run(client, database([prop('p0', 'Name')]), ['Title'], [['a']]).result;
+    const outcome = await run(client, databaseRecord([prop('p0', 'Name')]), ['Title'], [['a']]).result;
     expect(calls.filter((c) => c.startsWith('delete'))).toEqual([]);
     expect(outcome.removed).toBe(0);
   });
 
   it('sends nothing for a file of headers alone', async () => {
     const { client, calls } = fakeClient();
-    await run(client, database([]), ['A', 'B'], []).result;
+    await run(client, databaseRecord([]), ['A', 'B'], []).result;
     expect(calls).toEqual([]);
   });
 
   it('ends at a failed row with what was created kept, and the created columns shown', async () => {
     const { client, calls } = fakeClient({ failAt: 3 });
-    const { result, changes } = run(client, database([]), ['A'], [['1'], ['2'], ['3']]);
+    const { result, changes } = run(client, databaseRecord([]), ['A'], [['1'], ['2'], ['3']]);
     await expect(result).rejects.toThrow('Disk full');
     expect(calls).toEqual(['property A text', 'row {"new-A":"1"}', 'row {"new-A":"2"}']);
     expect(changes.at(-1)!.properties.map((p) => p.id)).toEqual(['new-A']);
@@ -132,7 +125,7 @@ describe('runCsvImport', () => {
   it('stops between rows when asked and reports progress after each', async () => {
     const { client } = fakeClient();
     const progress: number[] = [];
-    const outcome = await run(client, database([prop('x', 'A')]), ['A'], [['1'], ['2'], ['3']], 1, {
+    const outcome = await run(client, databaseRecord([prop('x', 'A')]), ['A'], [['1'], ['2'], ['3']], 1, {
       onProgress: (done: number) => progress.push(done),
       shouldStop: () => progress.length === 2,
     }).result;
@@ -143,7 +136,7 @@ describe('runCsvImport', () => {
 
   it('reports values that could not be converted', async () => {
     const { client } = fakeClient();
-    const db = database([
+    const db = databaseRecord([
       prop('q', 'Qty', 'number'),
       prop('s', 'Status', 'select', { options: [{ id: 'o', label: 'Open', color: 'red' }] }),
     ]);

@@ -82,6 +82,11 @@ function optionByLabel(options: readonly SelectOption[], text: string): SelectOp
   return options.find((o) => o.label.toLowerCase() === wanted);
 }
 
+/** The new option an old one becomes: the one of its label, else one that kept its id. */
+function carriedOptionId(options: readonly SelectOption[], label: string, oldId: unknown): string | undefined {
+  return optionByLabel(options, label)?.id ?? options.find((o) => o.id === oldId)?.id;
+}
+
 function labelOf(oldOptions: readonly SelectOption[], id: unknown): string {
   const key = textForm(id);
   return oldOptions.find((o) => o.id === key)?.label ?? key;
@@ -180,7 +185,7 @@ function fromSelect(
   if (isTextLike(newType)) return lossless(label);
   switch (newType) {
     case 'multi_select': {
-      const id = optionByLabel(newOptions, label)?.id ?? newOptions.find((o) => o.id === value)?.id;
+      const id = carriedOptionId(newOptions, label, value);
       return id === undefined ? lossy() : lossless([id]);
     }
     case 'number':
@@ -206,7 +211,7 @@ function fromMultiSelect(
   if (isTextLike(newType)) return lossless(labels.join(', '));
   switch (newType) {
     case 'select': {
-      const id = optionByLabel(newOptions, labels[0])?.id ?? newOptions.find((o) => o.id === value[0])?.id;
+      const id = carriedOptionId(newOptions, labels[0], value[0]);
       if (id === undefined) return lossy();
       return single ? lossless(id) : lossy(id);
     }

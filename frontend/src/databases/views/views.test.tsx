@@ -1,22 +1,15 @@
 // The empty states of the kanban, calendar and chart views.
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { databaseRecord } from '../../api/testing/records';
 import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { Database, Property, Row } from '../../api';
+import type { Property, Row } from '../../api';
 import { setupI18n } from '../../i18n';
 import { CalendarView } from './calendar/CalendarView';
 import { ChartView } from './chart/ChartView';
 import { KanbanView } from './kanban/KanbanView';
 
 const prop = (id: string, type: string): Property => ({ id, name: id, type, config: {}, position: 0 });
-const database = (properties: Property[]): Database => ({
-  id: 'db',
-  page_id: 'pg',
-  workspace_id: 'w',
-  title: 'T',
-  properties,
-  views: [],
-});
 const row: Row = { id: 'r', database_id: 'db', cells: {}, position: 1, created_by: '', created_at: '', updated_at: '' };
 const noop = () => {};
 
@@ -41,7 +34,7 @@ describe('empty states', () => {
   ])('kanban: %s', (_name, properties, groupBy, text) => {
     show(
       <KanbanView
-        database={database(properties)}
+        database={databaseRecord(properties)}
         rows={[row]}
         onRowsChange={noop}
         groupByPropertyId={groupBy}
@@ -56,7 +49,7 @@ describe('empty states', () => {
   it('calendar without a date property', () => {
     show(
       <CalendarView
-        database={database([prop('t', 'text')])}
+        database={databaseRecord([prop('t', 'text')])}
         rows={[row]}
         onRowsChange={noop}
         datePropertyId={null}
@@ -74,14 +67,21 @@ describe('empty states', () => {
     ['no rows', [], { chart_x_property: 't' }, 'No data to chart'],
     ['no X property', [row], {}, 'Configure your chart'],
   ])('chart: %s', (_name, rows, config, text) => {
-    show(<ChartView database={database([prop('t', 'text')])} rows={rows} viewConfig={config} onConfigChange={noop} />);
+    show(
+      <ChartView
+        database={databaseRecord([prop('t', 'text')])}
+        rows={rows}
+        viewConfig={config}
+        onConfigChange={noop}
+      />,
+    );
     expect(screen.getByText(text)).toBeTruthy();
   });
 
   it('chart read-only: no toolbar', () => {
     show(
       <ChartView
-        database={database([prop('t', 'text')])}
+        database={databaseRecord([prop('t', 'text')])}
         rows={[row]}
         viewConfig={{}}
         onConfigChange={noop}
