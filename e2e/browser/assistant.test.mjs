@@ -36,7 +36,7 @@ async function fromStandIn(route, path) {
   const origin = request.headers().origin ?? '*';
   const cors = {
     'access-control-allow-origin': origin,
-    'access-control-allow-headers': 'authorization, content-type',
+    'access-control-allow-headers': 'authorization, content-type, x-goog-api-key',
     'access-control-allow-methods': 'POST, OPTIONS',
   };
   if (request.method() === 'OPTIONS') return route.fulfill({ status: 204, headers: cors });
@@ -45,7 +45,11 @@ async function fromStandIn(route, path) {
       method: 'POST',
       headers: {
         'content-type': 'application/json',
-        ...(request.headers().authorization ? { authorization: request.headers().authorization } : {}),
+        ...Object.fromEntries(
+          ['authorization', 'x-goog-api-key'].flatMap((name) =>
+            request.headers()[name] ? [[name, request.headers()[name]]] : [],
+          ),
+        ),
       },
       body: request.postData() ?? '',
     });
@@ -137,7 +141,8 @@ scenario(
     await page.getByTestId('ai-test').click();
     await page.getByText('Connection successful!').waitFor();
     const test = standIn.requests.at(-1);
-    assert.equal(test.query.get('key'), KEY);
+    assert.equal(test.headers['x-goog-api-key'], KEY);
+    assert.equal(test.query.get('key'), null, 'the key never goes in the address');
 
     // Two model changes: one write, 1.5 s after the last, the toolbar preference kept.
     const patches = () =>

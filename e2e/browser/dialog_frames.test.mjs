@@ -1,7 +1,7 @@
 // The modal dialogs on their dimmed layer: the template picker, the share dialog, the CSV import,
 // the column type conversion and the administration's page picker. Each keeps its name and focus,
-// stays open on Escape and on a click inside, and closes on a click on the layer; a press that
-// starts inside and ends on the layer closes the dialogs that dismiss on a whole click only.
+// stays open on Escape, on a click inside and on a press that starts inside and ends on the layer
+// (text dragged out of a field), and closes on a click on the layer.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
@@ -44,8 +44,8 @@ after(async () => {
 const go = (path) => stack.page.goto(`${stack.devhost.url}${path}`);
 const adminPicker = () => stack.page.getByTestId('default-pages').getByRole('dialog');
 
-// Each dialog: how it opens, the box, its name, what has the focus once it is open, an inside
-// spot to click, and whether it dismisses on a whole click (not on a press) on the layer.
+// Each dialog: how it opens, the box, its name, what has the focus once it is open, and an inside
+// spot to click.
 const DIALOGS = [
   {
     name: 'the template picker',
@@ -57,7 +57,6 @@ const DIALOGS = [
     label: 'Choose a template',
     focused: (el) => el.placeholder === 'Search templates…',
     inside: (box) => box.getByText('Choose a template'),
-    onWholeClick: true,
   },
   {
     name: 'the share dialog',
@@ -69,7 +68,6 @@ const DIALOGS = [
     label: 'Share page',
     focused: (el) => el.dataset.testid === 'share-button',
     inside: (box) => box.getByText('Invite people'),
-    onWholeClick: true,
   },
   {
     name: 'the CSV import',
@@ -81,7 +79,6 @@ const DIALOGS = [
     label: 'Import CSV',
     focused: (el) => el.dataset.testid === 'toolbar-import',
     inside: (box) => box.getByText('Import CSV', { exact: true }),
-    onWholeClick: false,
   },
   {
     name: 'the column type conversion',
@@ -96,7 +93,6 @@ const DIALOGS = [
     label: 'Convert column type',
     focused: (el) => el.dataset.testid === 'property-save',
     inside: (box) => box.getByTestId('convert-counts'),
-    onWholeClick: false,
   },
   {
     name: "the administration's page picker",
@@ -108,7 +104,6 @@ const DIALOGS = [
     label: null,
     focused: (el) => el.textContent.trim() === 'Add page',
     inside: (box) => box.getByText('Choose a page'),
-    onWholeClick: true,
   },
 ];
 
@@ -144,12 +139,7 @@ for (const dialog of DIALOGS) {
       await page.mouse.down();
       await page.mouse.move(6, 790, { steps: 4 });
       await page.mouse.up();
-      if (dialog.onWholeClick) {
-        await waitFor('closed by the click that ended on the layer', async () => !(await isOpen()));
-        await open();
-      } else {
-        assert.equal(await isOpen(), true, 'a press that started inside leaves it open');
-      }
+      assert.equal(await isOpen(), true, 'a press that started inside leaves it open');
 
       await page.mouse.click(6, 790);
       await waitFor('closed by a click on the layer', async () => !(await isOpen()));

@@ -76,6 +76,18 @@ describe('DialogFrame', () => {
     },
   );
 
+  it.each<Frame>([{ dismissOn: 'click' }, { dismissOn: 'press' }])(
+    '%j: a press inside released on the layer (text dragged out of a field) leaves it open',
+    (frame) => {
+      const { onDismiss, layer, inside } = renderFrame(frame);
+      fireEvent.mouseDown(inside);
+      fireEvent.mouseUp(layer);
+      // The browser sends the click to the element both ends share: the layer.
+      fireEvent.click(layer);
+      expect(onDismiss).not.toHaveBeenCalled();
+    },
+  );
+
   it('adds no Escape of its own', () => {
     const { onDismiss, inside } = renderFrame({ dismissOn: 'click' });
     fireEvent.keyDown(inside, { key: 'Escape' });

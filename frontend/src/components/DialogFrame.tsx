@@ -1,8 +1,8 @@
 // The frame a modal dialog stands in: a dimmed layer over the window with the dialog's box on it,
 // and the title line with its close button that dialogs open with.
-// Only a press on the layer itself dismisses, never one inside the box. The frame adds no keys and
+// Only the layer itself dismisses, never a press or click inside the box. The frame adds no keys and
 // moves no focus: Escape and the first focused field stay each dialog's own.
-import type { MouseEvent, ReactNode } from 'react';
+import { useRef, type MouseEvent, type ReactNode } from 'react';
 import { X } from 'lucide-react';
 
 export interface DialogFrameProps {
@@ -17,8 +17,9 @@ export interface DialogFrameProps {
   /** A layer that takes clicks is marked as no content of its own where the dialog asks for it. */
   layerRole?: 'presentation';
   /**
-   * 'click' dismisses on a whole click on the layer; 'press' as soon as a press starts there, so a
-   * drag that starts in a field of the box and ends on the layer keeps the dialog open.
+   * 'click' dismisses on a whole click on the layer: pressed and released there, so a drag that
+   * starts in a field of the box (selecting its text) and ends on the layer keeps the dialog open.
+   * 'press' dismisses as soon as a press starts on the layer.
    */
   dismissOn: 'click' | 'press';
   /** Clicks inside the box go no further than the box (the dialog's ancestors never see them). */
@@ -28,14 +29,21 @@ export interface DialogFrameProps {
 }
 
 export function DialogFrame(props: DialogFrameProps) {
-  const onLayer = (e: MouseEvent) => {
-    if (e.target === e.currentTarget) props.onDismiss();
+  // A click whose press began inside the box lands on the layer too (the nearest element both
+  // ends share), so the click alone cannot tell a drag out of a field from a click beside the box.
+  const pressedOnLayer = useRef(false);
+  const onPress = (e: MouseEvent) => {
+    pressedOnLayer.current = e.target === e.currentTarget;
+    if (props.dismissOn === 'press' && pressedOnLayer.current) props.onDismiss();
+  };
+  const onClick = (e: MouseEvent) => {
+    if (props.dismissOn === 'click' && pressedOnLayer.current && e.target === e.currentTarget) props.onDismiss();
   };
   return (
     <div
       className={`fixed inset-0 flex justify-center bg-black/30 ${props.layerClassName}`}
-      onClick={props.dismissOn === 'click' ? onLayer : undefined}
-      onMouseDown={props.dismissOn === 'press' ? onLayer : undefined}
+      onClick={onClick}
+      onMouseDown={onPress}
       role={props.layerRole}
       data-testid={props.layerTestId}
     >

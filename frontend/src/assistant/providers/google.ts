@@ -126,8 +126,10 @@ export async function chat(
     body.tools = [{ functionDeclarations: convertTools(tools) }];
     body.toolConfig = { functionCallingConfig: { mode: 'AUTO' } };
   }
-  const url = `${providerSettings().geminiApiUrl}/v1beta/models/${encodeURIComponent(model)}:generateContent?key=${encodeURIComponent(apiKey)}`;
-  const data = await postToProvider<{ candidates?: unknown[] }>(GEMINI, url, {}, body, model);
+  const url = `${providerSettings().geminiApiUrl}/v1beta/models/${encodeURIComponent(model)}:generateContent`;
+  // The key goes in the header the service documents, never in the address: addresses end up in
+  // proxies' and servers' logs.
+  const data = await postToProvider<{ candidates?: unknown[] }>(GEMINI, url, { 'x-goog-api-key': apiKey }, body, model);
   if (!Array.isArray(data.candidates) || data.candidates.length === 0) throw new Error('Gemini returned no candidates');
   return parseCandidate(data.candidates[0]);
 }

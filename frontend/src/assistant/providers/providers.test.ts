@@ -36,12 +36,13 @@ const tools: ToolDefinition[] = TOOL_TABLE.filter((t) => t.name === 'list_pages'
 const last = () => standIn.requests[standIn.requests.length - 1]!;
 
 describe('request shapes', () => {
-  it('sends Gemini the key as a query parameter, the system instruction, and tools only when there are some', async () => {
+  it('sends Gemini the key in its header (never in the address), the system instruction, and tools only when there are some', async () => {
     standIn.script('gemini', gemini.text('hi'), gemini.text('hi'));
     await getProvider('google').chat(hello, [], 'Be brief.', 'k&1', 'gemini-x');
     const bare = last();
     expect(bare.path).toBe('/v1beta/models/gemini-x:generateContent');
-    expect(bare.query.get('key')).toBe('k&1');
+    expect(bare.headers['x-goog-api-key']).toBe('k&1');
+    expect([...bare.query.keys()]).toEqual([]);
     expect(bare.headers['authorization']).toBeUndefined();
     expect(bare.body).toEqual({
       contents: [{ role: 'user', parts: [{ text: 'Hello' }] }],

@@ -1,12 +1,12 @@
-// One row of the table view, drawn into a slot that shows another row once its row leaves the
-// drawn band. Memoised over plain values and one stable set of actions, so that edits elsewhere
-// and band moves that keep its row leave it alone. Every element of a row costs style, layout and
-// paint: the row's controls exist only while it is hovered, a cell of plain text is its text
-// alone, and only cells whose content can wrap get a clipping box of their own. What a slot
-// allocates when it takes another row is what the web process's memory grows by while scrolling:
-// the row's handlers are made once per slot and the cells' clicks and keys are the row's. The
-// hover belongs to the row the pointer came in over: a slot that takes another row has been moved
-// out from under the pointer, and hears of no leave.
+// One row of the table view, drawn into a slot that shows another row after a scroll step.
+// Memoised over plain values and one stable set of actions, so that edits elsewhere leave it
+// alone. Every element of a row costs style, layout and paint on each scroll step: the row's
+// controls exist only while it is hovered, a cell of plain text is its text alone, and only cells
+// whose content can wrap get a clipping box of their own. A scroll step draws every slot again,
+// and what a slot allocates then is what the web process's memory grows by while scrolling: the
+// row's handlers are made once per slot and the cells' clicks and keys are the row's. The hover
+// belongs to the slot, as the pointer does: after a scroll step the row under the pointer is the
+// one hovered.
 import { GripVertical, X } from 'lucide-react';
 import { memo, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
 import type { Property, Row } from '../../../api';
@@ -77,8 +77,8 @@ export const TableRow = memo(function TableRow({
   lastColumn,
   actions,
 }: TableRowProps) {
-  const [hoveredRow, setHoveredRow] = useState<string | null>(null);
-  const controls = hoveredRow === row.id && !readOnly;
+  const [hovered, setHovered] = useState(false);
+  const controls = hovered && !readOnly;
   // What the slot's handlers read: the row it shows now.
   const shown = useRef<Shown>(null!);
   shown.current = { rowId: row.id, index, columns, editingPropertyId, readOnly };
@@ -112,8 +112,8 @@ export const TableRow = memo(function TableRow({
       dragStart: (e: DragEvent) => actions.dragStart(e, shown.current.rowId),
       dragOver: (e: DragEvent) => actions.dragOver(e, shown.current.rowId),
       drop: (e: DragEvent) => actions.drop(e, shown.current.rowId),
-      enter: () => setHoveredRow(shown.current.rowId),
-      leave: () => setHoveredRow(null),
+      enter: () => setHovered(true),
+      leave: () => setHovered(false),
     };
   }, [actions]);
   const cellClass = `px-2 align-middle outline-none focus:bg-indigo-50/50 ${separator} overflow-hidden`;

@@ -19,12 +19,10 @@ import { PropertyTypeIcon } from '../../cells/PropertyTypeIcon';
 import { TableRow, type TableRowActions } from './TableRow';
 import {
   columnWidth,
-  drawnBand,
   hiddenColumnsText,
   ROW_HEIGHT,
   ROW_NUMBER_WIDTH,
   rowCountText,
-  rowSlot,
   TABLE_EXTRA_WIDTH,
   tabTarget,
   columnsInSight,
@@ -34,6 +32,15 @@ import { useTableView, type TableViewProps } from './useTableView';
 
 const PropertyEditor = lazy(() => import('../../properties/PropertyEditor'));
 
+// Rows kept beyond each edge of the box: each one costs layout and paint on every scroll step.
+const OVERSCAN = 3;
+
+/** The first row drawn for a box whose rows start `scrolled` pixels above its top edge. */
+function firstDrawnRow(scrolled: number): number {
+  const first = Math.max(0, Math.floor(scrolled / ROW_HEIGHT) - OVERSCAN);
+  // Even, so a slot always draws rows of the same stripe and its class never changes.
+  return first - (first % 2);
+}
 const ROW_DRAG = 'application/x-ombry-row';
 const COLUMN_DRAG = 'application/x-ombry-column';
 
@@ -59,21 +66,21 @@ export function TableView(props: TableViewProps) {
   const editingRef = useRef(editing);
   editingRef.current = editing;
 
-  // The drawn band, from the scroll position of the nearest scrolling box: a scroll step that
-  // leaves the band where it is renders nothing.
+  // Rows in sight, from the scroll position of the nearest scrolling box.
   const measure = useCallback(() => {
     const box = scrollRef.current;
     const table = tableRef.current;
     if (!box || !table) return;
     const bodyTop = table.getBoundingClientRect().top - box.getBoundingClientRect().top + ROW_HEIGHT;
+    const first = firstDrawnRow(-bodyTop);
+    const count = Math.ceil(box.clientHeight / ROW_HEIGHT) + OVERSCAN * 2 + 1;
     const left = box.getBoundingClientRect().left - table.getBoundingClientRect().left;
     const right = box.clientWidth > 0 ? left + box.clientWidth : null;
-    setRange((r) => {
-      const { first, count } = drawnBand(-bodyTop, box.clientHeight, r.count > 0 ? r : null);
-      return r.first === first && r.count === count && r.left === left && r.right === right
+    setRange((r) =>
+      r.first === first && r.count === count && r.left === left && r.right === right
         ? r
-        : { first, count, left, right };
-    });
+        : { first, count, left, right },
+    );
   }, []);
   useLayoutEffect(() => {
     measure();
@@ -369,14 +376,13 @@ export function TableView(props: TableViewProps) {
             }}
           >
             {first > 0 && <tr style={{ height: first * ROW_HEIGHT }} aria-hidden="true" />}
-            {/* A row keeps its element while it stays in the band, and a band move draws the rows
-                that came in into the elements of those that left: the others are not rendered
-                again, and no row elements are added or removed, as rows put into the document
-                leave memory behind in the web process and cost style and layout of their own.
+            {/* Rows are drawn into one slot per position in the box, so a scroll step changes what
+                the slots show and adds or removes no row elements: rows put into the document
+                leave memory behind in the web process, and cost style and layout of their own.
                 The editing row keeps its own element, so its editor lives while it is drawn. */}
             {shownRows.slice(first, last).map((row, offset) => (
               <TableRow
-                key={editing?.rowId === row.id ? `row:${row.id}` : `slot:${rowSlot(first + offset, range.count)}`}
+                key={editing?.rowId === row.id ? `row:${row.id}` : `slot:${offset}`}
                 row={row}
                 cells={view.cellsOf(row)}
                 index={first + offset}

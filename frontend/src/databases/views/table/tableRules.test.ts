@@ -5,14 +5,10 @@ import {
   cellSummaryText,
   clampWidth,
   columnsInSight,
-  drawnBand,
-  type DrawnBand,
   headerSorted,
   hiddenColumnsText,
   moveRow,
-  ROW_HEIGHT,
   rowCountText,
-  rowSlot,
   tabTarget,
   verticalTarget,
 } from './tableRules';
@@ -182,70 +178,5 @@ describe('columnsInSight', () => {
     ['past the last column: none', 1000, 1200, [0, -1]],
   ] as const)('%s', (_name, left, right, expected) => {
     expect(columnsInSight(columns, widths, left, right)).toEqual(expected);
-  });
-});
-
-describe('the drawn band', () => {
-  const inSight = (scrolled: number, height: number) => ({
-    first: Math.floor(scrolled / ROW_HEIGHT),
-    end: Math.ceil((scrolled + height) / ROW_HEIGHT),
-  });
-
-  it.each([
-    ['a box of 800 px at the top', 0, 800, null, { first: 0, count: 58 }],
-    ['a box with no height yet', 0, 0, null, { first: 0, count: 34 }],
-    ['rows above the box: spare rows before, from an even row', 41 * ROW_HEIGHT, 800, null, { first: 24, count: 58 }],
-    ['a table below the box top counts as the top', -200, 800, null, { first: 0, count: 58 }],
-    ['a band still covering the box stays', 10 * ROW_HEIGHT, 800, { first: 0, count: 58 }, { first: 0, count: 58 }],
-    ['a band near its end moves', 31 * ROW_HEIGHT, 800, { first: 0, count: 58 }, { first: 14, count: 58 }],
-    ['a band of another box height is laid again', 0, 400, { first: 0, count: 58 }, { first: 0, count: 46 }],
-  ] as const)('%s', (_name, scrolled, height, current, expected) => {
-    expect(drawnBand(scrolled, height, current)).toEqual(expected);
-  });
-
-  it.each([
-    ['down, 1 px a step', 0, 500 * ROW_HEIGHT, 1],
-    ['down, 330 px a step', 0, 5000 * ROW_HEIGHT, 330],
-    ['up, 7 px a step', 5000 * ROW_HEIGHT, 0, -7],
-    ['down a screen at a time', 0, 5000 * ROW_HEIGHT, 800],
-  ])('scrolling %s: rows in sight always drawn, few moves, rows kept in their elements', (_name, from, to, step) => {
-    const height = 800;
-    let band: DrawnBand | null = null;
-    let moves = 0;
-    let rowsDrawnAgain = 0;
-    for (let at = from; step > 0 ? at <= to : at >= to; at += step) {
-      const next = drawnBand(at, height, band);
-      const sight = inSight(at, height);
-      expect(next.first).toBeLessThanOrEqual(sight.first);
-      expect(next.first + next.count).toBeGreaterThanOrEqual(sight.end);
-      expect(next.first % 2).toBe(0);
-      if (band && next !== band) {
-        moves += 1;
-        // A row drawn before and after keeps its element; only the rows that came in are drawn again.
-        for (let row = next.first; row < next.first + next.count; ++row) {
-          const kept = row >= band.first && row < band.first + band.count;
-          if (kept) expect(rowSlot(row, next.count)).toBe(rowSlot(row, band.count));
-          else rowsDrawnAgain += 1;
-        }
-      }
-      band = next;
-    }
-    const rows = Math.abs(to - from) / ROW_HEIGHT;
-    // A move comes no more often than every dozen rows scrolled, and draws only the rows it brings in.
-    expect(moves).toBeLessThanOrEqual(Math.ceil(rows / 12) + 1);
-    expect(rowsDrawnAgain).toBeLessThanOrEqual(rows + band!.count);
-  });
-
-  it('scrolling back and forth inside the band moves nothing', () => {
-    const band = drawnBand(100 * ROW_HEIGHT, 800, null);
-    for (const at of [95, 105, 99, 110, 90].map((r) => r * ROW_HEIGHT)) expect(drawnBand(at, 800, band)).toBe(band);
-  });
-
-  it.each([58, 57, 34, 1])('a band of %d rows: one element per row, each with its stripe', (count) => {
-    for (const first of [0, 2, 40, 998]) {
-      const slots = Array.from({ length: count }, (_, i) => rowSlot(first + i, count));
-      expect(new Set(slots).size).toBe(count);
-      slots.forEach((slot, i) => expect(slot % 2).toBe((first + i) % 2));
-    }
   });
 });
