@@ -540,8 +540,8 @@ return { samples, split: window.__typingSplit, slash, snapshot };`;
 // once the measure is over (reading it within would count this script's own work), says whether the
 // ring is still drawn and how many animations still run.
 // Then the window away: a looping decoration is put on (the badge's pulse while a sync runs), the
-// page says "greet" and the bench unfocuses the window, then minimises it; the animations still
-// running in each state are read after that state's measure. The engine's own reports would end the
+// page says "greet" and the bench unfocuses the window; the page reads what still runs after that
+// measure and says "greet" again, and the bench minimises the window for the last measure. The engine's own reports would end the
 // pulse at its next cycle, so each one is answered with "syncing" again, in the same task (one
 // render, nothing drawn).
 const idleWindowScript = `
@@ -573,6 +573,7 @@ await blurred;
 await sleep(${AWAY_SETTLE_MS + IDLE_MEASURE_MS + 500});
 away.unfocused = running();
 away.focus = document.hasFocus();
+window.__ombry.invoke('greet', { name: 'unfocused' });
 await new Promise((resolve) => {
   const hidden = () => document.visibilityState === 'hidden' && resolve();
   document.addEventListener('visibilitychange', hidden);
@@ -778,6 +779,8 @@ async function idleInProgram() {
     other = await otherWindow();
     execFileSync('xdotool', ['windowfocus', '--sync', other.id]);
     const unfocused = await idleShare(child.pid, null, AWAY_SETTLE_MS);
+    // Not before the page has read the unfocused state: the window stays as it was until then.
+    await greeted(3, AWAY_SETTLE_MS + IDLE_MEASURE_MS + 30000, 'the page to read the unfocused window');
     minimise(programWindow(child.pid));
     const minimised = await idleShare(child.pid, null, AWAY_SETTLE_MS);
     const result = await log.outcome(2 * (AWAY_SETTLE_MS + IDLE_MEASURE_MS) + 10000, "the idle page script's outcome");

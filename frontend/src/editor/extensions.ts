@@ -14,6 +14,7 @@ import Collaboration from '@tiptap/extension-collaboration';
 import CollaborationCursor from '@tiptap/extension-collaboration-cursor';
 import type { HocuspocusProvider } from '@hocuspocus/provider';
 import type * as Y from 'yjs';
+import { yCursorPluginKey } from 'y-prosemirror';
 import {
   Callout,
   Column,
@@ -45,10 +46,20 @@ import { TrailingParagraph } from './nodes/blockCaret';
 import { InlineMarks } from './nodes/inlineMarks';
 import type { StandIns } from './nodes/standIns';
 import { spareCollabSelections } from './collabSelections';
+import { updatesAfterFrame } from './cursorAfterFrame';
 
 const SharedDocument = Collaboration.extend({
   addProseMirrorPlugins() {
     return spareCollabSelections(this.parent?.() ?? []);
+  },
+});
+
+// The local caret is published to the others after the key's frame (see cursorAfterFrame).
+const SharedCursors = CollaborationCursor.extend({
+  addProseMirrorPlugins() {
+    return (this.parent?.() ?? []).map((plugin) =>
+      plugin.spec.key === yCursorPluginKey ? updatesAfterFrame(plugin) : plugin,
+    );
   },
 });
 
@@ -135,7 +146,7 @@ export function editorExtensions(options: ExtensionOptions = {}): AnyExtension[]
     list.push(
       InlineMarks,
       SharedDocument.configure({ document: collab.document, field: COLLAB_FIELD }),
-      CollaborationCursor.configure({
+      SharedCursors.configure({
         provider: collab.provider.awareness
           ? { awareness: othersOnlyAwareness(collab.provider.awareness) }
           : collab.provider,
