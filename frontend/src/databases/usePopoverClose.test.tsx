@@ -47,7 +47,11 @@ function show(ui: ReactNode) {
 
 // Each pop-up: how it is opened, and the element that shows it.
 const POPOVERS: [string, () => void, string][] = [
-  ['the add-view menu', () => show(<Opened popover={(close) => <AddViewMenu onChoose={noop} onClose={close} />} />), 'add-view-menu'],
+  [
+    'the add-view menu',
+    () => show(<Opened popover={(close) => <AddViewMenu onChoose={noop} onClose={close} />} />),
+    'add-view-menu',
+  ],
   [
     'the group-by menu',
     () =>
@@ -122,7 +126,9 @@ const POPOVERS: [string, () => void, string][] = [
   [
     'the chart colour schemes',
     () => {
-      show(<ChartView database={DATABASE} rows={[ROW]} viewConfig={{ chart_x_property: 'name' }} onConfigChange={noop} />);
+      show(
+        <ChartView database={DATABASE} rows={[ROW]} viewConfig={{ chart_x_property: 'name' }} onConfigChange={noop} />,
+      );
       fireEvent.click(screen.getByTestId('chart-menu'));
     },
     'chart-scheme-menu',
@@ -160,7 +166,9 @@ describe('Escape on a database pop-up', () => {
     show(
       <>
         <Opened popover={(close) => <AddViewMenu onChoose={noop} onClose={close} />} />
-        <Opened popover={(close) => <SortPanel properties={PROPERTIES} sorts={[]} onSortsChange={noop} onClose={close} />} />
+        <Opened
+          popover={(close) => <SortPanel properties={PROPERTIES} sorts={[]} onSortsChange={noop} onClose={close} />}
+        />
       </>,
     );
     fireEvent.keyDown(document.body, { key: 'Escape' });
@@ -175,7 +183,13 @@ describe('Escape on a database pop-up', () => {
     show(
       <Opened
         popover={(close) => (
-          <FilterPanel properties={PROPERTIES} filters={[]} filterOp="and" onFiltersChange={onFiltersChange} onClose={close} />
+          <FilterPanel
+            properties={PROPERTIES}
+            filters={[]}
+            filterOp="and"
+            onFiltersChange={onFiltersChange}
+            onClose={close}
+          />
         )}
       />,
     );
