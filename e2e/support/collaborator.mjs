@@ -48,7 +48,9 @@ export async function joinAsCollaborator(serviceUrl, pageId, token, user) {
   const fragment = doc.getXmlFragment(FIELD);
   let step = 0;
   const act = () => {
-    const at = Y.relativePositionToJSON(Y.createRelativePositionFromTypeIndex(fragment, step++ % (fragment.length + 1)));
+    const at = Y.relativePositionToJSON(
+      Y.createRelativePositionFromTypeIndex(fragment, step++ % (fragment.length + 1)),
+    );
     provider.setAwarenessField('cursor', { anchor: at, head: at });
   };
   return { act, stop };

@@ -96,5 +96,9 @@ windowTest('while a collaborator types, the ring pulses in three steps, with no 
   );
   assert.equal(missing, 0, 'the ring stays while the collaborator keeps acting');
   // Drawn, spread to one and a half times at half strength, spread to twice its size and gone.
-  assert.deepEqual(levels, ['0 matrix(2, 0, 0, 2, 0, 0)', '0.5 matrix(1.5, 0, 0, 1.5, 0, 0)', '1 matrix(1, 0, 0, 1, 0, 0)']);
+  assert.deepEqual(levels, [
+    '0 matrix(2, 0, 0, 2, 0, 0)',
+    '0.5 matrix(1.5, 0, 0, 1.5, 0, 0)',
+    '1 matrix(1, 0, 0, 1, 0, 0)',
+  ]);
 });
