@@ -8,7 +8,8 @@ import { queryKeys } from '../app/queryClient';
 export const pageRead = (pageId: string) =>
   queryOptions({ queryKey: queryKeys.page(pageId), queryFn: () => apiClient.getPage(pageId), enabled: !!pageId });
 
-export const favoritesRead = () => queryOptions({ queryKey: queryKeys.favorites(), queryFn: () => apiClient.listFavorites() });
+export const favoritesRead = () =>
+  queryOptions({ queryKey: queryKeys.favorites(), queryFn: () => apiClient.listFavorites() });
 
 export const pageMuteRead = (pageId: string) =>
   queryOptions({
