@@ -132,7 +132,9 @@ function deleteAsTheEngine(view: EditorView, key: string): void {
   const back = key === 'Backspace';
   if (back ? $from.parentOffset === 0 : $from.parentOffset === $from.parent.content.size) return;
   // One character, both halves of a surrogate pair included.
-  const near = back ? state.doc.textBetween(Math.max($from.start(), from - 2), from) : state.doc.textBetween(from, Math.min($from.end(), from + 2));
+  const near = back
+    ? state.doc.textBetween(Math.max($from.start(), from - 2), from)
+    : state.doc.textBetween(from, Math.min($from.end(), from + 2));
   const width = near ? ([...near].at(back ? -1 : 0)?.length ?? 1) : 1;
   view.dispatch(back ? state.tr.delete(from - width, from) : state.tr.delete(from, from + width));
 }
