@@ -22,8 +22,12 @@ let others;
 let countEditors;
 
 const createPage = async (title) =>
-  (await service.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, { title, content: paragraph(`${title} text`) }))
-    .id;
+  (
+    await service.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, {
+      title,
+      content: paragraph(`${title} text`),
+    })
+  ).id;
 
 before(async () => {
   ({ stack, service, workspace } = await startAccountStack(EMAIL, PASSWORD));
@@ -51,7 +55,10 @@ async function editorCounter(page) {
   assert.ok(prototype.objectId, 'the shown editor is reachable from its element');
   return async () => {
     for (let i = 0; i < 3; ++i) await cdp.send('HeapProfiler.collectGarbage');
-    const { objects } = await cdp.send('Runtime.queryObjects', { prototypeObjectId: prototype.objectId, objectGroup: group });
+    const { objects } = await cdp.send('Runtime.queryObjects', {
+      prototypeObjectId: prototype.objectId,
+      objectGroup: group,
+    });
     try {
       const { result } = await cdp.send('Runtime.callFunctionOn', {
         objectId: objects.objectId,
@@ -92,27 +99,38 @@ async function expectAtMost(most, what) {
   }
 }
 
-scenario('pages opened in turn keep no editor once they are left', () => stack?.page, async () => {
-  const { page } = stack;
-  const shown = await startOnHome(page);
-  for (const id of others) {
-    await openFromTree(page, id);
-    await openFromTree(page, home);
-  }
-  await expectAtMost(shown, `after ${ROUNDS} other pages were opened and left`);
-});
+scenario(
+  'pages opened in turn keep no editor once they are left',
+  () => stack?.page,
+  async () => {
+    const { page } = stack;
+    const shown = await startOnHome(page);
+    for (const id of others) {
+      await openFromTree(page, id);
+      await openFromTree(page, home);
+    }
+    await expectAtMost(shown, `after ${ROUNDS} other pages were opened and left`);
+  },
+);
 
-scenario('closing the peek panel lets its editor go', () => stack?.page, async () => {
-  const { page } = stack;
-  const shown = await startOnHome(page);
-  for (let i = 0; i < ROUNDS; ++i) {
-    await page.evaluate((pageId) => window.dispatchEvent(new CustomEvent('peek-page', { detail: { pageId } })), others[0]);
-    await page.getByTestId('peek-editor').locator('.ProseMirror').filter({ hasText: 'text' }).waitFor();
-    await page.keyboard.press('Escape');
-    await page.getByTestId('peek-panel').waitFor({ state: 'detached' });
-  }
-  await expectAtMost(shown, `after the peek panel was opened and closed ${ROUNDS} times`);
-});
+scenario(
+  'closing the peek panel lets its editor go',
+  () => stack?.page,
+  async () => {
+    const { page } = stack;
+    const shown = await startOnHome(page);
+    for (let i = 0; i < ROUNDS; ++i) {
+      await page.evaluate(
+        (pageId) => window.dispatchEvent(new CustomEvent('peek-page', { detail: { pageId } })),
+        others[0],
+      );
+      await page.getByTestId('peek-editor').locator('.ProseMirror').filter({ hasText: 'text' }).waitFor();
+      await page.keyboard.press('Escape');
+      await page.getByTestId('peek-panel').waitFor({ state: 'detached' });
+    }
+    await expectAtMost(shown, `after the peek panel was opened and closed ${ROUNDS} times`);
+  },
+);
 
 scenario(
   'a page left and opened again while the service drops every read keeps no editor of earlier visits',
