@@ -163,8 +163,11 @@ function PageEditor(props: EditorProps) {
     const offNames = started.onNewNames(() => {
       // From now on the instance refuses typing until it is rebuilt: the keys wait for the new one.
       const old = editorRef.current;
-      if (!carry.current && old && !old.isDestroyed && old.view.hasFocus())
-        carry.current = { pageId: currentPageId, session: started, keys: holdKeys(old.view.dom) };
+      if (!carry.current && old && !old.isDestroyed && old.view.hasFocus()) {
+        const holding: Carry = { pageId: currentPageId, session: started, keys: holdKeys(old.view.dom) };
+        carry.current = holding;
+        setTimeout(() => carry.current === holding && dropCarry(), CARRY_WAIT_MS);
+      }
       setStandInCount((n) => n + 1);
     });
     setSession(started);

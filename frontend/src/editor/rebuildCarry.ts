@@ -106,6 +106,7 @@ export function holdKeys(editorDom: HTMLElement): { stop(): HeldKey[] } {
 /** Types the held keys into `editor` at its selection, as the editor would have taken them. */
 export function replayKeys(editor: Editor, keys: readonly HeldKey[]): void {
   const view: EditorView = editor.view;
+  if (!editor.isEditable) return;
   for (const { key, shiftKey } of keys) {
     if (editor.isDestroyed) return;
     if ([...key].length === 1) {
