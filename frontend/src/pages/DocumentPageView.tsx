@@ -3,6 +3,7 @@ import { useRef, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Page } from '../api';
 import { IconPicker } from '../components/iconPicker/IconPicker';
+import { TitleField } from '../components/TitleField';
 import { Editor } from '../editor/Editor';
 import { focusEditorNow } from '../editor/focusNow';
 import { writeBelowLastBlock } from '../editor/nodes/blockCaret';
@@ -63,22 +64,17 @@ export function DocumentPageView({ screen, page }: { screen: PageEditorScreen; p
             )}
             <CoverInput inputRef={coverInput} onFile={screen.uploadCover} />
             {editable ? (
-              <input
-                ref={screen.titleRef}
-                className="w-full bg-transparent text-4xl font-bold text-ink-900 placeholder:text-ink-300 focus:outline-none"
+              <TitleField
+                fieldRef={screen.titleRef}
+                className="text-4xl font-bold text-ink-900 placeholder:text-ink-300"
                 placeholder={t('untitled')}
                 value={page.title}
-                onChange={(e) => screen.setTitle(e.target.value)}
-                onKeyDown={(e) => {
-                  if (e.key === 'Enter') {
-                    e.preventDefault();
-                    focusEditorNow(editorRef.current, 'start');
-                  }
-                }}
-                data-testid="page-title"
+                onChange={screen.setTitle}
+                onEnter={() => focusEditorNow(editorRef.current, 'start')}
+                testId="page-title"
               />
             ) : (
-              <h1 className="text-4xl font-bold text-ink-900" data-testid="page-title">
+              <h1 className="text-4xl font-bold text-ink-900 [overflow-wrap:anywhere]" data-testid="page-title">
                 {page.title || t('untitled')}
               </h1>
             )}
