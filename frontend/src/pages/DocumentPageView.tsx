@@ -44,7 +44,9 @@ export function DocumentPageView({ screen, page }: { screen: PageEditorScreen; p
             onRemove={screen.removeCover}
           />
         )}
-        <div className="mx-auto px-6 pb-32 sm:px-12" style={{ maxWidth: screen.maxWidth ?? undefined }}>
+        {/* The side margins shrink with the column (8 % of it, 24 to 48 px), so that a column
+            narrowed by the side panels keeps room for its text. */}
+        <div className="mx-auto px-[clamp(1.5rem,8%,3rem)] pb-32" style={{ maxWidth: screen.maxWidth ?? undefined }}>
           <div className={`group ${page.cover_image ? '-mt-8' : 'pt-16'}`}>
             {(page.icon || editable) && (
               <div className="relative mb-2" data-testid="page-icon" {...(page.icon ? {} : SCREEN_ONLY)}>
