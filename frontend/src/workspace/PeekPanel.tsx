@@ -154,7 +154,9 @@ function PeekContent({ pageId, onClose }: { pageId: string; onClose(): void }) {
                 testId="peek-title"
               />
             ) : (
-              <h1 className="mt-3 text-3xl font-bold text-ink-900 [overflow-wrap:anywhere]">{data.title || 'Untitled'}</h1>
+              <h1 className="mt-3 text-3xl font-bold text-ink-900 [overflow-wrap:anywhere]">
+                {data.title || 'Untitled'}
+              </h1>
             )}
             <hr className="my-5 border-ink-100" />
             <div data-testid="peek-editor" data-editable={editable ? 'true' : 'false'} className="min-h-[200px]">
