@@ -30,6 +30,7 @@ import {
   type ToggleCall,
 } from './pageActions';
 import { useDeepLinks } from './useDeepLinks';
+import { favoritesRead, pageMuteRead, pageRead, preferencesRead } from './pageReads';
 import { replaceLiveContent } from './liveRestore';
 import { documentJson } from '../editor/documentJson';
 import type { PageTemplate } from './templates';
@@ -116,21 +117,11 @@ export function usePageEditor(pageId: string): PageEditorScreen {
   const workspace = useWorkspaceStore((s) => s.current);
   const pageKey = queryKeys.page(pageId);
 
-  const pageQuery = useQuery({ queryKey: pageKey, queryFn: () => apiClient.getPage(pageId), enabled: !!pageId });
+  const pageQuery = useQuery(pageRead(pageId));
   const page = pageQuery.data ?? null;
-  const favorites = useQuery({ queryKey: queryKeys.favorites(), queryFn: () => apiClient.listFavorites() });
-  const mute = useQuery({
-    queryKey: queryKeys.pageMute(pageId),
-    queryFn: () => apiClient.getPageMuteStatus(pageId),
-    enabled: !!pageId,
-    retry: false,
-  });
-  const prefs = useQuery({
-    queryKey: queryKeys.userPreferences(),
-    queryFn: () => apiClient.getUserPreferences(),
-    staleTime: Infinity,
-    retry: false,
-  });
+  const favorites = useQuery(favoritesRead());
+  const mute = useQuery(pageMuteRead(pageId));
+  const prefs = useQuery(preferencesRead());
 
   const readOnly = page ? isReadOnly(page, user?.id) : true;
   const editable = !!page && !readOnly;

@@ -12,7 +12,7 @@ import { TitleField } from '../components/TitleField';
 import { Editor } from '../editor/Editor';
 import { useLayoutStore } from '../stores/layoutStore';
 import { editedAgo } from './layoutRules';
-import { useShortcut } from './shortcutDispatcher';
+import { popoverOpen, useShortcut } from './shortcutDispatcher';
 import { usePeekSave } from './usePeekSave';
 
 export { PEEK_SAVE_DELAY_MS } from './usePeekSave';
@@ -35,7 +35,15 @@ export function PeekPanel() {
     }, SLIDE_MS);
   }, [closePeek]);
 
-  useShortcut('closePeek', () => close(), !!pageId);
+  // A pop-up open in the panel's page takes Escape first.
+  useShortcut(
+    'closePeek',
+    () => {
+      if (popoverOpen()) return false;
+      close();
+    },
+    !!pageId,
+  );
   useEffect(() => {
     if (!pageId) {
       setEntered(false);
