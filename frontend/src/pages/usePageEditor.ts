@@ -82,7 +82,7 @@ export interface PageEditorScreen {
   showTemplates: boolean;
   templatesOpen: boolean;
   editorRef: React.MutableRefObject<TiptapEditor | null>;
-  titleRef: React.RefObject<HTMLInputElement>;
+  titleRef: React.RefObject<HTMLTextAreaElement>;
   setStatus(status: SaveStatus): void;
   setProvider(provider: HocuspocusProvider | null): void;
   setTitle(title: string): void;
@@ -137,7 +137,7 @@ export function usePageEditor(pageId: string): PageEditorScreen {
   const [highlightComment, setHighlightComment] = useState<string | null>(null);
   const [editor, setEditor] = useState<TiptapEditor | null>(null);
   const editorRef = useRef<TiptapEditor | null>(null);
-  const titleRef = useRef<HTMLInputElement>(null);
+  const titleRef = useRef<HTMLTextAreaElement>(null);
   // The last document the editor reported; replies to saves must not roll the editor back.
   const localContent = useRef<JsonObject | null>(null);
 
