@@ -8,14 +8,9 @@
 // transaction before it calls the binding, so that whole update counts as the binding's own.
 import type { Plugin, EditorState, Transaction } from '@tiptap/pm/state';
 import type { Node as PmNode } from '@tiptap/pm/model';
-import {
-  getRelativeSelection,
-  updateYFragment,
-  ySyncPluginKey,
-  yUndoPluginKey,
-  type ProsemirrorBinding,
-} from 'y-prosemirror';
+import { getRelativeSelection, ySyncPluginKey, yUndoPluginKey, type ProsemirrorBinding } from 'y-prosemirror';
 import type * as Y from 'yjs';
+import { syncChangedBlock } from './changedBlockSync';
 
 type RelativeSelection = ReturnType<typeof getRelativeSelection>;
 
@@ -60,7 +55,7 @@ export function spareBindingSelections(binding: ProsemirrorBinding): OwnChange {
   };
   ownChanges.set(b, asOwnChange);
   b._prosemirrorChanged = (doc) =>
-    asOwnChange(() => b.doc.transact(() => updateYFragment(b.doc, b.type, doc, binding), ySyncPluginKey));
+    asOwnChange(() => b.doc.transact(() => syncChangedBlock(binding, doc), ySyncPluginKey));
   const before = b.beforeAllTransactions;
   const onlyForOthers = () => {
     if (ownChange === 0) before();
