@@ -5,7 +5,8 @@
 // object, so when the shared document stands as the binding last left it, the changed block is
 // found by identity and only it is compared, with the binding's own update. Anything else (blocks
 // added, removed or retyped, several blocks changed, a change from elsewhere in between) takes the
-// binding's whole-document update, as before.
+// binding's whole-document update, as before, and the list of the shared blocks is read again
+// after it (the shared document indexes its blocks by walking them, so each lookup would be a walk).
 import type { Node as PmNode } from '@tiptap/pm/model';
 import { updateYFragment, type ProsemirrorBinding } from 'y-prosemirror';
 import * as Y from 'yjs';
@@ -18,6 +19,14 @@ interface Binding {
   type: Y.XmlFragment;
   mapping: Map<object, PmNode | PmNode[]>;
 }
+
+/** The document the binding last wrote, and the shared document's top-level blocks as they stood then. */
+interface Written {
+  doc: PmNode;
+  blocks: unknown[];
+}
+
+const written = new WeakMap<Binding, Written>();
 
 /** Attributes written as they stand: with an object among them, the whole update's deep compare decides. */
 const plainAttrs = (node: PmNode, shared: Y.XmlElement): boolean =>
@@ -41,16 +50,18 @@ export function replacedBlock(prev: PmNode, next: PmNode): number | null {
  * The index of the one block of `doc` that differs from the shared document as the binding last
  * wrote it (-1: none differs); null when the whole-document update has to decide.
  */
-function blockToUpdate(b: Binding, doc: PmNode): number | null {
-  const prev = b.mapping.get(b.type);
-  if (!prev || Array.isArray(prev) || b.type.length !== doc.childCount) return null;
-  const index = replacedBlock(prev, doc);
+function blockToUpdate(b: Binding, last: Written | undefined, doc: PmNode): number | null {
+  // Still the document last written here: nothing from elsewhere has changed the shared blocks since.
+  if (!last || b.mapping.get(b.type) !== last.doc) return null;
+  if (b.type.length !== doc.childCount || last.blocks.length !== doc.childCount) return null;
+  const index = replacedBlock(last.doc, doc);
   if (index === null || index === -1) return index;
-  const shared = b.type.get(index);
+  const shared = last.blocks[index];
   const block = doc.child(index);
   const same =
     shared instanceof Y.XmlElement &&
-    b.mapping.get(shared) === prev.child(index) &&
+    !shared._item?.deleted &&
+    b.mapping.get(shared) === last.doc.child(index) &&
     shared.nodeName === block.type.name &&
     plainAttrs(block, shared);
   return same ? index : null;
@@ -62,12 +73,15 @@ function blockToUpdate(b: Binding, doc: PmNode): number | null {
  */
 export function syncChangedBlock(binding: ProsemirrorBinding, doc: PmNode): boolean {
   const b = binding as unknown as Binding;
-  const index = blockToUpdate(b, doc);
-  if (index === null) {
+  const last = written.get(b);
+  const index = blockToUpdate(b, last, doc);
+  if (index === null || !last) {
     updateYFragment(b.doc, b.type, doc, binding);
+    written.set(b, { doc, blocks: b.type.toArray() });
     return false;
   }
   b.mapping.set(b.type, doc);
-  if (index >= 0) updateYFragment(b.doc, b.type.get(index) as Y.XmlElement, doc.child(index), binding);
+  last.doc = doc;
+  if (index >= 0) updateYFragment(b.doc, last.blocks[index] as Y.XmlElement, doc.child(index), binding);
   return true;
 }
