@@ -4,6 +4,19 @@ export default {
   darkMode: 'class',
   theme: {
     extend: {
+      // The looping decorations step instead of moving smoothly. Without a GPU every change of one
+      // of them redraws the whole window, and a smooth loop changes it at the display's rate (about
+      // two cores for as long as it is shown: a spinner while something loads, the ring while a
+      // collaborator types). Each step is one redraw. index.css holds them still while the window
+      // is away.
+      animation: {
+        // The ring spreads and fades in three steps a second.
+        ping: 'ping 1s steps(2, end) infinite',
+        // Bright for a second, dim for a second: skeleton bars, status dots, the update logo.
+        pulse: 'pulse 2s steps(1, end) infinite',
+        // An eighth of a turn at a time, a turn a second.
+        spin: 'spin 1s steps(8, end) infinite',
+      },
       colors: {
         ink: {
           25: 'rgb(253 252 251 / <alpha-value>)',

@@ -13,6 +13,9 @@ import { closeSync, existsSync, openSync, readFileSync, readdirSync, writeFileSy
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { makeHome, waitFor } from '../e2e/webdriver/webdriver.mjs';
+import { openSignedInWindow, startWindowService } from '../e2e/webdriver/window_service.mjs';
+import { joinAsCollaborator } from '../e2e/support/collaborator.mjs';
+import { ServiceClient } from '../e2e/support/service.mjs';
 import { longSessionCase, tableViewCase } from './bench_window_table.mjs';
 
 const [desktop, bare] = process.argv.slice(2);
@@ -793,6 +796,58 @@ async function idleInProgram() {
   }
 }
 
+/**
+ * The program signed in on a development service of its own (through the service proxy, so the
+ * built address is not asked), the usual page open, and a second client on the page moving its
+ * caret once a second, as a colleague typing there does: the window's share of a core while it
+ * shows that, the collaborator's ring pulsing all the while.
+ */
+async function idleWithCollaborator() {
+  const email = 'bench-presence@example.test';
+  const password = 'Sturdy-Passw0rd-presence';
+  const service = await startWindowService('bench-presence');
+  let window = null;
+  let peer = null;
+  let acting;
+  try {
+    const client = new ServiceClient(service.url);
+    await client.register(email, password);
+    const [workspace] = await client.call('GET', '/api/v1/workspaces');
+    const content = new Function(`${typingDocument(USUAL_BLOCKS)}\nreturn typingContent;`)();
+    const page = await client.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, { title: 'Together', content });
+    window = await openSignedInWindow(desktop, service, email, password);
+    const { session } = window;
+    await session.navigate(`ombry://localhost/app/page/${page.id}`);
+    await waitFor(
+      'the usual page in the signed-in window',
+      () =>
+        session.execute(
+          `return (document.querySelector('.ProseMirror[contenteditable="true"]')?.childElementCount ?? 0) >= arguments[0]`,
+          [USUAL_BLOCKS],
+        ),
+      PAGE_OPEN_MS,
+    );
+    peer = await joinAsCollaborator(service.url, page.id, client.token, { name: 'Bench Colleague', color: '#0ea5e9' });
+    peer.act();
+    acting = setInterval(() => peer.act(), 1000);
+    const ringShown = () => session.execute(`return !!document.querySelector('[data-testid="collaborator-ring"]')`);
+    await waitFor("the collaborator's ring", ringShown, 30000);
+    // The collaborator goes on acting while the page's own opening work ends.
+    const share = await idleShare(window.pid, null);
+    const running = await session.execute(
+      `return document.getAnimations().filter((a) => a.playState === 'running').map((a) => a.animationName ?? a.constructor.name)`,
+    );
+    return { share, ring: await ringShown(), running };
+  } finally {
+    clearInterval(acting);
+    peer?.stop();
+    await window?.session.end().catch(() => {});
+    await window?.driver.stop();
+    await window?.home.removeWhenReleased();
+    await service.stop();
+  }
+}
+
 /** A small window of its own on the same display, to take the focus from the program's. */
 async function otherWindow() {
   const title = `bench-away-${process.pid}`;
@@ -843,6 +898,7 @@ async function idleInBareWindow() {
 async function idleCase() {
   const ours = await idleInProgram();
   const floor = await idleInBareWindow();
+  const together = await idleWithCollaborator();
   const detail = `${ours.avatars} avatar(s) (${ours.titles.join(', ')}), the words ${ours.typed ? 'typed' : 'not in the page'}, ring ${ours.ring ? 'still drawn' : 'not drawn'} and ${ours.running.length} animation(s) running ${IDLE_OUTCOME_MS / 1000} s after the last key${ours.running.length ? ` (${ours.running.join(', ')})` : ''}`;
   report(
     'idle_cpu',
@@ -879,6 +935,13 @@ async function idleCase() {
     '-',
     'info',
     `of one core over ${IDLE_MEASURE_MS / 1000} s unfocused / minimised, the pulse on; focused with the pulse ${pct(ours.awayShare.pulsing)}`,
+  );
+  line(
+    'idle_cpu_collaborator',
+    pct(together.share),
+    '-',
+    'info',
+    `of one core over ${IDLE_MEASURE_MS / 1000} s after ${IDLE_QUIET_MS / 1000} s, signed in on a service, the usual page open, a second client moving its caret there once a second; ring ${together.ring ? 'drawn' : 'not drawn'}, ${together.running.length} animation(s) running${together.running.length ? ` (${together.running.join(', ')})` : ''}`,
   );
 }
 

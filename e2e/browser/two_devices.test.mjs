@@ -289,11 +289,11 @@ scenario(
     await openPage(a, id, 'Body');
     await openPage(b, id, 'Body');
     b.goOffline();
-    await b.page.locator('input[data-testid="page-title"]').fill('Offline title from B');
+    await b.page.locator('[data-testid="page-title"]').fill('Offline title from B');
     await queued(b, id, 'Offline title from B');
     // A renames later, online.
     await new Promise((resolve) => setTimeout(resolve, 1500));
-    await a.page.locator('input[data-testid="page-title"]').fill('Later title from A');
+    await a.page.locator('[data-testid="page-title"]').fill('Later title from A');
     await waitFor(
       'A’s title stored',
       async () => (await service.call('GET', `/api/v1/pages/${id}`)).title === 'Later title from A',

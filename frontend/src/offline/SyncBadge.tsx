@@ -76,7 +76,7 @@ export function SyncBadge({
         <span
           data-testid="sync-dot"
           data-colour={view.dot}
-          className={`h-2 w-2 rounded-full ${DOT_CLASSES[view.dot]} ${view.pulse ? 'sync-pulse' : ''}`}
+          className={`h-2 w-2 rounded-full ${DOT_CLASSES[view.dot]} ${view.pulse ? 'animate-pulse' : ''}`}
         />
         {!compact && <span>{label}</span>}
       </button>

@@ -126,7 +126,8 @@ export const SHORTCUT_BINDINGS = {
   savePage: bubble('screen', (e) => mod(e) && e.key.toLowerCase() === 's'),
   closeNotifications: bubble('popover', is('Escape'), false),
   closeSearch: bubble('popover', is('Escape')),
-  closeColumnMenu: bubble('popover', is('Escape')),
+  // Every pop-up of the databases (menus, panels, pickers), the one opened last first.
+  closePopover: bubble('popover', is('Escape')),
   moveSearchHighlight: bubble('popover', (e) => e.key === 'ArrowDown' || e.key === 'ArrowUp'),
   openSearchResult: bubble('popover', is('Enter')),
   cancelConfirm: bubble('dialog', is('Escape')),

@@ -1,11 +1,11 @@
 // The menu of view kinds under the "+" of the view tabs.
 import { useTranslation } from 'react-i18next';
-import { useClickOutside } from '../useClickOutside';
+import { usePopoverClose } from '../usePopoverClose';
 import { VIEW_KINDS } from './viewKinds';
 
 export function AddViewMenu({ onChoose, onClose }: { onChoose(type: string): void; onClose(): void }) {
   const { t } = useTranslation('database');
-  const ref = useClickOutside<HTMLDivElement>(onClose);
+  const ref = usePopoverClose<HTMLDivElement>(onClose);
   return (
     <div
       ref={ref}

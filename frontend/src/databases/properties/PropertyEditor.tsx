@@ -6,7 +6,7 @@ import { DialogFrame } from '../../components/DialogFrame';
 import { OPTION_COLORS, optionDotClass, textForm, type SelectOption } from '../cells/cellValues';
 import type { ConversionPreview } from './convert';
 import { PROPERTY_TYPES, propertyTypeGlyph, propertyTypeLabel } from '../cells/propertyTypes';
-import { useClickOutside } from '../useClickOutside';
+import { usePopoverClose } from '../usePopoverClose';
 import { moveOption, usePropertyEditor, type PropertyEditorProps } from './usePropertyEditor';
 
 const FORMULA_HELP =
@@ -293,7 +293,7 @@ function OptionsSection({
 }
 
 function Palette({ current, onPick, onClose }: { current: string; onPick(color: string): void; onClose(): void }) {
-  const ref = useClickOutside<HTMLDivElement>(onClose, 0);
+  const ref = usePopoverClose<HTMLDivElement>(onClose, 0);
   return (
     <div
       ref={ref}

@@ -3,7 +3,7 @@ import { useTranslation } from 'react-i18next';
 import type { Database } from '../../api';
 import { CheckboxBox } from '../cells/CellDisplay';
 import { PropertyTypeIcon } from '../cells/PropertyTypeIcon';
-import { useClickOutside } from '../useClickOutside';
+import { usePopoverClose } from '../usePopoverClose';
 
 export interface ColumnVisibilityMenuProps {
   database: Database;
@@ -19,7 +19,7 @@ export function ColumnVisibilityMenu({
   onClose,
 }: ColumnVisibilityMenuProps) {
   const { t } = useTranslation('database');
-  const ref = useClickOutside<HTMLDivElement>(onClose);
+  const ref = usePopoverClose<HTMLDivElement>(onClose);
   const hidden = new Set(hiddenColumns);
   return (
     <div

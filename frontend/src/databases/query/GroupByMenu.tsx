@@ -3,7 +3,7 @@ import { Check } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { Property } from '../../api';
 import { PropertyTypeIcon } from '../cells/PropertyTypeIcon';
-import { useClickOutside } from '../useClickOutside';
+import { usePopoverClose } from '../usePopoverClose';
 
 export interface GroupByMenuProps {
   properties: Property[];
@@ -14,7 +14,7 @@ export interface GroupByMenuProps {
 
 export function GroupByMenu({ properties, groupByPropertyId, onChange, onClose }: GroupByMenuProps) {
   const { t } = useTranslation('database');
-  const ref = useClickOutside<HTMLDivElement>(onClose);
+  const ref = usePopoverClose<HTMLDivElement>(onClose);
   const selects = properties.filter((p) => p.type === 'select');
   const choose = (id: string | null) => {
     onChange(id);

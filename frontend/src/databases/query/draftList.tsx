@@ -2,12 +2,12 @@
 // handed on by Apply or by a click outside the panel.
 import { X } from 'lucide-react';
 import { useState } from 'react';
-import { useClickOutside } from '../useClickOutside';
+import { usePopoverClose } from '../usePopoverClose';
 
 export function useDraftList<T>(initial: T[], onApply: (draft: T[]) => void) {
   const [draft, setDraft] = useState(initial);
   const apply = () => onApply(draft);
-  const ref = useClickOutside<HTMLDivElement>(apply);
+  const ref = usePopoverClose<HTMLDivElement>(apply);
   return {
     draft,
     ref,

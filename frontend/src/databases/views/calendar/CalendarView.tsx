@@ -18,7 +18,7 @@ import { DatabaseCell } from '../../cells/DatabaseCell';
 import { computeFormulaCells } from '../../formula/formula';
 import { PropertyTypeIcon } from '../../cells/PropertyTypeIcon';
 import { useCalendarView, type CalendarState, type CalendarViewProps } from './useCalendarView';
-import { useClickOutside } from '../../useClickOutside';
+import { usePopoverClose } from '../../usePopoverClose';
 import { ownEntry } from '../../../app/ownEntry';
 
 export type { CalendarViewProps };
@@ -252,7 +252,7 @@ function EventChip({ c, row, onOpen }: { c: CalendarState; row: Row; onOpen?(): 
 
 function DayEventsPopover({ c }: { c: CalendarState }) {
   const popover = c.popover!;
-  const ref = useClickOutside<HTMLDivElement>(() => c.setPopover(null));
+  const ref = usePopoverClose<HTMLDivElement>(() => c.setPopover(null));
   const place = popoverPlace(popover.anchor, { width: window.innerWidth, height: window.innerHeight });
   const [y, m, d] = popover.day.split('-').map(Number) as [number, number, number];
   const heading = capitalizeWords(
@@ -289,7 +289,7 @@ function DayEventsPopover({ c }: { c: CalendarState }) {
 }
 
 function OptionsPanel({ props, c, onClose }: { props: CalendarViewProps; c: CalendarState; onClose(): void }) {
-  const ref = useClickOutside<HTMLDivElement>(onClose);
+  const ref = usePopoverClose<HTMLDivElement>(onClose);
   const { t } = c;
   const all = props.database.properties;
   const dates = all.filter((p) => p.type === 'date');

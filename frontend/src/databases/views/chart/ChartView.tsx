@@ -47,7 +47,7 @@ import {
   type DataPoint,
 } from './chartRules';
 import { queryOfConfig } from '../../container/viewConfig';
-import { useClickOutside } from '../../useClickOutside';
+import { usePopoverClose } from '../../usePopoverClose';
 
 export interface ChartViewProps {
   database: Database;
@@ -252,7 +252,7 @@ function SchemeMenu({
   onChoose(scheme: ColorScheme): void;
   onClose(): void;
 }) {
-  const ref = useClickOutside<HTMLDivElement>(onClose);
+  const ref = usePopoverClose<HTMLDivElement>(onClose);
   return (
     <div
       ref={ref}

@@ -18,8 +18,7 @@ import { useTranslation } from 'react-i18next';
 import type { Property } from '../../../api';
 import { InlineRename } from './InlineRename';
 import { PROPERTY_TYPES } from '../../cells/propertyTypes';
-import { useClickOutside } from '../../useClickOutside';
-import { useShortcut } from '../../../workspace/shortcutDispatcher';
+import { usePopoverClose } from '../../usePopoverClose';
 
 export interface ColumnMenuProps {
   property: Property;
@@ -52,11 +51,10 @@ export function menuPosition(
 export function ColumnMenu(props: ColumnMenuProps) {
   const { property, at, hidden, isLast, onClose } = props;
   const { t } = useTranslation('database');
-  const ref = useClickOutside<HTMLDivElement>(onClose);
+  // While the name is edited, its field keeps Escape as its cancel, which closes the menu too.
+  const ref = usePopoverClose<HTMLDivElement>(onClose);
   const [renaming, setRenaming] = useState(false);
   const [types, setTypes] = useState(false);
-  // While the name is edited, its field takes Escape itself (as a cancel, which closes the menu too).
-  useShortcut('closeColumnMenu', onClose, !renaming);
   const item =
     'flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm text-ink-700 hover:bg-ink-50 disabled:cursor-not-allowed disabled:opacity-50';
   const run = (fn: () => void) => () => {
