@@ -1,5 +1,5 @@
-// One page's live collaboration: the Yjs document, its IndexedDB copy and the service connection,
-// with the collaborator cursor list. Built and torn down by the editor.
+// One page's live collaboration: the Yjs document, its IndexedDB copy (written after each key's
+// frame) and the service connection, with the collaborator cursor list. Built and torn down by the editor.
 import { HocuspocusProvider, HocuspocusProviderWebsocket } from '@hocuspocus/provider';
 import type { Editor } from '@tiptap/core';
 import { IndexeddbPersistence } from 'y-indexeddb';
@@ -14,6 +14,7 @@ import { StandIns } from './nodes/standIns';
 import { safeColor } from './cursorColor';
 import { closeQuietConnection, DeadlineAwareness } from './collabDeadlines';
 import { retryWhenReachable, type Reachability } from './collabReachability';
+import { storesAfterFrame } from './localCopyAfterFrame';
 
 export interface CollaboratorCursor {
   anchor: number;
@@ -120,6 +121,7 @@ export function startCollaboration(options: CollaborationOptions): Collaboration
   const nameListeners = new Set<() => void>();
   const stopNames = standIns.watch(doc.getXmlFragment(COLLAB_FIELD), () => nameListeners.forEach((l) => l()));
   const persistence = options.persist === false ? null : new IndexeddbPersistence(yjsDatabaseName(options.pageId), doc);
+  const localCopy = persistence ? storesAfterFrame(persistence) : null;
   options.recordPageAccess?.(options.pageId);
   // The session owns its connection: a provider that makes its own keeps it open (and retrying)
   // after the page has closed.
@@ -214,6 +216,7 @@ export function startCollaboration(options: CollaborationOptions): Collaboration
       stopQuietCheck();
       stopHolding();
       socket.destroy();
+      localCopy?.stop();
       void persistence?.destroy();
       doc.destroy();
     },
