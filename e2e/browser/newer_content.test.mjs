@@ -157,6 +157,46 @@ scenario(
   },
 );
 
+scenario(
+  'content of a newer client arriving while the user types: every key is taken, at the caret',
+  () => stack?.page,
+  async () => {
+    const id = await newPage('Typing', { type: 'doc', content: [{ type: 'paragraph', content: [text('open page')] }] });
+    const page = await openPage(id, 'open page');
+    const editor = page.locator('.ProseMirror');
+    const shared = await openSharedDocument(collabUrl, id, service.token);
+    try {
+      // The editor seeds the shared document from the stored content once it settles, which puts
+      // its caret at the end: the caret is placed after that.
+      await waitFor('the shared document seeded', async () => JSON.stringify(shared.read()).includes('open page'));
+      await editor.locator('p').first().click();
+      // The editor takes the click's caret a moment after the button comes up.
+      await page.waitForTimeout(300);
+      await page.keyboard.press('Home');
+      for (let i = 0; i < 'open'.length; i++) await page.keyboard.press('ArrowRight');
+      const caret = () => page.evaluate(() => [getSelection().anchorNode?.textContent, getSelection().anchorOffset]);
+      assert.deepEqual(await caret(), ['open page', 4], 'the caret after "open"');
+      // The editor is rebuilt with types for the names while the keys come.
+      const typing = page.keyboard.type(' abcdefghijklmnopqrstuvwxyz', { delay: 30 });
+      await page.waitForTimeout(250);
+      shared.append(NEWER.content.slice(1));
+      await typing;
+      await editor.locator('[data-kept-block="kanbanBoard"]').waitFor();
+      await page.keyboard.type(' more');
+      await shared.sent();
+    } finally {
+      shared.close();
+    }
+    const words = 'open abcdefghijklmnopqrstuvwxyz more page';
+    assert.equal(await editor.locator('p').first().innerText(), words);
+    const expected = {
+      type: 'doc',
+      content: [{ type: 'paragraph', content: [text(words)] }, ...NEWER.content.slice(1)],
+    };
+    await waitFor('the typing stored', async () => isDeepStrictEqual(await stored(id), expected), 20000);
+  },
+);
+
 // Attributes of another writer on known blocks, marks and inline nodes, and inside unknown blocks.
 const ATTRIBUTED = {
   type: 'doc',

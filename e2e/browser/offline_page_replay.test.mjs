@@ -38,7 +38,7 @@ async function newPage(page, title) {
   await page.getByTestId('new-page').click();
   await page.waitForURL((url) => url.href !== before && /\/app\/page\//.test(url.href));
   const id = decodeURIComponent(new URL(page.url()).pathname.split('/').pop());
-  await page.locator('input[data-testid="page-title"]').fill(title);
+  await page.locator('[data-testid="page-title"]').fill(title);
   return id;
 }
 

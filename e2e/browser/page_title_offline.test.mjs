@@ -34,7 +34,7 @@ scenario(
     const { page } = stack;
     await signIn(stack, EMAIL, PASSWORD);
     await page.goto(`${stack.devhost.url}/app/page/${pageId}`);
-    const title = page.locator('input[data-testid="page-title"]');
+    const title = page.locator('[data-testid="page-title"]');
     await waitFor('the page title on screen', async () => (await title.inputValue()) === 'Screen notes');
     await waitFor(
       'the page in the local database',

@@ -94,7 +94,7 @@ scenario(
     await tree().waitFor();
     await waitFor(
       'the page title from the local copy',
-      async () => (await page.locator('input[data-testid="page-title"]').inputValue()) === 'Kept through the outage',
+      async () => (await page.locator('[data-testid="page-title"]').inputValue()) === 'Kept through the outage',
     );
     assert.equal(page.url(), pageUrl, 'still on the page, not sent to the sign-in');
     assert.ok(

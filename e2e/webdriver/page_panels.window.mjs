@@ -114,3 +114,39 @@ windowTest('the first real press of Comments opens the panel, and a comment type
     await post(`Posted from the window at ${label}`);
   }
 });
+
+windowTest('a long title typed beside the comments column wraps whole, and Enter goes on into the page', async () => {
+  const size = { width: 800, height: 600 };
+  const id = (
+    await client.call('POST', `/api/v1/workspaces/${workspace.id}/pages`, { title: '', content: body('Body.') })
+  ).id;
+  await session.navigate(`ombry://localhost/app/page/${id}`);
+  await resize(size);
+  await waitFor('the editor', () => present('[data-testid="editor"] .ProseMirror[contenteditable="true"]'));
+  const input = await realInput(session, program);
+  await input.click('[data-testid="comments-button"]');
+  await waitFor('the comments panel', () => present('[data-testid="comments-panel"]'), 5000);
+
+  const title = 'Quarterly planning for the engineering department';
+  await input.click('[data-testid="page-title"]');
+  input.type(title);
+  input.key('Return');
+  input.type('First ');
+  await waitFor(
+    'the title on the service',
+    async () => (await client.call('GET', `/api/v1/pages/${id}`)).title === title,
+  );
+  const field = await session.execute(`
+    const el = document.querySelector('[data-testid="page-title"]');
+    return { value: el.value, clipped: el.scrollWidth > el.clientWidth || el.scrollHeight > el.clientHeight + 1,
+             lines: Math.round(el.clientHeight / parseFloat(getComputedStyle(el).lineHeight)) };`);
+  assert.equal(field.value, title);
+  assert.equal(field.clipped, false, 'no part of the title is hidden');
+  assert.ok(field.lines >= 3, `the title wraps (${field.lines} lines)`);
+  await waitFor('the words typed after Enter at the start of the page', () =>
+    session.execute(
+      `return document.querySelector('[data-testid="editor"] .ProseMirror p')?.textContent === 'First Body.'`,
+    ),
+  );
+  await keep('long-title-800x600');
+});

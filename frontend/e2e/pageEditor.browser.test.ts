@@ -137,6 +137,32 @@ describe.skipIf(missing !== null)('page view in Chromium', { timeout: 60_000 }, 
     await page.screenshot({ path: path.join(os.tmpdir(), 'ombry-page-view.png') });
   });
 
+  it('a long title wraps in a narrow column and shows whole; a pasted break becomes a space', async () => {
+    const pageId = await account.createPage('');
+    const page = await openWindow(pageId);
+    await page.setViewportSize({ width: 800, height: 600 });
+    const title = page.locator('[data-testid="page-title"]');
+    await title.fill('Quarterlyplanningworkbook for the whole engineering department');
+    await title.press('End');
+    await page.keyboard.insertText('\nand more');
+    const box = () =>
+      title.evaluate((el: HTMLTextAreaElement | HTMLInputElement) => ({
+        value: el.value,
+        clipped: el.scrollWidth > el.clientWidth || el.scrollHeight > el.clientHeight + 1,
+        lines: Math.round(el.clientHeight / parseFloat(getComputedStyle(el).lineHeight)),
+      }));
+    const narrow = await box();
+    expect(narrow.value).toBe('Quarterlyplanningworkbook for the whole engineering department and more');
+    expect(narrow.clipped).toBe(false);
+    expect(narrow.lines).toBeGreaterThanOrEqual(3);
+    await page.setViewportSize({ width: 1600, height: 900 });
+    await expect.poll(async () => (await box()).lines).toBeLessThan(narrow.lines);
+    expect((await box()).clipped).toBe(false);
+    await title.press('Enter');
+    expect(await page.evaluate(() => !!document.activeElement?.closest('.ProseMirror'))).toBe(true);
+    expect((await box()).value).toBe(narrow.value);
+  });
+
   it('two windows on one page see each other’s typing and avatars, and the stored content once', async () => {
     const pageId = await account.createPage('Shared notes');
     await fetch(`${service.baseUrl}/api/v1/pages/${pageId}`, {

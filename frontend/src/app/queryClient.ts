@@ -1,9 +1,13 @@
 // The query cache of service replies and the keys under which screens keep them.
 import { QueryClient } from '@tanstack/react-query';
 import { followWindowFocus } from './windowFocus';
+import { dropFramesOfCachedFailures } from './failureFrames';
 
 export function createQueryClient(): QueryClient {
-  return new QueryClient({ defaultOptions: { queries: { staleTime: 60_000, retry: 1 } } });
+  const client = new QueryClient({ defaultOptions: { queries: { staleTime: 60_000, retry: 1 } } });
+  // For the client's whole life: it lives as long as the application.
+  dropFramesOfCachedFailures(client.getQueryCache(), client.getMutationCache());
+  return client;
 }
 
 export const queryClient = createQueryClient();

@@ -15,6 +15,7 @@ import { SortPanel } from './query/SortPanel';
 import { ColumnMenu } from './views/table/ColumnMenu';
 import { CalendarView } from './views/calendar/CalendarView';
 import { ChartView } from './views/chart/ChartView';
+import PropertyEditor from './properties/PropertyEditor';
 
 const prop = (id: string, type: string): Property => ({ id, name: id, type, config: {}, position: 0 });
 const PROPERTIES = [prop('name', 'text'), prop('when', 'date'), prop('status', 'select')];
@@ -124,6 +125,32 @@ const POPOVERS: [string, () => void, string][] = [
     'calendar-options-panel',
   ],
   [
+    "the calendar's events of a day",
+    () => {
+      // Four events today, one more than a day shows.
+      const now = new Date();
+      const today = [now.getFullYear(), now.getMonth() + 1, now.getDate()]
+        .map((n) => String(n).padStart(2, '0'))
+        .join('-');
+      const rows = [1, 2, 3, 4].map((n) => ({ ...ROW, id: `r${n}`, cells: { name: `E${n}`, when: { start: today } } }));
+      show(
+        <CalendarView
+          database={DATABASE}
+          rows={rows}
+          onRowsChange={noop}
+          datePropertyId="when"
+          onDatePropertyChange={noop}
+          titlePropertyId="name"
+          onTitlePropertyChange={noop}
+          colorPropertyId={null}
+          onColorPropertyChange={noop}
+        />,
+      );
+      fireEvent.click(screen.getByTestId('calendar-more'));
+    },
+    'calendar-popover',
+  ],
+  [
     'the chart colour schemes',
     () => {
       show(
@@ -176,6 +203,30 @@ describe('Escape on a database pop-up', () => {
     expect(screen.getByTestId('add-view-menu')).toBeTruthy();
     fireEvent.keyDown(document.body, { key: 'Escape' });
     expect(screen.queryByTestId('add-view-menu')).toBeNull();
+  });
+
+  it("closes the property editor's colour palette and leaves the editor open", () => {
+    const status: Property = {
+      ...prop('status', 'select'),
+      config: { options: [{ id: 'o1', label: 'Open', color: 'green' }] },
+    };
+    show(
+      <PropertyEditor
+        property={status}
+        databaseId="db"
+        onClose={() => {
+          throw new Error('the property editor closed');
+        }}
+        onUpdated={noop}
+        onDeleted={noop}
+        isLastProperty={false}
+      />,
+    );
+    fireEvent.click(screen.getByTitle('Change color'));
+    expect(screen.getByTestId('option-palette')).toBeTruthy();
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect(screen.queryByTestId('option-palette')).toBeNull();
+    expect(screen.getByTestId('property-editor')).toBeTruthy();
   });
 
   it('in the filter panel hands the edited filters on, as a click outside does', () => {

@@ -1,22 +1,15 @@
 // How every pop-up of the databases closes: a mouse press outside it, counting from `graceMs` after
 // mounting so the press that opened it does not close it, or Escape. Escape closes only the pop-up
-// opened last, so a palette open inside a menu goes first and the menu stays; a field that keeps
-// Escape for itself (a name being edited) stops the key before it reaches the window.
+// opened last, so a palette open inside a menu goes first and the menu stays, and a peek panel
+// showing the database stays too; a field that keeps Escape for itself (a name being edited) stops
+// the key before it reaches the window.
 import { useEffect, useRef } from 'react';
-import { useShortcut } from '../workspace/shortcutDispatcher';
-
-// The pop-ups now open, oldest first.
-const openPopovers: object[] = [];
+import { usePopoverEscape } from '../workspace/shortcutDispatcher';
 
 export function usePopoverClose<T extends HTMLElement>(onClose: () => void, graceMs = 10) {
   const ref = useRef<T>(null);
   const handler = useRef(onClose);
   handler.current = onClose;
-  const token = useRef({}).current;
-  useEffect(() => {
-    openPopovers.push(token);
-    return () => void openPopovers.splice(openPopovers.indexOf(token), 1);
-  }, [token]);
   useEffect(() => {
     const opened = Date.now();
     const onDown = (event: MouseEvent) => {
@@ -26,9 +19,6 @@ export function usePopoverClose<T extends HTMLElement>(onClose: () => void, grac
     document.addEventListener('mousedown', onDown);
     return () => document.removeEventListener('mousedown', onDown);
   }, [graceMs]);
-  useShortcut('closePopover', () => {
-    if (openPopovers.at(-1) !== token) return false;
-    handler.current();
-  });
+  usePopoverEscape(() => handler.current());
   return ref;
 }

@@ -212,7 +212,7 @@ describe('which changes count as made here', { timeout: 30_000 }, () => {
 
 // The editor is rebuilt when content with names it has no types for arrives (here newer stored
 // content, as on the paths without collaboration); a file chosen or uploading meanwhile goes into
-// the new editor.
+// the new editor, which has the old one's caret.
 describe('a file picked while the editor is rebuilt', { timeout: 30_000 }, () => {
   const deferred = <T,>() => {
     let resolve!: (value: T) => void;
@@ -275,4 +275,34 @@ describe('a file picked while the editor is rebuilt', { timeout: 30_000 }, () =>
       expect(images).toEqual([expect.objectContaining({ attrs: expect.objectContaining({ src: '/files/f1' }) })]);
     },
   );
+
+  // (jsdom gives no focus to an editable element: the focus is followed in the browser suite.)
+  it('the rebuilt editor keeps the caret: a file picked then lands where the caret was', async () => {
+    useWorkspaceStore.setState({ current: { id: 'ws-1' } as Workspace });
+    vi.mocked(pickFile).mockResolvedValue(IMAGE);
+    vi.spyOn(apiClient, 'uploadFile').mockResolvedValue(RECORD);
+    const para = (t: string): JSONContent => ({ type: 'paragraph', content: [{ type: 'text', text: t }] });
+    const m = mount({ initialContent: { type: 'doc', content: [para('first'), para('second')] } });
+    await frame();
+    const first = m.editor()!;
+    const caret = first.state.doc.child(0).nodeSize + 1 + 'sec'.length;
+    act(() => void first.chain().focus().setTextSelection(caret).run());
+
+    m.rerender({ initialContent: { type: 'doc', content: [para('first'), para('second'), NEWER.content![1]!] } });
+    await frame();
+    const rebuilt = m.editor()!;
+    expect(rebuilt).not.toBe(first);
+    expect(rebuilt.state.selection.from).toBe(caret);
+
+    setCurrentEditor(rebuilt);
+    await act(async () => {
+      sendWindowEvent('open-media-picker', { type: 'image' });
+      await vi.mocked(pickFile).mock.results.at(-1)?.value;
+    });
+    await frame();
+    await frame();
+    const types = rebuilt.getJSON().content?.map((n) => n.type);
+    expect(types?.indexOf('image')).toBeGreaterThan(0);
+    expect(rebuilt.getJSON().content?.[0]).toEqual(para('first'));
+  });
 });

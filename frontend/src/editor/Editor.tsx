@@ -15,6 +15,7 @@ import { createNewPage } from '../pages/newPage';
 import { COLLAB_URL } from '../config';
 import { queryKeys } from '../app/queryClient';
 import { onWindowEvent } from '../app/windowEvents';
+import { connectivityMonitor } from '../offline/connectivityMonitor';
 import { useAuthStore, useLayoutStore, useToastStore, useWorkspaceStore } from '../stores';
 import { ErrorBoundary } from '../components/ErrorBoundary';
 import { documentExtensions, editorExtensions, type LiveCollaboration } from './extensions';
@@ -32,6 +33,7 @@ import { getCurrentEditor } from './currentEditor';
 import { followReplayedUploads } from './replayedUploads';
 import { pickFile } from './filePick';
 import { insertNewDatabase } from './databaseInsert';
+import { carrySelection, holdKeys, replayKeys, restoreSelection, type CarriedSelection } from './rebuildCarry';
 import type { ImageCleanupStorage } from './nodes';
 import { SlashCommands } from './menus/slashCommands';
 import { createMentions } from './menus/mentions';
@@ -52,6 +54,16 @@ export interface EditorProps {
 }
 
 const SEED_WAIT_MS = 2000;
+// How long what an instance leaves behind waits for its successor before it is dropped.
+const CARRY_WAIT_MS = 2000;
+
+interface Carry {
+  pageId: string | null;
+  session: CollaborationSession | null;
+  keys: ReturnType<typeof holdKeys> | null;
+  selection?: CarriedSelection;
+  focused?: boolean;
+}
 // Changes that arrive through the shared document come in bursts (another device typing, a merge
 // after a reconnect); the document is read and reported once they pause.
 export const REMOTE_REPORT_DELAY_MS = 600;
@@ -114,6 +126,8 @@ function PageEditor(props: EditorProps) {
   const settleNow = useRef<(() => void) | null>(null);
   // A report of changes that arrived through the shared document, waiting for them to pause.
   const remoteReport = useRef<{ timer: ReturnType<typeof setTimeout>; run: () => void } | null>(null);
+  // What an instance that is being replaced hands to the next one of the same page and session.
+  const carry = useRef<Carry | null>(null);
 
   const { sources: mentionSources, pages } = useMentionSources(workspace?.id ?? null, currentPageId);
   const [session, setSession] = useState<CollaborationSession | null>(null);
@@ -144,14 +158,25 @@ function PageEditor(props: EditorProps) {
       url: COLLAB_URL,
       token: () => getToken() ?? '',
       recordPageAccess: (id) => apiClient.recordPageAccess(id),
+      reachability: connectivityMonitor,
     });
     // The stored content may be seeded into the shared document: its unknown names need types too.
     started.standIns.addJson(initialRef.current);
-    const offNames = started.onNewNames(() => setStandInCount((n) => n + 1));
+    const offNames = started.onNewNames(() => {
+      // From now on the instance refuses typing until it is rebuilt: the keys wait for the new one.
+      const old = editorRef.current;
+      if (!carry.current && old && !old.isDestroyed && old.view.hasFocus()) {
+        const holding: Carry = { pageId: currentPageId, session: started, keys: holdKeys(old.view.dom) };
+        carry.current = holding;
+        setTimeout(() => carry.current === holding && dropCarry(), CARRY_WAIT_MS);
+      }
+      setStandInCount((n) => n + 1);
+    });
     setSession(started);
     callbacks.current.onProvider?.(started.provider);
     return () => {
       offNames();
+      dropCarry();
       settleNow.current?.();
       // What arrived from others before the page closed is saved like the rest.
       remoteReport.current?.run();
@@ -261,14 +286,47 @@ function PageEditor(props: EditorProps) {
     remoteReport.current = { timer: setTimeout(run, REMOTE_REPORT_DELAY_MS), run };
   }
 
+  function dropCarry() {
+    carry.current?.keys?.stop();
+    carry.current = null;
+  }
+  const closed = useRef(false);
+  useEffect(() => {
+    closed.current = false;
+    return () => {
+      closed.current = true;
+      dropCarry();
+    };
+  }, []);
+
   // Hand each instance to the host; start reporting after the first frame when not collaborating.
+  // An instance rebuilt for newly arrived names takes over its predecessor's selection, focus and
+  // held keys; what an instance leaves behind is taken as it is destroyed, while its view still is.
   useEffect(() => {
     if (!editor) return;
+    const taken = carry.current;
+    carry.current = null;
+    if (taken?.selection && taken.pageId === currentPageId && taken.session === session) {
+      restoreSelection(editor, taken.selection);
+      if (taken.focused) editor.view.focus();
+      replayKeys(editor, taken.keys?.stop() ?? []);
+    } else taken?.keys?.stop();
+    const leave = () => {
+      if (closed.current) return;
+      const focused = editor.view.hasFocus();
+      const keys = carry.current?.keys ?? (focused ? holdKeys(editor.view.dom) : null);
+      const left: Carry = { pageId: currentPageId, session, keys, selection: carrySelection(editor), focused };
+      carry.current = left;
+      // Dropped when no successor takes it (the page closed instead).
+      setTimeout(() => carry.current === left && dropCarry(), CARRY_WAIT_MS);
+    };
+    editor.on('destroy', leave);
     session?.setEditor(editor);
     callbacks.current.onEditorReady?.(editor);
     let frame = 0;
     if (!collaboration) frame = requestAnimationFrame(() => (reporting.current = true));
     return () => {
+      editor.off('destroy', leave);
       cancelAnimationFrame(frame);
       reporting.current = false;
       session?.setEditor(null);

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { Editor } from '@tiptap/core';
 import type { HocuspocusProvider } from '@hocuspocus/provider';
-import { yUndoPluginKey, yXmlFragmentToProsemirrorJSON } from 'y-prosemirror';
+import { ySyncPluginKey, yUndoPluginKey, yXmlFragmentToProsemirrorJSON } from 'y-prosemirror';
 import { Awareness } from 'y-protocols/awareness';
 import * as Y from 'yjs';
 import Collaboration from '@tiptap/extension-collaboration';
@@ -55,6 +55,26 @@ describe('the selection bookkeeping of the shared document', () => {
     expect(shared()).toEqual(['123alpha', 'beXYta', 'gamma']);
     expect(editor.state.doc.textBetween(0, editor.state.doc.content.size, '|')).toBe('123alpha|beXYta|gamma');
     expect(editor.state.selection.from).toBe(caret + 3 + 2);
+  });
+
+  it("a key press reads no selection around the binding's own change; a change from elsewhere still does", () => {
+    const { doc, editor } = sharedEditor(['alpha', 'beta']);
+    const binding = ySyncPluginKey.getState(editor.state)!.binding as { beforeTransactionSelection: unknown };
+    // What the binding holds as each transaction of the shared document begins.
+    const seen: [unknown, boolean][] = [];
+    doc.on('beforeTransaction', (tr: Y.Transaction) =>
+      seen.push([tr.origin, binding.beforeTransactionSelection !== null]),
+    );
+    editor.chain().setTextSelection(3).insertContent('X').run();
+    editor.chain().insertContent('Y').run();
+    remotePrepend(doc, '1');
+    expect(seen).toEqual([
+      [ySyncPluginKey, false],
+      [ySyncPluginKey, false],
+      ['remote', true],
+    ]);
+    expect(editor.state.doc.textBetween(0, editor.state.doc.content.size, '|')).toBe('1alXYpha|beta');
+    expect(editor.state.selection.from).toBe(6);
   });
 
   it('undo and redo leave the text and the caret as the unspared bookkeeping does', () => {

@@ -4,16 +4,13 @@
 // it ends, and on every editor transaction for the undo history. Only a change from elsewhere (to
 // put the caret back) and a new undo step (to restore the caret on undo) read them, so the binding's
 // own changes skip them and the undo plugin reads the selection only when a new step can begin.
+// The binding's own change begins in its plugin view's update, which opens the shared document's
+// transaction before it calls the binding, so that whole update counts as the binding's own.
 import type { Plugin, EditorState, Transaction } from '@tiptap/pm/state';
 import type { Node as PmNode } from '@tiptap/pm/model';
-import {
-  getRelativeSelection,
-  updateYFragment,
-  ySyncPluginKey,
-  yUndoPluginKey,
-  type ProsemirrorBinding,
-} from 'y-prosemirror';
+import { getRelativeSelection, ySyncPluginKey, yUndoPluginKey, type ProsemirrorBinding } from 'y-prosemirror';
 import type * as Y from 'yjs';
+import { syncChangedBlock } from './changedBlockSync';
 
 type RelativeSelection = ReturnType<typeof getRelativeSelection>;
 
@@ -37,30 +34,37 @@ interface UndoTiming {
   undoStack: unknown[];
 }
 
-const spared = new WeakSet<object>();
+/** Runs `run` as the binding's own change: the shared document's transactions begun within it read no selection. */
+export type OwnChange = <T>(run: () => T) => T;
+
+const ownChanges = new WeakMap<object, OwnChange>();
 
 /** The binding's own changes no longer read the selection at their start and end. */
-export function spareBindingSelections(binding: ProsemirrorBinding): void {
+export function spareBindingSelections(binding: ProsemirrorBinding): OwnChange {
   const b = binding as unknown as Binding;
-  if (spared.has(b)) return;
-  spared.add(b);
-  let ownChange = false;
-  b._prosemirrorChanged = (doc) => {
-    ownChange = true;
+  const known = ownChanges.get(b);
+  if (known) return known;
+  let ownChange = 0;
+  const asOwnChange: OwnChange = (run) => {
+    ++ownChange;
     try {
-      b.doc.transact(() => updateYFragment(b.doc, b.type, doc, binding), ySyncPluginKey);
+      return run();
     } finally {
-      ownChange = false;
+      --ownChange;
     }
   };
+  ownChanges.set(b, asOwnChange);
+  b._prosemirrorChanged = (doc) =>
+    asOwnChange(() => b.doc.transact(() => syncChangedBlock(binding, doc), ySyncPluginKey));
   const before = b.beforeAllTransactions;
   const onlyForOthers = () => {
-    if (!ownChange) before();
+    if (ownChange === 0) before();
   };
   // The binding registers (and later removes) this listener by the field, so both go through it.
   b.doc.off('beforeAllTransactions', before);
   b.beforeAllTransactions = onlyForOthers;
   b.doc.on('beforeAllTransactions', onlyForOthers);
+  return asOwnChange;
 }
 
 /**
@@ -107,7 +111,10 @@ export function spareCollabSelections(plugins: Plugin[]): Plugin[] {
       spec.view = (editorView) => {
         const pluginView = view(editorView);
         const binding = ySyncPluginKey.getState(editorView.state)?.binding as ProsemirrorBinding | undefined;
-        if (binding) spareBindingSelections(binding);
+        if (!binding) return pluginView;
+        const asOwnChange = spareBindingSelections(binding);
+        const update = pluginView.update;
+        if (update) pluginView.update = (...args) => asOwnChange(() => update.apply(pluginView, args));
         return pluginView;
       };
     }

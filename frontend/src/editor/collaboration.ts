@@ -1,5 +1,5 @@
-// One page's live collaboration: the Yjs document, its IndexedDB copy and the service connection,
-// with the collaborator cursor list. Built and torn down by the editor.
+// One page's live collaboration: the Yjs document, its IndexedDB copy (written after each key's
+// frame) and the service connection, with the collaborator cursor list. Built and torn down by the editor.
 import { HocuspocusProvider, HocuspocusProviderWebsocket } from '@hocuspocus/provider';
 import type { Editor } from '@tiptap/core';
 import { IndexeddbPersistence } from 'y-indexeddb';
@@ -13,6 +13,8 @@ import { COLLAB_FIELD, documentExtensions } from './extensions';
 import { StandIns } from './nodes/standIns';
 import { safeColor } from './cursorColor';
 import { closeQuietConnection, DeadlineAwareness } from './collabDeadlines';
+import { retryWhenReachable, type Reachability } from './collabReachability';
+import { storesAfterFrame } from './localCopyAfterFrame';
 
 export interface CollaboratorCursor {
   anchor: number;
@@ -37,6 +39,11 @@ export interface CollaborationOptions {
   persist?: boolean;
   /** A socket made by the caller (Node tests pass one with a WebSocket polyfill). */
   websocketProvider?: HocuspocusProviderWebsocket;
+  /**
+   * The reachability check to follow: while it says the service is unreachable, the connection
+   * waits for it instead of retrying. Without it the connection retries on its own.
+   */
+  reachability?: Reachability;
 }
 
 export interface CollaborationSession {
@@ -114,11 +121,13 @@ export function startCollaboration(options: CollaborationOptions): Collaboration
   const nameListeners = new Set<() => void>();
   const stopNames = standIns.watch(doc.getXmlFragment(COLLAB_FIELD), () => nameListeners.forEach((l) => l()));
   const persistence = options.persist === false ? null : new IndexeddbPersistence(yjsDatabaseName(options.pageId), doc);
+  const localCopy = persistence ? storesAfterFrame(persistence) : null;
   options.recordPageAccess?.(options.pageId);
   // The session owns its connection: a provider that makes its own keeps it open (and retrying)
   // after the page has closed.
   const socket = options.websocketProvider ?? new HocuspocusProviderWebsocket({ url: options.url });
   const stopQuietCheck = closeQuietConnection(socket);
+  const stopHolding = options.reachability ? retryWhenReachable(socket, options.reachability) : () => {};
   const provider = new HocuspocusProvider({
     websocketProvider: socket,
     name: options.pageId,
@@ -205,7 +214,9 @@ export function startCollaboration(options: CollaborationOptions): Collaboration
       window.__collabAwarenessPositions = [];
       provider.destroy();
       stopQuietCheck();
+      stopHolding();
       socket.destroy();
+      localCopy?.stop();
       void persistence?.destroy();
       doc.destroy();
     },

@@ -4,6 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { apiClient, type Page } from '../api';
 import { pageDatabases, pageReads } from '../databases/container/pageDatabaseMemory';
 import { IconPicker } from '../components/iconPicker/IconPicker';
+import { TitleField } from '../components/TitleField';
 import type { PageEditorScreen } from './usePageEditor';
 
 const DatabaseContainer = lazy(() =>
@@ -24,15 +25,15 @@ export function DatabasePageView({ screen, page }: { screen: PageEditorScreen; p
         </div>
       )}
       {editable ? (
-        <input
-          className="w-full bg-transparent text-3xl font-bold text-ink-900 placeholder:text-ink-300 focus:outline-none"
+        <TitleField
+          className="text-3xl font-bold text-ink-900 placeholder:text-ink-300"
           placeholder={untitled}
           value={page.title}
-          onChange={(e) => screen.setTitle(e.target.value)}
-          data-testid="page-title"
+          onChange={screen.setTitle}
+          testId="page-title"
         />
       ) : (
-        <h1 className="text-3xl font-bold text-ink-900">{page.title || untitled}</h1>
+        <h1 className="text-3xl font-bold text-ink-900 [overflow-wrap:anywhere]">{page.title || untitled}</h1>
       )}
       <div className="mt-6 min-h-0 flex-1">
         <Suspense fallback={null}>

@@ -3,6 +3,7 @@ import { useRef, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Page } from '../api';
 import { IconPicker } from '../components/iconPicker/IconPicker';
+import { TitleField } from '../components/TitleField';
 import { Editor } from '../editor/Editor';
 import { focusEditorNow } from '../editor/focusNow';
 import { writeBelowLastBlock } from '../editor/nodes/blockCaret';
@@ -43,7 +44,9 @@ export function DocumentPageView({ screen, page }: { screen: PageEditorScreen; p
             onRemove={screen.removeCover}
           />
         )}
-        <div className="mx-auto px-6 pb-32 sm:px-12" style={{ maxWidth: screen.maxWidth ?? undefined }}>
+        {/* The side margins shrink with the column (8 % of it, 24 to 48 px), so that a column
+            narrowed by the side panels keeps room for its text. */}
+        <div className="mx-auto px-[clamp(1.5rem,8%,3rem)] pb-32" style={{ maxWidth: screen.maxWidth ?? undefined }}>
           <div className={`group ${page.cover_image ? '-mt-8' : 'pt-16'}`}>
             {(page.icon || editable) && (
               <div className="relative mb-2" data-testid="page-icon" {...(page.icon ? {} : SCREEN_ONLY)}>
@@ -63,22 +66,17 @@ export function DocumentPageView({ screen, page }: { screen: PageEditorScreen; p
             )}
             <CoverInput inputRef={coverInput} onFile={screen.uploadCover} />
             {editable ? (
-              <input
-                ref={screen.titleRef}
-                className="w-full bg-transparent text-4xl font-bold text-ink-900 placeholder:text-ink-300 focus:outline-none"
+              <TitleField
+                fieldRef={screen.titleRef}
+                className="text-4xl font-bold text-ink-900 placeholder:text-ink-300"
                 placeholder={t('untitled')}
                 value={page.title}
-                onChange={(e) => screen.setTitle(e.target.value)}
-                onKeyDown={(e) => {
-                  if (e.key === 'Enter') {
-                    e.preventDefault();
-                    focusEditorNow(editorRef.current, 'start');
-                  }
-                }}
-                data-testid="page-title"
+                onChange={screen.setTitle}
+                onEnter={() => focusEditorNow(editorRef.current, 'start')}
+                testId="page-title"
               />
             ) : (
-              <h1 className="text-4xl font-bold text-ink-900" data-testid="page-title">
+              <h1 className="text-4xl font-bold text-ink-900 [overflow-wrap:anywhere]" data-testid="page-title">
                 {page.title || t('untitled')}
               </h1>
             )}

@@ -30,6 +30,7 @@ import {
   type ToggleCall,
 } from './pageActions';
 import { useDeepLinks } from './useDeepLinks';
+import { favoritesRead, pageMuteRead, pageRead, preferencesRead } from './pageReads';
 import { replaceLiveContent } from './liveRestore';
 import { documentJson } from '../editor/documentJson';
 import type { PageTemplate } from './templates';
@@ -81,7 +82,7 @@ export interface PageEditorScreen {
   showTemplates: boolean;
   templatesOpen: boolean;
   editorRef: React.MutableRefObject<TiptapEditor | null>;
-  titleRef: React.RefObject<HTMLInputElement>;
+  titleRef: React.RefObject<HTMLTextAreaElement>;
   setStatus(status: SaveStatus): void;
   setProvider(provider: HocuspocusProvider | null): void;
   setTitle(title: string): void;
@@ -116,21 +117,11 @@ export function usePageEditor(pageId: string): PageEditorScreen {
   const workspace = useWorkspaceStore((s) => s.current);
   const pageKey = queryKeys.page(pageId);
 
-  const pageQuery = useQuery({ queryKey: pageKey, queryFn: () => apiClient.getPage(pageId), enabled: !!pageId });
+  const pageQuery = useQuery(pageRead(pageId));
   const page = pageQuery.data ?? null;
-  const favorites = useQuery({ queryKey: queryKeys.favorites(), queryFn: () => apiClient.listFavorites() });
-  const mute = useQuery({
-    queryKey: queryKeys.pageMute(pageId),
-    queryFn: () => apiClient.getPageMuteStatus(pageId),
-    enabled: !!pageId,
-    retry: false,
-  });
-  const prefs = useQuery({
-    queryKey: queryKeys.userPreferences(),
-    queryFn: () => apiClient.getUserPreferences(),
-    staleTime: Infinity,
-    retry: false,
-  });
+  const favorites = useQuery(favoritesRead());
+  const mute = useQuery(pageMuteRead(pageId));
+  const prefs = useQuery(preferencesRead());
 
   const readOnly = page ? isReadOnly(page, user?.id) : true;
   const editable = !!page && !readOnly;
@@ -146,7 +137,7 @@ export function usePageEditor(pageId: string): PageEditorScreen {
   const [highlightComment, setHighlightComment] = useState<string | null>(null);
   const [editor, setEditor] = useState<TiptapEditor | null>(null);
   const editorRef = useRef<TiptapEditor | null>(null);
-  const titleRef = useRef<HTMLInputElement>(null);
+  const titleRef = useRef<HTMLTextAreaElement>(null);
   // The last document the editor reported; replies to saves must not roll the editor back.
   const localContent = useRef<JsonObject | null>(null);
 

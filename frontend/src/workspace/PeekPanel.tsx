@@ -8,10 +8,11 @@ import { queryKeys } from '../app/queryClient';
 import { apiClient } from '../api/client';
 import { onWindowEvent } from '../app/windowEvents';
 import { IconPicker } from '../components/iconPicker/IconPicker';
+import { TitleField } from '../components/TitleField';
 import { Editor } from '../editor/Editor';
 import { useLayoutStore } from '../stores/layoutStore';
 import { editedAgo } from './layoutRules';
-import { useShortcut } from './shortcutDispatcher';
+import { popoverOpen, useShortcut } from './shortcutDispatcher';
 import { usePeekSave } from './usePeekSave';
 
 export { PEEK_SAVE_DELAY_MS } from './usePeekSave';
@@ -34,7 +35,15 @@ export function PeekPanel() {
     }, SLIDE_MS);
   }, [closePeek]);
 
-  useShortcut('closePeek', () => close(), !!pageId);
+  // A pop-up open in the panel's page takes Escape first.
+  useShortcut(
+    'closePeek',
+    () => {
+      if (popoverOpen()) return false;
+      close();
+    },
+    !!pageId,
+  );
   useEffect(() => {
     if (!pageId) {
       setEntered(false);
@@ -145,15 +154,17 @@ function PeekContent({ pageId, onClose }: { pageId: string; onClose(): void }) {
           <div>
             <IconPicker current={data.icon} size="sm" editable={editable} onSelect={(icon) => change({ icon })} />
             {editable ? (
-              <input
+              <TitleField
                 value={data.title}
                 placeholder="Untitled"
-                onChange={(e) => change({ title: e.target.value })}
-                className="mt-3 w-full bg-transparent text-3xl font-bold text-ink-900 outline-none placeholder:text-ink-300"
-                data-testid="peek-title"
+                onChange={(title) => change({ title })}
+                className="mt-3 text-3xl font-bold text-ink-900 placeholder:text-ink-300"
+                testId="peek-title"
               />
             ) : (
-              <h1 className="mt-3 text-3xl font-bold text-ink-900">{data.title || 'Untitled'}</h1>
+              <h1 className="mt-3 text-3xl font-bold text-ink-900 [overflow-wrap:anywhere]">
+                {data.title || 'Untitled'}
+              </h1>
             )}
             <hr className="my-5 border-ink-100" />
             <div data-testid="peek-editor" data-editable={editable ? 'true' : 'false'} className="min-h-[200px]">

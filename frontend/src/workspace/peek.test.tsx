@@ -9,6 +9,19 @@ import { sendWindowEvent } from '../app/windowEvents';
 import { setupI18n } from '../i18n';
 import { useLayoutStore } from '../stores/layoutStore';
 import { PEEK_SAVE_DELAY_MS, PeekPanel } from './PeekPanel';
+import { usePopoverEscape } from './shortcutDispatcher';
+import { useState } from 'react';
+
+function Popover({ onClose }: { onClose(): void }) {
+  usePopoverEscape(onClose);
+  return <div data-testid="popover" />;
+}
+
+/** A pop-up as the databases open one, shown until Escape closes it. */
+function OpenPopover() {
+  const [open, setOpen] = useState(true);
+  return open ? <Popover onClose={() => setOpen(false)} /> : null;
+}
 
 const doc = (id: string, extra: Partial<Page> = {}): Page => pageRecord(id, { title: `Title ${id}`, ...extra });
 
@@ -79,6 +92,19 @@ describe('PeekPanel', { timeout: 30_000 }, () => {
     expect(screen.queryByTestId('peek-panel')).toBeNull();
     expect(update).toHaveBeenCalledTimes(1);
     expect(update).toHaveBeenCalledWith('p', { title: 'Typed late' });
+  });
+
+  it('leaves Escape to a pop-up open in its page, and closes on the next one', async () => {
+    vi.useFakeTimers();
+    peekWithEchoingSaves();
+    render(<OpenPopover />);
+    fireEvent.keyDown(window, { key: 'Escape' });
+    await act(() => vi.advanceTimersByTimeAsync(250));
+    expect(screen.queryByTestId('popover')).toBeNull();
+    expect(screen.getByTestId('peek-panel')).toBeTruthy();
+    fireEvent.keyDown(window, { key: 'Escape' });
+    await act(() => vi.advanceTimersByTimeAsync(250));
+    expect(screen.queryByTestId('peek-panel')).toBeNull();
   });
 
   it('shows the stored body in the editor, editable unless the page is locked', () => {

@@ -1,6 +1,7 @@
 // One keydown listener per phase for the whole application, fed by the shortcut table. Screens
 // register handlers by shortcut id; a handler that returns false declines the key, as if it
-// were not registered.
+// were not registered. Pop-ups (the databases' menus and panels) close on Escape, the one opened
+// last first.
 import { useEffect, useRef } from 'react';
 import {
   SHORTCUT_BINDINGS,
@@ -80,4 +81,23 @@ export function useShortcut(id: ShortcutId, run: ShortcutHandler, enabled = true
   const latest = useRef(run);
   latest.current = run;
   useEffect(() => (enabled ? registerShortcut(id, (e) => latest.current(e)) : undefined), [id, enabled]);
+}
+
+// The pop-ups now open, oldest first: Escape closes the one opened last.
+const openPopovers: object[] = [];
+
+/** Whether a pop-up is open; it stands above every layer of the screen it was opened from. */
+export const popoverOpen = (): boolean => openPopovers.length > 0;
+
+/** Closes this pop-up on Escape while it is the one opened last. */
+export function usePopoverEscape(close: () => void): void {
+  const token = useRef({}).current;
+  useEffect(() => {
+    openPopovers.push(token);
+    return () => void openPopovers.splice(openPopovers.indexOf(token), 1);
+  }, [token]);
+  useShortcut('closePopover', () => {
+    if (openPopovers.at(-1) !== token) return false;
+    close();
+  });
 }

@@ -62,19 +62,27 @@ export function CellEditor(props: CellEditorProps) {
 /** Ends editing once: Enter followed by the blur of the unmounting field must not commit twice. */
 function useFinish({ onChange, onStopEditing }: Pick<CellEditorProps, 'onChange' | 'onStopEditing'>) {
   const done = useRef(false);
-  return {
-    commit(value: unknown) {
-      if (done.current) return;
-      done.current = true;
-      onChange(value);
-      onStopEditing();
-    },
-    cancel() {
-      if (done.current) return;
-      done.current = true;
-      onStopEditing();
-    },
+  const commit = (value: unknown) => {
+    if (done.current) return;
+    done.current = true;
+    onChange(value);
+    onStopEditing();
   };
+  const cancel = () => {
+    if (done.current) return;
+    done.current = true;
+    onStopEditing();
+  };
+  /**
+   * Commits what the field holds, or nothing when it still holds what it opened with: a field
+   * shows another client's value only as text (a number held as text, a date with a time and an
+   * end, a value the input cannot show at all), so writing that back would change or erase it.
+   */
+  const leave = (field: { value: string }, opened: string | null, read: (text: string) => unknown) => {
+    if (field.value === opened) cancel();
+    else commit(read(field.value));
+  };
+  return { commit, cancel, leave };
 }
 
 const fieldClass =
@@ -88,8 +96,10 @@ function grow(area: HTMLTextAreaElement) {
 function TextEditor({ value, ...rest }: CellEditorProps) {
   const finish = useFinish(rest);
   const ref = useRef<HTMLTextAreaElement>(null);
+  const opened = useRef<string | null>(null);
   useEffect(() => {
     const area = ref.current!;
+    opened.current = area.value;
     area.focus();
     area.select();
     grow(area);
@@ -104,13 +114,13 @@ function TextEditor({ value, ...rest }: CellEditorProps) {
       onKeyDown={(e) => {
         if (e.key === 'Enter' && !e.shiftKey) {
           e.preventDefault();
-          finish.commit(committedText(e.currentTarget.value));
+          finish.leave(e.currentTarget, opened.current, committedText);
         } else if (e.key === 'Escape') {
           e.preventDefault();
           finish.cancel();
         }
       }}
-      onBlur={(e) => finish.commit(committedText(e.currentTarget.value))}
+      onBlur={(e) => finish.leave(e.currentTarget, opened.current, committedText)}
     />
   );
 }
@@ -118,7 +128,10 @@ function TextEditor({ value, ...rest }: CellEditorProps) {
 function LineEditor({ value, kind, ...rest }: CellEditorProps & { kind: 'number' | 'email' | 'url' | 'text' }) {
   const finish = useFinish(rest);
   const ref = useRef<HTMLInputElement>(null);
+  const opened = useRef<string | null>(null);
   useEffect(() => {
+    // What the input made of the value: a number input shows a text that is no number as empty.
+    opened.current = ref.current!.value;
     ref.current!.focus();
     ref.current!.select();
   }, []);
@@ -132,13 +145,13 @@ function LineEditor({ value, kind, ...rest }: CellEditorProps & { kind: 'number'
       onKeyDown={(e) => {
         if (e.key === 'Enter') {
           e.preventDefault();
-          finish.commit(read(e.currentTarget.value));
+          finish.leave(e.currentTarget, opened.current, read);
         } else if (e.key === 'Escape') {
           e.preventDefault();
           finish.cancel();
         }
       }}
-      onBlur={(e) => finish.commit(read(e.currentTarget.value))}
+      onBlur={(e) => finish.leave(e.currentTarget, opened.current, read)}
     />
   );
 }
@@ -165,9 +178,16 @@ function CheckboxEditor({ value, ...rest }: CellEditorProps) {
 
 function DateEditor({ value, ...rest }: CellEditorProps) {
   const finish = useFinish(rest);
-  const done = (input: HTMLInputElement) => finish.commit(committedDate(input.value));
+  const ref = useRef<HTMLInputElement>(null);
+  const opened = useRef<string | null>(null);
+  useEffect(() => {
+    // A date input shows a day that the calendar does not have as empty.
+    opened.current = ref.current!.value;
+  }, []);
+  const done = (input: HTMLInputElement) => finish.leave(input, opened.current, committedDate);
   return (
     <input
+      ref={ref}
       type="date"
       autoFocus
       defaultValue={dateInputValue(value)}

@@ -135,6 +135,49 @@ describe('CellEditor', () => {
     expect(onChange.mock.calls).toEqual([[null]]);
   });
 
+  // Values another client stored, which each editor can show only as text or not at all: opening
+  // the editor and leaving it must keep them as they are.
+  it.each([
+    ['text', 42, 'blur'],
+    ['text', ['a', 'b'], 'Enter'],
+    ['text', { nested: { keep: true } }, 'blur'],
+    ['phone', 4930123456, 'Enter'],
+    ['url', 7, 'blur'],
+    ['number', '12', 'blur'],
+    ['number', '12 kg', 'blur'],
+    ['number', 'Infinity', 'Enter'],
+    ['number', { amount: 3 }, 'blur'],
+    ['date', { start: '2024-03-05T10:00:00Z', end: '2024-03-07', time_zone: 'Europe/Berlin' }, 'blur'],
+    ['date', { start: '2024-03-05', end: '2024-03-09' }, 'Enter'],
+    ['date', '2024-03-05', 'Escape'],
+    ['date', { start: '2024-02-30' }, 'blur'],
+    ['date', 'next Tuesday', 'Escape'],
+    ['date', { start: 5 }, 'blur'],
+  ])('an unchanged %s editor over %j, left by %s, commits nothing', (type, value, how) => {
+    const { onChange, onStopEditing } = editor(type, value);
+    const field = document.querySelector('input, textarea') as HTMLInputElement;
+    if (how === 'blur') fireEvent.blur(field);
+    else fireEvent.keyDown(field, { key: how });
+    fireEvent.blur(field);
+    expect(onChange).not.toHaveBeenCalled();
+    expect(onStopEditing).toHaveBeenCalledTimes(1);
+  });
+
+  it('commits a text typed over a number, and a cleared date as null', () => {
+    const text = editor('text', 42);
+    const area = screen.getByRole('textbox') as HTMLTextAreaElement;
+    fireEvent.change(area, { target: { value: '43' } });
+    fireEvent.blur(area);
+    expect(text.onChange.mock.calls).toEqual([['43']]);
+    cleanup();
+
+    const date = editor('date', { start: '2024-03-05', end: '2024-03-09' });
+    const input = document.querySelector('input[type="date"]') as HTMLInputElement;
+    fireEvent.change(input, { target: { value: '' } });
+    fireEvent.blur(input);
+    expect(date.onChange.mock.calls).toEqual([[null]]);
+  });
+
   it('commits a date as its day on Escape too', () => {
     const { onChange, onStopEditing } = editor('date', { start: '2024-03-05T10:00:00.000Z' });
     const input = document.querySelector('input[type="date"]') as HTMLInputElement;
