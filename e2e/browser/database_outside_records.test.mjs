@@ -107,7 +107,12 @@ async function openDatabase() {
 const VIEWS = [
   ['List', 'list', {}, 'list-view'],
   ['Board', 'kanban', () => ({ kanban_property: props.sel.id }), 'kanban-view'],
-  ['Agenda', 'calendar', () => ({ calendar_property: props.when.id, calendar_color_property: props.sel.id }), 'calendar-view'],
+  [
+    'Agenda',
+    'calendar',
+    () => ({ calendar_property: props.when.id, calendar_color_property: props.sel.id }),
+    'calendar-view',
+  ],
   [
     'Sums',
     'chart',
@@ -134,7 +139,10 @@ scenario(
     }
     await openDatabase();
     for (const [name, type, , testId] of VIEWS) {
-      await page().getByTestId('view-tab').filter({ hasText: `${name} view` }).click();
+      await page()
+        .getByTestId('view-tab')
+        .filter({ hasText: `${name} view` })
+        .click();
       await page().getByTestId(testId).first().waitFor();
       await assertNothingBroke(`${name} view`);
       // Kept pass or fail, to look at what each view made of the values.
@@ -162,7 +170,10 @@ scenario(
         await service.call('PATCH', `/api/v1/databases/${db.id}/views/${view.id}`, {
           config: { ...query, filter_operator: 'and' },
         });
-        const search = new URLSearchParams({ sorts: JSON.stringify(query.sorts), filters: JSON.stringify(query.filters) });
+        const search = new URLSearchParams({
+          sorts: JSON.stringify(query.sorts),
+          filters: JSON.stringify(query.filters),
+        });
         const listed = await service.call('GET', `/api/v1/databases/${db.id}/rows?${search}`);
         assert.ok(Array.isArray(listed), `the service lists rows on ${key} ${operator}`);
         await openDatabase();
