@@ -194,6 +194,49 @@ scenario(
   },
 );
 
+// The reachability check runs every 10 s; the connection joins at most a second after it says
+// the service answers again.
+const CHECK_MS = 10000;
+const OFFLINE_BANNER = 'You are offline. Changes will sync automatically when you reconnect.';
+
+scenario(
+  'a page left open offline: its collaboration waits for the reachability check, then is live again within one check',
+  () => current?.page,
+  async () => {
+    const id = await newPage('Back live', 'Live start');
+    const sockets = [];
+    b.page.on('websocket', (ws) => {
+      if (!ws.url().endsWith('/collab')) return;
+      const socket = { at: Date.now(), heard: false };
+      ws.on('framereceived', () => (socket.heard = true));
+      sockets.push(socket);
+    });
+    await openPage(a, id, 'Live start');
+    await openPage(b, id, 'Live start');
+    await waitFor('B connected', () => sockets.some((s) => s.heard));
+
+    b.goOffline();
+    await b.page.getByText(OFFLINE_BANNER).waitFor({ timeout: CHECK_MS + 5000 });
+    // Past the socket's own first retries (1, 2 and 4 s apart): none is made while the check says
+    // the service is unreachable.
+    const attempts = sockets.length;
+    await new Promise((r) => setTimeout(r, 8000));
+    assert.equal(sockets.length, attempts, 'no connection attempt while the service is known unreachable');
+
+    const back = Date.now();
+    b.goOnline();
+    await waitFor('B connected again', () => sockets.some((s) => s.at >= back && s.heard), CHECK_MS + 5000);
+    console.log(`collaboration live again ${Date.now() - back} ms after B came back`);
+    current = a;
+    await addParagraph(a, 'Alpha typed while B watched');
+    await waitFor(
+      'B to show what A typed, with the page left open',
+      async () => (await editorOf(b).innerText()).includes('Alpha typed while B watched'),
+      5000,
+    );
+  },
+);
+
 scenario(
   'opened offline without a local shared copy: the cached content shows, and a paragraph typed there is added once',
   () => current?.page,

@@ -15,6 +15,7 @@ import { createNewPage } from '../pages/newPage';
 import { COLLAB_URL } from '../config';
 import { queryKeys } from '../app/queryClient';
 import { onWindowEvent } from '../app/windowEvents';
+import { connectivityMonitor } from '../offline/connectivityMonitor';
 import { useAuthStore, useLayoutStore, useToastStore, useWorkspaceStore } from '../stores';
 import { ErrorBoundary } from '../components/ErrorBoundary';
 import { documentExtensions, editorExtensions, type LiveCollaboration } from './extensions';
@@ -157,6 +158,7 @@ function PageEditor(props: EditorProps) {
       url: COLLAB_URL,
       token: () => getToken() ?? '',
       recordPageAccess: (id) => apiClient.recordPageAccess(id),
+      reachability: connectivityMonitor,
     });
     // The stored content may be seeded into the shared document: its unknown names need types too.
     started.standIns.addJson(initialRef.current);

@@ -13,6 +13,7 @@ import { COLLAB_FIELD, documentExtensions } from './extensions';
 import { StandIns } from './nodes/standIns';
 import { safeColor } from './cursorColor';
 import { closeQuietConnection, DeadlineAwareness } from './collabDeadlines';
+import { retryWhenReachable, type Reachability } from './collabReachability';
 import { storesAfterFrame } from './localCopyAfterFrame';
 
 export interface CollaboratorCursor {
@@ -38,6 +39,11 @@ export interface CollaborationOptions {
   persist?: boolean;
   /** A socket made by the caller (Node tests pass one with a WebSocket polyfill). */
   websocketProvider?: HocuspocusProviderWebsocket;
+  /**
+   * The reachability check to follow: while it says the service is unreachable, the connection
+   * waits for it instead of retrying. Without it the connection retries on its own.
+   */
+  reachability?: Reachability;
 }
 
 export interface CollaborationSession {
@@ -121,6 +127,7 @@ export function startCollaboration(options: CollaborationOptions): Collaboration
   // after the page has closed.
   const socket = options.websocketProvider ?? new HocuspocusProviderWebsocket({ url: options.url });
   const stopQuietCheck = closeQuietConnection(socket);
+  const stopHolding = options.reachability ? retryWhenReachable(socket, options.reachability) : () => {};
   const provider = new HocuspocusProvider({
     websocketProvider: socket,
     name: options.pageId,
@@ -207,6 +214,7 @@ export function startCollaboration(options: CollaborationOptions): Collaboration
       window.__collabAwarenessPositions = [];
       provider.destroy();
       stopQuietCheck();
+      stopHolding();
       socket.destroy();
       localCopy?.stop();
       void persistence?.destroy();

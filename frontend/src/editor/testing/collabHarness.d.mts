@@ -4,8 +4,12 @@ export interface SocketPeer {
   terminate(): void;
   once(event: 'close', listener: () => void): void;
 }
-export function startSocketService(greeting: Uint8Array): Promise<{
+export function startSocketService(
+  greeting: Uint8Array,
+  port?: number,
+): Promise<{
   url: string;
+  port: number;
   peers: SocketPeer[];
   stop(): Promise<void>;
 }>;

@@ -9,10 +9,10 @@ export const WebSocketPolyfill = WebSocket;
 
 /**
  * A socket service on 127.0.0.1 that sends `greeting` to each connection and then only does what
- * the test tells its peers to do.
+ * the test tells its peers to do. `port`: where a service that went away comes back (0: any).
  */
-export async function startSocketService(greeting) {
-  const server = new WebSocketServer({ host: '127.0.0.1', port: 0 });
+export async function startSocketService(greeting, port = 0) {
+  const server = new WebSocketServer({ host: '127.0.0.1', port });
   await new Promise((resolve) => server.once('listening', resolve));
   const peers = [];
   server.on('connection', (peer) => {
@@ -21,6 +21,7 @@ export async function startSocketService(greeting) {
   });
   return {
     url: `ws://127.0.0.1:${server.address().port}`,
+    port: server.address().port,
     peers,
     stop: () => {
       for (const peer of peers) peer.terminate();
