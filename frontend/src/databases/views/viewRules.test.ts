@@ -263,6 +263,13 @@ describe('calendar', () => {
       { start: '2024-03-04', end: '2024-03-05T12:00:00Z' },
     ],
     ['a plain text date', '2024-03-05', '2024-03-01', { start: '2024-03-01' }],
+    [
+      "another client's fields stay",
+      { start: '2024-03-05', end: '2024-03-06', time_zone: 'Europe/Berlin', note: { kept: [1] } },
+      '2024-03-08',
+      { start: '2024-03-08', end: '2024-03-09', time_zone: 'Europe/Berlin', note: { kept: [1] } },
+    ],
+    ['an end that is no date stays', { start: '2024-03-05', end: 7 }, '2024-03-08', { start: '2024-03-08', end: 7 }],
   ])('reschedule: %s', (_name, value, day, expected) => {
     expect(rescheduled(value, day)).toEqual(expected);
   });

@@ -99,14 +99,15 @@ function daysBetween(from: string, to: string): number {
 
 /**
  * The date cell of an event dropped on `day`, or null when it already sits there. A time of day
- * in `start` is dropped; an `end` moves by the same number of days, so the event keeps its length.
+ * in `start` is dropped; an `end` moves by the same number of days, so the event keeps its length;
+ * the cell's other fields (another client's) stay as they were.
  */
 export function rescheduled(value: unknown, day: string): JsonObject | null {
   const from = eventDay(value);
   if (from === day) return null;
-  const next: JsonObject = { start: day };
-  const end =
-    typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonObject).end : undefined;
+  const cell = typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonObject) : null;
+  const next: JsonObject = { ...cell, start: day };
+  const end = cell?.end;
   if (end !== undefined && end !== null) {
     const endDay = typeof end === 'string' ? eventDay(end) : null;
     next.end =
