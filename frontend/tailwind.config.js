@@ -12,8 +12,9 @@ export default {
       animation: {
         // The ring spreads and fades in three steps a second.
         ping: 'ping 1s steps(2, end) infinite',
-        // Bright for a second, dim for a second: skeleton bars, status dots, the update logo.
-        pulse: 'pulse 2s steps(1, end) infinite',
+        // Dim for a second, bright for a second: skeleton bars, status dots, the update logo. Dim
+        // at once, so that a pulse shorter than a step (the credit bar's) still shows.
+        pulse: 'pulse 2s steps(1, start) infinite',
         // An eighth of a turn at a time, a turn a second.
         spin: 'spin 1s steps(8, end) infinite',
       },

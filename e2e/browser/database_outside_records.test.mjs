@@ -61,6 +61,7 @@ const ROWS = [
   { name: 'range', num: 1e308, when: { start: '2024-03-05T25:00:00Z' }, done: 1, odd: MARKUP },
   { name: 'kept fields', num: true, multi: {}, when: { start: '2024-03-05T10:00:00Z', end: '2024-03-07', tz: 'X' } },
   { name: 'x'.repeat(100_000), num: '-0', sel: 7, when: '2024-03-05' },
+  { name: 'plain', num: 5, sel: 'NoId', when: { start: '2024-03-06' } },
 ];
 
 before(async () => {
@@ -107,7 +108,12 @@ async function openDatabase() {
 const VIEWS = [
   ['List', 'list', {}, 'list-view'],
   ['Board', 'kanban', () => ({ kanban_property: props.sel.id }), 'kanban-view'],
-  ['Agenda', 'calendar', () => ({ calendar_property: props.when.id, calendar_color_property: props.sel.id }), 'calendar-view'],
+  [
+    'Agenda',
+    'calendar',
+    () => ({ calendar_property: props.when.id, calendar_color_property: props.sel.id }),
+    'calendar-view',
+  ],
   [
     'Sums',
     'chart',
@@ -134,9 +140,24 @@ scenario(
     }
     await openDatabase();
     for (const [name, type, , testId] of VIEWS) {
-      await page().getByTestId('view-tab').filter({ hasText: `${name} view` }).click();
+      await page()
+        .getByTestId('view-tab')
+        .filter({ hasText: `${name} view` })
+        .click();
       await page().getByTestId(testId).first().waitFor();
       await assertNothingBroke(`${name} view`);
+      if (name === 'Sums') {
+        // One group sums to Infinity (the text "Infinity" reads as that number); the group of
+        // 5 still gets its bar.
+        await new Promise((resolve) => setTimeout(resolve, 2000));
+        const bars = await page()
+          .locator('.recharts-bar-rectangle path')
+          .evaluateAll((paths) => paths.map((p) => p.getBoundingClientRect().height));
+        assert.ok(
+          bars.some((h) => h > 10),
+          `a bar is drawn: heights ${JSON.stringify(bars)}`,
+        );
+      }
       // Kept pass or fail, to look at what each view made of the values.
       mkdirSync(outDir, { recursive: true });
       await page().screenshot({ path: join(outDir, `outside-records-${type}-${name}.png`) });
@@ -162,7 +183,10 @@ scenario(
         await service.call('PATCH', `/api/v1/databases/${db.id}/views/${view.id}`, {
           config: { ...query, filter_operator: 'and' },
         });
-        const search = new URLSearchParams({ sorts: JSON.stringify(query.sorts), filters: JSON.stringify(query.filters) });
+        const search = new URLSearchParams({
+          sorts: JSON.stringify(query.sorts),
+          filters: JSON.stringify(query.filters),
+        });
         const listed = await service.call('GET', `/api/v1/databases/${db.id}/rows?${search}`);
         assert.ok(Array.isArray(listed), `the service lists rows on ${key} ${operator}`);
         await openDatabase();
@@ -217,3 +241,29 @@ scenario(
     await assertNothingBroke('after the edits');
   },
 );
+
+scenario('renaming an outside property in the property editor keeps the rest of its stored config', page, async () => {
+  await openDatabase();
+  for (const key of ['sel', 'multi', 'num', 'odd', 'when']) {
+    const before = (await service.call('GET', `/api/v1/databases/${db.id}`)).properties.find(
+      (p) => p.id === props[key].id,
+    );
+    const headers = await page().getByTestId('column-header').allInnerTexts();
+    const index = headers.findIndex((text) => text.trim().toLowerCase() === before.name.toLowerCase());
+    await page().getByTestId('column-header').nth(index).click();
+    await page().getByTestId('column-menu').getByText('Edit property…').click();
+    await page().getByTestId('property-editor').waitFor();
+    await page().getByTestId('property-name').fill(`${before.name} renamed`);
+    await page().getByTestId('property-save').click();
+    await page().getByTestId('property-editor').waitFor({ state: 'detached' });
+    const after = (await service.call('GET', `/api/v1/databases/${db.id}`)).properties.find(
+      (p) => p.id === props[key].id,
+    );
+    assert.deepEqual(
+      { name: after.name, type: after.type, config: after.config },
+      { name: `${before.name} renamed`, type: before.type, config: before.config },
+      key,
+    );
+  }
+  await assertNothingBroke('after the renames');
+});

@@ -295,3 +295,30 @@ windowTest('while a sync runs, the badge dot pulses in two steps, with no fade b
     sample();`);
   assert.deepEqual(levels, ['amber 0.5', 'amber 1']);
 });
+
+// The credit bar pulses for 800 ms when the day's credits change, shorter than one step of the
+// pulse: it must dim at once, or that pulse would not show at all.
+windowTest('a pulse shorter than one step still shows: the bar dims at once and comes back after', async () => {
+  await session.navigate('ombry://localhost/app/page/wd-leaf');
+  await waitFor('the signed-in frame', () => shown('[data-testid="sync-dot"]'), 30000);
+  const seen = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const bar = document.createElement('div');
+    bar.className = 'h-1 w-24 bg-green-500 animate-pulse';
+    document.body.append(bar);
+    const during = new Set();
+    const after = new Set();
+    const started = performance.now();
+    const sample = () => {
+      const at = performance.now() - started;
+      if (at >= 800 && bar.classList.contains('animate-pulse')) bar.classList.remove('animate-pulse');
+      (at < 800 ? during : after).add(getComputedStyle(bar).opacity);
+      if (at < 1000) setTimeout(sample, 20);
+      else {
+        bar.remove();
+        done({ during: [...during], after: [...after] });
+      }
+    };
+    sample();`);
+  assert.deepEqual(seen, { during: ['0.5'], after: ['1'] });
+});

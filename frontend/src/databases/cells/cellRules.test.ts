@@ -9,6 +9,7 @@ import {
   formatFormulaValue,
   formatNumberCell,
   isWebLink,
+  isChosen,
   numberFormatOf,
   pageIdsOf,
   toggleMulti,
@@ -205,6 +206,21 @@ describe('cell editor rules', () => {
     expect(toggleMulti(['a', 'b'], a)).toEqual(['b']);
     expect(toggleMulti(['A'], a)).toBeNull();
     expect(toggleMulti(null, b)).toEqual(['b']);
+  });
+
+  // Another client's multi-select values: the editor ticks what the cell shows, so a click changes
+  // only the option clicked and keeps every other entry as it was.
+  it.each([
+    ['a label held as a plain text', 'A', b, ['A', 'b']],
+    ['an id held as a plain text, unticked', 'a', a, null],
+    ['entries that name no option', ['ghost', 5, null, 'a'], b, ['ghost', 5, null, 'a', 'b']],
+    ['entries that name no option, one unticked', ['ghost', 5, 'a'], a, ['ghost', 5]],
+    ['a number held alone', 7, a, [7, 'a']],
+  ])('toggles a multi-select holding %s', (_case, current, option, expected) => {
+    expect(isChosen(current, a)).toBe(
+      current === 'a' || current === 'A' || (Array.isArray(current) && current.includes('a')),
+    );
+    expect(toggleMulti(current, option)).toEqual(expected);
   });
 });
 

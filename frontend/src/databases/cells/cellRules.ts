@@ -1,6 +1,6 @@
 // How a cell shows and what its editors commit, without a screen: number formats, dates, links,
 // option chips, page ids and formula values.
-import { findOption, normalizeOptions, textForm, type SelectOption } from './cellValues';
+import { findOption, isEmptyCell, normalizeOptions, textForm, type SelectOption } from './cellValues';
 import { readDate } from './dateReading';
 import { numberText, readNumber } from '../formula/formula';
 
@@ -120,10 +120,13 @@ export function toggleSelect(current: unknown, option: SelectOption): string | n
   return chosen ? null : option.id;
 }
 
-/** A click on an option of a multi-select: added at the end or removed; never an empty list. */
-export function toggleMulti(current: unknown, option: SelectOption): string[] | null {
-  const values = Array.isArray(current) ? current.filter((v): v is string => typeof v === 'string') : [];
-  const has = (v: string) => v === option.id || v === option.label;
+/**
+ * A click on an option of a multi-select: added at the end or removed; never an empty list. A
+ * single value counts as a list of one, as the cell shows it, and entries that name no option stay.
+ */
+export function toggleMulti(current: unknown, option: SelectOption): unknown[] | null {
+  const values: unknown[] = Array.isArray(current) ? current : isEmptyCell(current) ? [] : [current];
+  const has = (v: unknown) => v === option.id || v === option.label;
   const next = values.some(has) ? values.filter((v) => !has(v)) : [...values, option.id];
   return next.length === 0 ? null : next;
 }

@@ -43,6 +43,7 @@ export function usePropertyEditor(props: PropertyEditorProps) {
   const [name, setName] = useState(property.name);
   const [type, setType] = useState(props.initialType ?? property.type);
   const [options, setOptions] = useState<SelectOption[]>(() => normalizeOptions(property.config?.options));
+  const openedOptions = useRef(options);
   const [formula, setFormula] = useState(typeof property.config?.formula === 'string' ? property.config.formula : '');
   const [properties, setProperties] = useState<FormulaProperty[] | null>(null);
   const [saving, setSaving] = useState(false);
@@ -125,7 +126,10 @@ export function usePropertyEditor(props: PropertyEditorProps) {
         }
       }
       const config: JsonObject = { ...(property.config ?? {}) };
-      if (isSelectType(type)) config.options = optionList;
+      // Options left as they opened keep the stored list as it stands: the editor shows it
+      // normalised (an option without an id answers to its label, entries that are no option are
+      // left out), and another client's entries and fields must survive a rename.
+      if (isSelectType(type) && (typeChanged || optionList !== openedOptions.current)) config.options = optionList;
       if (formulaText !== undefined) config.formula = formulaText;
       const updated = await apiClient.updateProperty(databaseId, property.id, {
         name: name.trim() || property.name,
