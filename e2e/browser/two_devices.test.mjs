@@ -194,8 +194,9 @@ scenario(
   },
 );
 
-// The reachability check runs every 10 s; the connection joins at most a second after it says
-// the service answers again.
+// The reachability check runs every 10 s (each check may take up to its 5 s time-out); the
+// connection joins at most a second after it says the service answers again. The bounds leave room
+// for a loaded machine and stay below the socket's own 30 s backoff.
 const CHECK_MS = 10000;
 const OFFLINE_BANNER = 'You are offline. Changes will sync automatically when you reconnect.';
 
@@ -216,7 +217,7 @@ scenario(
     await waitFor('B connected', () => sockets.some((s) => s.heard));
 
     b.goOffline();
-    await b.page.getByText(OFFLINE_BANNER).waitFor({ timeout: CHECK_MS + 5000 });
+    await b.page.getByText(OFFLINE_BANNER).waitFor({ timeout: CHECK_MS + 10000 });
     // Past the socket's own first retries (1, 2 and 4 s apart): none is made while the check says
     // the service is unreachable.
     const attempts = sockets.length;
@@ -225,7 +226,7 @@ scenario(
 
     const back = Date.now();
     b.goOnline();
-    await waitFor('B connected again', () => sockets.some((s) => s.at >= back && s.heard), CHECK_MS + 5000);
+    await waitFor('B connected again', () => sockets.some((s) => s.at >= back && s.heard), CHECK_MS + 10000);
     console.log(`collaboration live again ${Date.now() - back} ms after B came back`);
     current = a;
     await addParagraph(a, 'Alpha typed while B watched');
