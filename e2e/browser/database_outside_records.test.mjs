@@ -146,6 +146,17 @@ scenario(
         .click();
       await page().getByTestId(testId).first().waitFor();
       await assertNothingBroke(`${name} view`);
+      if (name === 'List') {
+        // A long value is cut in its own column: every row's values stand under their headers.
+        const lefts = await page().evaluate(() => {
+          const edges = (el) =>
+            [...el.querySelectorAll('[data-testid$="-cell"]')].map((c) => Math.round(c.getBoundingClientRect().left));
+          const header = document.querySelector('[data-testid="list-header-cell"]').parentElement;
+          return { header: edges(header), rows: [...document.querySelectorAll('[data-testid="list-row"]')].map(edges) };
+        });
+        for (const [i, row] of lefts.rows.entries())
+          assert.deepEqual(row, lefts.header, `list row ${i + 1} under its headers`);
+      }
       if (name === 'Sums') {
         // One group sums to Infinity (the text "Infinity" reads as that number); the group of
         // 5 still gets its bar.

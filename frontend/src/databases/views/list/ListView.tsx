@@ -82,8 +82,14 @@ export function ListView({
 
   // One grid for the header and the rows, the delete button's room included, so headers stand
   // over their values; a narrow window scrolls sideways rather than cutting values to a letter.
-  const grid = { gridTemplateColumns: `224px repeat(${others.length}, minmax(120px, 1fr)) 28px` };
-  const line = 'grid min-w-max items-center gap-3 px-3 py-1.5';
+  // Every line is as wide as the columns' least widths add up to, never as its own content: a long
+  // value is cut in its column instead of widening its line and pushing its neighbours aside.
+  const gaps = others.length + 1;
+  const grid = {
+    gridTemplateColumns: `224px repeat(${others.length}, minmax(120px, 1fr)) 28px`,
+    minWidth: `${224 + others.length * 120 + 28 + gaps * 12 + 24}px`,
+  };
+  const line = 'grid items-center gap-3 px-3 py-1.5';
   return (
     <div className="h-full overflow-auto" data-testid="list-view">
       <div
