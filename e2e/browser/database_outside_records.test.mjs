@@ -9,7 +9,8 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { outDir, waitFor } from '../support/stack.mjs';
 import { startDatabaseStack } from '../support/database.mjs';
-import { signIn } from '../support/app.mjs';
+import { badgeSays, signIn } from '../support/app.mjs';
+import { invokeNative, invokeNativeJson } from '../support/native.mjs';
 
 const EMAIL = 'outside-records@example.test';
 const PASSWORD = 'Sturdy-Passw0rd-e2e';
@@ -277,4 +278,45 @@ scenario('renaming an outside property in the property editor keeps the rest of 
     );
   }
   await assertNothingBroke('after the renames');
+});
+
+scenario('the local copy holds every outside row exactly as the service does', page, async () => {
+  await openDatabase();
+  const onService = await cellsOnService();
+  await waitFor('the rows cached', async () => {
+    const cached = await invokeNativeJson(page(), 'get_cached_database_rows', { database_id: db.id });
+    return Array.isArray(cached) && cached.length === onService.size;
+  });
+  const cached = await invokeNativeJson(page(), 'get_cached_database_rows', { database_id: db.id });
+  for (const row of cached) assert.deepEqual(row.cells, onService.get(row.id), `cached row ${row.id}`);
+});
+
+scenario('a cell edited offline next to outside values syncs without changing any of them', page, async () => {
+  const before = await cellsOnService();
+  await openDatabase();
+  const columns = await page().getByTestId('column-header').allInnerTexts();
+  const note = columns.findIndex((text) => text.trim().toLowerCase() === 'note');
+  const cell = page().getByTestId('table-row').nth(1).getByTestId('table-cell').nth(note);
+  await service.takeAway();
+  // A failure here must not leave the service away for the scenarios that follow.
+  try {
+    await badgeSays(page(), 'Offline');
+    await cell.click();
+    await cell.locator('textarea').waitFor();
+    await page().keyboard.type('offline');
+    await page().keyboard.press('Enter');
+    await waitFor('a queued change', async () => (await invokeNative(page(), 'get_sync_queue_count')) > 0);
+  } finally {
+    await service.bringBack();
+  }
+  const edited = rows[1].id;
+  await waitFor(
+    'the offline edit on the service',
+    async () => (await cellsOnService()).get(edited)?.[props.note.id] === 'offline',
+  );
+  const now = await cellsOnService();
+  for (const [id, cells] of before) {
+    const expected = id === edited ? { ...cells, [props.note.id]: 'offline' } : cells;
+    assert.deepEqual(now.get(id), expected, `row ${id}`);
+  }
 });
