@@ -99,7 +99,7 @@ scenario(
         const stored = await service.call('GET', `/api/v1/pages/${id}`);
         return stored.page_width === width;
       });
-      const column = page().getByTestId('page-view').locator('div.mx-auto.px-6.pb-32').first();
+      const column = page().getByTestId('page-view').getByTestId('page-column');
       await waitFor(
         `the page's column ${maxWidth} wide at most`,
         async () => (await column.evaluate((el) => getComputedStyle(el).maxWidth)) === maxWidth,

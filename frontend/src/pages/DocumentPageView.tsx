@@ -46,7 +46,11 @@ export function DocumentPageView({ screen, page }: { screen: PageEditorScreen; p
         )}
         {/* The side margins shrink with the column (8 % of it, 24 to 48 px), so that a column
             narrowed by the side panels keeps room for its text. */}
-        <div className="mx-auto px-[clamp(1.5rem,8%,3rem)] pb-32" style={{ maxWidth: screen.maxWidth ?? undefined }}>
+        <div
+          className="mx-auto px-[clamp(1.5rem,8%,3rem)] pb-32"
+          style={{ maxWidth: screen.maxWidth ?? undefined }}
+          data-testid="page-column"
+        >
           <div className={`group ${page.cover_image ? '-mt-8' : 'pt-16'}`}>
             {(page.icon || editable) && (
               <div className="relative mb-2" data-testid="page-icon" {...(page.icon ? {} : SCREEN_ONLY)}>
