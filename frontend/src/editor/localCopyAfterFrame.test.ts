@@ -4,7 +4,7 @@ import 'fake-indexeddb/auto';
 import { afterEach, describe, expect, it } from 'vitest';
 import { IndexeddbPersistence } from 'y-indexeddb';
 import * as Y from 'yjs';
-import { storesAfterFrame } from './localCopyAfterFrame';
+import { flushLocalCopy, storesAfterFrame } from './localCopyAfterFrame';
 
 const cleanups: (() => unknown)[] = [];
 afterEach(async () => {
@@ -74,6 +74,7 @@ describe('the local copy written after the frame', () => {
   it.each([
     ['the page closes', (p: Awaited<ReturnType<typeof opened>>) => p.deferred.stop()],
     ['the window goes away', () => window.dispatchEvent(new Event('pagehide'))],
+    ['a reader asks for the document', (p: Awaited<ReturnType<typeof opened>>) => flushLocalCopy(p.doc)],
     [
       'the window is hidden',
       () => {
@@ -89,6 +90,16 @@ describe('the local copy written after the frame', () => {
     expect(page.runs).toHaveLength(0);
     await settle();
     expect(await reloaded(page.name)).toBe('kept');
+  });
+
+  it('a reader that opens the copy afresh right after asking for it reads what was waiting', async () => {
+    const page = await opened();
+    page.text.insert(0, 'restored');
+    flushLocalCopy(page.doc);
+    // No wait: the fresh opening's read comes after the write that the flush began.
+    expect(await reloaded(page.name)).toBe('restored');
+    page.deferred.stop();
+    expect(() => flushLocalCopy(page.doc)).not.toThrow();
   });
 
   it('after the page closes, the copy writes each change itself again', async () => {

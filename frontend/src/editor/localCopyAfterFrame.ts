@@ -3,7 +3,9 @@
 // the key's dispatch; none of that is needed to draw the typed character. The updates of a burst
 // are merged and written once, in the task after the next frame (or after a short wait when the
 // window draws no frame), and at once when the page closes or the window goes away, so what the
-// copy holds is the same, a frame later.
+// copy holds is the same, a frame later. A reader that opens the copy afresh (the restore's check)
+// first writes what waits with `flushLocalCopy`: IndexedDB orders its read after the writes begun
+// before it, and not after those still waiting for the frame.
 import type { IndexeddbPersistence } from 'y-indexeddb';
 import * as Y from 'yjs';
 import { afterNextFrame, type Schedule } from './cursorAfterFrame';
@@ -20,6 +22,14 @@ export interface DeferredLocalCopy {
   flush(): void;
   /** Writes what is waiting and leaves the copy to write each update itself again. */
   stop(): void;
+}
+
+// The deferred copy of each shared document, while it defers.
+const deferredCopies = new WeakMap<Y.Doc, DeferredLocalCopy>();
+
+/** Writes what waits for the local copy of `doc` now (nothing when its copy writes each update). */
+export function flushLocalCopy(doc: Y.Doc): void {
+  deferredCopies.get(doc)?.flush();
 }
 
 export function storesAfterFrame(
@@ -52,14 +62,17 @@ export function storesAfterFrame(
   copy.doc.on('update', queue);
   window.addEventListener('pagehide', flush);
   document.addEventListener('visibilitychange', away);
-  return {
+  const deferred: DeferredLocalCopy = {
     flush,
     stop() {
       flush();
+      deferredCopies.delete(copy.doc);
       window.removeEventListener('pagehide', flush);
       document.removeEventListener('visibilitychange', away);
       copy.doc.off('update', queue);
       copy.doc.on('update', store);
     },
   };
+  deferredCopies.set(copy.doc, deferred);
+  return deferred;
 }

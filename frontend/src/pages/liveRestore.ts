@@ -17,6 +17,7 @@ import { schemaForContent } from '../editor/standInSchema';
 import { sameJson } from '../editor/documentRules';
 import { savedJson } from '../editor/nodes/savedJson';
 import { documentJson } from '../editor/documentJson';
+import { flushLocalCopy } from '../editor/localCopyAfterFrame';
 
 const CONFIRM_TIMEOUT_MS = 20_000;
 
@@ -89,6 +90,7 @@ export async function replaceLiveContent(
     });
   }
   await serviceHoldsAll(provider, timeoutMs);
+  flushLocalCopy(provider.document);
   if (!(await localCopyHolds(pageId, schema, content)))
     throw new Error('The local copy does not hold the restored content');
 }
